@@ -1,0 +1,17 @@
+#!/bin/sh
+# Installs what is missing, builds every test with AddressSanitizer and
+# UndefinedBehaviorSanitizer, runs them, then runs each fuzz target for a
+# bounded time. Any failure or sanitizer report fails the run.
+set -e
+root="$(cd "$(dirname "$0")/.." && pwd)"
+jobs="$(nproc)"
+"$root/tools/setup-debian.sh"
+
+cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+      -DCRELIX_SANITIZE=ON -DCRELIX_BENCH=ON >/dev/null
+cmake --build "$root/build-test" -j "$jobs"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+ctest --test-dir "$root/build-test" -j "$jobs" --output-on-failure --timeout 300
+
+"$root/tools/run-fuzzers.sh" "${FUZZ_SECONDS:-20}"
