@@ -1,0 +1,107 @@
+#include "platform/platformAssert.h"
+#include "testing/assertRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+TEST(PlatformAssert, LineHasKindFileLineAndMessage)
+{
+   char text[256];
+   PlatformAssert::formatAssertLine(text, sizeof(text), PlatformAssert::FatalISV, "engine/core/a.cpp", 42, "bad");
+   EXPECT_STREQ(text, "Fatal-ISV: (engine/core/a.cpp @ 42) bad");
+   EXPECT_STREQ(PlatformAssert::typeName(PlatformAssert::Warning), "Warning");
+   EXPECT_STREQ(PlatformAssert::typeName(PlatformAssert::Fatal), "Fatal");
+   EXPECT_STREQ(PlatformAssert::typeName(PlatformAssert::Unknown), "Unknown");
+}
+
+TEST(PlatformAssert, FailedAssertionReachesTheInstalledHandler)
+{
+   AssertRecorder recorder;
+   AssertFatal(1 + 1 == 2, "not raised");
+   EXPECT_EQ(recorder.count, 0);
+
+   AssertFatal(false, formatTempString("value %d", 5));
+   EXPECT_EQ(recorder.count, 1);
+   EXPECT_EQ(recorder.lastType, PlatformAssert::FatalISV);
+   // The file is named by its path inside the source tree.
+   EXPECT_EQ(recorder.lastLine.rfind("Fatal-ISV: (tests/platform/platformAssertTests.cpp @ ", 0), 0u)
+      << recorder.lastLine;
+   EXPECT_NE(recorder.lastLine.find(") value 5"), std::string::npos);
+
+   AssertWarn(false, "careful");
+   EXPECT_EQ(recorder.lastType, PlatformAssert::Warning);
+}
+
+namespace
+{
+   struct ConsoleLog
+   {
+      static std::string errors;
+      static std::string warnings;
+      static bool disabled;
+      static bool active() { return true; }
+      static void error(const char *text) { errors += text; }
+      static void warning(const char *text) { warnings += text; }
+      static bool assertsDisabled() { return disabled; }
+   };
+   std::string ConsoleLog::errors;
+   std::string ConsoleLog::warnings;
+   bool ConsoleLog::disabled = false;
+
+   const AssertConsole testConsole = { ConsoleLog::active, ConsoleLog::warning, ConsoleLog::error,
+                                       ConsoleLog::assertsDisabled };
+
+   void raiseFatalWithDefaultHandler()
+   {
+      PlatformAssert::destroy();
+      PlatformAssert::create();
+      AssertISV(false, "stop here");
+   }
+}
+
+TEST(PlatformAssert, WarningIsLoggedAndTheProgramGoesOn)
+{
+   PlatformAssert::destroy();
+   PlatformAssert::create();
+   PlatformAssert::setConsole(&testConsole);
+   ConsoleLog::warnings.clear();
+   AssertWarn(false, "just a warning");
+   EXPECT_NE(ConsoleLog::warnings.find("Warning: ("), std::string::npos);
+   EXPECT_NE(ConsoleLog::warnings.find(") just a warning"), std::string::npos);
+   EXPECT_FALSE(PlatformAssert::isProcessingAssert());
+   PlatformAssert::setConsole(nullptr);
+   PlatformAssert::destroy();
+}
+
+TEST(PlatformAssertDeathTest, FatalISVWithoutAUserPrintsAndExitsWithOne)
+{
+   GTEST_FLAG_SET(death_test_style, "threadsafe");
+   setenv("CI", "true", 1);
+   EXPECT_EXIT(raiseFatalWithDefaultHandler(), testing::ExitedWithCode(1), "Fatal-ISV: \\(.*\\) stop here");
+}
+
+TEST(PlatformAssertDeathTest, DisabledAssertsEndTheProcessAtOnce)
+{
+   GTEST_FLAG_SET(death_test_style, "threadsafe");
+   ConsoleLog::disabled = true;
+   PlatformAssert::setConsole(&testConsole);
+   EXPECT_EXIT(raiseFatalWithDefaultHandler(), testing::ExitedWithCode(1), "stop here");
+   PlatformAssert::setConsole(nullptr);
+   ConsoleLog::disabled = false;
+}
+
+TEST(PlatformAssertDeathTest, WithoutAHandlerTheLineGoesToStandardOutputAndTheProcessStops)
+{
+   GTEST_FLAG_SET(death_test_style, "threadsafe");
+   EXPECT_EXIT(
+      {
+         PlatformAssert::destroy();
+         bool breakWanted = PlatformAssert::processAssert(PlatformAssert::FatalISV, "f.cpp", 3, "no handler");
+         std::fprintf(stderr, "break=%d\n", breakWanted ? 1 : 0);
+         if (breakWanted)
+            Platform::debugBreak();
+      },
+      testing::ExitedWithCode(1), "break=1");
+}
