@@ -1,7 +1,8 @@
 // Processor identification from the identification instruction's results,
 // and the clock-speed report.
 #include "platform/platformCPU.h"
-#include <cctype>
+#include "core/stringTable.h"
+#include "platform/platformString.h"
 
 ProcessorInfo processorInfo = {ProcessorUnknown, "Unknown x86 Compatible", 0, ProcessorPropertyC};
 
@@ -10,12 +11,7 @@ namespace
 
 bool vendorIs(const char *vendor, const char *expected)
 {
-   for (; *vendor && *expected; vendor++, expected++)
-   {
-      if (std::tolower(U8(*vendor)) != std::tolower(U8(*expected)))
-         return false;
-   }
-   return *vendor == *expected;
+   return strCompareNoCase(vendor, expected) == 0;
 }
 
 struct ModelName
@@ -137,7 +133,8 @@ void processorIdentify(ProcessorInfo &info, const char *vendor, U32 signature, U
       return;
    }
    info.type = identified.type;
-   info.name = identified.name;
+   // Before the string table exists the static name is just as stable.
+   info.name = StringTable ? StringTable->insert(identified.name, true) : identified.name;
 }
 
 U32 processorRoundSpeed(U32 timed)
