@@ -1,0 +1,130 @@
+#include "console/scriptNumbers.h"
+
+#include "platform/platformString.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace ScriptNumbers
+{
+
+namespace
+{
+   inline bool isBlank(char c)
+   {
+      return c == ' ' || (c >= '\t' && c <= '\r');
+   }
+
+   inline bool isDigit(char c)
+   {
+      return c >= '0' && c <= '9';
+   }
+
+   // Powers of ten that a double holds exactly.
+   const F64 ExactPowersOfTen[] = {
+      1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
+   };
+
+   // Writes the decimal digits of value (reversed into a scratch, then
+   // forward); returns the count.
+   inline U32 writeUnsigned(char* out, U64 value)
+   {
+      char digits[24];
+      U32 count = 0;
+      do
+      {
+         digits[count++] = char('0' + value % 10);
+         value /= 10;
+      } while (value);
+      for (U32 i = 0; i < count; i++)
+         out[i] = digits[count - 1 - i];
+      return count;
+   }
+}
+
+S32 textToInt(const char* text)
+{
+   const char* p = text;
+   while (isBlank(*p))
+      p++;
+   bool negative = false;
+   if (*p == '-' || *p == '+')
+      negative = *p++ == '-';
+   // Up to nine digits cannot overflow; longer texts take the runtime's path.
+   S32 value = 0;
+   U32 digits = 0;
+   while (isDigit(*p) && digits < 9)
+   {
+      value = value * 10 + (*p++ - '0');
+      digits++;
+   }
+   if (isDigit(*p))
+      return strToInt(text);
+   return negative ? -value : value;
+}
+
+F64 textToFloat(const char* text)
+{
+   // Exact when the digits form an integer below 2^53 and the scale is an
+   // exact power of ten: one correctly rounded division gives strtod's value.
+   const char* p = text;
+   bool negative = false;
+   if (*p == '-' || *p == '+')
+      negative = *p++ == '-';
+   U64 mantissa = 0;
+   U32 digits = 0;
+   U32 scale = 0;
+   while (isDigit(*p))
+   {
+      mantissa = mantissa * 10 + U64(*p++ - '0');
+      if (++digits > 15)
+         return std::strtod(text, nullptr);
+   }
+   if (*p == '.')
+   {
+      p++;
+      while (isDigit(*p))
+      {
+         mantissa = mantissa * 10 + U64(*p++ - '0');
+         scale++;
+         if (++digits > 15)
+            return std::strtod(text, nullptr);
+      }
+   }
+   if (digits == 0 || *p == 'e' || *p == 'E' || *p == 'x' || *p == 'X')
+      return std::strtod(text, nullptr);
+   F64 value = F64(mantissa);
+   if (scale)
+      value /= ExactPowersOfTen[scale];
+   return negative ? -value : value;
+}
+
+U32 formatInt(char* buffer, S32 value)
+{
+   U32 length = 0;
+   U64 magnitude = U64(value);
+   if (value < 0)
+   {
+      buffer[length++] = '-';
+      magnitude = U64(-S64(value));
+   }
+   length += writeUnsigned(buffer + length, magnitude);
+   buffer[length] = 0;
+   return length;
+}
+
+U32 formatFloat(char* buffer, F64 value)
+{
+   // "%g" prints an integral value below 10^6 in magnitude as the integer.
+   if (value > -1e6 && value < 1e6)
+   {
+      const S32 whole = S32(value);
+      if (F64(whole) == value && (whole != 0 || !std::signbit(value)))
+         return formatInt(buffer, whole);
+   }
+   const S32 length = strFormat(buffer, NumberTextSize, "%g", value);
+   return length > 0 ? U32(length) : 0;
+}
+
+}

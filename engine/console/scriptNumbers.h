@@ -1,0 +1,27 @@
+// The script language's conversions between text and numbers, built for the
+// interpreter's hot path.
+//
+// Results are exactly those of atoi, atof, "%d" and "%g" of the C runtime;
+// the plain forms that scripts produce almost always (short decimal integers
+// and decimals, integral floats) take a fast path, everything else goes to the
+// runtime.
+#pragma once
+#include "platform/types.h"
+
+namespace ScriptNumbers
+{
+   // atoi: leading blanks, a sign and digits; 0 when none.
+   S32 textToInt(const char* text);
+   // atof, as a double.
+   F64 textToFloat(const char* text);
+
+   enum
+   {
+      NumberTextSize = 32   // room for any "%d" or "%g" text with its terminator
+   };
+
+   // "%d" and "%g" into a buffer of at least NumberTextSize bytes; return the
+   // length written.
+   U32 formatInt(char* buffer, S32 value);
+   U32 formatFloat(char* buffer, F64 value);
+}
