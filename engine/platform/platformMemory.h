@@ -22,3 +22,7 @@ void  rawFree(void *memory);
 void *memoryAlloc(U32 size, bool array);
 void  memoryFree(void *memory);
 void *memoryRealloc(U32 size, void *memory);
+inline void *memoryReallocate(void *memory, U32 size)
+{
+   return memoryRealloc(size, memory);
+}

@@ -1,0 +1,206 @@
+#include "platform/memoryManager.h"
+#include "platform/mutex.h"
+#include "platform/platformMemory.h"
+#include "platform/platformProcess.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+   /// Ends the program when the system cannot supply memory.
+   [[noreturn]] void outOfMemory()
+   {
+      static bool stopping = false;
+      if (!stopping)
+      {
+         stopping = true;
+         Platform::alertOK("Crelix Memory Error", "Error allocating memory. Shutting down.\n");
+      }
+      Platform::forceShutdown(-1);
+   }
+}
+
+#if CRELIX_SYSTEM_ALLOCATOR
+
+MemoryHeap *MemoryManager::getHeap()
+{
+   return nullptr;
+}
+
+void MemoryManager::withHeapLocked(void (*)(MemoryHeap &, void *), void *)
+{
+}
+
+void MemoryManager::setBreakAlloc(S32)
+{
+}
+
+void *memoryAlloc(U32 size, bool)
+{
+   if (size == 0)
+      return nullptr;
+   void *memory = std::malloc(size);
+   if (!memory)
+      outOfMemory();
+   return memory;
+}
+
+void memoryFree(void *memory)
+{
+   std::free(memory);
+}
+
+void *memoryRealloc(U32 size, void *memory)
+{
+   if (size == 0)
+   {
+      std::free(memory);
+      return nullptr;
+   }
+   void *resized = std::realloc(memory, size);
+   if (!resized)
+      outOfMemory();
+   return resized;
+}
+
+#else
+
+namespace
+{
+   /// The heap is constant-initialised and never destroyed, so it serves
+   /// every constructor and destructor of the program, static ones included.
+   union HeapStorage
+   {
+      constexpr HeapStorage()
+         : heap()
+      {
+      }
+      ~HeapStorage()
+      {
+      }
+      MemoryHeap heap;
+   };
+   HeapStorage storage;
+
+   /// The heap lock, created by the first allocation (from the system
+   /// allocator) and never freed.
+   void *heapLock = nullptr;
+
+   class HeapLock
+   {
+   public:
+      HeapLock()
+      {
+         if (!heapLock)
+         {
+            heapLock = Mutex::create();
+            storage.heap.setOutOfMemoryHandler(outOfMemory);
+         }
+         Mutex::lock(heapLock, true);
+      }
+      ~HeapLock()
+      {
+         Mutex::unlock(heapLock);
+      }
+   };
+
+   void *allocateForNew(std::size_t size, bool array)
+   {
+      // new must return a distinct object even for 0 bytes.
+      if (size == 0)
+         size = 1;
+      if (size > 0xFFFFFFFFu)
+         outOfMemory();
+      return memoryAlloc(U32(size), array);
+   }
+}
+
+MemoryHeap *MemoryManager::getHeap()
+{
+   return &storage.heap;
+}
+
+void MemoryManager::withHeapLocked(void (*fn)(MemoryHeap &, void *), void *user)
+{
+   HeapLock lock;
+   fn(storage.heap, user);
+}
+
+void MemoryManager::setBreakAlloc(S32 n)
+{
+   HeapLock lock;
+   storage.heap.setBreakAlloc(n);
+}
+
+void *memoryAlloc(U32 size, bool array)
+{
+   HeapLock lock;
+   return storage.heap.alloc(size, array);
+}
+
+void memoryFree(void *memory)
+{
+   if (!memory)
+      return;
+   HeapLock lock;
+   storage.heap.free(memory);
+}
+
+void *memoryRealloc(U32 size, void *memory)
+{
+   HeapLock lock;
+   return storage.heap.realloc(size, memory);
+}
+
+void *operator new(std::size_t size)
+{
+   return allocateForNew(size, false);
+}
+
+void *operator new[](std::size_t size)
+{
+   return allocateForNew(size, true);
+}
+
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+{
+   return allocateForNew(size, false);
+}
+
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
+{
+   return allocateForNew(size, true);
+}
+
+void operator delete(void *memory) noexcept
+{
+   memoryFree(memory);
+}
+
+void operator delete[](void *memory) noexcept
+{
+   memoryFree(memory);
+}
+
+void operator delete(void *memory, std::size_t) noexcept
+{
+   memoryFree(memory);
+}
+
+void operator delete[](void *memory, std::size_t) noexcept
+{
+   memoryFree(memory);
+}
+
+void operator delete(void *memory, const std::nothrow_t &) noexcept
+{
+   memoryFree(memory);
+}
+
+void operator delete[](void *memory, const std::nothrow_t &) noexcept
+{
+   memoryFree(memory);
+}
+
+#endif

@@ -1,0 +1,48 @@
+// The process-level platform services: running the game, starting and
+// stopping the platform layer, message boxes, the single-instance guard,
+// opening a web page and ending the process.
+//
+// Alerts never block without a user: where there is no display (or no one to
+// answer) the title and text go to standard error and the console, alertOK
+// returns at once and alertRetry answers Cancel (false).
+//
+// postQuitMessage only asks: the next platform step turns the request into a
+// quit event, so the main loop ends after the current pass. forceShutdown
+// ends the process at once, without shut-down or static destructors.
+#pragma once
+#include "platform/types.h"
+
+namespace Platform
+{
+   /// Runs the game interface's main operation; its result is the exit code.
+   S32 runGame(S32 argc, const char **argv);
+
+   /// Library start-up's platform step: "$platform", input, keyboard state,
+   /// desktop facts. Platform::shutdown undoes it.
+   void init();
+   void shutdown();
+   bool isInitialized();
+
+   /// One pass of platform work for the main loop: pending quit requests
+   /// become quit events, and an idle pass yields the processor.
+   void process();
+
+   /// Asks the main loop to end (a quit event at the next platform step).
+   void postQuitMessage(S32 exitCode);
+   /// Ends the process at once with the exit code.
+   [[noreturn]] void forceShutdown(S32 exitCode);
+   /// Breaks into an attached debugger.
+   void debugBreak();
+
+   void alertOK(const char *title, const char *message);
+   /// True when the user chose Retry.
+   bool alertRetry(const char *title, const char *message);
+
+   /// Takes the named single-instance lock; false when another running copy
+   /// of the engine holds it (or it cannot be taken). Released by shutdown,
+   /// and by the system when the process ends in any way.
+   bool checkOtherInstances(const char *name);
+
+   /// Starts the desktop's opener on the url (one argument, no shell).
+   bool openWebBrowser(const char *url);
+}

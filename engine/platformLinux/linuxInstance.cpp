@@ -1,0 +1,51 @@
+// The single-instance guard: an abstract local socket named after the user
+// and the guard's name. Binding it fails while another process (or this one)
+// holds it, and the system releases it when the holder ends in any way, so
+// nothing is left behind after a crash.
+#include "platform/platformProcess.h"
+#include "platform/platformString.h"
+#include "platformLinux/linuxPlatform.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace
+{
+   int instanceSocket = -1;
+}
+
+bool Platform::checkOtherInstances(const char *name)
+{
+   if (instanceSocket != -1)
+      return false;
+
+   sockaddr_un address = {};
+   address.sun_family = AF_UNIX;
+   // Abstract names start with a 0 byte and are not files.
+   S32 length = strFormat(address.sun_path + 1, sizeof(address.sun_path) - 1, "crelix-%u-%s", unsigned(getuid()),
+                          name ? name : "");
+   if (length < 0)
+      return false;
+   U32 used = U32(length) < sizeof(address.sun_path) - 1 ? U32(length) : U32(sizeof(address.sun_path) - 2);
+
+   int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+   if (s < 0)
+      return false;
+   if (bind(s, reinterpret_cast<sockaddr *>(&address), socklen_t(offsetof(sockaddr_un, sun_path) + 1 + used)) != 0)
+   {
+      close(s);
+      return false;
+   }
+   instanceSocket = s;
+   return true;
+}
+
+void LinuxPlatform::releaseInstanceGuard()
+{
+   if (instanceSocket != -1)
+   {
+      close(instanceSocket);
+      instanceSocket = -1;
+   }
+}

@@ -1,0 +1,33 @@
+#include "platform/platformProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+   /// Whether a separate process can take the guard.
+   bool otherProcessGetsGuard(const char *name)
+   {
+      pid_t child = fork();
+      if (child == 0)
+         _exit(Platform::checkOtherInstances(name) ? 0 : 1);
+      int status = 0;
+      waitpid(child, &status, 0);
+      return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+   }
+}
+
+TEST(InstanceGuard, ASecondCopyIsRefusedWhileTheFirstHoldsTheGuard)
+{
+   const char *name = "CrelixInstanceGuardTest";
+   EXPECT_TRUE(otherProcessGetsGuard(name));   // nothing holds it yet
+
+   ASSERT_TRUE(Platform::checkOtherInstances(name));
+   EXPECT_FALSE(Platform::checkOtherInstances(name));
+   EXPECT_FALSE(otherProcessGetsGuard(name));
+
+   Platform::shutdown();   // releases the guard
+   EXPECT_TRUE(otherProcessGetsGuard(name));
+}
