@@ -20,7 +20,7 @@ for source in "$root"/fuzz/*.cpp; do
    mkdir -p "$corpus"
    seeds="$root/fuzz/corpus/$name"
    [ -d "$seeds" ] || seeds=""
-   ( cd "$root/build-fuzz" && "./fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+   ( cd "$root/build-fuzz" && "./fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=0 "$corpus" $seeds >"fuzz_$name.log" 2>&1 \
         || { echo "fuzz_$name failed:"; tail -50 "fuzz_$name.log"; exit 1; } ) &
    pids="$pids $!"
