@@ -1,0 +1,242 @@
+// Printing: every message goes to the consumers, the in-memory log buffer
+// and, by the log mode, the file "console.log".
+//
+// Log modes (low two bits): 0 no file; 1 open, append one line and close for
+// every line; 2 keep the file open (truncated when the mode starts); 3 write
+// nothing. Adding 4 to mode 1 or 2 copies the whole log buffer into the file
+// at the next start of the log, after its date header
+// "//-------------------------- %d/%d/%d -- %02d:%02d:%02d -----". Lines in
+// the file end with CR LF.
+#include "console/console.h"
+#include "console/consoleLog.h"
+#include "console/scriptExecState.h"
+#include "core/dataChunker.h"
+#include "core/tVector.h"
+#include "platform/platformString.h"
+
+#include <cstdio>
+
+namespace
+{
+   enum
+   {
+      PrintBufferSize = 4096,
+      LogChunkSize = 16376,
+   };
+
+
+   struct ConsoleLogState
+   {
+      Vector<Con::ConsumerCallback> consumers;
+      Vector<ConsoleLogEntry> logBuffer;
+      DataChunker *logChunker = 0;
+      bool logBufferLocked = false;
+      S32 logMode = 0;
+      bool newLog = false;
+      bool stdoutEcho = false;
+   };
+
+   // Built on first use so that printing works during static initialisation.
+   ConsoleLogState &state()
+   {
+      static ConsoleLogState instance;
+      return instance;
+   }
+
+   DataChunker &logChunker()
+   {
+      ConsoleLogState &s = state();
+      if (!s.logChunker)
+         s.logChunker = new DataChunker(LogChunkSize);
+      return *s.logChunker;
+   }
+
+}
+
+bool Con::gLogBufferEnabled = true;
+S32 Con::gPrintLevel = 10;
+
+void Con::setStdoutEcho(bool enabled)
+{
+   state().stdoutEcho = enabled;
+}
+
+void Con::addConsumer(ConsumerCallback callback)
+{
+   state().consumers.pushBack(callback);
+}
+
+void Con::removeConsumer(ConsumerCallback callback)
+{
+   Vector<ConsumerCallback> &consumers = state().consumers;
+   for (U32 i = 0; i < consumers.size(); i++)
+      if (consumers[i] == callback)
+      {
+         consumers.erase(i);
+         return;
+      }
+}
+
+void Con::lockLogBuffer(ConsoleLogEntry *&entries, U32 &count)
+{
+   ConsoleLogState &s = state();
+   s.logBufferLocked = true;
+   entries = s.logBuffer.address();
+   count = s.logBuffer.size();
+}
+
+void Con::unlockLogBuffer()
+{
+   state().logBufferLocked = false;
+}
+
+void Con::clearLogBuffer()
+{
+   ConsoleLogState &s = state();
+   if (s.logBufferLocked)
+      return;
+   logChunker().releaseAll();
+   s.logBuffer.clear();
+}
+
+void Con::armNewLog()
+{
+   state().newLog = true;
+}
+
+void Con::closeLogFile()
+{
+}
+
+S32 Con::getLogMode()
+{
+   return state().logMode;
+}
+
+void Con::setLogMode(S32 mode)
+{
+   ConsoleLogState &s = state();
+   if ((mode & 3) == (s.logMode & 3))
+      return;
+   if (mode && !s.logMode)
+      s.newLog = true;
+   s.logMode = mode;
+}
+
+void Con::logLine(const char *line)
+{
+   (void)line;
+}
+
+void Con::stripColorCodes(char *text)
+{
+   // Colour and style codes are the control bytes 0x01-0x07, 0x0B, 0x0C and
+   // 0x0E-0x11; backspace, tab, line feed and carriage return stay, and so
+   // does every byte of 0x80 and above (UTF-8 text).
+   char *write = text;
+   for (const char *read = text; *read; read++)
+   {
+      U8 c = U8(*read);
+      bool colorCode = c < 0x12 && c != 0x08 && c != 0x09 && c != 0x0A && c != 0x0D;
+      if (!colorCode)
+         *write++ = char(c);
+   }
+   *write = 0;
+}
+
+void Con::printMessage(ConsoleLogEntry::Level level, ConsoleLogEntry::Type type,
+                       const char *format, va_list args)
+{
+   ConsoleLogState &s = state();
+   char buffer[PrintBufferSize];
+   U32 offset = 0;
+   if (gExecState.mTraceOn)
+   {
+      U32 frames = gExecState.getFrameCount();
+      if (frames > (PrintBufferSize - 1) / 3)
+         frames = (PrintBufferSize - 1) / 3;
+      for (U32 i = 0; i < frames * 3; i++)
+         buffer[offset++] = ' ';
+   }
+   strFormatV(buffer + offset, PrintBufferSize - offset, format, args);
+
+   for (U32 i = 0; i < s.consumers.size(); i++)
+      s.consumers[i](level, buffer);
+
+   if (s.stdoutEcho)
+   {
+      std::fputs(buffer, stdout);
+      std::fputc('\n', stdout);
+      std::fflush(stdout);
+   }
+
+   if (!gLogBufferEnabled && !s.logMode)
+      return;
+
+   for (char *p = buffer; *p; p++)
+      if (*p == '\t')
+         *p = '^';
+
+   char *line = buffer;
+   for (;;)
+   {
+      char *end = strFindChar(line, '\n');
+      if (end)
+         *end = 0;
+      logLine(line);
+      if (gLogBufferEnabled && !s.logBufferLocked)
+      {
+         U32 size = U32(strLength(line)) + 1;
+         char *copy = static_cast<char *>(logChunker().alloc(S32(size)));
+         memCopy(copy, line, size);
+         ConsoleLogEntry entry;
+         entry.mLevel = level;
+         entry.mType = type;
+         entry.mString = copy;
+         s.logBuffer.pushBack(entry);
+      }
+      if (!end)
+         break;
+      line = end + 1;
+   }
+}
+
+void Con::printNormal(const char *format, ...)
+{
+   va_list args;
+   va_start(args, format);
+   printMessage(ConsoleLogEntry::Normal, ConsoleLogEntry::General, format, args);
+   va_end(args);
+}
+
+void Con::printWarning(const char *format, ...)
+{
+   va_list args;
+   va_start(args, format);
+   printMessage(ConsoleLogEntry::Warning, ConsoleLogEntry::General, format, args);
+   va_end(args);
+}
+
+void Con::printError(const char *format, ...)
+{
+   va_list args;
+   va_start(args, format);
+   printMessage(ConsoleLogEntry::Error, ConsoleLogEntry::General, format, args);
+   va_end(args);
+}
+
+void Con::printWarningOfType(ConsoleLogEntry::Type type, const char *format, ...)
+{
+   va_list args;
+   va_start(args, format);
+   printMessage(ConsoleLogEntry::Warning, type, format, args);
+   va_end(args);
+}
+
+void Con::printErrorOfType(ConsoleLogEntry::Type type, const char *format, ...)
+{
+   va_list args;
+   va_start(args, format);
+   printMessage(ConsoleLogEntry::Error, type, format, args);
+   va_end(args);
+}

@@ -1,0 +1,332 @@
+#include "console/scriptStringStack.h"
+#include "console/console.h"
+#include "platform/platformMemory.h"
+#include "platform/platformString.h"
+
+ScriptStringStack gScriptStringStack;
+
+namespace
+{
+   // The first blocks live in static storage so that the stack works from
+   // static initialisation on, before the engine heap is set up.
+   char gInitialBuffer[ScriptStringStack::InitialBufferSize];
+   char gInitialReturnBuffer[ScriptStringStack::InitialReturnBufferSize];
+
+   bool isStaticBlock(const char *memory)
+   {
+      return memory == gInitialBuffer || memory == gInitialReturnBuffer;
+   }
+}
+
+ScriptStringStack::ScriptStringStack()
+{
+   mBuffer = gInitialBuffer;
+   mBufferSize = InitialBufferSize;
+   mBuffer[0] = 0;
+   for (U32 i = 0; i <= MaxArguments; i++)
+      mArgv[i] = "";
+   mFrameOffsets = 0;
+   mFrameCapacity = 0;
+   mStartOffsets = 0;
+   mStartCapacity = 0;
+   mFrameCount = 0;
+   mStart = 0;
+   mLength = 0;
+   mStartDepth = 0;
+   mScratchOffset = 0;
+   mReturnBufferSize = InitialReturnBufferSize;
+   mReturnBuffer = gInitialReturnBuffer;
+   mLiveTop = 0;
+   mRunDepth = 0;
+   mRetired = 0;
+}
+
+ScriptStringStack::~ScriptStringStack()
+{
+   releaseRetiredBlocks();
+   if (!isStaticBlock(mBuffer))
+      memoryFree(mBuffer);
+   if (!isStaticBlock(mReturnBuffer))
+      memoryFree(mReturnBuffer);
+   memoryFree(mFrameOffsets);
+   memoryFree(mStartOffsets);
+}
+
+//-----------------------------------------------------------------------------
+// Growth. The old block is kept (retired) rather than freed: pointers into it
+// that callers still hold keep reading the bytes they were given.
+
+void ScriptStringStack::retire(char *memory)
+{
+   if (isStaticBlock(memory))
+      return;
+   RetiredBlock *block = static_cast<RetiredBlock *>(memoryAlloc(sizeof(RetiredBlock), false));
+   block->memory = memory;
+   block->next = mRetired;
+   mRetired = block;
+}
+
+void ScriptStringStack::releaseRetiredBlocks()
+{
+   while (mRetired)
+   {
+      RetiredBlock *next = mRetired->next;
+      memoryFree(mRetired->memory);
+      memoryFree(mRetired);
+      mRetired = next;
+   }
+}
+
+void ScriptStringStack::growBuffer(U32 newSize)
+{
+   if (newSize <= mBufferSize)
+      return;
+   // Geometric growth bounds the retired blocks by the size of the live one.
+   if (newSize < mBufferSize * 2)
+      newSize = mBufferSize * 2;
+   char *grown = static_cast<char *>(memoryAlloc(newSize, true));
+   memCopy(grown, mBuffer, mBufferSize);
+   retire(mBuffer);
+   mBuffer = grown;
+   mBufferSize = newSize;
+}
+
+void ScriptStringStack::growReturnBuffer(U32 newSize)
+{
+   if (newSize <= mReturnBufferSize)
+      return;
+   char *grown = static_cast<char *>(memoryAlloc(newSize, true));
+   retire(mReturnBuffer);
+   mReturnBuffer = grown;
+   mReturnBufferSize = newSize;
+}
+
+void ScriptStringStack::pushStart(U32 value)
+{
+   if (mStartDepth == mStartCapacity)
+   {
+      mStartCapacity = mStartCapacity ? mStartCapacity * 2 : 1024;
+      mStartOffsets = static_cast<U32 *>(memoryRealloc(mStartCapacity * sizeof(U32), mStartOffsets));
+   }
+   mStartOffsets[mStartDepth++] = value;
+}
+
+//-----------------------------------------------------------------------------
+// The current string
+
+void ScriptStringStack::setText(const char *text)
+{
+   if (!text)
+   {
+      mLength = 0;
+      mBuffer[mStart] = 0;
+      return;
+   }
+   U32 length = U32(strLength(text));
+   // The text may lie in this buffer (a result above the current start) or in
+   // a block retired by the growth below; both stay readable.
+   ensure(mStart + length + 2, mStart + length + 2050);
+   memMove(mBuffer + mStart, text, length + 1);
+   mLength = length;
+}
+
+void ScriptStringStack::setInt(S32 value)
+{
+   ensure(mStart + 32, mStart + 2080);
+   mLength = U32(strFormat(mBuffer + mStart, 32, "%d", value));
+}
+
+void ScriptStringStack::setFloat(F64 value)
+{
+   ensure(mStart + 32, mStart + 2080);
+   strFormat(mBuffer + mStart, 32, "%g", value);
+   mLength = U32(strLength(mBuffer + mStart));
+}
+
+void ScriptStringStack::setLengthFromText()
+{
+   mLength = U32(strLength(mBuffer + mStart));
+}
+
+//-----------------------------------------------------------------------------
+// Nesting
+
+void ScriptStringStack::beginNext()
+{
+   pushStart(mStart);
+   mStart += mLength;
+   mLength = 0;
+}
+
+void ScriptStringStack::beginNextWithChar(char character)
+{
+   pushStart(mStart);
+   ensure(mStart + mLength + 2, mStart + mLength + 2050);
+   mBuffer[mStart + mLength] = character;
+   mBuffer[mStart + mLength + 1] = 0;
+   mStart += mLength + 1;
+   mLength = 0;
+}
+
+void ScriptStringStack::joinBack()
+{
+   if (!mStartDepth)
+      return;
+   mStart = mStartOffsets[--mStartDepth];
+   mLength = U32(strLength(mBuffer + mStart));
+}
+
+void ScriptStringStack::dropBack()
+{
+   if (!mStartDepth)
+      return;
+   mBuffer[mStart] = 0;
+   mStart = mStartOffsets[--mStartDepth];
+   mLength = U32(strLength(mBuffer + mStart));
+}
+
+bool ScriptStringStack::compareBack()
+{
+   if (!mStartDepth)
+      return false;
+   U32 later = mStart;
+   mStart = mStartOffsets[--mStartDepth];
+   bool equal = strCompareNoCase(mBuffer + mStart, mBuffer + later) == 0;
+   mLength = 0;
+   mBuffer[mStart] = 0;
+   return equal;
+}
+
+//-----------------------------------------------------------------------------
+// Argument frames
+
+void ScriptStringStack::openArgumentFrame()
+{
+   if (mFrameCount == mFrameCapacity)
+   {
+      mFrameCapacity = mFrameCapacity ? mFrameCapacity * 2 : 1024;
+      mFrameOffsets = static_cast<U32 *>(memoryRealloc(mFrameCapacity * sizeof(U32), mFrameOffsets));
+   }
+   mFrameOffsets[mFrameCount++] = mStartDepth;
+   pushStart(mStart);
+   mStart += ArgumentFrameGap;
+   ensure(mStart + 1, mStart + 2048);
+   mLength = 0;
+   mBuffer[mStart] = 0;
+}
+
+void ScriptStringStack::popArgumentVector(const char *name, U32 &argc, const char **&argv)
+{
+   argv = mArgv;
+   mArgv[0] = name;
+   if (!mFrameCount)
+   {
+      argc = 1;
+      return;
+   }
+   mFrameCount--;
+   U32 first = mFrameOffsets[mFrameCount] + 1;
+   U32 count = mStartDepth - first;
+   if (count > MaxArguments)
+      count = MaxArguments;
+   for (U32 i = 1; i <= count; i++)
+      mArgv[i] = mBuffer + mStartOffsets[first + i - 1];
+   argc = count + 1;
+   // The arguments stay live while the call runs.
+   noteLive(mStart + mLength + 1);
+   mStartDepth = first - 1;
+   mStart = mStartOffsets[first - 1];
+   mLength = 0;
+}
+
+//-----------------------------------------------------------------------------
+// Result buffers
+
+char *ScriptStringStack::returnBuffer(U32 size)
+{
+   if (size <= LargeResult)
+   {
+      ensure(mStart + size, mStart + size + 2048);
+      noteLive(mStart + size);
+      return mBuffer + mStart;
+   }
+   if (mReturnBufferSize < size)
+      growReturnBuffer(size + 2048);
+   return mReturnBuffer;
+}
+
+char *ScriptStringStack::scratchBuffer(U32 size)
+{
+   U32 offset = mStart + mScratchOffset;
+   ensure(offset + size, offset + size + 2048);
+   mScratchOffset += size;
+   noteLive(offset + size);
+   return mBuffer + offset;
+}
+
+//-----------------------------------------------------------------------------
+// Runs
+
+ScriptStringStack::RunGuard::RunGuard(ScriptStringStack &stack) : mStack(stack)
+{
+   mStart = stack.mStart;
+   mLength = stack.mLength;
+   mScratchOffset = stack.mScratchOffset;
+   mLiveTop = stack.mLiveTop;
+   mStartDepth = stack.mStartDepth;
+   mFrameCount = stack.mFrameCount;
+
+   stack.mRunDepth++;
+
+   U32 top = stack.mLiveTop;
+   if (stack.mStart + stack.mLength + 1 > top)
+      top = stack.mStart + stack.mLength + 1;
+   if (stack.mStart + stack.mScratchOffset > top)
+      top = stack.mStart + stack.mScratchOffset;
+   stack.ensure(top + 1, top + 2048);
+   stack.mStart = top;
+   stack.mLength = 0;
+   stack.mBuffer[top] = 0;
+   stack.mScratchOffset = 0;
+   stack.mLiveTop = top;
+}
+
+ScriptStringStack::RunGuard::~RunGuard()
+{
+   mStack.mStart = mStart;
+   mStack.mLength = mLength;
+   mStack.mScratchOffset = mScratchOffset;
+   mStack.mLiveTop = mLiveTop;
+   // A run that stopped early (an error inside a call) may leave strings or
+   // frames behind; they belong to the run and go with it.
+   mStack.mStartDepth = mStartDepth;
+   mStack.mFrameCount = mFrameCount;
+   mStack.mRunDepth--;
+}
+
+//-----------------------------------------------------------------------------
+// Helpers for engine functions
+
+char *Con::allocReturnBuffer(U32 size)
+{
+   return gScriptStringStack.returnBuffer(size);
+}
+
+char *Con::allocScratchBuffer(U32 size)
+{
+   return gScriptStringStack.scratchBuffer(size);
+}
+
+char *Con::intToScratchString(S32 value)
+{
+   char *buffer = gScriptStringStack.scratchBuffer(32);
+   strFormat(buffer, 32, "%d", value);
+   return buffer;
+}
+
+char *Con::floatToScratchString(F64 value)
+{
+   char *buffer = gScriptStringStack.scratchBuffer(32);
+   strFormat(buffer, 32, "%g", value);
+   return buffer;
+}

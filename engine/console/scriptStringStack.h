@@ -1,0 +1,150 @@
+// The interpreter's text stack, its argument frames and the result buffers
+// that engine functions fill.
+//
+// The current string lies at buffer + start; older strings still needed (the
+// left side of a concatenation, the arguments of a pending call) lie below it
+// in the same buffer, remembered by their start offsets. Engine functions take
+// result buffers from the same store (Con::allocReturnBuffer,
+// Con::allocScratchBuffer), so most results never leave it.
+//
+// Invariants a caller must know:
+// - A pointer handed out (a string of the stack, an argument of argv, a
+//   scratch or return buffer) stays valid for the statement that owns it,
+//   even when the buffer grows: growth moves the contents to a larger block
+//   but keeps the old block alive until releaseRetiredBlocks, which the main
+//   loop calls between events, when no statement is running.
+// - A run of script code that starts while other text is live (a callback
+//   from an engine function into script) begins with a RunGuard: its strings
+//   and scratch buffers are placed above everything the outer statement still
+//   holds, and the outer state comes back when the guard ends.
+// - Main thread only.
+#pragma once
+#include "platform/types.h"
+
+class ScriptStringStack
+{
+public:
+   enum
+   {
+      InitialBufferSize = 10240,
+      InitialReturnBufferSize = 4096,
+      MaxArguments = 20,          // script arguments after the function name
+      ArgumentFrameGap = 512,     // room left for the current string by openArgumentFrame
+      LargeResult = 512,          // results above this come from the return buffer
+   };
+
+   ScriptStringStack();
+   ~ScriptStringStack();
+
+   // The current string ---------------------------------------------------
+
+   void setText(const char *text);
+   void setInt(S32 value);
+   void setFloat(F64 value);
+   const char *currentText() const { return mBuffer + mStart; }
+   U32 currentLength() const { return mLength; }
+   // Recomputes the length after a caller wrote into currentText() (a result
+   // written through a return buffer of at most LargeResult bytes).
+   void setLengthFromText();
+
+   // Nesting of strings -----------------------------------------------------
+
+   void beginNext();
+   void beginNextWithChar(char character);
+   void pushArgument() { beginNextWithChar(0); }
+   void joinBack();
+   void dropBack();
+   bool compareBack();
+
+   // Argument frames --------------------------------------------------------
+
+   void openArgumentFrame();
+   // argv must hold MaxArguments + 1 entries (or use the stack's own).
+   void popArgumentVector(const char *name, U32 &argc, const char **&argv);
+
+   // Result buffers ---------------------------------------------------------
+
+   char *returnBuffer(U32 size);
+   char *scratchBuffer(U32 size);
+   void resetScratch() { mScratchOffset = 0; }
+
+   // Runs -------------------------------------------------------------------
+
+   // Saves the stack's state and moves the current string above everything
+   // the running statement still holds (its current string, the arguments of
+   // the call in progress, its scratch and return buffers). The destructor
+   // puts the state back.
+   class RunGuard
+   {
+   public:
+      explicit RunGuard(ScriptStringStack &stack);
+      ~RunGuard();
+      RunGuard(const RunGuard &) = delete;
+      RunGuard &operator=(const RunGuard &) = delete;
+
+   private:
+      ScriptStringStack &mStack;
+      U32 mStart, mLength, mScratchOffset, mLiveTop, mStartDepth, mFrameCount;
+   };
+
+   // Frees the blocks that growth left behind. Only where no statement is
+   // running: between events of the main loop and at shut-down.
+   void releaseRetiredBlocks();
+
+   // Inspection, for tests and the debugger ---------------------------------
+
+   U32 getBufferSize() const { return mBufferSize; }
+   U32 getReturnBufferSize() const { return mReturnBufferSize; }
+   U32 getStart() const { return mStart; }
+   U32 getStartDepth() const { return mStartDepth; }
+   U32 getFrameCount() const { return mFrameCount; }
+   U32 getScratchOffset() const { return mScratchOffset; }
+   U32 getRunDepth() const { return mRunDepth; }
+   const char *getBuffer() const { return mBuffer; }
+
+private:
+   struct RetiredBlock
+   {
+      RetiredBlock *next;
+      char *memory;
+   };
+
+   void growBuffer(U32 newSize);
+   void growReturnBuffer(U32 newSize);
+   void ensure(U32 size, U32 grownSize)
+   {
+      if (mBufferSize < size)
+         growBuffer(grownSize);
+   }
+   void pushStart(U32 value);
+   void noteLive(U32 top)
+   {
+      if (top > mLiveTop)
+         mLiveTop = top;
+   }
+   void retire(char *memory);
+
+   char *mBuffer;
+   U32 mBufferSize;
+   const char *mArgv[MaxArguments + 1];
+   U32 *mFrameOffsets;
+   U32 mFrameCapacity;
+   U32 *mStartOffsets;
+   U32 mStartCapacity;
+   U32 mFrameCount;
+   U32 mStart;
+   U32 mLength;
+   U32 mStartDepth;
+   U32 mScratchOffset;
+   U32 mReturnBufferSize;
+   char *mReturnBuffer;
+
+   // Highest byte (exclusive) that a pointer handed out since the current run
+   // began may reach: popped arguments and buffers carved at the start.
+   U32 mLiveTop;
+   U32 mRunDepth;
+   RetiredBlock *mRetired;
+};
+
+// The one process-wide instance.
+extern ScriptStringStack gScriptStringStack;

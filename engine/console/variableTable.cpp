@@ -1,0 +1,330 @@
+#include "console/variableTable.h"
+#include "console/consoleTypes.h"
+#include "console/scriptExecState.h"
+#include "core/stringTable.h"
+#include "platform/platformMemory.h"
+#include "platform/platformString.h"
+
+namespace
+{
+   // The one text of every variable that holds no text of its own. Never
+   // written: an entry with mBufferSize 0 owns no buffer.
+   char gEmptyText[1] = "";
+
+   enum
+   {
+      NumberTextSize = 32,
+   };
+
+   // F32 to S32 through 64 bits, truncating toward zero. A value outside the
+   // 64-bit range (or not a number) gives 0, as the processor's conversion
+   // does (its low 32 bits are 0).
+   S32 truncateToInt(F32 value)
+   {
+      if (!(value > -9.2233720368547758e18f && value < 9.2233720368547758e18f))
+         return 0;
+      return S32(U32(U64(S64(value))));
+   }
+}
+
+//-----------------------------------------------------------------------------
+// Entry
+
+VariableTable::Entry::Entry(InternedString name)
+{
+   mName = name;
+   mNext = 0;
+   mType = TypeInternalString;
+   mText = gEmptyText;
+   mIntValue = 0;
+   mFloatValue = 0;
+   mBufferSize = 0;
+   mEngineData = 0;
+}
+
+VariableTable::Entry::~Entry()
+{
+   freeText();
+}
+
+void VariableTable::Entry::freeText()
+{
+   if (mBufferSize)
+      memoryFree(mText);
+   mText = gEmptyText;
+   mBufferSize = 0;
+}
+
+const char *VariableTable::Entry::getText()
+{
+   switch (mType)
+   {
+   case TypeInternalString:
+      return mText;
+   case TypeInternalInt:
+   case TypeInternalFloat:
+      // The number is formatted into the variable's own buffer, so reading
+      // a number costs no scratch space and the text lives until the next
+      // change of the variable.
+      if (mBufferSize < NumberTextSize)
+      {
+         freeText();
+         mText = static_cast<char *>(memoryAlloc(NumberTextSize, true));
+         mBufferSize = NumberTextSize;
+      }
+      if (mType == TypeInternalInt)
+         strFormat(mText, mBufferSize, "%d", mIntValue);
+      else
+         strFormat(mText, mBufferSize, "%g", F64(mFloatValue));
+      return mText;
+   default:
+      return Con::getData(mType, mEngineData, 0);
+   }
+}
+
+void VariableTable::Entry::setText(const char *text)
+{
+   if (!text)
+      text = "";
+   if (isEngineBound())
+   {
+      Con::setData(mType, mEngineData, 0, 1, &text);
+      return;
+   }
+   U32 length = U32(strLength(text));
+   if (length > MaxNumericText)
+   {
+      mIntValue = 0;
+      mFloatValue = 0;
+   }
+   else
+   {
+      mFloatValue = strToFloat(text);
+      mIntValue = strToInt(text);
+   }
+   mType = TypeInternalString;
+   U32 size = (length + 16) & ~15u;
+   if (!mBufferSize)
+   {
+      mText = static_cast<char *>(memoryAlloc(size, true));
+      mBufferSize = size;
+   }
+   else if (mBufferSize < size)
+   {
+      // The text cannot lie in the old buffer: it would fit.
+      mText = static_cast<char *>(memoryRealloc(size, mText));
+      mBufferSize = size;
+   }
+   memMove(mText, text, length + 1);
+}
+
+void VariableTable::Entry::setInt(S32 value)
+{
+   if (isEngineBound())
+   {
+      char text[NumberTextSize];
+      strFormat(text, sizeof(text), "%d", value);
+      const char *argv = text;
+      Con::setData(mType, mEngineData, 0, 1, &argv);
+      return;
+   }
+   mIntValue = value;
+   mFloatValue = F32(U32(value));
+   mType = TypeInternalInt;
+}
+
+void VariableTable::Entry::setFloat(F32 value)
+{
+   if (isEngineBound())
+   {
+      char text[NumberTextSize];
+      strFormat(text, sizeof(text), "%g", F64(value));
+      const char *argv = text;
+      Con::setData(mType, mEngineData, 0, 1, &argv);
+      return;
+   }
+   mFloatValue = value;
+   mIntValue = truncateToInt(value);
+   mType = TypeInternalFloat;
+}
+
+S32 VariableTable::Entry::getInt()
+{
+   if (isEngineBound())
+      return strToInt(getText());
+   return mIntValue;
+}
+
+F32 VariableTable::Entry::getFloat()
+{
+   if (isEngineBound())
+      return strToFloat(getText());
+   return mFloatValue;
+}
+
+//-----------------------------------------------------------------------------
+// Table
+
+VariableTable::VariableTable(ScriptExecState *state)
+{
+   mHashData = static_cast<HashData *>(memoryAlloc(sizeof(HashData), false));
+   mHashData->mOwner = this;
+   mHashData->mSize = InitialBuckets;
+   mHashData->mCount = 0;
+   mHashData->mData = static_cast<Entry **>(memoryAlloc(InitialBuckets * sizeof(Entry *), true));
+   memSet(mHashData->mData, 0, InitialBuckets * sizeof(Entry *));
+   mExecState = state;
+   mScopeName = 0;
+   mScopeNamespace = 0;
+   mCode = 0;
+   mInstructionIndex = 0;
+}
+
+VariableTable::VariableTable(ScriptExecState *state, VariableTable *shareWith)
+{
+   mHashData = shareWith->mHashData;
+   mExecState = state;
+   mScopeName = shareWith->mScopeName;
+   mScopeNamespace = shareWith->mScopeNamespace;
+   mCode = 0;
+   mInstructionIndex = 0;
+}
+
+VariableTable::~VariableTable()
+{
+   if (!ownsHashData())
+      return;
+   clear();
+   memoryFree(mHashData->mData);
+   memoryFree(mHashData);
+}
+
+void VariableTable::grow()
+{
+   HashData &hash = *mHashData;
+   Entry *all = 0;
+   for (U32 i = 0; i < hash.mSize; i++)
+   {
+      Entry *entry = hash.mData[i];
+      while (entry)
+      {
+         Entry *next = entry->mNext;
+         entry->mNext = all;
+         all = entry;
+         entry = next;
+      }
+   }
+   U32 size = hash.mSize * 4 - 1;
+   memoryFree(hash.mData);
+   hash.mData = static_cast<Entry **>(memoryAlloc(size * sizeof(Entry *), true));
+   memSet(hash.mData, 0, size * sizeof(Entry *));
+   hash.mSize = size;
+   while (all)
+   {
+      Entry *next = all->mNext;
+      U32 bucket = Con::hashInternedString(all->mName) % size;
+      all->mNext = hash.mData[bucket];
+      hash.mData[bucket] = all;
+      all = next;
+   }
+}
+
+VariableTable::Entry *VariableTable::findOrAdd(InternedString name)
+{
+   if (Entry *entry = find(name))
+      return entry;
+   HashData &hash = *mHashData;
+   hash.mCount++;
+   if (hash.mCount > hash.mSize * 2)
+      grow();
+   Entry *entry = new Entry(name);
+   U32 bucket = Con::hashInternedString(name) % hash.mSize;
+   entry->mNext = hash.mData[bucket];
+   hash.mData[bucket] = entry;
+   return entry;
+}
+
+void VariableTable::removeEntry(Entry *entry)
+{
+   HashData &hash = *mHashData;
+   Entry **link = &hash.mData[Con::hashInternedString(entry->mName) % hash.mSize];
+   while (*link && *link != entry)
+      link = &(*link)->mNext;
+   if (!*link)
+      return;
+   *link = entry->mNext;
+   hash.mCount--;
+   if (mExecState && mExecState->mCurrentVariable == entry)
+      mExecState->mCurrentVariable = 0;
+   delete entry;
+}
+
+void VariableTable::clear()
+{
+   HashData &hash = *mHashData;
+   for (U32 i = 0; i < hash.mSize; i++)
+   {
+      Entry *entry = hash.mData[i];
+      while (entry)
+      {
+         Entry *next = entry->mNext;
+         if (mExecState && mExecState->mCurrentVariable == entry)
+            mExecState->mCurrentVariable = 0;
+         delete entry;
+         entry = next;
+      }
+      hash.mData[i] = 0;
+   }
+   // The bucket array keeps its size; only the first 15 are used again.
+   hash.mSize = InitialBuckets;
+   hash.mCount = 0;
+}
+
+const char *VariableTable::getText(InternedString name, bool *found)
+{
+   Entry *entry = find(name);
+   if (found)
+      *found = entry != 0;
+   if (entry)
+      return entry->getText();
+   if (Con::gWarnUndefinedVariables)
+      Con::printWarning(" *** Accessed undefined variable '%s'", name);
+   return "";
+}
+
+void VariableTable::setText(InternedString name, const char *text)
+{
+   findOrAdd(name)->setText(text);
+}
+
+void VariableTable::bindEngineVariable(const char *name, S32 type, void *address)
+{
+   Entry *entry = findOrAdd(StringTable->insert(Con::prefixGlobalName(name)));
+   entry->freeText();
+   entry->mType = type;
+   entry->mEngineData = address;
+}
+
+const char *VariableTable::completeName(const char *previousText, U32 baseLength, bool forward) const
+{
+   const char *best = 0;
+   forEach([&](Entry *entry) {
+      if (Con::betterCompletion(previousText, best, entry->mName, baseLength, forward))
+         best = entry->mName;
+   });
+   return best;
+}
+
+bool Con::betterCompletion(const char *previousText, const char *bestSoFar,
+                           const char *candidate, U32 baseLength, bool forward)
+{
+   if (strCompareNNoCase(previousText, candidate, baseLength) != 0)
+      return false;
+   if (forward)
+      return strCompareNoCase(candidate, previousText) > 0 &&
+             (!bestSoFar || strCompareNoCase(candidate, bestSoFar) < 0);
+   if (strLength(previousText) == baseLength)
+      return strCompareNoCase(candidate, bestSoFar ? bestSoFar : previousText) > 0;
+   return strCompareNoCase(candidate, previousText) < 0 &&
+          (!bestSoFar || strCompareNoCase(candidate, bestSoFar) > 0);
+}

@@ -1,0 +1,128 @@
+// Script variables: the global table and the tables of call frames.
+//
+// A variable keeps a text, an integer and a float form. Setting the text sets
+// the other two by atoi and atof (both 0 for a text longer than 255
+// characters); setting a number frees the text and formats it again on read.
+// A variable bound to an engine variable reads and writes through the console
+// type of that variable instead.
+//
+// Names are interned with their '$' or '%' and hashed by address: a lookup
+// compares addresses only and allocates nothing. A table has chained buckets,
+// 15 at first; when an insertion makes the count exceed twice the buckets, the
+// table grows to 4 x buckets - 1.
+#pragma once
+#include "console/console.h"
+
+class ScriptExecState;
+class CodeBlock;
+
+class VariableTable
+{
+public:
+   struct Entry
+   {
+      enum
+      {
+         TypeInternalString = -1,
+         TypeInternalFloat = -2,
+         TypeInternalInt = -3,
+      };
+
+      InternedString mName;
+      Entry *mNext;
+      S32 mType;            // one of the internal types, or a console type id
+      char *mText;          // own buffer, or the shared empty text
+      S32 mIntValue;
+      F32 mFloatValue;
+      U32 mBufferSize;      // bytes of mText when it is an own buffer
+      void *mEngineData;    // the bound engine variable (console types only)
+
+      explicit Entry(InternedString name);
+      ~Entry();
+
+      const char *getText();
+      void setText(const char *text);
+      void setInt(S32 value);
+      void setFloat(F32 value);
+      S32 getInt();
+      F32 getFloat();
+      bool isEngineBound() const { return mType >= 0; }
+      // Drops the own text buffer; the variable shows the shared empty text.
+      void freeText();
+
+   private:
+      Entry(const Entry &);
+      Entry &operator=(const Entry &);
+   };
+
+   struct HashData
+   {
+      VariableTable *mOwner;
+      U32 mSize;            // bucket count
+      U32 mCount;           // entries
+      Entry **mData;
+   };
+
+   enum
+   {
+      InitialBuckets = 15,
+      MaxNumericText = 255,  // longer texts have integer and float 0
+   };
+
+   VariableTable(ScriptExecState *state);
+   // A frame that shares another table's variables.
+   VariableTable(ScriptExecState *state, VariableTable *shareWith);
+   ~VariableTable();
+
+   Entry *find(InternedString name) const
+   {
+      Entry *entry = mHashData->mData[Con::hashInternedString(name) % mHashData->mSize];
+      while (entry && entry->mName != name)
+         entry = entry->mNext;
+      return entry;
+   }
+   Entry *findOrAdd(InternedString name);
+   void removeEntry(Entry *entry);
+   void clear();
+
+   // The variable's text; the empty text (and, when "Con::warnUndefinedVariables"
+   // is on, a warning) for a missing name.
+   const char *getText(InternedString name, bool *found = 0);
+   void setText(InternedString name, const char *text);
+   // Binds an engine variable; a name without '$' gets one.
+   void bindEngineVariable(const char *name, S32 type, void *address);
+
+   // The best name for tab completion, or null.
+   const char *completeName(const char *previousText, U32 baseLength, bool forward) const;
+
+   U32 getBucketCount() const { return mHashData->mSize; }
+   U32 getCount() const { return mHashData->mCount; }
+   bool ownsHashData() const { return mHashData->mOwner == this; }
+
+   // Every entry, in bucket order.
+   template <class Visitor> void forEach(Visitor visit) const
+   {
+      for (U32 i = 0; i < mHashData->mSize; i++)
+         for (Entry *entry = mHashData->mData[i]; entry; entry = entry->mNext)
+            visit(entry);
+   }
+
+   HashData *mHashData;
+   ScriptExecState *mExecState;
+   InternedString mScopeName;        // function name; null for a top-level run
+   Namespace *mScopeNamespace;
+   CodeBlock *mCode;                 // code block and instruction of the call
+   U32 mInstructionIndex;            // in progress (back traces, debugger)
+
+private:
+   void grow();
+   VariableTable(const VariableTable &);
+   VariableTable &operator=(const VariableTable &);
+};
+
+namespace Con
+{
+   // Better candidate for tab completion (see VariableTable::completeName).
+   bool betterCompletion(const char *previousText, const char *bestSoFar,
+                         const char *candidate, U32 baseLength, bool forward);
+}

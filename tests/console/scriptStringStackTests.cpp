@@ -1,0 +1,186 @@
+// The script string stack: joins, comparisons, argument frames, result
+// buffers, and pointers that stay valid while the buffer grows.
+#include "console/scriptStringStack.h"
+#include "platform/platformMemory.h"
+#include "platform/platformString.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+TEST(ScriptStringStack, JoinsWithACharacter)
+{
+   ScriptStringStack stack;
+   stack.setText("1");
+   stack.beginNextWithChar('_');
+   stack.setText("2");
+   stack.joinBack();
+   EXPECT_STREQ(stack.currentText(), "1_2");
+   EXPECT_EQ(stack.currentLength(), 3u);
+
+   stack.beginNext();
+   stack.setInt(34);
+   stack.joinBack();
+   EXPECT_STREQ(stack.currentText(), "1_234");
+}
+
+TEST(ScriptStringStack, DropBackReturnsToTheKeptValue)
+{
+   ScriptStringStack stack;
+   stack.setText("value");
+   stack.beginNext();
+   stack.setText("name");
+   stack.dropBack();
+   EXPECT_STREQ(stack.currentText(), "value");
+}
+
+TEST(ScriptStringStack, CompareBackIgnoresCase)
+{
+   ScriptStringStack stack;
+   stack.setText("ABC");
+   stack.beginNextWithChar(0);
+   stack.setText("abc");
+   EXPECT_TRUE(stack.compareBack());
+   EXPECT_STREQ(stack.currentText(), "");
+   stack.setText("ABC");
+   stack.beginNextWithChar(0);
+   stack.setText("abd");
+   EXPECT_FALSE(stack.compareBack());
+   EXPECT_EQ(stack.getStartDepth(), 0u);
+}
+
+TEST(ScriptStringStack, ACallPassesAtMostTwentyArguments)
+{
+   ScriptStringStack stack;
+   stack.setText("kept");
+   stack.openArgumentFrame();
+   for (S32 i = 0; i < 25; i++)
+   {
+      stack.setInt(i + 1);
+      stack.pushArgument();
+   }
+   U32 argc;
+   const char **argv;
+   stack.popArgumentVector("fn", argc, argv);
+   EXPECT_EQ(argc, 21u);
+   EXPECT_STREQ(argv[0], "fn");
+   EXPECT_STREQ(argv[1], "1");
+   EXPECT_STREQ(argv[20], "20");
+   EXPECT_EQ(stack.getFrameCount(), 0u);
+   EXPECT_EQ(stack.getStartDepth(), 0u);
+   EXPECT_EQ(stack.currentLength(), 0u);
+   EXPECT_EQ(stack.getStart(), 0u);
+}
+
+TEST(ScriptStringStack, LargeResultsComeFromTheReturnBuffer)
+{
+   ScriptStringStack stack;
+   stack.setText("x");
+   EXPECT_EQ(stack.returnBuffer(512), stack.currentText());
+   char *large = stack.returnBuffer(513);
+   EXPECT_NE(large, stack.currentText());
+   EXPECT_FALSE(large >= stack.getBuffer() && large < stack.getBuffer() + stack.getBufferSize());
+   char *huge = stack.returnBuffer(100000);
+   memSet(huge, 'h', 100000);
+   EXPECT_GE(stack.getReturnBufferSize(), 100000u);
+}
+
+TEST(ScriptStringStack, ScratchBuffersDoNotOverlapUntilReset)
+{
+   ScriptStringStack stack;
+   char *a = stack.scratchBuffer(32);
+   char *b = stack.scratchBuffer(32);
+   EXPECT_GE(b, a + 32);
+   stack.resetScratch();
+   EXPECT_EQ(stack.scratchBuffer(32), a);
+}
+
+// A chain of calls, each passing a large argument and taking scratch space,
+// each calling the next through a nested run, grows the buffer many times
+// over; every argument and scratch buffer of every level must still read what
+// was written when the deepest call returns.
+namespace
+{
+   struct Level
+   {
+      const char *argument;
+      char *scratch;
+      std::string expectedArgument;
+      std::string expectedScratch;
+   };
+
+   void callDown(ScriptStringStack &stack, std::vector<Level> &levels, U32 depth)
+   {
+      if (depth == 0)
+         return;
+      Level level;
+      level.expectedArgument = std::string(3000 + depth, char('a' + depth % 26));
+      level.expectedScratch = "scratch " + std::to_string(depth);
+
+      stack.setText("pending left side");
+      stack.beginNext();
+      stack.openArgumentFrame();
+      stack.setText(level.expectedArgument.c_str());
+      stack.pushArgument();
+      U32 argc;
+      const char **argv;
+      stack.popArgumentVector("level", argc, argv);
+      level.argument = argv[1];
+      level.scratch = stack.scratchBuffer(64);
+      strCopy(level.scratch, level.expectedScratch.c_str());
+      levels.push_back(level);
+      {
+         ScriptStringStack::RunGuard run(stack);
+         callDown(stack, levels, depth - 1);
+      }
+      // Back in this call: its argument, its scratch buffer and the text
+      // under construction are intact.
+      EXPECT_EQ(std::string(level.argument), level.expectedArgument);
+      EXPECT_EQ(std::string(level.scratch), level.expectedScratch);
+      stack.setText(" and more");
+      stack.joinBack();
+      EXPECT_STREQ(stack.currentText(), "pending left side and more");
+   }
+}
+
+TEST(ScriptStringStack, PointersSurviveGrowthInADeepCallChain)
+{
+   ScriptStringStack stack;
+   std::vector<Level> levels;
+   callDown(stack, levels, 60);
+   EXPECT_GT(stack.getBufferSize(), U32(ScriptStringStack::InitialBufferSize) * 8);
+   EXPECT_EQ(levels.size(), 60u);
+   for (const Level &level : levels)
+      EXPECT_EQ(std::string(level.argument), level.expectedArgument);
+   EXPECT_EQ(stack.getRunDepth(), 0u);
+   EXPECT_EQ(stack.getStartDepth(), 0u);
+   stack.releaseRetiredBlocks();
+}
+
+TEST(ScriptStringStack, ANestedRunLeavesTheOuterStatementAlone)
+{
+   ScriptStringStack stack;
+   char *first = stack.scratchBuffer(16);
+   strCopy(first, "first");
+   char *second = stack.scratchBuffer(16);
+   strCopy(second, "second");
+   {
+      ScriptStringStack::RunGuard run(stack);
+      EXPECT_EQ(stack.getScratchOffset(), 0u);
+      stack.setText(std::string(5000, 'n').c_str());
+      strCopy(stack.scratchBuffer(100), "inner");
+   }
+   EXPECT_STREQ(first, "first");
+   EXPECT_STREQ(second, "second");
+   EXPECT_EQ(stack.getScratchOffset(), 32u);
+
+   stack.resetScratch();
+   char *result = stack.returnBuffer(100);
+   strCopy(result, "result written before a callback");
+   {
+      ScriptStringStack::RunGuard run(stack);
+      stack.setText(std::string(300, 'n').c_str());
+   }
+   EXPECT_STREQ(result, "result written before a callback");
+}

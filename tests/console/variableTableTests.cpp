@@ -1,0 +1,176 @@
+// Script variables: the three value forms and their conversions, table growth,
+// engine-bound variables, frames and tab completion.
+#include "consoleTestEnvironment.h"
+#include "console/consoleInternal.h"
+#include "console/consoleTypes.h"
+
+#include <gtest/gtest.h>
+
+class Variables : public testing::Test
+{
+protected:
+   void SetUp() override { consoleTest::start(); }
+   InternedString name(const char *text) { return StringTable->insert(text); }
+};
+
+TEST_F(Variables, TextSetsIntegerAndFloatUpTo255Characters)
+{
+   VariableTable table(&gExecState);
+   VariableTable::Entry *entry = table.findOrAdd(name("$varTestLong"));
+
+   std::string text255 = "12.5" + std::string(251, 'x');
+   entry->setText(text255.c_str());
+   EXPECT_EQ(entry->getInt(), 12);
+   EXPECT_FLOAT_EQ(entry->getFloat(), 12.5f);
+   EXPECT_EQ(std::string(entry->getText()), text255);
+
+   std::string text256 = "12" + std::string(254, 'x');
+   entry->setText(text256.c_str());
+   EXPECT_EQ(entry->getInt(), 0);
+   EXPECT_EQ(entry->getFloat(), 0.0f);
+   EXPECT_EQ(std::string(entry->getText()), text256);
+}
+
+TEST_F(Variables, NumbersConvertAsTheLanguageDefines)
+{
+   VariableTable table(&gExecState);
+   VariableTable::Entry *entry = table.findOrAdd(name("$varTestNumber"));
+
+   entry->setInt(-1);
+   EXPECT_EQ(entry->getFloat(), 4294967296.0f);
+   EXPECT_STREQ(entry->getText(), "-1");
+
+   entry->setFloat(-2.75f);
+   EXPECT_EQ(entry->getInt(), -2);
+   EXPECT_STREQ(entry->getText(), "-2.75");
+
+   entry->setFloat(1e30f);   // beyond 64 bits: no defined integer, 0
+   EXPECT_EQ(entry->getInt(), 0);
+
+   entry->setText("abc");
+   EXPECT_EQ(entry->getInt(), 0);
+   EXPECT_STREQ(entry->getText(), "abc");
+}
+
+TEST_F(Variables, TableGrowsTo59BucketsAtThe31stVariable)
+{
+   VariableTable table(&gExecState);
+   char text[32];
+   for (S32 i = 0; i < 30; i++)
+   {
+      strFormat(text, sizeof(text), "$varTestGrow%d", i);
+      table.findOrAdd(name(text))->setInt(i);
+   }
+   EXPECT_EQ(table.getBucketCount(), 15u);
+   table.findOrAdd(name("$varTestGrow30"));
+   EXPECT_EQ(table.getBucketCount(), 59u);
+   EXPECT_EQ(table.getCount(), 31u);
+   for (S32 i = 0; i < 30; i++)
+   {
+      strFormat(text, sizeof(text), "$varTestGrow%d", i);
+      ASSERT_NE(table.find(name(text)), nullptr);
+      EXPECT_EQ(table.find(name(text))->getInt(), i);
+   }
+   table.clear();
+   EXPECT_EQ(table.getBucketCount(), 15u);
+   EXPECT_EQ(table.find(name("$varTestGrow3")), nullptr);
+}
+
+TEST_F(Variables, GlobalNamesGetTheirSigil)
+{
+   Con::setVariableString("varTestPlain", "hello");
+   EXPECT_STREQ(Con::getVariableString("$varTestPlain"), "hello");
+   EXPECT_STREQ(Con::getVariableString("varTestPlain"), "hello");
+   EXPECT_STREQ(Con::getVariableString("$varTestNeverSet"), "");
+
+   Con::setVariableInt("$varTestInt", 7);
+   Con::setVariableFloat("$varTestFloat", 0.25f);
+   Con::setVariableBool("$varTestBool", true);
+   EXPECT_EQ(Con::getVariableInt("$varTestInt", 3), 7);
+   EXPECT_EQ(Con::getVariableFloat("$varTestFloat", 3), 0.25f);
+   EXPECT_TRUE(Con::getVariableBool("$varTestBool", false));
+   EXPECT_EQ(Con::getVariableInt("$varTestMissing", 3), 3);
+   EXPECT_FALSE(Con::getVariableBool("$varTestMissing", false));
+}
+
+TEST_F(Variables, UndefinedReadsWarnOnlyWhenAsked)
+{
+   consoleTest::Capture capture;
+   Con::getVariableString("$varTestQuiet");
+   EXPECT_TRUE(capture.printed().empty());
+   Con::setVariableBool("Con::warnUndefinedVariables", true);
+   name("$varTestLoud");
+   Con::getVariableString("$varTestLoud");
+   Con::setVariableBool("Con::warnUndefinedVariables", false);
+   EXPECT_TRUE(capture.contains(" *** Accessed undefined variable '$varTestLoud'"));
+}
+
+TEST_F(Variables, BoundEngineVariablesGoThroughTheirType)
+{
+   static S32 engineValue = 5;
+   Con::bindVariable("varTestBound", TypeS32, &engineValue);
+   EXPECT_STREQ(Con::getVariableString("$varTestBound"), "5");
+   Con::setVariableString("$varTestBound", "12abc");
+   EXPECT_EQ(engineValue, 12);
+   engineValue = -3;
+   EXPECT_EQ(Con::getVariableInt("$varTestBound"), -3);
+
+   VariableTable::Entry *entry = gExecState.mGlobalVars.find(name("$varTestBound"));
+   ASSERT_NE(entry, nullptr);
+   entry->setFloat(9.75f);
+   EXPECT_EQ(engineValue, 9);
+   entry->setInt(40);
+   EXPECT_EQ(engineValue, 40);
+   EXPECT_EQ(entry->getFloat(), 40.0f);
+}
+
+TEST_F(Variables, LocalNamesLiveInTheInnermostFrame)
+{
+   consoleTest::Capture capture;
+   gExecState.selectVariableCreate(name("%varTestLocal"));
+   EXPECT_EQ(gExecState.mCurrentVariable, nullptr);
+   EXPECT_TRUE(capture.contains("Accessing local variable in global scope... failed: %varTestLocal"));
+
+   gExecState.pushFrame(name("outer"), 0);
+   gExecState.selectVariableCreate(name("%varTestLocal"));
+   gExecState.setStringVariable("one");
+   gExecState.pushSharedFrame(0);
+   gExecState.selectVariable(name("%varTestLocal"));
+   EXPECT_STREQ(gExecState.getStringVariable(), "one");
+   gExecState.popFrame();
+   gExecState.pushFrame(name("inner"), 0);
+   gExecState.selectVariable(name("%varTestLocal"));
+   EXPECT_EQ(gExecState.mCurrentVariable, nullptr);
+   gExecState.popFrame();
+   gExecState.popFrame();
+   EXPECT_EQ(gExecState.getFrameCount(), 0u);
+   gExecState.popFrame();   // never below 0
+   EXPECT_EQ(gExecState.getFrameCount(), 0u);
+}
+
+struct CompletionCase
+{
+   const char *previous;
+   U32 base;
+   bool forward;
+   const char *expected;
+};
+
+TEST_F(Variables, TabCompletionStepsThroughNamesInOrder)
+{
+   VariableTable table(&gExecState);
+   for (const char *n : {"$prB", "$prA", "$prC", "$other"})
+      table.findOrAdd(name(n));
+   const CompletionCase cases[] = {
+      {"$pr", 3, true, "$prA"},  {"$prA", 3, true, "$prB"}, {"$prC", 3, true, 0},
+      {"$pr", 3, false, "$prC"}, {"$prB", 3, false, "$prA"}, {"$prA", 3, false, 0},
+   };
+   for (const CompletionCase &c : cases)
+   {
+      const char *best = table.completeName(c.previous, c.base, c.forward);
+      if (c.expected)
+         EXPECT_STREQ(best, c.expected) << c.previous << (c.forward ? " forward" : " backward");
+      else
+         EXPECT_EQ(best, nullptr) << c.previous;
+   }
+}
