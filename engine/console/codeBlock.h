@@ -17,9 +17,8 @@
 // A block is reference counted: every run and every script function defined
 // from it holds a reference; release() deletes the block when the last goes.
 #pragma once
+#include "core/stringTable.h"
 #include "platform/types.h"
-
-typedef const char* InternedString;
 
 class Stream;
 class Namespace;
@@ -98,13 +97,23 @@ public:
    // output file cannot be opened.
    bool compile(const char* outputFileName, const char* scriptFileName, const char* script);
 
+   // The same, writing the compiled-script file to a stream.
+   bool compileToStream(Stream& output, const char* scriptFileName, const char* script);
+
    // Reads a compiled-script file after its version word (read and tested by
    // the caller). A damaged or truncated file is refused with a console error.
    bool read(InternedString fileName, Stream& stream);
 
    // Compiles a text in memory and runs it as a top level; returns the
-   // script's result (the empty text when nothing was compiled).
+   // script's result (the empty text when nothing was compiled). The block
+   // is deleted when nothing was compiled, and otherwise when the run ends
+   // and no function defined by it holds it: the caller does not touch it
+   // again.
    const char* compileExec(InternedString fileName, const char* script, bool noCalls, S32 frameSelector);
+
+   // The compilation step of compileExec alone: false (and an empty block)
+   // when the text held no statement.
+   bool compileText(InternedString fileName, const char* script);
 
    // Runs code from startIndex: a function call when argv is given, else a
    // top level. Defined by the interpreter.
@@ -130,11 +139,18 @@ public:
    const char* describePosition(U32 index) const;
    void formatArgumentList(U32 functionIndex, char* buffer, U32 bufferSize) const;
    void buildBreakableLineList();
+   // Turns each pair's line into line << 8 | the opcode at its index; done
+   // by buildBreakableLineList, and for unnamed texts on its own.
+   void convertLineBreakPairs();
+   bool pairsHoldOpcodes;        // the pairs carry saved opcodes
 
    // Frees the global string and float tables once a file's top level has run.
    void freeGlobalTables();
 
 private:
+   bool parse(const char* fileName, const char* script);
+   void writeCompiled(Stream& output);
+
    CodeBlock(const CodeBlock&);
    CodeBlock& operator=(const CodeBlock&);
 };

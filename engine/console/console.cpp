@@ -5,6 +5,7 @@
 #include "console/consoleTypes.h"
 #include "console/namespace.h"
 #include "console/scriptExecState.h"
+#include "console/scriptScanner.h"
 #include "console/scriptStringStack.h"
 #include "core/stringTable.h"
 #include "platform/platformAssert.h"
@@ -91,6 +92,9 @@ void Con::init()
 
    Namespace::global();
    ConsoleRegistration::registerAll();
+
+   addScriptParser("cs", ScriptParser::getCurrentFile, ScriptParser::getCurrentLine, ScriptParser::parse,
+                   ScriptParser::restart, ScriptParser::setScanBuffer, true);
 
    setVariableString("Con::prompt", "% ");
    bindVariable("Con::logBufferEnabled", TypeBool, &gLogBufferEnabled);

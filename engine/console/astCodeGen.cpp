@@ -1,0 +1,1141 @@
+// Code generation: the sizing pass (precompile) and the emission pass
+// (compile) of every syntax-tree node. Every size returned by a precompile
+// equals the number of words the matching compile writes.
+#include "console/ast.h"
+#include "console/compileTables.h"
+#include "console/console.h"
+#include "platform/platformString.h"
+#include <cmath>
+#include <cstdlib>
+
+using namespace Compiler;
+
+namespace
+{
+   // One conversion word when the request differs from the node's own type.
+   U32 conversionSize(TypeReq request, TypeReq own)
+   {
+      return request != own ? 1 : 0;
+   }
+
+   U32 emitConversion(CodeWord* code, U32 ip, TypeReq request, TypeReq own)
+   {
+      if (request != own)
+         code[ip++] = conversionOpcode(request, own);
+      return ip;
+   }
+
+   // A float constant requested as an integer: truncated toward zero to 32
+   // bits; values outside the 64-bit range (which C++ may not convert) give 0.
+   CodeWord truncatedWord(F64 value)
+   {
+      if (!(std::fabs(value) < 9.2e18))
+         return 0;
+      return U32(S64(value));
+   }
+
+   // The compound assignment operators and the type they compute in.
+   void assignOpTypeOp(S32 op, TypeReq& type, U32& operand)
+   {
+      switch (op)
+      {
+         case '+': type = ReqFloat; operand = FloatAdd; break;
+         case '-': type = ReqFloat; operand = FloatSub; break;
+         case '*': type = ReqFloat; operand = FloatMul; break;
+         case '/': type = ReqFloat; operand = FloatDiv; break;
+         case '%': type = ReqInt; operand = IntMod; break;
+         case '&': type = ReqInt; operand = IntBitAnd; break;
+         case '|': type = ReqInt; operand = IntBitOr; break;
+         case '^': type = ReqInt; operand = IntXor; break;
+         case OpShiftLeft: type = ReqInt; operand = IntShiftLeft; break;
+         case OpShiftRight: type = ReqInt; operand = IntShiftRight; break;
+         default: type = ReqInt; operand = InvalidOpcode; break;
+      }
+   }
+
+   U32 emitIdent(CodeWord* code, U32 ip, InternedString ident)
+   {
+      code[ip] = compileIdent(ident, ip);
+      return ip + 1;
+   }
+
+   U32 loadVarOpcode(TypeReq type)
+   {
+      return type == ReqInt ? LoadVarInt : type == ReqFloat ? LoadVarFloat : LoadVarString;
+   }
+
+   U32 storeVarOpcode(TypeReq type)
+   {
+      return type == ReqInt ? StoreVarInt : type == ReqFloat ? StoreVarFloat : StoreVarString;
+   }
+
+   U32 loadFieldOpcode(TypeReq type)
+   {
+      return type == ReqInt ? LoadFieldInt : type == ReqFloat ? LoadFieldFloat : LoadFieldString;
+   }
+}
+
+namespace Compiler
+{
+
+U32 precompileBlock(StmtNode* block, U32 loopCount)
+{
+   U32 size = 0;
+   for (StmtNode* statement = block; statement; statement = statement->next)
+      size += statement->precompileStmt(loopCount);
+   return size;
+}
+
+U32 compileBlock(StmtNode* block, CodeWord* code, U32 ip, U32 continuePoint, U32 breakPoint)
+{
+   for (StmtNode* statement = block; statement; statement = statement->next)
+      ip = statement->compileStmt(code, ip, continuePoint, breakPoint);
+   return ip;
+}
+
+F64 stringToNumber(const char* text, const char* fileName, S32 line)
+{
+   // Script numbers are doubles; the string helpers convert only to F32.
+   F64 value = std::atof(text);
+   if (value != 0)
+      return value;
+   if (strCompareNoCase(text, "true") == 0)
+      return 1;
+   if (fileName && strCompareNoCase(text, "false") != 0)
+      Con::printWarning("%s (%d): string always evaluates to 0.", fileName, line);
+   return 0;
+}
+
+}
+
+//-----------------------------------------------------------------------------
+// Statements
+
+void StmtNode::addBreakLine(U32 ip)
+{
+   addLineBreak(U32(dbgLineNumber), ip);
+}
+
+U32 ExprNode::precompileStmt(U32)
+{
+   countLineBreak();
+   return precompile(ReqNone);
+}
+
+U32 ExprNode::compileStmt(CodeWord* code, U32 ip, U32, U32)
+{
+   addBreakLine(ip);
+   return compile(code, ip, ReqNone);
+}
+
+U32 BreakStmtNode::precompileStmt(U32 loopCount)
+{
+   inLoop = loopCount > 0;
+   if (!inLoop)
+   {
+      Con::printWarning("%s (%d): break outside of loop... ignoring.", dbgFileName, dbgLineNumber);
+      return 0;
+   }
+   countLineBreak();
+   return 2;
+}
+
+U32 BreakStmtNode::compileStmt(CodeWord* code, U32 ip, U32, U32 breakPoint)
+{
+   if (inLoop)
+   {
+      addBreakLine(ip);
+      code[ip++] = Jump;
+      code[ip++] = breakPoint;
+   }
+   return ip;
+}
+
+U32 ContinueStmtNode::precompileStmt(U32 loopCount)
+{
+   inLoop = loopCount > 0;
+   if (!inLoop)
+   {
+      Con::printWarning("%s (%d): continue outside of loop... ignoring.", dbgFileName, dbgLineNumber);
+      return 0;
+   }
+   countLineBreak();
+   return 2;
+}
+
+U32 ContinueStmtNode::compileStmt(CodeWord* code, U32 ip, U32 continuePoint, U32)
+{
+   if (inLoop)
+   {
+      addBreakLine(ip);
+      code[ip++] = Jump;
+      code[ip++] = continuePoint;
+   }
+   return ip;
+}
+
+U32 ReturnStmtNode::precompileStmt(U32)
+{
+   countLineBreak();
+   return 1 + (expr ? expr->precompile(ReqString) : 0);
+}
+
+U32 ReturnStmtNode::compileStmt(CodeWord* code, U32 ip, U32, U32)
+{
+   addBreakLine(ip);
+   if (expr)
+      ip = expr->compile(code, ip, ReqString);
+   code[ip++] = Return;
+   return ip;
+}
+
+//-----------------------------------------------------------------------------
+
+namespace
+{
+   // eq(x1) || (eq(x2) || (... || eq(xk))) over the chain of case values.
+   ExprNode* switchComparison(ExprNode* left, ExprNode* values, bool string)
+   {
+      ExprNode* rest = static_cast<ExprNode*>(values->next);
+      ExprNode* test;
+      if (string)
+         test = StreqExprNode::alloc(left, values, true);
+      else
+         test = IntBinaryExprNode::alloc(OpEqual, left, values);
+      if (!rest)
+         return test;
+      return IntBinaryExprNode::alloc(OpOr, test, switchComparison(left, rest, string));
+   }
+}
+
+void IfStmtNode::propagateSwitchExpr(ExprNode* left, bool string)
+{
+   for (IfStmtNode* node = this; node; )
+   {
+      node->testExpr = switchComparison(left, node->testExpr, string);
+      if (!node->propagate || !node->elseBlock)
+         break;
+      node = static_cast<IfStmtNode*>(node->elseBlock);
+   }
+}
+
+U32 IfStmtNode::precompileStmt(U32 loopCount)
+{
+   countLineBreak();
+   integer = testExpr->getPreferredType() == ReqInt;
+   U32 testSize = testExpr->precompile(integer ? ReqInt : ReqFloat);
+   U32 ifSize = precompileBlock(ifBlock, loopCount);
+   if (!elseBlock)
+   {
+      endifOffset = testSize + 2 + ifSize;
+      return endifOffset;
+   }
+   elseOffset = testSize + 2 + ifSize + 2;
+   endifOffset = elseOffset + precompileBlock(elseBlock, loopCount);
+   return endifOffset;
+}
+
+U32 IfStmtNode::compileStmt(CodeWord* code, U32 ip, U32 continuePoint, U32 breakPoint)
+{
+   U32 start = ip;
+   addBreakLine(ip);
+   ip = testExpr->compile(code, ip, integer ? ReqInt : ReqFloat);
+   code[ip++] = integer ? JumpIfIntZero : JumpIfFloatZero;
+   if (elseBlock)
+   {
+      code[ip++] = start + elseOffset;
+      ip = compileBlock(ifBlock, code, ip, continuePoint, breakPoint);
+      code[ip++] = Jump;
+      code[ip++] = start + endifOffset;
+      ip = compileBlock(elseBlock, code, ip, continuePoint, breakPoint);
+   }
+   else
+   {
+      code[ip++] = start + endifOffset;
+      ip = compileBlock(ifBlock, code, ip, continuePoint, breakPoint);
+   }
+   return ip;
+}
+
+U32 LoopStmtNode::precompileStmt(U32 loopCount)
+{
+   countLineBreak();
+   U32 initSize = initExpr ? initExpr->precompile(ReqNone) : 0;
+   integer = testExpr->getPreferredType() == ReqInt;
+   U32 testSize = testExpr->precompile(integer ? ReqInt : ReqFloat);
+   U32 blockSize = precompileBlock(loopBlock, loopCount + 1);
+   U32 endLoopSize = endLoopExpr ? endLoopExpr->precompile(ReqNone) : 0;
+
+   loopBlockStartOffset = initSize + (isDoLoop ? 0 : testSize + 2);
+   continueOffset = loopBlockStartOffset + blockSize;
+   breakOffset = continueOffset + endLoopSize + testSize + 2;
+   return breakOffset;
+}
+
+U32 LoopStmtNode::compileStmt(CodeWord* code, U32 ip, U32, U32)
+{
+   U32 start = ip;
+   addBreakLine(ip);
+   TypeReq testType = integer ? ReqInt : ReqFloat;
+   if (initExpr)
+      ip = initExpr->compile(code, ip, ReqNone);
+   if (!isDoLoop)
+   {
+      ip = testExpr->compile(code, ip, testType);
+      code[ip++] = integer ? JumpIfIntZero : JumpIfFloatZero;
+      code[ip++] = start + breakOffset;
+   }
+   ip = compileBlock(loopBlock, code, ip, start + continueOffset, start + breakOffset);
+   if (endLoopExpr)
+      ip = endLoopExpr->compile(code, ip, ReqNone);
+   ip = testExpr->compile(code, ip, testType);
+   code[ip++] = integer ? JumpIfIntNonZero : JumpIfFloatNonZero;
+   code[ip++] = start + loopBlockStartOffset;
+   return ip;
+}
+
+U32 TTagSetStmtNode::precompileStmt(U32)
+{
+   return 0;
+}
+
+U32 TTagSetStmtNode::compileStmt(CodeWord*, U32 ip, U32, U32)
+{
+   return ip;
+}
+
+U32 FunctionDeclStmtNode::precompileStmt(U32)
+{
+   useFunctionTables();
+   argc = 0;
+   for (StmtNode* arg = args; arg; arg = arg->next)
+      argc++;
+   precompileIdent(fnName);
+   precompileIdent(nameSpace);
+   precompileIdent(package);
+   U32 bodySize = precompileBlock(stmts, 0);
+   countLineBreak();
+   useGlobalTables();
+
+   // DefineFunction and its six fixed operands, the parameter names, the
+   // body and the closing Return.
+   endOffset = 7 + argc + bodySize + 1;
+   return endOffset;
+}
+
+U32 FunctionDeclStmtNode::compileStmt(CodeWord* code, U32 ip, U32, U32)
+{
+   U32 start = ip;
+   code[ip++] = DefineFunction;
+   ip = emitIdent(code, ip, fnName);
+   ip = emitIdent(code, ip, nameSpace);
+   ip = emitIdent(code, ip, package);
+   code[ip++] = stmts ? 1 : 0;
+   code[ip++] = start + endOffset;
+   code[ip++] = argc;
+   for (StmtNode* arg = args; arg; arg = arg->next)
+      ip = emitIdent(code, ip, static_cast<VarNode*>(arg)->varName);
+
+   useFunctionTables();
+   ip = compileBlock(stmts, code, ip, 0, 0);
+   addBreakLine(ip);
+   code[ip++] = Return;
+   useGlobalTables();
+   return ip;
+}
+
+void FunctionDeclStmtNode::setPackageName(InternedString packageName)
+{
+   package = packageName;
+}
+
+//-----------------------------------------------------------------------------
+// Binary expressions. The sizing pass visits the left operand first (that is
+// the order constants enter the tables); emission puts the right operand on
+// the stacks first, so the left one ends on top.
+
+U32 FloatBinaryExprNode::precompile(TypeReq type)
+{
+   U32 size = left->precompile(ReqFloat);
+   size += right->precompile(ReqFloat);
+   return size + 1 + conversionSize(type, ReqFloat);
+}
+
+U32 FloatBinaryExprNode::compile(CodeWord* code, U32 ip, TypeReq type)
+{
+   ip = right->compile(code, ip, ReqFloat);
+   ip = left->compile(code, ip, ReqFloat);
+   U32 opcode = InvalidOpcode;
+   switch (op)
+   {
+      case '+': opcode = FloatAdd; break;
+      case '-': opcode = FloatSub; break;
+      case '*': opcode = FloatMul; break;
+      case '/': opcode = FloatDiv; break;
+   }
+   code[ip++] = opcode;
+   return emitConversion(code, ip, type, ReqFloat);
+}
+
+TypeReq FloatBinaryExprNode::getPreferredType()
+{
+   return ReqFloat;
+}
+
+void IntBinaryExprNode::getSubTypeOperand()
+{
+   subType = ReqInt;
+   switch (op)
+   {
+      case '^': operand = IntXor; break;
+      case '%': operand = IntMod; break;
+      case '&': operand = IntBitAnd; break;
+      case '|': operand = IntBitOr; break;
+      case OpShiftLeft: operand = IntShiftLeft; break;
+      case OpShiftRight: operand = IntShiftRight; break;
+      case OpAnd: operand = JumpIfIntZeroKeep; break;
+      case OpOr: operand = JumpIfIntNonZeroKeep; break;
+      case '<': subType = ReqFloat; operand = FloatLess; break;
+      case '>': subType = ReqFloat; operand = FloatGreater; break;
+      case OpLessEqual: subType = ReqFloat; operand = FloatLessEqual; break;
+      case OpGreaterEqual: subType = ReqFloat; operand = FloatGreaterEqual; break;
+      case OpEqual: subType = ReqFloat; operand = FloatEqual; break;
+      case OpNotEqual: subType = ReqFloat; operand = FloatNotEqual; break;
+      default: operand = InvalidOpcode; break;
+   }
+}
+
+U32 IntBinaryExprNode::precompile(TypeReq type)
+{
+   getSubTypeOperand();
+   U32 size = left->precompile(subType);
+   size += right->precompile(subType);
+   if (op == OpAnd || op == OpOr)
+      size += 2;
+   else
+      size += 1;
+   return size + conversionSize(type, ReqInt);
+}
+
+U32 IntBinaryExprNode::compile(CodeWord* code, U32 ip, TypeReq type)
+{
+   if (op == OpAnd || op == OpOr)
+   {
+      ip = left->compile(code, ip, subType);
+      code[ip++] = operand;
+      U32 jumpIp = ip++;
+      ip = right->compile(code, ip, subType);
+      code[jumpIp] = ip;
+   }
+   else
+   {
+      ip = right->compile(code, ip, subType);
+      ip = left->compile(code, ip, subType);
+      code[ip++] = operand;
+   }
+   return emitConversion(code, ip, type, ReqInt);
+}
+
+TypeReq IntBinaryExprNode::getPreferredType()
+{
+   return ReqInt;
+}
+
+U32 StreqExprNode::precompile(TypeReq type)
+{
+   U32 size = left->precompile(ReqString);
+   size += right->precompile(ReqString);
+   size += 2 + (eq ? 0 : 1);
+   return size + conversionSize(type, ReqInt);
+}
+
+U32 StreqExprNode::compile(CodeWord* code, U32 ip, TypeReq type)
+{
+   ip = left->compile(code, ip, ReqString);
+   code[ip++] = StringAdvanceNul;
+   ip = right->compile(code, ip, ReqString);
+   code[ip++] = StringCompare;
+   if (!eq)
+      code[ip++] = IntNot;
+   return emitConversion(code, ip, type, ReqInt);
+}
+
+TypeReq StreqExprNode::getPreferredType()
+{
+   return ReqInt;
+}
+
+U32 StrcatExprNode::precompile(TypeReq type)
+{
+   U32 size = left->precompile(ReqString);
+   size += right->precompile(ReqString);
+   size += (appendChar ? 2 : 1) + 1;
+   return size + conversionSize(type, ReqString);
+}
+
+U32 StrcatExprNode::compile(CodeWord* code, U32 ip, TypeReq type)
+{
+   ip = left->compile(code, ip, ReqString);
+   if (appendChar)
+   {
+      code[ip++] = StringAdvanceChar;
+      code[ip++] = U32(appendChar);
+   }
+   else
+      code[ip++] = StringAdvance;
+   ip = right->compile(code, ip, ReqString);
+   code[ip++] = StringRewind;
+   return emitConversion(code, ip, type, ReqString);
+}
+
+TypeReq StrcatExprNode::getPreferredType()
+{
+   return ReqString;
+}
+
+U32 CommaCatExprNode::precompile(TypeReq type)
+{
+   U32 size = left->precompile(ReqString);
+   size += right->precompile(ReqString);
+   return size + 2 + conversionSize(type, ReqString);
+}
+
+U32 CommaCatExprNode::compile(CodeWord* code, U32 ip, TypeReq type)
+{
+   ip = left->compile(code, ip, ReqString);
+   code[ip++] = StringAdvanceComma;
+   ip = right->compile(code, ip, ReqString);
+   code[ip++] = StringRewind;
+   if (type == ReqInt || type == ReqFloat)
+      Con::printWarning("%s (%d): converting comma string to a number... probably wrong.",
+                        dbgFileName, dbgLineNumber);
+   return emitConversion(code, ip, type, ReqString);
+}
+
+TypeReq CommaCatExprNode::getPreferredType()
+{
+   return ReqString;
+}
+
+//-----------------------------------------------------------------------------
+// Other expressions
+
+U32 ConditionalExprNode::precompile(TypeReq type)
+{
+   integer = testExpr->getPreferredType() == ReqInt;
+   U32 size = testExpr->precompile(integer ? ReqInt : ReqFloat);
+   size += trueExpr->precompile(type);
+   size += falseExpr->precompile(type);
+   return size + 4;
+}
+
+U32 ConditionalExprNode::compile(CodeWord* code, U32 ip, TypeReq type)
+{
+   ip = testExpr->compile(code, ip, integer ? ReqInt : ReqFloat);
+   code[ip++] = integer ? JumpIfIntZero : JumpIfFloatZero;
+   U32 falseJump = ip++;
+   ip = trueExpr->compile(code, ip, type);
+   code[ip++] = Jump;
+   U32 endJump = ip++;
+   code[falseJump] = ip;
+   ip = falseExpr->compile(code, ip, type);
+   code[endJump] = ip;
+   return ip;
+}
+
+TypeReq ConditionalExprNode::getPreferredType()
+{
+   return trueExpr->getPreferredType();
+}
+
+U32 IntUnaryExprNode::precompile(TypeReq type)
+{
+   TypeReq preferred = expr->getPreferredType();
+   integer = !(op == '!' && (preferred == ReqFloat || preferred == ReqString));
+   return expr->precompile(integer ? ReqInt : ReqFloat) + 1 + conversionSize(type, ReqInt);
+}
+
+U32 IntUnaryExprNode::compile(CodeWord* code, U32 ip, TypeReq type)
+{
+   ip = expr->compile(code, ip, integer ? ReqInt : ReqFloat);
+   if (op == '!')
+      code[ip++] = integer ? IntNot : FloatNot;
+   else if (op == '~')
+      code[ip++] = IntComplement;
+   else
+      code[ip++] = InvalidOpcode;
+   return emitConversion(code, ip, type, ReqInt);
+}
+
+TypeReq IntUnaryExprNode::getPreferredType()
+{
+   return ReqInt;
+}
+
+U32 FloatUnaryExprNode::precompile(TypeReq type)
+{
+   return expr->precompile(ReqFloat) + 1 + conversionSize(type, ReqFloat);
+}
+
+U32 FloatUnaryExprNode::compile(CodeWord* code, U32 ip, TypeReq type)
+{
+   ip = expr->compile(code, ip, ReqFloat);
+   code[ip++] = FloatNeg;
+   return emitConversion(code, ip, type, ReqFloat);
+}
+
+TypeReq FloatUnaryExprNode::getPreferredType()
+{
+   return ReqFloat;
+}
+
+U32 VarNode::precompile(TypeReq type)
+{
+   if (type == ReqNone)
+      return 0;
+   precompileIdent(varName);
+   if (arrayIndex)
+      return 3 + arrayIndex->precompile(ReqString) + 2 + 1;
+   return 2 + 1;
+}
+
+U32 VarNode::compile(CodeWord* code, U32 ip, TypeReq type)
+{
+   if (type == ReqNone)
+      return ip;
+   if (arrayIndex)
+   {
+      code[ip++] = PushIdentConst;
+      ip = emitIdent(code, ip, varName);
+      code[ip++] = StringAdvance;
+      ip = arrayIndex->compile(code, ip, ReqString);
+      code[ip++] = StringRewind;
+      code[ip++] = SelectVarByString;
+   }
+   else
+   {
+      code[ip++] = SelectVar;
+      ip = emitIdent(code, ip, varName);
+   }
+   code[ip++] = loadVarOpcode(type);
+   return ip;
+}
+
+TypeReq VarNode::getPreferredType()
+{
+   return ReqNone;
+}
+
+U32 IntNode::precompile(TypeReq type)
+{
+   if (type == ReqNone)
+      return 0;
+   if (type == ReqString)
+      index = currentStringTable->addInt(value);
+   else if (type == ReqFloat)
+      index = currentFloatTable->add(value);
+   return 2;
+}
+
+U32 IntNode::compile(CodeWord* code, U32 ip, TypeReq type)
+{
+   switch (type)
+   {
+      case ReqInt:
+         code[ip++] = PushIntConst;
+         code[ip++] = U32(value);
+         break;
+      case ReqFloat:
+         code[ip++] = PushFloatConst;
+         code[ip++] = index;
+         break;
+      case ReqString:
+         code[ip++] = PushStringConst;
+         code[ip++] = index;
+         break;
+      case ReqNone:
+         break;
+   }
+   return ip;
+}
+
+TypeReq IntNode::getPreferredType()
+{
+   return ReqInt;
+}
+
+U32 FloatNode::precompile(TypeReq type)
+{
+   if (type == ReqNone)
+      return 0;
+   if (type == ReqString)
+      index = currentStringTable->addFloat(value);
+   else if (type == ReqFloat)
+      index = currentFloatTable->add(value);
+   return 2;
+}
+
+U32 FloatNode::compile(CodeWord* code, U32 ip, TypeReq type)
+{
+   switch (type)
+   {
+      case ReqInt:
+         code[ip++] = PushIntConst;
+         code[ip++] = truncatedWord(value);
+         break;
+      case ReqFloat:
+         code[ip++] = PushFloatConst;
+         code[ip++] = index;
+         break;
+      case ReqString:
+         code[ip++] = PushStringConst;
+         code[ip++] = index;
+         break;
+      case ReqNone:
+         break;
+   }
+   return ip;
+}
+
+TypeReq FloatNode::getPreferredType()
+{
+   return ReqFloat;
+}
+
+U32 StrConstNode::precompile(TypeReq type)
+{
+   if (type == ReqNone)
+      return 0;
+   if (type == ReqString)
+   {
+      index = currentStringTable->add(str, true, tag);
+      return 2;
+   }
+   fVal = stringToNumber(str, dbgFileName, dbgLineNumber);
+   if (type == ReqFloat)
+      index = currentFloatTable->add(fVal);
+   return 2;
+}
+
+U32 StrConstNode::compile(CodeWord* code, U32 ip, TypeReq type)
+{
+   switch (type)
+   {
+      case ReqString:
+         code[ip++] = tag ? TagStringConst : PushStringConst;
+         code[ip++] = index;
+         break;
+      case ReqInt:
+         code[ip++] = PushIntConst;
+         code[ip++] = truncatedWord(fVal);
+         break;
+      case ReqFloat:
+         code[ip++] = PushFloatConst;
+         code[ip++] = index;
+         break;
+      case ReqNone:
+         break;
+   }
+   return ip;
+}
+
+TypeReq StrConstNode::getPreferredType()
+{
+   return ReqString;
+}
+
+U32 ConstantNode::precompile(TypeReq type)
+{
+   if (type == ReqNone)
+      return 0;
+   if (type == ReqString)
+   {
+      precompileIdent(value);
+      return 2;
+   }
+   fVal = stringToNumber(value, dbgFileName, dbgLineNumber);
+   if (type == ReqFloat)
+      index = currentFloatTable->add(fVal);
+   return 2;
+}
+
+U32 ConstantNode::compile(CodeWord* code, U32 ip, TypeReq type)
+{
+   switch (type)
+   {
+      case ReqString:
+         code[ip++] = PushIdentConst;
+         ip = emitIdent(code, ip, value);
+         break;
+      case ReqInt:
+         code[ip++] = PushIntConst;
+         code[ip++] = truncatedWord(fVal);
+         break;
+      case ReqFloat:
+         code[ip++] = PushFloatConst;
+         code[ip++] = index;
+         break;
+      case ReqNone:
+         break;
+   }
+   return ip;
+}
+
+TypeReq ConstantNode::getPreferredType()
+{
+   return ReqString;
+}
+
+U32 AssignExprNode::precompile(TypeReq type)
+{
+   subType = expr->getPreferredType();
+   if (subType == ReqNone)
+      subType = type;
+   if (subType == ReqNone)
+      subType = ReqString;
+   precompileIdent(varName);
+
+   U32 size = expr->precompile(subType);
+   if (arrayIndex)
+   {
+      if (subType == ReqString)
+         size += 2;        // StringAdvance before, StringDropRewind after
+      size += 3 + arrayIndex->precompile(ReqString) + 2;
+   }
+   else
+      size += 2;
+   return size + 1 + conversionSize(type, subType);
+}
+
+U32 AssignExprNode::compile(CodeWord* code, U32 ip, TypeReq type)
+{
+   ip = expr->compile(code, ip, subType);
+   if (arrayIndex)
+   {
+      if (subType == ReqString)
+         code[ip++] = StringAdvance;
+      code[ip++] = PushIdentConst;
+      ip = emitIdent(code, ip, varName);
+      code[ip++] = StringAdvance;
+      ip = arrayIndex->compile(code, ip, ReqString);
+      code[ip++] = StringRewind;
+      code[ip++] = SelectVarByStringCreate;
+      if (subType == ReqString)
+         code[ip++] = StringDropRewind;
+   }
+   else
+   {
+      code[ip++] = SelectVarCreate;
+      ip = emitIdent(code, ip, varName);
+   }
+   code[ip++] = storeVarOpcode(subType);
+   return emitConversion(code, ip, type, subType);
+}
+
+TypeReq AssignExprNode::getPreferredType()
+{
+   return expr->getPreferredType();
+}
+
+U32 AssignOpExprNode::precompile(TypeReq type)
+{
+   assignOpTypeOp(op, subType, operand);
+   precompileIdent(varName);
+   U32 size = expr->precompile(subType);
+   if (arrayIndex)
+      size += 3 + arrayIndex->precompile(ReqString) + 2;
+   else
+      size += 2;
+   return size + 3 + conversionSize(type, subType);
+}
+
+U32 AssignOpExprNode::compile(CodeWord* code, U32 ip, TypeReq type)
+{
+   ip = expr->compile(code, ip, subType);
+   if (arrayIndex)
+   {
+      code[ip++] = PushIdentConst;
+      ip = emitIdent(code, ip, varName);
+      code[ip++] = StringAdvance;
+      ip = arrayIndex->compile(code, ip, ReqString);
+      code[ip++] = StringRewind;
+      code[ip++] = SelectVarByStringCreate;
+   }
+   else
+   {
+      code[ip++] = SelectVarCreate;
+      ip = emitIdent(code, ip, varName);
+   }
+   code[ip++] = subType == ReqFloat ? LoadVarFloat : LoadVarInt;
+   code[ip++] = operand;
+   code[ip++] = subType == ReqFloat ? StoreVarFloat : StoreVarInt;
+   return emitConversion(code, ip, type, subType);
+}
+
+TypeReq AssignOpExprNode::getPreferredType()
+{
+   assignOpTypeOp(op, subType, operand);
+   return subType;
+}
+
+U32 TTagDerefNode::precompile(TypeReq)
+{
+   return 0;
+}
+
+U32 TTagDerefNode::compile(CodeWord*, U32 ip, TypeReq)
+{
+   return ip;
+}
+
+TypeReq TTagDerefNode::getPreferredType()
+{
+   return ReqNone;
+}
+
+U32 TTagExprNode::precompile(TypeReq)
+{
+   return 0;
+}
+
+U32 TTagExprNode::compile(CodeWord*, U32 ip, TypeReq)
+{
+   return ip;
+}
+
+TypeReq TTagExprNode::getPreferredType()
+{
+   return ReqNone;
+}
+
+U32 FuncCallExprNode::precompile(TypeReq type)
+{
+   precompileIdent(funcName);
+   precompileIdent(nameSpace);
+   U32 size = 1;                             // PushArgFrame
+   for (StmtNode* arg = args; arg; arg = arg->next)
+      size += static_cast<ExprNode*>(arg)->precompile(ReqString) + 1;
+   size += 4;                                // the call and its three operands
+   return size + conversionSize(type, ReqString);
+}
+
+U32 FuncCallExprNode::compile(CodeWord* code, U32 ip, TypeReq type)
+{
+   code[ip++] = PushArgFrame;
+   for (StmtNode* arg = args; arg; arg = arg->next)
+   {
+      ip = static_cast<ExprNode*>(arg)->compile(code, ip, ReqString);
+      code[ip++] = PushArg;
+   }
+   code[ip++] = callType == FunctionCall ? CallResolve : Call;
+   ip = emitIdent(code, ip, funcName);
+   ip = emitIdent(code, ip, nameSpace);
+   code[ip++] = callType;
+   return emitConversion(code, ip, type, ReqString);
+}
+
+TypeReq FuncCallExprNode::getPreferredType()
+{
+   return ReqString;
+}
+
+U32 SlotAccessNode::precompile(TypeReq type)
+{
+   if (type == ReqNone)
+      return 0;
+   precompileIdent(slotName);
+   U32 size = 0;
+   if (arrayExpr)
+      size += arrayExpr->precompile(ReqString) + 1;
+   size += objectExpr->precompile(ReqString) + 3;
+   if (arrayExpr)
+      size += 2;
+   return size + 1;
+}
+
+U32 SlotAccessNode::compile(CodeWord* code, U32 ip, TypeReq type)
+{
+   if (type == ReqNone)
+      return ip;
+   if (arrayExpr)
+   {
+      ip = arrayExpr->compile(code, ip, ReqString);
+      code[ip++] = StringAdvance;
+   }
+   ip = objectExpr->compile(code, ip, ReqString);
+   code[ip++] = SelectObject;
+   code[ip++] = SelectField;
+   ip = emitIdent(code, ip, slotName);
+   if (arrayExpr)
+   {
+      code[ip++] = StringDropRewind;
+      code[ip++] = SelectFieldIndex;
+   }
+   code[ip++] = loadFieldOpcode(type);
+   return ip;
+}
+
+TypeReq SlotAccessNode::getPreferredType()
+{
+   return ReqNone;
+}
+
+U32 SlotAssignNode::precompile(TypeReq type)
+{
+   precompileIdent(slotName);
+   U32 size = valueExpr->precompile(ReqString) + 1;
+   if (arrayExpr)
+      size += arrayExpr->precompile(ReqString) + 1;
+   if (objectExpr)
+      size += objectExpr->precompile(ReqString) + 1;
+   else
+      size += 1;
+   size += 2;                                // SelectField name
+   if (arrayExpr)
+      size += 2;
+   size += 2;                                // StringDropRewind, StoreFieldString
+   return size + conversionSize(type, ReqString);
+}
+
+U32 SlotAssignNode::compile(CodeWord* code, U32 ip, TypeReq type)
+{
+   ip = valueExpr->compile(code, ip, ReqString);
+   code[ip++] = StringAdvance;
+   if (arrayExpr)
+   {
+      ip = arrayExpr->compile(code, ip, ReqString);
+      code[ip++] = StringAdvance;
+   }
+   if (objectExpr)
+   {
+      ip = objectExpr->compile(code, ip, ReqString);
+      code[ip++] = SelectObject;
+   }
+   else
+      code[ip++] = SelectNewObject;
+   code[ip++] = SelectField;
+   ip = emitIdent(code, ip, slotName);
+   if (arrayExpr)
+   {
+      code[ip++] = StringDropRewind;
+      code[ip++] = SelectFieldIndex;
+   }
+   code[ip++] = StringDropRewind;
+   code[ip++] = StoreFieldString;
+   return emitConversion(code, ip, type, ReqString);
+}
+
+TypeReq SlotAssignNode::getPreferredType()
+{
+   return ReqString;
+}
+
+U32 SlotAssignOpNode::precompile(TypeReq type)
+{
+   assignOpTypeOp(op, subType, operand);
+   precompileIdent(slotName);
+   U32 size = valueExpr->precompile(subType);
+   if (arrayExpr)
+      size += arrayExpr->precompile(ReqString) + 1;
+   size += objectExpr->precompile(ReqString) + 3;
+   if (arrayExpr)
+      size += 2;
+   size += 3;                                // load, operator, store
+   return size + conversionSize(type, subType);
+}
+
+U32 SlotAssignOpNode::compile(CodeWord* code, U32 ip, TypeReq type)
+{
+   ip = valueExpr->compile(code, ip, subType);
+   if (arrayExpr)
+   {
+      ip = arrayExpr->compile(code, ip, ReqString);
+      code[ip++] = StringAdvance;
+   }
+   ip = objectExpr->compile(code, ip, ReqString);
+   code[ip++] = SelectObject;
+   code[ip++] = SelectField;
+   ip = emitIdent(code, ip, slotName);
+   if (arrayExpr)
+   {
+      code[ip++] = StringDropRewind;
+      code[ip++] = SelectFieldIndex;
+   }
+   code[ip++] = subType == ReqFloat ? LoadFieldFloat : LoadFieldInt;
+   code[ip++] = operand;
+   code[ip++] = subType == ReqFloat ? StoreFieldFloat : StoreFieldInt;
+   return emitConversion(code, ip, type, subType);
+}
+
+TypeReq SlotAssignOpNode::getPreferredType()
+{
+   assignOpTypeOp(op, subType, operand);
+   return subType;
+}
+
+U32 ObjectDeclNode::precompileSubObject(bool)
+{
+   precompileIdent(parentObject);
+
+   U32 size = 1;                             // PushArgFrame
+   size += classNameExpr->precompile(ReqString) + 1;
+   size += objectNameExpr->precompile(ReqString) + 1;
+   for (StmtNode* arg = argList; arg; arg = arg->next)
+      size += static_cast<ExprNode*>(arg)->precompile(ReqString) + 1;
+   size += 4;                                // NewObject and its operands
+   for (StmtNode* slot = slotDecls; slot; slot = slot->next)
+      size += static_cast<ExprNode*>(slot)->precompile(ReqNone);
+   size += 2;                                // AddNewObject
+   for (StmtNode* sub = subObjects; sub; sub = sub->next)
+      size += static_cast<ObjectDeclNode*>(sub)->precompileSubObject(false);
+   size += 2;                                // EndNewObject
+
+   failOffset = size;
+   return size;
+}
+
+U32 ObjectDeclNode::compileSubObject(CodeWord* code, U32 ip, bool root)
+{
+   U32 start = ip;
+   code[ip++] = PushArgFrame;
+   ip = classNameExpr->compile(code, ip, ReqString);
+   code[ip++] = PushArg;
+   ip = objectNameExpr->compile(code, ip, ReqString);
+   code[ip++] = PushArg;
+   for (StmtNode* arg = argList; arg; arg = arg->next)
+   {
+      ip = static_cast<ExprNode*>(arg)->compile(code, ip, ReqString);
+      code[ip++] = PushArg;
+   }
+   code[ip++] = NewObject;
+   ip = emitIdent(code, ip, parentObject);
+   code[ip++] = isDatablock ? 1 : 0;
+   code[ip++] = start + failOffset;
+   for (StmtNode* slot = slotDecls; slot; slot = slot->next)
+      ip = static_cast<ExprNode*>(slot)->compile(code, ip, ReqNone);
+   code[ip++] = AddNewObject;
+   code[ip++] = root ? 1 : 0;
+   for (StmtNode* sub = subObjects; sub; sub = sub->next)
+      ip = static_cast<ObjectDeclNode*>(sub)->compileSubObject(code, ip, false);
+   code[ip++] = EndNewObject;
+   code[ip++] = (root || isDatablock) ? 1 : 0;
+   return ip;
+}
+
+U32 ObjectDeclNode::precompile(TypeReq type)
+{
+   return 2 + precompileSubObject(true) + conversionSize(type, ReqInt);
+}
+
+U32 ObjectDeclNode::compile(CodeWord* code, U32 ip, TypeReq type)
+{
+   code[ip++] = PushIntConst;
+   code[ip++] = 0;
+   ip = compileSubObject(code, ip, true);
+   return emitConversion(code, ip, type, ReqInt);
+}
+
+TypeReq ObjectDeclNode::getPreferredType()
+{
+   return ReqInt;
+}

@@ -1,0 +1,554 @@
+// The main script grammar. Each production's action builds syntax-tree nodes;
+// every top-level declaration is appended to the compiler's statement list as
+// soon as it is reduced, so the statements before a syntax error survive it.
+//
+// All binary operators associate to the left; precedence, lowest first:
+//    ? :   ||   &&   |   ^   &   == !=   < > <= >=   @ NL TAB SPC $= !$=
+//    << >>   + -   * / %   unary - ! ~ *   postfix . (fields and methods)
+// Assignments are not operators: an assignment is an action whose left side
+// is a variable or a field, so %a = %b = 1 nests to the right.
+
+%code requires
+{
+#include "console/ast.h"
+
+// Values carried by the grammar's nonterminals.
+struct StmtList
+{
+   StmtNode* head;
+   StmtNode* tail;
+};
+struct ObjectBody
+{
+   SlotAssignNode* slots;
+   ObjectDeclNode* subObjects;
+};
+struct FieldRef
+{
+   ExprNode* object;
+   InternedString field;
+   ExprNode* index;
+};
+struct CompoundOp
+{
+   S32 op;
+   ExprNode* value;
+};
+}
+
+%code
+{
+#include "console/scriptScanner.h"
+#include "core/stringTable.h"
+#include "platform/platformString.h"
+
+using namespace Compiler;
+
+#define CMDlex ScriptScanner::lex
+
+// The parser's stacks start with room for 200 entries and stop at 10000.
+#define YYINITDEPTH 200
+#define YYMAXDEPTH 10000
+
+static void CMDerror(const char* message);
+
+static StmtList listOf(StmtNode* node)
+{
+   StmtList list;
+   list.head = node;
+   list.tail = node;
+   while (list.tail && list.tail->next)
+      list.tail = list.tail->next;
+   return list;
+}
+
+static StmtList appendTo(StmtList list, StmtNode* node)
+{
+   if (!node)
+      return list;
+   if (!list.head)
+      return listOf(node);
+   list.tail->next = node;
+   list.tail = node;
+   while (list.tail->next)
+      list.tail = list.tail->next;
+   return list;
+}
+
+static ExprNode* chain(ExprNode* list, ExprNode* node)
+{
+   list->append(node);
+   return list;
+}
+}
+
+%define api.prefix {CMD}
+%define api.token.prefix {Tok}
+
+%union
+{
+   S32 i;                     // keyword line, operator character, integer
+   F64 f;
+   InternedString s;          // identifiers and variable names
+   char* str;                 // literal texts in syntax-tree memory
+   StmtNode* stmt;
+   ExprNode* expr;
+   VarNode* var;
+   IfStmtNode* ifStmt;
+   SlotAssignNode* slot;
+   ObjectDeclNode* object;
+   StmtList list;
+   ObjectBody body;
+   FieldRef field;
+   CompoundOp compound;
+}
+
+%token <s> Variable Identifier TagTarget
+%token <i> IntLiteral
+%token <f> FloatLiteral
+%token <str> StringLiteral TagLiteral
+%token <i> IllegalToken
+
+%token <i> KwOr KwBreak KwReturn KwElse KwWhile KwDo KwIf KwFor KwContinue KwFunction
+%token <i> KwNew KwDatablock KwCase KwSwitchStr KwSwitch KwDefault KwPackage KwNamespace
+
+%token <i> OpEq OpNe OpGe OpLe OpAnd OpOr OpColonColon OpMinusMinus OpPlusPlus
+%token <i> OpStrEq OpStrNe OpShl OpShr
+%token <i> OpPlusAssign OpMinusAssign OpMulAssign OpDivAssign OpModAssign
+%token <i> OpAndAssign OpXorAssign OpOrAssign OpShlAssign OpShrAssign
+%token <i> OpConcat
+%token <i> '?' '[' ']' '(' ')' '+' '-' '*' '/' '<' '>' '|' '.' '!' ':' ';' '{' '}' ',' '&' '%' '^' '~' '='
+
+%type <list> declarations statements packageFunctions
+%type <stmt> declaration statement functionDecl packageBlock ifStmt whileStmt forStmt
+%type <stmt> datablockDecl switchStmt body
+%type <ifStmt> caseChain
+%type <expr> expr exprStatement actionExpr callExpr optObjectName optCtorArgs
+%type <expr> caseValues optArgs args indexExpr className
+%type <object> newExpr subObjects
+%type <var> optParams params
+%type <s> optParent
+%type <body> objectBody
+%type <slot> fieldInits fieldInit
+%type <field> fieldRef
+%type <compound> compoundOp
+
+// The right side of an assignment takes everything up to the end of the
+// expression: lower than every operator.
+%precedence '=' OpPlusAssign OpMinusAssign OpMulAssign OpDivAssign OpModAssign OpAndAssign OpXorAssign OpOrAssign OpShlAssign OpShrAssign
+%left '?' ':'
+%left OpOr
+%left OpAnd
+%left '|'
+%left '^'
+%left '&'
+%left OpEq OpNe
+%left '<' '>' OpGe OpLe
+%left OpConcat OpStrEq OpStrNe
+%left OpShl OpShr
+%left '+' '-'
+%left '*' '/' '%'
+%precedence UNARY
+%precedence '.'
+
+%expect 1
+
+%%
+
+program
+   : declarations
+   ;
+
+declarations
+   : %empty
+      { $$.head = nullptr; $$.tail = nullptr; }
+   | declarations declaration
+      { appendToStatementList($2); $$ = $1; }
+   ;
+
+declaration
+   : statement
+   | functionDecl
+   | packageBlock
+   ;
+
+packageBlock
+   : KwPackage Identifier '{' packageFunctions '}' ';'
+      {
+         for (StmtNode* walk = $4.head; walk; walk = walk->next)
+            walk->setPackageName($2);
+         $$ = $4.head;
+      }
+   ;
+
+packageFunctions
+   : functionDecl
+      { $$ = listOf($1); }
+   | packageFunctions functionDecl
+      { $$ = appendTo($1, $2); }
+   ;
+
+statements
+   : %empty
+      { $$.head = nullptr; $$.tail = nullptr; }
+   | statements statement
+      { $$ = appendTo($1, $2); }
+   ;
+
+statement
+   : ifStmt
+   | whileStmt
+   | forStmt
+   | datablockDecl
+   | switchStmt
+   | KwBreak ';'
+      { $$ = BreakStmtNode::alloc(); }
+   | KwContinue ';'
+      { $$ = ContinueStmtNode::alloc(); }
+   | KwReturn ';'
+      { $$ = ReturnStmtNode::alloc(nullptr); }
+   | KwReturn expr ';'
+      { $$ = ReturnStmtNode::alloc($2); }
+   | exprStatement ';'
+      { $$ = $1; }
+   | TagTarget '=' expr ';'
+      { $$ = TTagSetStmtNode::alloc($1, $3, nullptr); }
+   ;
+
+functionDecl
+   : KwFunction Identifier '(' optParams ')' '{' statements '}'
+      { $$ = FunctionDeclStmtNode::alloc($2, nullptr, $4, $7.head); }
+   | KwFunction Identifier OpColonColon Identifier '(' optParams ')' '{' statements '}'
+      { $$ = FunctionDeclStmtNode::alloc($4, $2, $6, $9.head); }
+   ;
+
+optParams
+   : %empty
+      { $$ = nullptr; }
+   | params
+   ;
+
+params
+   : Variable
+      { $$ = VarNode::alloc($1, nullptr); }
+   | params ',' Variable
+      { $$ = $1; $$->append(VarNode::alloc($3, nullptr)); }
+   ;
+
+datablockDecl
+   : KwDatablock Identifier '(' Identifier optParent ')' '{' fieldInits '}' ';'
+      {
+         $$ = ObjectDeclNode::alloc(ConstantNode::alloc($2), ConstantNode::alloc($4), nullptr,
+                                    $5, $8, nullptr, true);
+      }
+   ;
+
+newExpr
+   : KwNew className '(' optObjectName optParent optCtorArgs ')' '{' objectBody '}'
+      { $$ = ObjectDeclNode::alloc($2, $4, $6, $5, $9.slots, $9.subObjects, false); }
+   | KwNew className '(' optObjectName optParent optCtorArgs ')'
+      { $$ = ObjectDeclNode::alloc($2, $4, $6, $5, nullptr, nullptr, false); }
+   ;
+
+optParent
+   : %empty
+      { $$ = nullptr; }
+   | ':' Identifier
+      { $$ = $2; }
+   ;
+
+optObjectName
+   : %empty
+      { $$ = StrConstNode::alloc("", false); }
+   | expr
+   ;
+
+optCtorArgs
+   : %empty
+      { $$ = nullptr; }
+   | ',' args
+      { $$ = $2; }
+   ;
+
+objectBody
+   : %empty
+      { $$.slots = nullptr; $$.subObjects = nullptr; }
+   | fieldInits
+      { $$.slots = $1; $$.subObjects = nullptr; }
+   | subObjects
+      { $$.slots = nullptr; $$.subObjects = $1; }
+   | fieldInits subObjects
+      { $$.slots = $1; $$.subObjects = $2; }
+   ;
+
+subObjects
+   : newExpr ';'
+      { $$ = $1; }
+   | subObjects newExpr ';'
+      { $$ = $1; $$->append($2); }
+   ;
+
+body
+   : '{' statements '}'
+      { $$ = $2.head; }
+   | statement
+   ;
+
+switchStmt
+   : KwSwitch '(' expr ')' '{' caseChain '}'
+      { $6->propagateSwitchExpr($3, false); $$ = $6; }
+   | KwSwitchStr '(' expr ')' '{' caseChain '}'
+      { $6->propagateSwitchExpr($3, true); $$ = $6; }
+   ;
+
+caseChain
+   : KwCase caseValues ':' statements
+      { $$ = IfStmtNode::alloc($1, $2, $4.head, nullptr, false); }
+   | KwCase caseValues ':' statements KwDefault ':' statements
+      { $$ = IfStmtNode::alloc($1, $2, $4.head, $7.head, false); }
+   | KwCase caseValues ':' statements caseChain
+      { $$ = IfStmtNode::alloc($1, $2, $4.head, $5, true); }
+   ;
+
+caseValues
+   : expr
+   | caseValues KwOr expr
+      { $$ = chain($1, $3); }
+   ;
+
+ifStmt
+   : KwIf '(' expr ')' body
+      { $$ = IfStmtNode::alloc($1, $3, $5, nullptr, false); }
+   | KwIf '(' expr ')' body KwElse body
+      { $$ = IfStmtNode::alloc($1, $3, $5, $7, false); }
+   ;
+
+whileStmt
+   : KwWhile '(' expr ')' body
+      { $$ = LoopStmtNode::alloc($1, nullptr, $3, nullptr, $5, false); }
+   | KwDo body KwWhile '(' expr ')'
+      { $$ = LoopStmtNode::alloc($3, nullptr, $5, nullptr, $2, true); }
+   ;
+
+forStmt
+   : KwFor '(' expr ';' expr ';' expr ')' body
+      { $$ = LoopStmtNode::alloc($1, $3, $5, $7, $9, false); }
+   | KwFor '(' expr ';' expr ';' ')' body
+      { $$ = LoopStmtNode::alloc($1, $3, $5, nullptr, $8, false); }
+   | KwFor '(' expr ';' ';' expr ')' body
+      { $$ = LoopStmtNode::alloc($1, $3, nullptr, $6, $8, false); }
+   | KwFor '(' expr ';' ';' ')' body
+      { $$ = LoopStmtNode::alloc($1, $3, nullptr, nullptr, $7, false); }
+   | KwFor '(' ';' expr ';' expr ')' body
+      { $$ = LoopStmtNode::alloc($1, nullptr, $4, $6, $8, false); }
+   | KwFor '(' ';' expr ';' ')' body
+      { $$ = LoopStmtNode::alloc($1, nullptr, $4, nullptr, $7, false); }
+   | KwFor '(' ';' ';' expr ')' body
+      { $$ = LoopStmtNode::alloc($1, nullptr, nullptr, $5, $7, false); }
+   | KwFor '(' ';' ';' ')' body
+      { $$ = LoopStmtNode::alloc($1, nullptr, nullptr, nullptr, $6, false); }
+   ;
+
+exprStatement
+   : actionExpr
+   ;
+
+expr
+   : actionExpr
+   | '(' expr ')'
+      { $$ = $2; }
+   | expr '^' expr
+      { $$ = IntBinaryExprNode::alloc('^', $1, $3); }
+   | expr '%' expr
+      { $$ = IntBinaryExprNode::alloc('%', $1, $3); }
+   | expr '&' expr
+      { $$ = IntBinaryExprNode::alloc('&', $1, $3); }
+   | expr '|' expr
+      { $$ = IntBinaryExprNode::alloc('|', $1, $3); }
+   | expr '+' expr
+      { $$ = FloatBinaryExprNode::alloc('+', $1, $3); }
+   | expr '-' expr
+      { $$ = FloatBinaryExprNode::alloc('-', $1, $3); }
+   | expr '*' expr
+      { $$ = FloatBinaryExprNode::alloc('*', $1, $3); }
+   | expr '/' expr
+      { $$ = FloatBinaryExprNode::alloc('/', $1, $3); }
+   | '-' expr %prec UNARY
+      { $$ = FloatUnaryExprNode::alloc('-', $2); }
+   | '*' expr %prec UNARY
+      { $$ = TTagDerefNode::alloc($2); }
+   | TagTarget
+      { $$ = TTagExprNode::alloc($1); }
+   | expr '?' expr ':' expr
+      { $$ = ConditionalExprNode::alloc($1, $3, $5); }
+   | expr '<' expr
+      { $$ = IntBinaryExprNode::alloc('<', $1, $3); }
+   | expr '>' expr
+      { $$ = IntBinaryExprNode::alloc('>', $1, $3); }
+   | expr OpGe expr
+      { $$ = IntBinaryExprNode::alloc(OpGreaterEqual, $1, $3); }
+   | expr OpLe expr
+      { $$ = IntBinaryExprNode::alloc(OpLessEqual, $1, $3); }
+   | expr OpEq expr
+      { $$ = IntBinaryExprNode::alloc(OpEqual, $1, $3); }
+   | expr OpNe expr
+      { $$ = IntBinaryExprNode::alloc(OpNotEqual, $1, $3); }
+   | expr OpOr expr
+      { $$ = IntBinaryExprNode::alloc(OpOr, $1, $3); }
+   | expr OpShl expr
+      { $$ = IntBinaryExprNode::alloc(OpShiftLeft, $1, $3); }
+   | expr OpShr expr
+      { $$ = IntBinaryExprNode::alloc(OpShiftRight, $1, $3); }
+   | expr OpAnd expr
+      { $$ = IntBinaryExprNode::alloc(OpAnd, $1, $3); }
+   | expr OpStrEq expr
+      { $$ = StreqExprNode::alloc($1, $3, true); }
+   | expr OpStrNe expr
+      { $$ = StreqExprNode::alloc($1, $3, false); }
+   | expr OpConcat expr
+      { $$ = StrcatExprNode::alloc($1, $3, $2); }
+   | '!' expr %prec UNARY
+      { $$ = IntUnaryExprNode::alloc('!', $2); }
+   | '~' expr %prec UNARY
+      { $$ = IntUnaryExprNode::alloc('~', $2); }
+   | TagLiteral
+      { $$ = StrConstNode::alloc($1, true); }
+   | FloatLiteral
+      { $$ = FloatNode::alloc($1); }
+   | IntLiteral
+      { $$ = IntNode::alloc($1); }
+   | KwBreak
+      { $$ = ConstantNode::alloc(StringTable->insert("break")); }
+   | fieldRef
+      { $$ = SlotAccessNode::alloc($1.object, $1.index, $1.field); }
+   | Identifier
+      { $$ = ConstantNode::alloc($1); }
+   | StringLiteral
+      { $$ = StrConstNode::alloc($1, false); }
+   | Variable
+      { $$ = VarNode::alloc($1, nullptr); }
+   | Variable '[' indexExpr ']'
+      { $$ = VarNode::alloc($1, $3); }
+   ;
+
+fieldRef
+   : expr '.' Identifier
+      { $$.object = $1; $$.field = $3; $$.index = nullptr; }
+   | expr '.' Identifier '[' indexExpr ']'
+      { $$.object = $1; $$.field = $3; $$.index = $5; }
+   ;
+
+className
+   : Identifier
+      { $$ = ConstantNode::alloc($1); }
+   | '(' expr ')'
+      { $$ = $2; }
+   ;
+
+compoundOp
+   : OpPlusPlus
+      { $$.op = '+'; $$.value = FloatNode::alloc(1); }
+   | OpMinusMinus
+      { $$.op = '-'; $$.value = FloatNode::alloc(1); }
+   | OpPlusAssign expr
+      { $$.op = '+'; $$.value = $2; }
+   | OpMinusAssign expr
+      { $$.op = '-'; $$.value = $2; }
+   | OpMulAssign expr
+      { $$.op = '*'; $$.value = $2; }
+   | OpDivAssign expr
+      { $$.op = '/'; $$.value = $2; }
+   | OpModAssign expr
+      { $$.op = '%'; $$.value = $2; }
+   | OpAndAssign expr
+      { $$.op = '&'; $$.value = $2; }
+   | OpXorAssign expr
+      { $$.op = '^'; $$.value = $2; }
+   | OpOrAssign expr
+      { $$.op = '|'; $$.value = $2; }
+   | OpShlAssign expr
+      { $$.op = OpShiftLeft; $$.value = $2; }
+   | OpShrAssign expr
+      { $$.op = OpShiftRight; $$.value = $2; }
+   ;
+
+actionExpr
+   : callExpr
+   | newExpr
+      { $$ = $1; }
+   | Variable '=' expr
+      { $$ = AssignExprNode::alloc($1, nullptr, $3); }
+   | Variable '[' indexExpr ']' '=' expr
+      { $$ = AssignExprNode::alloc($1, $3, $6); }
+   | Variable compoundOp
+      { $$ = AssignOpExprNode::alloc($1, nullptr, $2.value, $2.op); }
+   | Variable '[' indexExpr ']' compoundOp
+      { $$ = AssignOpExprNode::alloc($1, $3, $5.value, $5.op); }
+   | fieldRef compoundOp
+      { $$ = SlotAssignOpNode::alloc($1.object, $1.field, $1.index, $2.op, $2.value); }
+   | fieldRef '=' expr
+      { $$ = SlotAssignNode::alloc($1.object, $1.index, $1.field, $3); }
+   | fieldRef '=' '{' args '}'
+      { $$ = SlotAssignNode::alloc($1.object, $1.index, $1.field, $4); }
+   ;
+
+callExpr
+   : Identifier '(' optArgs ')'
+      { $$ = FuncCallExprNode::alloc($1, nullptr, $3, false); }
+   | Identifier OpColonColon Identifier '(' optArgs ')'
+      { $$ = FuncCallExprNode::alloc($3, $1, $5, false); }
+   | expr '.' Identifier '(' optArgs ')'
+      { $1->append($5); $$ = FuncCallExprNode::alloc($3, nullptr, $1, true); }
+   ;
+
+optArgs
+   : %empty
+      { $$ = nullptr; }
+   | args
+   ;
+
+args
+   : expr
+   | args ',' expr
+      { $$ = chain($1, $3); }
+   ;
+
+fieldInits
+   : fieldInit
+   | fieldInits fieldInit
+      { $$ = $1; $$->append($2); }
+   ;
+
+fieldInit
+   : Identifier '=' expr ';'
+      { $$ = SlotAssignNode::alloc(nullptr, nullptr, $1, $3); }
+   | KwDatablock '=' expr ';'
+      { $$ = SlotAssignNode::alloc(nullptr, nullptr, StringTable->insert("datablock"), $3); }
+   | Identifier '[' indexExpr ']' '=' expr ';'
+      { $$ = SlotAssignNode::alloc(nullptr, $3, $1, $6); }
+   ;
+
+indexExpr
+   : expr
+   | indexExpr ',' expr
+      { $$ = CommaCatExprNode::alloc($1, $3); }
+   ;
+
+%%
+
+static void CMDerror(const char* message)
+{
+   // The parser's own texts, in the engine's words.
+   if (strCompare(message, "memory exhausted") == 0)
+      ScriptScanner::scriptError("parser stack overflow");
+   else
+      ScriptScanner::scriptError("parse error");
+}
+
+namespace ScriptParser
+{
+   S32 parse()
+   {
+      return CMDparse();
+   }
+}

@@ -1,0 +1,640 @@
+// The scanner of the main script grammar and the parser's error report.
+//
+// Token rules, in priority order (the longest match wins; on equal length the
+// earlier rule):
+//   1. blanks, tabs, vertical tabs, form feeds and carriage returns are
+//      skipped; a line feed is skipped and counts a line
+//   2. // to the end of the line, and /* to the next */, are comments
+//   3. "..." and '...' literals (a backslash escapes the next character; no
+//      line breaks), their escape sequences collapsed
+//   4. the operators of two and three characters
+//   5. NL, TAB, SPC and @: concatenation, joining with 10, 9, 32 or nothing
+//   6. single-character operators
+//   7. keywords (case-sensitive); true and false are the integers 1 and 0
+//   8. $name and %name variables (letters, digits, '_' and ':', without
+//      trailing colons)
+//   9. identifiers
+//  10. integers: decimal, or 0x and hex digits
+//  11. floats: digits '.' digits, with an optional exponent, or an exponent
+//      alone (e+5), so 1. is the integer 1 followed by '.'
+//  12. anything else is an illegal token, which no production accepts
+//
+// The scanner reads the text one line at a time (at most 8192 characters per
+// read); the error report shows the source around the point the reads reached.
+#include "console/scriptScanner.h"
+#include "console/ast.h"
+#include "console/console.h"
+#include "console/escapeSequences.h"
+#include "core/stringTable.h"
+#include "core/tVector.h"
+#include "platform/platformString.h"
+#include "console/scriptParserTokens.h"
+#include <cstdarg>
+#include <cstdlib>
+
+namespace
+{
+   const char* scanText = "";
+   U32 scanLength = 0;
+   const char* scanFileName = nullptr;
+   U32 scanPosition = 0;      // start of the next token
+   U32 readPosition = 0;      // end of the text read so far
+   S32 lineNumber = 1;
+   bool scanEnded = false;
+
+   U32 scriptErrorHash = 1;
+
+   const U32 MaxRead = 8192;
+
+   // The character at index i, reading on (a line at a time) when needed; 0
+   // past the end of the text.
+   inline char at(U32 i)
+   {
+      if (i >= scanLength)
+         return 0;
+      while (i >= readPosition)
+      {
+         U32 end = readPosition;
+         U32 limit = readPosition + MaxRead < scanLength ? readPosition + MaxRead : scanLength;
+         while (end < limit && scanText[end++] != '\n')
+            ;
+         readPosition = end;
+      }
+      return scanText[i];
+   }
+
+   inline bool isLetter(char c)
+   {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+   }
+
+   inline bool isDigit(char c)
+   {
+      return c >= '0' && c <= '9';
+   }
+
+   inline bool isNameChar(char c)
+   {
+      return isLetter(c) || isDigit(c);
+   }
+
+   inline bool isHexDigit(char c)
+   {
+      return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+   }
+
+   // A NUL-terminated copy of part of the text, for interning and numbers.
+   Vector<char>& wordBuffer()
+   {
+      static Vector<char> buffer;
+      return buffer;
+   }
+
+   const char* copyWord(U32 start, U32 end)
+   {
+      Vector<char>& buffer = wordBuffer();
+      buffer.resize(end - start + 2);
+      memCopy(buffer.address(), scanText + start, end - start);
+      buffer[end - start] = 0;
+      return buffer.address();
+   }
+
+   S32 token(S32 kind, U32 end)
+   {
+      scanPosition = end;
+      return kind;
+   }
+
+   S32 operatorToken(S32 kind, U32 end)
+   {
+      CMDlval.i = kind < 256 ? kind : 0;
+      return token(kind, end);
+   }
+
+   struct Keyword
+   {
+      const char* text;
+      S32 token;
+   };
+
+   const Keyword keywords[] = {
+      { "or", TokKwOr },
+      { "break", TokKwBreak },
+      { "return", TokKwReturn },
+      { "else", TokKwElse },
+      { "while", TokKwWhile },
+      { "do", TokKwDo },
+      { "if", TokKwIf },
+      { "for", TokKwFor },
+      { "continue", TokKwContinue },
+      { "function", TokKwFunction },
+      { "new", TokKwNew },
+      { "datablock", TokKwDatablock },
+      { "case", TokKwCase },
+      { "switch", TokKwSwitch },
+      { "default", TokKwDefault },
+      { "package", TokKwPackage },
+      { "namespace", TokKwNamespace },
+   };
+
+   bool wordIs(U32 start, U32 length, const char* text)
+   {
+      return strLength(text) == length && strCompareN(scanText + start, text, length) == 0;
+   }
+
+   // Decimal and hexadecimal integers are held in 32 bits; larger literals
+   // saturate rather than wrap.
+   S32 decimalValue(U32 start, U32 end)
+   {
+      S64 value = 0;
+      for (U32 i = start; i < end; i++)
+      {
+         value = value * 10 + (scanText[i] - '0');
+         if (value > S32_MAX)
+            return S32_MAX;
+      }
+      return S32(value);
+   }
+
+   S32 hexValue(U32 start, U32 end)
+   {
+      U64 value = 0;
+      for (U32 i = start; i < end; i++)
+      {
+         char c = scanText[i];
+         U32 digit = isDigit(c) ? U32(c - '0') : U32((c | 0x20) - 'a' + 10);
+         value = value * 16 + digit;
+         if (value > U32_MAX)
+            return S32(U32_MAX);
+      }
+      return S32(U32(value));
+   }
+
+   S32 floatToken(U32 start, U32 end)
+   {
+      // Script numbers are doubles; the string helpers convert only to F32.
+      CMDlval.f = std::atof(copyWord(start, end));
+      return token(TokFloatLiteral, end);
+   }
+
+   // Numbers beginning at a digit or at a '.' followed by a digit.
+   S32 scanNumber(U32 start)
+   {
+      if (at(start) == '0' && (at(start + 1) == 'x' || at(start + 1) == 'X') && isHexDigit(at(start + 2)))
+      {
+         U32 end = start + 2;
+         while (isHexDigit(at(end)))
+            end++;
+         CMDlval.i = hexValue(start + 2, end);
+         return token(TokIntLiteral, end);
+      }
+
+      U32 intEnd = start;
+      while (isDigit(at(intEnd)))
+         intEnd++;
+      U32 numberEnd = intEnd;
+      bool isFloat = false;
+      if (at(intEnd) == '.' && isDigit(at(intEnd + 1)))
+      {
+         numberEnd = intEnd + 1;
+         while (isDigit(at(numberEnd)))
+            numberEnd++;
+         isFloat = true;
+      }
+      if (at(numberEnd) == 'e' || at(numberEnd) == 'E')
+      {
+         U32 exponent = numberEnd + 1;
+         if (at(exponent) == '+' || at(exponent) == '-')
+            exponent++;
+         if (isDigit(at(exponent)))
+         {
+            while (isDigit(at(exponent)))
+               exponent++;
+            numberEnd = exponent;
+            isFloat = true;
+         }
+      }
+      if (isFloat)
+         return floatToken(start, numberEnd);
+      CMDlval.i = decimalValue(start, intEnd);
+      return token(TokIntLiteral, intEnd);
+   }
+
+   S32 scanWord(U32 start)
+   {
+      U32 end = start + 1;
+      while (isNameChar(at(end)))
+         end++;
+      U32 length = end - start;
+
+      // An exponent alone (e+5) is a float, longer than the identifier "e".
+      if (length == 1 && (scanText[start] == 'e' || scanText[start] == 'E') &&
+          (at(end) == '+' || at(end) == '-') && isDigit(at(end + 1)))
+      {
+         U32 exponent = end + 1;
+         while (isDigit(at(exponent)))
+            exponent++;
+         return floatToken(start, exponent);
+      }
+
+      if (wordIs(start, length, "NL"))
+         return CMDlval.i = '\n', token(TokOpConcat, end);
+      if (wordIs(start, length, "TAB"))
+         return CMDlval.i = '\t', token(TokOpConcat, end);
+      if (wordIs(start, length, "SPC"))
+         return CMDlval.i = ' ', token(TokOpConcat, end);
+
+      if (wordIs(start, length, "switch") && at(end) == '$')
+      {
+         CMDlval.i = lineNumber;
+         return token(TokKwSwitchStr, end + 1);
+      }
+      for (const Keyword& keyword : keywords)
+      {
+         if (wordIs(start, length, keyword.text))
+         {
+            CMDlval.i = lineNumber;
+            return token(keyword.token, end);
+         }
+      }
+      if (wordIs(start, length, "true"))
+         return CMDlval.i = 1, token(TokIntLiteral, end);
+      if (wordIs(start, length, "false"))
+         return CMDlval.i = 0, token(TokIntLiteral, end);
+
+      CMDlval.s = StringTable->insert(copyWord(start, end));
+      return token(TokIdentifier, end);
+   }
+
+   // $name or %name; the sigil is already known to be followed by a letter.
+   S32 scanVariable(U32 start)
+   {
+      U32 end = start + 2;
+      while (isNameChar(at(end)) || at(end) == ':')
+         end++;
+      while (scanText[end - 1] == ':')
+         end--;
+      CMDlval.s = StringTable->insert(copyWord(start, end));
+      return token(TokVariable, end);
+   }
+
+   S32 illegalToken(U32 end)
+   {
+      CMDlval.i = U8(scanText[scanPosition]);
+      return token(TokIllegalToken, end);
+   }
+
+   // A quoted literal; an unterminated one leaves its quote as an illegal
+   // token.
+   S32 scanLiteral(U32 start, char quote)
+   {
+      U32 end = start + 1;
+      for (;;)
+      {
+         char c = at(end);
+         if (c == quote)
+            break;
+         if (c == 0 || c == '\n' || c == '\r')
+            return illegalToken(start + 1);
+         if (c == '\\')
+         {
+            char escaped = at(end + 1);
+            if (escaped == 0 || escaped == '\n' || escaped == '\r')
+               return illegalToken(start + 1);
+            end++;
+         }
+         end++;
+      }
+
+      // Room for the byte that may be put in front of a leading colour code.
+      Vector<char>& buffer = wordBuffer();
+      U32 length = end - start - 1;
+      buffer.resize(length + 2);
+      memCopy(buffer.address(), scanText + start + 1, length);
+      buffer[length] = 0;
+      scanPosition = end + 1;
+      if (!Con::collapseEscapeSequences(buffer.address()))
+      {
+         scanEnded = true;
+         return 0;
+      }
+      CMDlval.str = Compiler::copyToSyntaxTree(buffer.address());
+      return quote == '"' ? TokStringLiteral : TokTagLiteral;
+   }
+
+   S32 skipBlockComment(U32 start)
+   {
+      U32 i = start + 2;
+      for (;;)
+      {
+         char c = at(i);
+         if (c == 0)
+         {
+            scanPosition = i;
+            ScriptScanner::scriptError("unexpected end of file found in comment");
+            scanEnded = true;
+            return 0;
+         }
+         if (c == '*' && at(i + 1) == '/')
+         {
+            scanPosition = i + 2;
+            return 1;
+         }
+         if (c == '\n')
+            lineNumber++;
+         i++;
+      }
+   }
+
+   // Builds the text around the read position with ## on both sides of the
+   // character the scanner stopped at.
+   void buildErrorContext(char* out, U32 size)
+   {
+      const char* text = scanText;
+      U32 p = readPosition < scanLength ? readPosition : scanLength;
+
+      U32 back = 0;
+      while (back < p && back < 1014)
+      {
+         if (text[p - back - 1] == '\n' && back >= 256)
+            break;
+         back++;
+      }
+      U32 forward = 0;
+      while (p + forward < scanLength && forward < 512 && back + forward < 1016)
+      {
+         if (text[p + forward] == '\n' && forward >= 256)
+            break;
+         forward++;
+      }
+
+      U32 n = 0;
+      auto put = [&](char c) { if (n + 1 < size) out[n++] = c; };
+      auto putRange = [&](U32 from, U32 to)
+      {
+         for (U32 i = from; i < to; i++)
+         {
+            char c = text[i];
+            // A carriage return of its own ends a line too.
+            if (c == '\r' && (i + 1 >= scanLength || text[i + 1] != '\n'))
+               c = '\n';
+            put(c);
+         }
+      };
+      putRange(p - back, p);
+      put('#');
+      put('#');
+      if (forward > 0)
+         putRange(p, p + 1);
+      put('#');
+      put('#');
+      if (forward > 1)
+         putRange(p + 1, p + forward);
+      out[n] = 0;
+   }
+}
+
+namespace ScriptScanner
+{
+
+void setScanBuffer(const char* text, const char* fileName)
+{
+   scanText = text ? text : "";
+   scanLength = U32(strLength(scanText));
+   scanFileName = fileName;
+   scanPosition = 0;
+   readPosition = 0;
+   lineNumber = 1;
+   scanEnded = false;
+}
+
+void restart(void*)
+{
+   // Whatever was read ahead is dropped; scanning goes on where reading was.
+   scanPosition = readPosition;
+   scanEnded = false;
+}
+
+const char* currentFile()
+{
+   return scanFileName;
+}
+
+S32 currentLine()
+{
+   return lineNumber;
+}
+
+S32 lex()
+{
+   while (!scanEnded)
+   {
+      U32 start = scanPosition;
+      char c = at(start);
+      char next = at(start + 1);
+      switch (c)
+      {
+         case 0:
+            scanEnded = true;
+            return 0;
+
+         case ' ': case '\t': case '\v': case '\f': case '\r':
+            scanPosition++;
+            continue;
+         case '\n':
+            lineNumber++;
+            scanPosition++;
+            continue;
+
+         case '/':
+            if (next == '/')
+            {
+               U32 end = start + 2;
+               while (at(end) && at(end) != '\n')
+                  end++;
+               scanPosition = end;
+               continue;
+            }
+            if (next == '*')
+            {
+               if (!skipBlockComment(start))
+                  return 0;
+               continue;
+            }
+            if (next == '=')
+               return operatorToken(TokOpDivAssign, start + 2);
+            return operatorToken('/', start + 1);
+
+         case '"':
+         case '\'':
+            return scanLiteral(start, c);
+
+         case '=':
+            if (next == '=')
+               return operatorToken(TokOpEq, start + 2);
+            return operatorToken('=', start + 1);
+         case '!':
+            if (next == '=')
+               return operatorToken(TokOpNe, start + 2);
+            if (next == '$' && at(start + 2) == '=')
+               return operatorToken(TokOpStrNe, start + 3);
+            return operatorToken('!', start + 1);
+         case '<':
+            if (next == '<')
+               return at(start + 2) == '=' ? operatorToken(TokOpShlAssign, start + 3)
+                                           : operatorToken(TokOpShl, start + 2);
+            if (next == '=')
+               return operatorToken(TokOpLe, start + 2);
+            return operatorToken('<', start + 1);
+         case '>':
+            if (next == '>')
+               return at(start + 2) == '=' ? operatorToken(TokOpShrAssign, start + 3)
+                                           : operatorToken(TokOpShr, start + 2);
+            if (next == '=')
+               return operatorToken(TokOpGe, start + 2);
+            return operatorToken('>', start + 1);
+         case '&':
+            if (next == '&')
+               return operatorToken(TokOpAnd, start + 2);
+            if (next == '=')
+               return operatorToken(TokOpAndAssign, start + 2);
+            return operatorToken('&', start + 1);
+         case '|':
+            if (next == '|')
+               return operatorToken(TokOpOr, start + 2);
+            if (next == '=')
+               return operatorToken(TokOpOrAssign, start + 2);
+            return operatorToken('|', start + 1);
+         case ':':
+            if (next == ':')
+               return operatorToken(TokOpColonColon, start + 2);
+            return operatorToken(':', start + 1);
+         case '-':
+            if (next == '-')
+               return operatorToken(TokOpMinusMinus, start + 2);
+            if (next == '=')
+               return operatorToken(TokOpMinusAssign, start + 2);
+            return operatorToken('-', start + 1);
+         case '+':
+            if (next == '+')
+               return operatorToken(TokOpPlusPlus, start + 2);
+            if (next == '=')
+               return operatorToken(TokOpPlusAssign, start + 2);
+            return operatorToken('+', start + 1);
+         case '*':
+            if (next == '=')
+               return operatorToken(TokOpMulAssign, start + 2);
+            return operatorToken('*', start + 1);
+         case '^':
+            if (next == '=')
+               return operatorToken(TokOpXorAssign, start + 2);
+            return operatorToken('^', start + 1);
+         case '@':
+            CMDlval.i = 0;
+            return token(TokOpConcat, start + 1);
+
+         case '%':
+            if (isLetter(next))
+               return scanVariable(start);
+            if (isDigit(next))
+            {
+               U32 end = start + 2;
+               while (isNameChar(at(end)))
+                  end++;
+               return illegalToken(end);
+            }
+            if (next == '=')
+               return operatorToken(TokOpModAssign, start + 2);
+            return operatorToken('%', start + 1);
+         case '$':
+            if (isLetter(next))
+               return scanVariable(start);
+            if (isDigit(next))
+            {
+               U32 end = start + 2;
+               while (isNameChar(at(end)))
+                  end++;
+               return illegalToken(end);
+            }
+            if (next == '=')
+               return operatorToken(TokOpStrEq, start + 2);
+            return illegalToken(start + 1);
+
+         case '.':
+            if (isDigit(next))
+               return scanNumber(start);
+            return operatorToken('.', start + 1);
+
+         case '?': case '[': case ']': case '(': case ')': case ';':
+         case '{': case '}': case ',': case '~':
+            return operatorToken(c, start + 1);
+
+         default:
+            if (isDigit(c))
+               return scanNumber(start);
+            if (isLetter(c))
+               return scanWord(start);
+            return illegalToken(start + 1);
+      }
+   }
+   return 0;
+}
+
+void scriptError(const char* format, ...)
+{
+   Compiler::syntaxError = true;
+
+   char message[1024];
+   va_list args;
+   va_start(args, format);
+   strFormatV(message, sizeof(message), format, args);
+   va_end(args);
+
+   if (!scanFileName)
+   {
+      Con::printErrorOfType(ConsoleLogEntry::Script, "%s", message);
+      return;
+   }
+   Con::printError("%s Line: %d - %s", scanFileName, lineNumber, message);
+
+   char context[1024];
+   buildErrorContext(context, sizeof(context));
+   Con::printWarningOfType(ConsoleLogEntry::Script, ">>> Advanced script error report.  Line %d.", lineNumber);
+   Con::printWarningOfType(ConsoleLogEntry::Script, ">>> Some error context, with ## on sides of error halt:");
+   Con::printError("%s", context);
+   Con::printWarningOfType(ConsoleLogEntry::Script, ">>> Error report complete.\n");
+
+   char errorText[4096];
+   const char* previous = Con::getVariableString("$ScriptError");
+   if (previous && previous[0])
+      strFormat(errorText, sizeof(errorText), "%s\n%s Line: %d - Syntax error.", previous, scanFileName, lineNumber);
+   else
+      strFormat(errorText, sizeof(errorText), "%s Line: %d - Syntax error.", scanFileName, lineNumber);
+   Con::setVariableString("$ScriptError", errorText);
+   Con::setVariableInt("$ScriptErrorHash", S32(scriptErrorHash++));
+}
+
+}
+
+namespace ScriptParser
+{
+   const char* getCurrentFile()
+   {
+      return ScriptScanner::currentFile();
+   }
+
+   S32 getCurrentLine()
+   {
+      return ScriptScanner::currentLine();
+   }
+
+   void restart(void* input)
+   {
+      ScriptScanner::restart(input);
+   }
+
+   void setScanBuffer(const char* text, const char* fileName)
+   {
+      ScriptScanner::setScanBuffer(text, fileName);
+   }
+}
