@@ -11,8 +11,10 @@
 #include "console/consoleLog.h"
 #include "console/scriptExecState.h"
 #include "core/dataChunker.h"
+#include "core/fileStream.h"
 #include "core/tVector.h"
 #include "platform/platformString.h"
+#include "platform/platformTime.h"
 
 #include <cstdio>
 
@@ -24,6 +26,7 @@ namespace
       LogChunkSize = 16376,
    };
 
+   const char *const LogFileName = "console.log";
 
    struct ConsoleLogState
    {
@@ -33,6 +36,7 @@ namespace
       bool logBufferLocked = false;
       S32 logMode = 0;
       bool newLog = false;
+      FileStream *logFile = 0;
       bool stdoutEcho = false;
    };
 
@@ -51,6 +55,19 @@ namespace
       return *s.logChunker;
    }
 
+   FileStream &logFile()
+   {
+      ConsoleLogState &s = state();
+      if (!s.logFile)
+         s.logFile = new FileStream;
+      return *s.logFile;
+   }
+
+   void writeFileLine(FileStream &file, const char *text)
+   {
+      file.writeBytes(U32(strLength(text)), text);
+      file.writeBytes(2, "\r\n");
+   }
 }
 
 bool Con::gLogBufferEnabled = true;
@@ -106,6 +123,8 @@ void Con::armNewLog()
 
 void Con::closeLogFile()
 {
+   if (state().logFile)
+      state().logFile->close();
 }
 
 S32 Con::getLogMode()
@@ -120,12 +139,57 @@ void Con::setLogMode(S32 mode)
       return;
    if (mode && !s.logMode)
       s.newLog = true;
+   if ((s.logMode & 3) == 2)
+   {
+      logFile().close();
+      s.logMode = mode;
+      return;
+   }
+   if ((mode & 3) == 2)
+      logFile().open(LogFileName, File::Write);
    s.logMode = mode;
 }
 
 void Con::logLine(const char *line)
 {
-   (void)line;
+   ConsoleLogState &s = state();
+   S32 bits = s.logMode & 3;
+   if (bits == 0 || bits == 3)
+      return;
+   FileStream &file = logFile();
+   if (bits == 1)
+      file.open(LogFileName, File::ReadWrite);
+   StreamStatus status = file.getStatus();
+   if (status == Stream::Ok || status == Stream::EndOfStream)
+   {
+      file.setPosition(file.getSize());
+      if (s.newLog)
+      {
+         LocalTime time;
+         Platform::getLocalTime(time);
+         char header[128];
+         strFormat(header, sizeof(header), "//-------------------------- %d/%d/%d -- %02d:%02d:%02d -----",
+                   time.month + 1, time.monthday, time.year + 1900, time.hour, time.min, time.sec);
+         writeFileLine(file, header);
+         s.newLog = false;
+         if (s.logMode & 4)
+         {
+            s.logMode -= 4;
+            bool wasLocked = s.logBufferLocked;
+            s.logBufferLocked = true;
+            for (U32 i = 0; i < s.logBuffer.size(); i++)
+               writeFileLine(file, s.logBuffer[i].mString);
+            s.logBufferLocked = wasLocked;
+         }
+      }
+      writeFileLine(file, line);
+      // A kept-open log reaches the disk line by line, so that a crash loses
+      // nothing that was printed before it.
+      if (bits == 2)
+         file.flush();
+   }
+   if (bits == 1)
+      file.close();
 }
 
 void Con::stripColorCodes(char *text)
@@ -165,7 +229,10 @@ void Con::printMessage(ConsoleLogEntry::Level level, ConsoleLogEntry::Type type,
 
    if (s.stdoutEcho)
    {
-      std::fputs(buffer, stdout);
+      char plain[PrintBufferSize];
+      strCopy(plain, buffer);
+      stripColorCodes(plain);
+      std::fputs(plain, stdout);
       std::fputc('\n', stdout);
       std::fflush(stdout);
    }
