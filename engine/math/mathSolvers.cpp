@@ -5,19 +5,30 @@
 namespace
 {
 
-const F32 NearZero = 1e-8f;
-const F32 Pi = 3.14159265358979323846f;
+// The solvers work in double precision: the resolvent cubic of the quartic
+// loses most of a float's digits otherwise. Coefficients and roots are F32
+// at the interface.
+const F64 NearZero = F64(1e-8f);
+const F64 Pi = 3.14159265358979323846;
+const F64 OneThird = F64(1.0f / 3.0f);
 
-bool isZero(F32 v)
+bool isZero(F64 v)
 {
    return v > -NearZero && v < NearZero;
 }
 
-void sortRoots(F32 *roots, U32 count)
+F64 cubeRoot(F64 x)
+{
+   if (x < 0.0)
+      return -std::pow(-x, OneThird);
+   return std::pow(x, OneThird);
+}
+
+void sortRoots(F64 *roots, U32 count)
 {
    for (U32 i = 1; i < count; i++)
    {
-      F32 value = roots[i];
+      F64 value = roots[i];
       U32 j = i;
       for (; j > 0 && roots[j - 1] > value; j--)
          roots[j] = roots[j - 1];
@@ -25,7 +36,7 @@ void sortRoots(F32 *roots, U32 count)
    }
 }
 
-U32 solveQuadratic_C(F32 a, F32 b, F32 c, F32 *roots)
+U32 quadratic(F64 a, F64 b, F64 c, F64 *roots)
 {
    if (isZero(a))
    {
@@ -34,123 +45,150 @@ U32 solveQuadratic_C(F32 a, F32 b, F32 c, F32 *roots)
       roots[0] = -c / b;
       return 1;
    }
-   F32 discriminant = b * b - 4.0f * a * c;
+   F64 discriminant = b * b - 4.0 * a * c;
    if (isZero(discriminant))
    {
-      roots[0] = -b / (2.0f * a);
+      roots[0] = -b / (2.0 * a);
       return 1;
    }
-   if (discriminant > 0.0f)
+   if (discriminant > 0.0)
    {
-      F32 root = std::sqrt(discriminant);
-      roots[0] = (root - b) / (2.0f * a);
-      roots[1] = (-b - root) / (2.0f * a);
+      F64 root = std::sqrt(discriminant);
+      roots[0] = (root - b) / (2.0 * a);
+      roots[1] = (-b - root) / (2.0 * a);
       sortRoots(roots, 2);
       return 2;
    }
    return 0;
 }
 
-U32 solveCubic_C(F32 a, F32 b, F32 c, F32 d, F32 *roots)
+// Cardano's method.
+U32 cubic(F64 a, F64 b, F64 c, F64 d, F64 *roots)
 {
    if (isZero(a))
-      return solveQuadratic_C(b, c, d, roots);
+      return quadratic(b, c, d, roots);
 
-   F32 A = b / a;
-   F32 B = c / a;
-   F32 C = d / a;
-   F32 p = (B - A * A / 3.0f) / 3.0f;
-   F32 q = (A * A * A * 2.0f / 27.0f - A * B / 3.0f + C) / 2.0f;
-   F32 D = q * q + p * p * p;
+   F64 A = b / a;
+   F64 B = c / a;
+   F64 C = d / a;
+   F64 p = (B - A * A / 3.0) / 3.0;
+   F64 q = (A * A * A * 2.0 / 27.0 - A * B / 3.0 + C) / 2.0;
+   F64 D = q * q + p * p * p;
 
    U32 count;
    if (isZero(D))
    {
       if (isZero(q))
       {
-         roots[0] = 0.0f;
+         roots[0] = 0.0;
          count = 1;
       }
       else
       {
-         F32 u = mathCubeRoot(-q);
-         roots[0] = 2.0f * u;
+         F64 u = cubeRoot(-q);
+         roots[0] = 2.0 * u;
          roots[1] = -u;
          count = 2;
       }
    }
-   else if (D < 0.0f)
+   else if (D < 0.0)
    {
-      F32 phi = std::acos(-q / std::sqrt(-p * p * p)) / 3.0f;
-      F32 t = 2.0f * std::sqrt(-p);
+      F64 phi = std::acos(-q / std::sqrt(-p * p * p)) / 3.0;
+      F64 t = 2.0 * std::sqrt(-p);
       roots[0] = t * std::cos(phi);
-      roots[1] = -t * std::cos(phi + Pi / 3.0f);
-      roots[2] = -t * std::cos(phi - Pi / 3.0f);
+      roots[1] = -t * std::cos(phi + Pi / 3.0);
+      roots[2] = -t * std::cos(phi - Pi / 3.0);
       count = 3;
    }
    else
    {
-      F32 root = std::sqrt(D);
-      roots[0] = mathCubeRoot(root - q) - mathCubeRoot(root + q);
+      F64 root = std::sqrt(D);
+      roots[0] = cubeRoot(root - q) - cubeRoot(root + q);
       count = 1;
    }
 
    for (U32 i = 0; i < count; i++)
-      roots[i] -= A / 3.0f;
+      roots[i] -= A / 3.0;
    sortRoots(roots, count);
    return count;
 }
 
-U32 solveQuartic_C(F32 a, F32 b, F32 c, F32 d, F32 e, F32 *roots)
+// Ferrari's method with the resolvent cubic.
+U32 quartic(F64 a, F64 b, F64 c, F64 d, F64 e, F64 *roots)
 {
    if (isZero(a))
-      return solveCubic_C(b, c, d, e, roots);
+      return cubic(b, c, d, e, roots);
 
-   F32 A = b / a;
-   F32 B = c / a;
-   F32 C = d / a;
-   F32 D = e / a;
-   F32 A2 = A * A;
-   F32 p = -3.0f * A2 / 8.0f + B;
-   F32 q = A2 * A / 8.0f - A * B / 2.0f + C;
-   F32 r = -3.0f * A2 * A2 / 256.0f + A2 * B / 16.0f - A * C / 4.0f + D;
+   F64 A = b / a;
+   F64 B = c / a;
+   F64 C = d / a;
+   F64 D = e / a;
+   F64 A2 = A * A;
+   F64 p = -3.0 * A2 / 8.0 + B;
+   F64 q = A2 * A / 8.0 - A * B / 2.0 + C;
+   F64 r = -3.0 * A2 * A2 / 256.0 + A2 * B / 16.0 - A * C / 4.0 + D;
 
    U32 count;
    if (isZero(r))
    {
       // y (y^3 + p y + q) = 0.
-      count = solveCubic_C(1.0f, 0.0f, p, q, roots);
-      roots[count++] = 0.0f;
+      count = cubic(1.0, 0.0, p, q, roots);
+      roots[count++] = 0.0;
    }
    else
    {
-      F32 cubicRoots[3];
-      solveCubic_C(1.0f, -p / 2.0f, -r, r * p / 2.0f - q * q / 8.0f, cubicRoots);
-      F32 z = cubicRoots[0];
-      F32 u = z * z - r;
-      F32 v = 2.0f * z - p;
+      F64 cubicRoots[3];
+      cubic(1.0, -p / 2.0, -r, r * p / 2.0 - q * q / 8.0, cubicRoots);
+      F64 z = cubicRoots[0];
+      F64 u = z * z - r;
+      F64 v = 2.0 * z - p;
       if (isZero(u))
-         u = 0.0f;
-      else if (u > 0.0f)
+         u = 0.0;
+      else if (u > 0.0)
          u = std::sqrt(u);
       else
          return 0;
       if (isZero(v))
-         v = 0.0f;
-      else if (v > 0.0f)
+         v = 0.0;
+      else if (v > 0.0)
          v = std::sqrt(v);
       else
          return 0;
 
-      F32 s = q < 0.0f ? -1.0f : 1.0f;
-      count = solveQuadratic_C(1.0f, s * v, z - u, roots);
-      count += solveQuadratic_C(1.0f, -s * v, z + u, roots + count);
+      F64 s = q < 0.0 ? -1.0 : 1.0;
+      count = quadratic(1.0, s * v, z - u, roots);
+      count += quadratic(1.0, -s * v, z + u, roots + count);
    }
 
    for (U32 i = 0; i < count; i++)
-      roots[i] -= A / 4.0f;
+      roots[i] -= A / 4.0;
    sortRoots(roots, count);
    return count;
+}
+
+U32 narrowRoots(const F64 *wide, U32 count, F32 *roots)
+{
+   for (U32 i = 0; i < count; i++)
+      roots[i] = F32(wide[i]);
+   return count;
+}
+
+U32 solveQuadratic_C(F32 a, F32 b, F32 c, F32 *roots)
+{
+   F64 wide[2];
+   return narrowRoots(wide, quadratic(a, b, c, wide), roots);
+}
+
+U32 solveCubic_C(F32 a, F32 b, F32 c, F32 d, F32 *roots)
+{
+   F64 wide[3];
+   return narrowRoots(wide, cubic(a, b, c, d, wide), roots);
+}
+
+U32 solveQuartic_C(F32 a, F32 b, F32 c, F32 d, F32 e, F32 *roots)
+{
+   F64 wide[4];
+   return narrowRoots(wide, quartic(a, b, c, d, e, wide), roots);
 }
 
 } // namespace
@@ -159,8 +197,5 @@ MathSolverTable mathSolvers = {solveQuadratic_C, solveCubic_C, solveQuartic_C};
 
 F32 mathCubeRoot(F32 x)
 {
-   const F32 third = 1.0f / 3.0f;
-   if (x < 0.0f)
-      return -std::pow(-x, third);
-   return std::pow(x, third);
+   return F32(cubeRoot(x));
 }

@@ -2,6 +2,8 @@
 // and the clock-speed report.
 #include "platform/platformCPU.h"
 #include "core/stringTable.h"
+#include "console/console.h"
+#include "platform/platformMipFilters.h"
 #include "platform/platformString.h"
 
 ProcessorInfo processorInfo = {ProcessorUnknown, "Unknown x86 Compatible", 0, ProcessorPropertyC};
@@ -144,4 +146,60 @@ U32 processorRoundSpeed(U32 timed)
    if (distance(r33, timed) <= distance(r50, timed))
       return r33 == 666 ? 667 : r33;
    return r50;
+}
+
+void processorReportSpeed(ProcessorInfo &info, U32 timed)
+{
+   if (timed == 0)
+   {
+      Con::printNormal("   %s, (Unknown) Mhz", info.name);
+      info.mhz = 200;
+      return;
+   }
+   const U32 rounded = processorRoundSpeed(timed);
+   info.mhz = rounded;
+   if (rounded < 1000)
+      Con::printNormal("   %s, ~%d Mhz", info.name, S32(rounded));
+   else
+      Con::printNormal("   %s, ~%.2f Ghz", info.name, rounded / 1000.0);
+   if (rounded != timed)
+   {
+      if (timed < 1000)
+         Con::printNormal("     (timed at roughly %d Mhz)", S32(timed));
+      else
+         Con::printNormal("     (timed at roughly %.2f Ghz)", timed / 1000.0);
+   }
+}
+
+void processorInit()
+{
+   Con::printNormal("Processor Init:");
+   processorInfo.type = ProcessorUnknown;
+   processorInfo.name = StringTable ? StringTable->insert("Unknown x86 Compatible", true) : "Unknown x86 Compatible";
+   processorInfo.mhz = 0;
+   processorInfo.properties = ProcessorPropertyC;
+
+   char vendor[13] = {0};
+   U32 signature = 0;
+   U32 features = 0;
+   processorQueryCpuid(vendor, signature, features);
+   processorIdentify(processorInfo, vendor, signature, features);
+
+   const U32 timingFlags = ProcessorPropertyCycleCounter | ProcessorPropertyFPU;
+   if ((processorInfo.properties & timingFlags) == timingFlags)
+      processorReportSpeed(processorInfo, processorMeasureSpeed());
+   else
+      processorReportSpeed(processorInfo, 0);
+
+   if (processorInfo.properties & ProcessorPropertyFPU)
+      Con::printNormal("   FPU detected");
+   if (processorInfo.properties & ProcessorPropertyMMX)
+      Con::printNormal("   MMX detected");
+   if (processorInfo.properties & ProcessorProperty3DNow)
+      Con::printNormal("   3DNow detected");
+   if (processorInfo.properties & ProcessorPropertySSE)
+      Con::printNormal("   SSE detected");
+   Con::printNormal(" ");
+
+   installMipFilters();
 }

@@ -52,7 +52,7 @@ TEST(MathSolvers, RootsInAscendingOrder)
       std::vector<F32> roots = solve(c.coefficients);
       ASSERT_EQ(roots.size(), c.roots.size());
       for (size_t i = 0; i < roots.size(); i++)
-         EXPECT_NEAR(roots[i], c.roots[i], 2e-3f);
+         EXPECT_NEAR(roots[i], c.roots[i], 1e-5f);
    }
 }
 
