@@ -1,5 +1,6 @@
 #include "console/namespace.h"
 #include "console/scriptExecState.h"
+#include "console/scriptNumbers.h"
 #include "console/scriptStringStack.h"
 #include "core/dataChunker.h"
 #include "core/stringTable.h"
@@ -49,7 +50,7 @@ namespace
    }
 
    // Shared result text of number-returning calls; the next call overwrites it.
-   char gNumberResult[32];
+   char gNumberResult[ScriptNumbers::NumberTextSize];
 
    void swapEntryLists(Namespace *a, Namespace *b)
    {
@@ -109,16 +110,16 @@ const char *NamespaceEntry::call(SimObject *object, S32 argc, const char **argv)
    case StringCallbackType:
       return cb.mStringCallback(object, argc, argv);
    case IntCallbackType:
-      strFormat(gNumberResult, sizeof(gNumberResult), "%d", cb.mIntCallback(object, argc, argv));
+      ScriptNumbers::formatInt(gNumberResult, cb.mIntCallback(object, argc, argv));
       return gNumberResult;
    case FloatCallbackType:
-      strFormat(gNumberResult, sizeof(gNumberResult), "%g", F64(cb.mFloatCallback(object, argc, argv)));
+      ScriptNumbers::formatFloat(gNumberResult, F64(cb.mFloatCallback(object, argc, argv)));
       return gNumberResult;
    case VoidCallbackType:
       cb.mVoidCallback(object, argc, argv);
       return "";
    case BoolCallbackType:
-      strFormat(gNumberResult, sizeof(gNumberResult), "%d", cb.mBoolCallback(object, argc, argv) ? 1 : 0);
+      ScriptNumbers::formatInt(gNumberResult, cb.mBoolCallback(object, argc, argv) ? 1 : 0);
       return gNumberResult;
    }
    return "";

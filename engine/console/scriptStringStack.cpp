@@ -1,5 +1,6 @@
 #include "console/scriptStringStack.h"
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "platform/platformMemory.h"
 #include "platform/platformString.h"
 
@@ -133,14 +134,13 @@ void ScriptStringStack::setText(const char *text)
 void ScriptStringStack::setInt(S32 value)
 {
    ensure(mStart + 32, mStart + 2080);
-   mLength = U32(strFormat(mBuffer + mStart, 32, "%d", value));
+   mLength = ScriptNumbers::formatInt(mBuffer + mStart, value);
 }
 
 void ScriptStringStack::setFloat(F64 value)
 {
    ensure(mStart + 32, mStart + 2080);
-   strFormat(mBuffer + mStart, 32, "%g", value);
-   mLength = U32(strLength(mBuffer + mStart));
+   mLength = ScriptNumbers::formatFloat(mBuffer + mStart, value);
 }
 
 void ScriptStringStack::setLengthFromText()
@@ -319,14 +319,14 @@ char *Con::allocScratchBuffer(U32 size)
 
 char *Con::intToScratchString(S32 value)
 {
-   char *buffer = gScriptStringStack.scratchBuffer(32);
-   strFormat(buffer, 32, "%d", value);
+   char *buffer = gScriptStringStack.scratchBuffer(ScriptNumbers::NumberTextSize);
+   ScriptNumbers::formatInt(buffer, value);
    return buffer;
 }
 
 char *Con::floatToScratchString(F64 value)
 {
-   char *buffer = gScriptStringStack.scratchBuffer(32);
-   strFormat(buffer, 32, "%g", value);
+   char *buffer = gScriptStringStack.scratchBuffer(ScriptNumbers::NumberTextSize);
+   ScriptNumbers::formatFloat(buffer, value);
    return buffer;
 }

@@ -1,6 +1,7 @@
 #include "console/variableTable.h"
 #include "console/consoleTypes.h"
 #include "console/scriptExecState.h"
+#include "console/scriptNumbers.h"
 #include "core/stringTable.h"
 #include "platform/platformMemory.h"
 #include "platform/platformString.h"
@@ -15,6 +16,10 @@ namespace
    {
       NumberTextSize = 32,
    };
+
+   // Entries of popped frames, kept with their text buffers for the next
+   // call: once the frames have been as deep before, a call allocates nothing.
+   VariableTable::Entry *gSpareEntries = 0;
 
    // F32 to S32 through 64 bits, truncating toward zero. A value outside the
    // 64-bit range (or not a number) gives 0, as the processor's conversion
@@ -73,9 +78,9 @@ const char *VariableTable::Entry::getText()
          mBufferSize = NumberTextSize;
       }
       if (mType == TypeInternalInt)
-         strFormat(mText, mBufferSize, "%d", mIntValue);
+         ScriptNumbers::formatInt(mText, mIntValue);
       else
-         strFormat(mText, mBufferSize, "%g", F64(mFloatValue));
+         ScriptNumbers::formatFloat(mText, F64(mFloatValue));
       return mText;
    default:
       return Con::getData(mType, mEngineData, 0);
@@ -99,8 +104,8 @@ void VariableTable::Entry::setText(const char *text)
    }
    else
    {
-      mFloatValue = strToFloat(text);
-      mIntValue = strToInt(text);
+      mFloatValue = F32(ScriptNumbers::textToFloat(text));
+      mIntValue = ScriptNumbers::textToInt(text);
    }
    mType = TypeInternalString;
    U32 size = (length + 16) & ~15u;
@@ -123,7 +128,7 @@ void VariableTable::Entry::setInt(S32 value)
    if (isEngineBound())
    {
       char text[NumberTextSize];
-      strFormat(text, sizeof(text), "%d", value);
+      ScriptNumbers::formatInt(text, value);
       const char *argv = text;
       Con::setData(mType, mEngineData, 0, 1, &argv);
       return;
@@ -138,7 +143,7 @@ void VariableTable::Entry::setFloat(F32 value)
    if (isEngineBound())
    {
       char text[NumberTextSize];
-      strFormat(text, sizeof(text), "%g", F64(value));
+      ScriptNumbers::formatFloat(text, F64(value));
       const char *argv = text;
       Con::setData(mType, mEngineData, 0, 1, &argv);
       return;
@@ -151,14 +156,14 @@ void VariableTable::Entry::setFloat(F32 value)
 S32 VariableTable::Entry::getInt()
 {
    if (isEngineBound())
-      return strToInt(getText());
+      return ScriptNumbers::textToInt(getText());
    return mIntValue;
 }
 
 F32 VariableTable::Entry::getFloat()
 {
    if (isEngineBound())
-      return strToFloat(getText());
+      return F32(ScriptNumbers::textToFloat(getText()));
    return mFloatValue;
 }
 
@@ -199,6 +204,31 @@ VariableTable::~VariableTable()
    memoryFree(mHashData);
 }
 
+VariableTable::Entry *VariableTable::newEntry(InternedString name)
+{
+   Entry *entry = gSpareEntries;
+   if (!entry)
+      return new Entry(name);
+   gSpareEntries = entry->mNext;
+   entry->mName = name;
+   entry->mNext = 0;
+   entry->mType = Entry::TypeInternalString;
+   entry->mIntValue = 0;
+   entry->mFloatValue = 0;
+   entry->mEngineData = 0;
+   if (entry->mBufferSize)
+      entry->mText[0] = 0;
+   return entry;
+}
+
+void VariableTable::releaseEntry(Entry *entry)
+{
+   if (entry->mBufferSize > SpareTextLimit)
+      entry->freeText();
+   entry->mNext = gSpareEntries;
+   gSpareEntries = entry;
+}
+
 void VariableTable::grow()
 {
    HashData &hash = *mHashData;
@@ -237,7 +267,7 @@ VariableTable::Entry *VariableTable::findOrAdd(InternedString name)
    hash.mCount++;
    if (hash.mCount > hash.mSize * 2)
       grow();
-   Entry *entry = new Entry(name);
+   Entry *entry = newEntry(name);
    U32 bucket = Con::hashInternedString(name) % hash.mSize;
    entry->mNext = hash.mData[bucket];
    hash.mData[bucket] = entry;
@@ -256,7 +286,7 @@ void VariableTable::removeEntry(Entry *entry)
    hash.mCount--;
    if (mExecState && mExecState->mCurrentVariable == entry)
       mExecState->mCurrentVariable = 0;
-   delete entry;
+   releaseEntry(entry);
 }
 
 void VariableTable::clear()
@@ -270,7 +300,7 @@ void VariableTable::clear()
          Entry *next = entry->mNext;
          if (mExecState && mExecState->mCurrentVariable == entry)
             mExecState->mCurrentVariable = 0;
-         delete entry;
+         releaseEntry(entry);
          entry = next;
       }
       hash.mData[i] = 0;

@@ -67,6 +67,7 @@ public:
    {
       InitialBuckets = 15,
       MaxNumericText = 255,  // longer texts have integer and float 0
+      SpareTextLimit = 256,  // larger text buffers are freed with their variable
    };
 
    VariableTable(ScriptExecState *state);
@@ -116,6 +117,8 @@ public:
 
 private:
    void grow();
+   static Entry *newEntry(InternedString name);
+   static void releaseEntry(Entry *entry);
    VariableTable(const VariableTable &);
    VariableTable &operator=(const VariableTable &);
 };
