@@ -1,5 +1,6 @@
 // The non-virtual stream operations, all built on readBytes and writeBytes.
 #include "core/stream.h"
+#include "math/mathPoint.h"
 #include "platform/platformMemory.h"
 #include "platform/platformString.h"
 
@@ -121,6 +122,22 @@ bool Stream::write(F64 value)
    U8 bytes[8];
    storeLittleEndian(bytes, bits);
    return writeBytes(8, bytes);
+}
+
+bool Stream::readPoint3F(Point3F *point)
+{
+   bool x = read(&point->x);
+   bool y = read(&point->y);
+   bool z = read(&point->z);
+   return x && y && z;
+}
+
+bool Stream::writePoint3F(const Point3F &point)
+{
+   bool x = write(point.x);
+   bool y = write(point.y);
+   bool z = write(point.z);
+   return x && y && z;
 }
 
 void Stream::readText(char *buffer)

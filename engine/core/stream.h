@@ -13,6 +13,8 @@
 #include "core/stringTable.h"
 #include "platform/types.h"
 
+struct Point3F;
+
 class Stream
 {
 public:
@@ -73,6 +75,10 @@ public:
    bool write(S32 value);
    bool write(F32 value);
    bool write(F64 value);
+
+   // x, y, z as three F32; true only if all three transfers succeeded.
+   bool readPoint3F(Point3F *point);
+   bool writePoint3F(const Point3F &point);
 
    // readText, then interned in the global StringTable.
    InternedString readInternedString(bool caseSensitive = false);

@@ -1,5 +1,6 @@
 #include "core/memStream.h"
 #include "core/resizeFilterStream.h"
+#include "math/mathPoint.h"
 #include "testing/assertRecorder.h"
 
 #include <gtest/gtest.h>
@@ -219,4 +220,21 @@ TEST(ResizeFilterStream, ReadsAreCutAtTheWindowAndKeepTheSourcePosition)
    EXPECT_EQ(window.getStatus(), Stream::Closed);
    EXPECT_EQ(window.getSource(), nullptr);
    EXPECT_FALSE(window.readBytes(1, out));
+}
+
+TEST(Stream, PointsAreThreeFloats)
+{
+   U8 bytes[16] = {};
+   MemStream stream(sizeof(bytes), bytes);
+   EXPECT_TRUE(stream.writePoint3F(Point3F(1.0f, -2.5f, 3.0f)));
+   EXPECT_EQ(bytes[7], 0xC0);
+   stream.setPosition(0);
+   Point3F point;
+   EXPECT_TRUE(stream.readPoint3F(&point));
+   EXPECT_EQ(point.y, -2.5f);
+   EXPECT_EQ(point.z, 3.0f);
+
+   // Only two floats remain: the read reports failure.
+   stream.setPosition(8);
+   EXPECT_FALSE(stream.readPoint3F(&point));
 }
