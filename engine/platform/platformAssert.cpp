@@ -1,10 +1,10 @@
 // The assertion entry and the default handler.
 #include "platform/platformAssert.h"
+#include "platform/platformProcess.h"
 #include "platform/platformString.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace
 {
@@ -26,7 +26,8 @@ bool PlatformAssert::haveInteractiveUser()
    if (ci && strCompareNoCase(ci, "true") == 0)
       return false;
    const char *display = std::getenv("DISPLAY");
-   return display && *display && isatty(0);
+   const char *wayland = std::getenv("WAYLAND_DISPLAY");
+   return (display && *display) || (wayland && *wayland);
 }
 
 PlatformAssert::PlatformAssert()
@@ -53,11 +54,17 @@ void PlatformAssert::formatAssertLine(char *buffer, U32 size, Type type, const c
 
 bool PlatformAssert::displayMessageBox(const char *title, const char *message, bool retry)
 {
-   // Boxes belong to the windowed platform layer, which installs a handler
-   // of its own; this one has no window to show one in.
-   (void)retry;
-   std::fprintf(stderr, "%s %s\n", title, message);
-   std::fflush(stderr);
+   if (!haveInteractiveUser())
+   {
+      // Nobody can answer a box: the assertion line goes to standard error.
+      std::fflush(stdout);
+      std::fprintf(stderr, "%s %s\n", title, message);
+      std::fflush(stderr);
+      return false;
+   }
+   if (retry)
+      return Platform::alertRetry(title, message);
+   Platform::alertOK(title, message);
    return false;
 }
 

@@ -20,7 +20,8 @@
 
 namespace Platform
 {
-   // Breaks into an attached debugger; without one the process stops.
+   // Breaks into an attached debugger; without one the process stops with
+   // exit code 1.
    void debugBreak();
 }
 
@@ -74,8 +75,7 @@ public:
 
    static const char *typeName(Type type);
 
-   // True where a box can be answered: a display, a terminal user, and not
-   // under CI=true.
+   // True where a box can be answered: a display, and not under CI=true.
    static bool haveInteractiveUser();
 
    // Formats "%s: (%s @ %ld) %s" (kind name, file, line, message).
