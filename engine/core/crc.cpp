@@ -2,43 +2,23 @@
 
 #include "core/stream.h"
 
+#include <zlib.h>
+
 namespace
 {
-   struct CrcTable
-   {
-      U32 entries[256];
-
-      CrcTable()
-      {
-         for (U32 b = 0; b < 256; b++)
-         {
-            U32 value = b;
-            for (U32 bit = 0; bit < 8; bit++)
-               value = (value & 1) ? (value >> 1) ^ 0xEDB88320u : value >> 1;
-            entries[b] = value;
-         }
-      }
-   };
-
-   const U32 *crcTable()
-   {
-      static const CrcTable table;
-      return table.entries;
-   }
-
    enum
    {
       StreamPieceSize = 4096
    };
 }
 
+// zlib's crc32 works on the usual inverted form: crc32(c, data) is
+// ~update(~c, data), so the raw update that callers keep is its complement.
 U32 crc32OfBuffer(const void *data, U32 length, U32 crc)
 {
-   const U32 *table = crcTable();
-   const U8 *bytes = static_cast<const U8 *>(data);
-   for (U32 i = 0; i < length; i++)
-      crc = (crc >> 8) ^ table[(crc ^ bytes[i]) & 0xFF];
-   return crc;
+   uLong value = ~crc & 0xFFFFFFFFu;
+   value = ::crc32(value, static_cast<const Bytef *>(data), uInt(length));
+   return ~U32(value);
 }
 
 U32 crc32OfStream(Stream &stream, U32 crc)

@@ -1,5 +1,5 @@
 // CRC-32 over buffers and whole streams: the standard reflected polynomial
-// 0xEDB88320, without the final inversion.
+// 0xEDB88320, without the final inversion (computed by zlib).
 //
 // Callers start from InitialCrc and keep the value as it comes out, which is
 // the bitwise complement of the usual CRC-32: "abc" gives 0xCADBBE3D and an
