@@ -105,3 +105,32 @@ TEST(PlatformAssertDeathTest, WithoutAHandlerTheLineGoesToStandardOutputAndThePr
       },
       testing::ExitedWithCode(1), "break=1");
 }
+
+namespace
+{
+   // A box that raises another assertion while it is open.
+   class NestingAssert : public PlatformAssert
+   {
+   public:
+      bool displayMessageBox(const char *, const char *, bool) override
+      {
+         std::fprintf(stderr, "box open\n");
+         AssertISV(false, "inside the box");
+         // Reached only if the inner assertion did not stop the process.
+         std::_Exit(7);
+      }
+   };
+
+   void raiseNested()
+   {
+      PlatformAssert::destroy();
+      PlatformAssert::create(new NestingAssert);
+      AssertISV(false, "outer");
+   }
+}
+
+TEST(PlatformAssertDeathTest, AssertionInsideAnOpenBoxBreaksAtOnce)
+{
+   GTEST_FLAG_SET(death_test_style, "threadsafe");
+   EXPECT_EXIT(raiseNested(), testing::ExitedWithCode(1), "box open");
+}
