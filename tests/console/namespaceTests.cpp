@@ -162,3 +162,44 @@ TEST_F(Namespaces, CompletionOverGlobalFunctions)
    EXPECT_STREQ(global->completeName("nsTestCompleteA", 14, true), "nsTestCompleteB");
    EXPECT_STREQ(global->completeName("nsTestComplete", 14, false), "nsTestCompleteB");
 }
+
+TEST_F(Namespaces, ScriptFunctionsSwitchPackages)
+{
+   define(0, 0, "nsTestScriptPkgFn", 1);
+   define(0, "NsTestScriptPkg", "nsTestScriptPkgFn", 2);
+   EXPECT_STREQ(Con::callFunction(2, "isPackage", "NsTestScriptPkg"), "1");
+   EXPECT_STREQ(Con::callFunction(2, "isPackage", "NsTestNoSuchPkg"), "0");
+   Con::callFunction(2, "activatePackage", "nstestscriptpkg");
+   EXPECT_STREQ(callGlobal("nsTestScriptPkgFn"), "2");
+   Con::callFunction(2, "deactivatePackage", "NsTestScriptPkg");
+   EXPECT_STREQ(callGlobal("nsTestScriptPkgFn"), "1");
+}
+
+TEST_F(Namespaces, BacktraceNamesEveryFrame)
+{
+   consoleTest::Capture capture;
+   gExecState.pushFrame(0, 0);
+   gExecState.pushFrame(name("onAdd"), Con::lookupNamespace("NsTestTraceClass"));
+   gExecState.pushFrame(name("helper"), Namespace::global());
+   Con::callFunction(1, "backtrace");
+   gExecState.popFrame();
+   gExecState.popFrame();
+   gExecState.popFrame();
+   EXPECT_TRUE(capture.contains("BackTrace: ->->NsTestTraceClass::onAdd->helper"));
+}
+
+TEST_F(Namespaces, PackageLimitIsReported)
+{
+   consoleTest::Capture capture;
+   char text[32];
+   for (U32 i = 0; i < Package::MaxActivePackages; i++)
+   {
+      strFormat(text, sizeof(text), "NsTestLimit%u", i);
+      Con::activatePackage(name(text));
+   }
+   EXPECT_EQ(Package::getActiveCount(), U32(Package::MaxActivePackages));
+   Con::activatePackage(name("NsTestLimitOneMore"));
+   EXPECT_TRUE(capture.contains("ActivatePackage(NsTestLimitOneMore) failed - Max package limit reached: 512"));
+   Con::deactivatePackage(name("NsTestLimit0"));
+   EXPECT_EQ(Package::getActiveCount(), 0u);
+}
