@@ -1,4 +1,5 @@
 #include "console/namespace.h"
+#include "console/codeBlock.h"
 #include "console/scriptExecState.h"
 #include "console/scriptNumbers.h"
 #include "console/scriptStringStack.h"
@@ -84,7 +85,11 @@ NamespaceEntry::NamespaceEntry()
 
 void NamespaceEntry::clear()
 {
-   mCode = 0;
+   if (mCode)
+   {
+      mCode->release();
+      mCode = 0;
+   }
    mType = InvalidFunctionType;
 }
 
@@ -251,6 +256,8 @@ void Namespace::defineScriptFunction(InternedString name, CodeBlock *code, U32 f
    entry->mMaxArgs = 0;
    entry->mCode = code;
    entry->mFunctionOffset = functionOffset;
+   if (code)
+      code->acquire();
    entry->mType = NamespaceEntry::ScriptFunctionType;
 }
 

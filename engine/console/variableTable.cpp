@@ -2,7 +2,12 @@
 #include "console/consoleTypes.h"
 #include "console/scriptExecState.h"
 #include "console/scriptNumbers.h"
+#include "console/escapeSequences.h"
+#include "core/fileStream.h"
+#include "core/findMatch.h"
+#include "core/resManager.h"
 #include "core/stringTable.h"
+#include "core/tVector.h"
 #include "platform/platformMemory.h"
 #include "platform/platformString.h"
 
@@ -357,4 +362,74 @@ bool Con::betterCompletion(const char *previousText, const char *bestSoFar,
       return strCompareNoCase(candidate, bestSoFar ? bestSoFar : previousText) > 0;
    return strCompareNoCase(candidate, previousText) < 0 &&
           (!bestSoFar || strCompareNoCase(candidate, bestSoFar) > 0);
+}
+
+//-----------------------------------------------------------------------------
+// Export and deletion by pattern
+
+static S32 compareEntryNames(const void *a, const void *b)
+{
+   const VariableTable::Entry *left = *static_cast<VariableTable::Entry *const *>(a);
+   const VariableTable::Entry *right = *static_cast<VariableTable::Entry *const *>(b);
+   return strCompareNoCase(left->mName, right->mName);
+}
+
+void VariableTable::writeMatching(const char *pattern, const char *fileName, bool append) const
+{
+   Vector<Entry *> matching;
+   forEach([&](Entry *entry) {
+      if (FindMatch::matchesPattern(pattern, entry->mName, false))
+         matching.pushBack(entry);
+   });
+   if (matching.empty())
+      return;
+   sortArray(matching.address(), matching.size(), sizeof(Entry *), compareEntryNames);
+
+   FileStream stream;
+   if (fileName)
+   {
+      bool opened = ResourceManager &&
+                    ResourceManager->openWritableFile(stream, fileName, append ? File::ReadWrite : File::Write);
+      if (!opened)
+      {
+         Con::printError("Unable to open file '%s for writing.", fileName);
+         return;
+      }
+      if (append)
+         stream.setPosition(stream.getSize());
+   }
+
+   const char *lineEnd = fileName ? "\r\n" : "";
+   char line[1024];
+   char escaped[1024];
+   for (U32 i = 0; i < matching.size(); i++)
+   {
+      Entry *entry = matching[i];
+      if (entry->mType == Entry::TypeInternalInt)
+         strFormat(line, sizeof(line), "%s = %d;%s", entry->mName, entry->mIntValue, lineEnd);
+      else if (entry->mType == Entry::TypeInternalFloat)
+         strFormat(line, sizeof(line), "%s = %g;%s", entry->mName, F64(entry->mFloatValue), lineEnd);
+      else
+      {
+         Con::expandEscapeSequences(escaped, entry->getText(), sizeof(escaped));
+         strFormat(line, sizeof(line), "%s = \"%s\";%s", entry->mName, escaped, lineEnd);
+      }
+      if (fileName)
+         stream.writeBytes(U32(strLength(line)), line);
+      else
+         Con::printNormal("%s", line);
+   }
+   if (fileName)
+      stream.close();
+}
+
+void VariableTable::removeMatching(const char *pattern)
+{
+   Vector<Entry *> matching;
+   forEach([&](Entry *entry) {
+      if (FindMatch::matchesPattern(pattern, entry->mName, false))
+         matching.pushBack(entry);
+   });
+   for (U32 i = 0; i < matching.size(); i++)
+      removeEntry(matching[i]);
 }

@@ -96,6 +96,12 @@ public:
    // The best name for tab completion, or null.
    const char *completeName(const char *previousText, U32 baseLength, bool forward) const;
 
+   // "export" and "deleteVariables": the variables whose names match the
+   // pattern (no case), sorted by name. Written as script lines to the file
+   // (appended or replacing it), or printed when no file is named.
+   void writeMatching(const char *pattern, const char *fileName, bool append) const;
+   void removeMatching(const char *pattern);
+
    U32 getBucketCount() const { return mHashData->mSize; }
    U32 getCount() const { return mHashData->mCount; }
    bool ownsHashData() const { return mHashData->mOwner == this; }

@@ -174,3 +174,26 @@ TEST_F(Variables, TabCompletionStepsThroughNamesInOrder)
          EXPECT_EQ(best, nullptr) << c.previous;
    }
 }
+
+TEST_F(Variables, ExportPrintsMatchingVariablesSortedAndEscaped)
+{
+   VariableTable table(&gExecState);
+   table.findOrAdd(name("$exportTest::b"))->setInt(3);
+   table.findOrAdd(name("$exportTest::a"))->setText("say \"hi\"\n");
+   table.findOrAdd(name("$exportTest::C"))->setFloat(0.5f);
+   table.findOrAdd(name("$other"))->setText("x");
+   consoleTest::Capture capture;
+   table.writeMatching("$EXPORTTEST::*", 0, false);
+   ASSERT_EQ(capture.printed().size(), 3u);
+   EXPECT_EQ(capture.printed()[0].text, "$exportTest::a = \"say \\\"hi\\\"\\n\";");
+   EXPECT_EQ(capture.printed()[1].text, "$exportTest::b = 3;");
+   EXPECT_EQ(capture.printed()[2].text, "$exportTest::C = 0.5;");
+
+   capture.clear();
+   table.writeMatching("$nothing*", "never/created.cs", false);
+   EXPECT_TRUE(capture.printed().empty());
+
+   table.removeMatching("$exportTest::*");
+   EXPECT_EQ(table.getCount(), 1u);
+   EXPECT_NE(table.find(name("$other")), nullptr);
+}
