@@ -229,7 +229,9 @@ void Stream::readLine(char *buffer, U32 bufSize)
       if (!readByte(&c))
          return;
    } while (c == '\r');
-   if (c != '\n' && supports(StreamPosition))
+   // (A one-byte buffer holds no characters: stepping back would make no
+   // progress, so that character is consumed.)
+   if (c != '\n' && stored > 0 && supports(StreamPosition))
       setPosition(getPosition() - 1);
 }
 

@@ -149,3 +149,19 @@ TEST(FileStream, CloseFlushesAndReturnsToClosed)
    stream.close();
    EXPECT_EQ(stream.getStatus(), Stream::Closed);
 }
+
+TEST(FileStream, ReadLineSplitsLongLinesWithoutLosingCharacters)
+{
+   TempDirectory temp;
+   TempDirectory::writeFile("lines.txt", "abcdefghij\r\nxy");
+   FileStream stream;
+   ASSERT_TRUE(stream.open("lines.txt", File::Read));
+   char buffer[5];
+   const char *expected[] = { "abcd", "efgh", "ij", "xy" };
+   for (const char *line : expected)
+   {
+      stream.readLine(buffer, sizeof(buffer));
+      EXPECT_STREQ(buffer, line);
+   }
+   EXPECT_EQ(stream.getStatus(), Stream::EndOfStream);
+}

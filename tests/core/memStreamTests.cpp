@@ -161,6 +161,13 @@ TEST(Stream, LongLinesComeInPiecesWithoutLosingCharacters)
    EXPECT_STREQ(buffer, "abcd");
    second.readLine(buffer, sizeof(buffer));
    EXPECT_STREQ(buffer, "next");
+
+   // A one-byte buffer still moves through the stream.
+   std::string tiny = "ab";
+   MemStream third(U32(tiny.size()), &tiny[0]);
+   third.readLine(buffer, 1);
+   EXPECT_STREQ(buffer, "");
+   EXPECT_EQ(third.getPosition(), 1u);
 }
 
 TEST(Stream, ReadInternedStringUsesTheGlobalTable)
