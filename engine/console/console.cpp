@@ -229,12 +229,6 @@ const char *Con::getVariableString(const char *name)
    return getObjectFieldPath(name);
 }
 
-const char *Con::getObjectFieldPath(const char *path)
-{
-   (void)path;
-   return "";
-}
-
 bool Con::getVariableBool(const char *name, bool defaultValue)
 {
    const char *text = getVariableString(name);

@@ -1,0 +1,170 @@
+// Script objects, script groups and script classes.
+#include "console/scriptObject.h"
+
+#include "console/console.h"
+#include "console/consoleTypes.h"
+#include "console/simManager.h"
+
+ImplementConsoleClass(ScriptObject);
+ImplementConsoleClass(ScriptGroup);
+ImplementConsoleClass(ScriptClass);
+
+namespace
+{
+   bool isSet(InternedString text)
+   {
+      return text && *text;
+   }
+}
+
+//-----------------------------------------------------------------------------
+// ScriptClassLinks
+
+InternedString ScriptClassLinks::link(InternedString base, InternedString superClassName,
+                                      InternedString className, InternedString objectName)
+{
+   count = 0;
+   InternedString parentName = base;
+   const InternedString names[MaxLinks] = { superClassName, className, objectName };
+   for (U32 i = 0; i < MaxLinks; i++)
+   {
+      if (!isSet(names[i]) || !Con::linkNamespacesByName(parentName, names[i]))
+         continue;
+      parent[count] = parentName;
+      child[count] = names[i];
+      count++;
+      parentName = names[i];
+   }
+   return parentName;
+}
+
+void ScriptClassLinks::unlink()
+{
+   while (count)
+   {
+      count--;
+      Con::unlinkNamespacesByName(parent[count], child[count]);
+   }
+}
+
+//-----------------------------------------------------------------------------
+// ScriptObject
+
+ScriptObject::ScriptObject()
+   : mClassName(StringTable->insert("")), mSuperClassName(StringTable->insert(""))
+{
+}
+
+void ScriptObject::declareFields()
+{
+   beginFieldGroup("Classes", "Script objects have the ability to inherit and have class information.");
+   addField("class", TypeString, FieldOffset(mClassName, ScriptObject), "Class of object.");
+   addField("superClass", TypeString, FieldOffset(mSuperClassName, ScriptObject), "Superclass of object.");
+   endFieldGroup("Classes");
+}
+
+bool ScriptObject::onAdd()
+{
+   if (!Parent::onAdd())
+      return false;
+   InternedString parentName = mLinks.link(StringTable->insert("ScriptObject"), mSuperClassName, mClassName,
+                                           getName());
+   mNamespace = Con::lookupNamespace(parentName);
+   Con::callMethod(this, 1, "onAdd");
+   return true;
+}
+
+void ScriptObject::onRemove()
+{
+   Con::callMethod(this, 1, "onRemove");
+   mLinks.unlink();
+   Parent::onRemove();
+}
+
+//-----------------------------------------------------------------------------
+// ScriptGroup
+
+ScriptGroup::ScriptGroup()
+   : mClassName(StringTable->insert("")), mSuperClassName(StringTable->insert(""))
+{
+}
+
+void ScriptGroup::declareFields()
+{
+   beginFieldGroup("Classes");
+   addField("class", TypeString, FieldOffset(mClassName, ScriptGroup));
+   addField("superClass", TypeString, FieldOffset(mSuperClassName, ScriptGroup));
+   endFieldGroup("Classes");
+}
+
+bool ScriptGroup::onAdd()
+{
+   if (!Parent::onAdd())
+      return false;
+   InternedString parentName = mLinks.link(StringTable->insert("ScriptGroup"), mSuperClassName, mClassName,
+                                           getName());
+   mNamespace = Con::lookupNamespace(parentName);
+   Con::callMethod(this, 1, "onAdd");
+   return true;
+}
+
+void ScriptGroup::onRemove()
+{
+   Con::callMethod(this, 1, "onRemove");
+   Parent::onRemove();
+   // Undone like a script object's, so that a later group of the same name
+   // or class can link its own chain.
+   mLinks.unlink();
+}
+
+//-----------------------------------------------------------------------------
+// ScriptClass
+
+ScriptClass::ScriptClass()
+   : mLibraryName(StringTable->insert("")), mClassName(StringTable->insert(""))
+{
+}
+
+void ScriptClass::declareFields()
+{
+   Parent::declareFields();
+   beginFieldGroup("ClassLibrary", "Script objects have the ability to inherit and have class information.");
+   addField("libraryName", TypeString, FieldOffset(mLibraryName, ScriptClass), "Class Library This Belongs to.");
+   addField("className", TypeString, FieldOffset(mClassName, ScriptClass),
+            "Script Class Namespace this object defines.");
+   endFieldGroup("ClassLibrary");
+}
+
+bool ScriptClass::onAdd()
+{
+   SimGroup *classGroup = nullptr;
+   if (!Sim::findObject("ScriptClassGroup", classGroup))
+   {
+      Con::printError("ScriptClass::onAdd - No ScriptClassGroup found!");
+      return false;
+   }
+   if (!Parent::onAdd())
+      return false;
+
+   if (!isSet(mLibraryName))
+   {
+      classGroup->addObject(this);
+      return true;
+   }
+
+   SimGroup *library = dynamic_cast<SimGroup *>(classGroup->findObjectByInternalName(mLibraryName, false));
+   if (!library)
+   {
+      library = new SimGroup;
+      if (!library->registerObject())
+      {
+         delete library;
+         Con::printError("ScriptClass::onAdd - Unable to create non-existent Script ClassLibrary %s!", mLibraryName);
+         return false;
+      }
+      library->setInternalName(mLibraryName);
+      classGroup->addObject(library);
+   }
+   library->addObject(this);
+   return true;
+}

@@ -1,0 +1,84 @@
+// Script-defined classes: ScriptObject, ScriptGroup and ScriptClass.
+//
+// A ScriptObject (or, for a group that owns members, a ScriptGroup) takes
+// the namespaces named by its superClass field, its class field and its name
+// into its chain, most derived first: name -> class -> superClass ->
+// "ScriptObject" -> "SimObject". A link that fails (the namespace already has
+// another parent) is skipped and the chain goes on from the previous name.
+// The script methods "onAdd" and "onRemove" run at registration and removal.
+// A ScriptClass records a script class in "ScriptClassGroup", in a subgroup
+// per class library.
+#pragma once
+#include "console/simSet.h"
+
+// The namespace links that a script object or group made when it was added,
+// so that its removal undoes exactly those.
+struct ScriptClassLinks
+{
+   enum
+   {
+      MaxLinks = 3,
+   };
+
+   // Links superClass, class and name below the base namespace, each below
+   // the most derived name linked so far; returns that most derived name.
+   InternedString link(InternedString base, InternedString superClassName, InternedString className,
+                       InternedString objectName);
+   void unlink();
+
+   InternedString parent[MaxLinks];
+   InternedString child[MaxLinks];
+   U32 count = 0;
+};
+
+class ScriptObject : public SimObject
+{
+   DeclareConsoleClass(ScriptObject, SimObject);
+
+public:
+   ScriptObject();
+   static void declareFields();
+
+   bool onAdd() override;
+   void onRemove() override;
+
+   InternedString getScriptClassName() const { return mClassName; }
+   InternedString getSuperClassName() const { return mSuperClassName; }
+
+private:
+   InternedString mClassName;
+   InternedString mSuperClassName;
+   ScriptClassLinks mLinks;
+};
+
+class ScriptGroup : public SimGroup
+{
+   DeclareConsoleClass(ScriptGroup, SimGroup);
+
+public:
+   ScriptGroup();
+   static void declareFields();
+
+   bool onAdd() override;
+   void onRemove() override;
+
+private:
+   InternedString mClassName;
+   InternedString mSuperClassName;
+   ScriptClassLinks mLinks;
+};
+
+class ScriptClass : public SimObject
+{
+   DeclareConsoleClass(ScriptClass, SimObject);
+
+public:
+   ScriptClass();
+   static void declareFields();
+
+   bool onAdd() override;
+
+private:
+   InternedString mLibraryName;
+   InternedString mClassName;
+};

@@ -1,0 +1,85 @@
+// SimDataBlock: ids, modification keys and the datablock group.
+#include "console/simDatablock.h"
+
+#include "console/console.h"
+#include "console/simManager.h"
+
+ImplementDataBlockClass(SimDataBlock);
+
+namespace
+{
+   U32 gKeyCounter = 0;
+   SimObjectId gNextDataBlockId = DataBlockObjectIdFirst;
+
+   bool isDataBlockId(SimObjectId id)
+   {
+      return id >= DataBlockObjectIdFirst && id <= DataBlockObjectIdLast;
+   }
+}
+
+SimDataBlock::SimDataBlock()
+   : mModifiedKey(0)
+{
+}
+
+void SimDataBlock::packData(BitStream *)
+{
+}
+
+void SimDataBlock::unpackData(BitStream *)
+{
+}
+
+bool SimDataBlock::preload(bool, char *, U32)
+{
+   return true;
+}
+
+void SimDataBlock::assignId()
+{
+   if (!isDataBlockId(getId()))
+      setId(gNextDataBlockId++);
+}
+
+bool SimDataBlock::onAdd()
+{
+   Parent::onAdd();
+   mModifiedKey = ++gKeyCounter;
+   if (isDataBlockId(getId()) && Sim::getDataBlockGroup())
+      Sim::getDataBlockGroup()->addObject(this);
+   return true;
+}
+
+void SimDataBlock::onStaticModified(const char *)
+{
+   mModifiedKey = gKeyCounter++;
+}
+
+U32 SimDataBlock::getKeyCounter()
+{
+   return gKeyCounter;
+}
+
+SimObjectId SimDataBlock::getNextDataBlockId()
+{
+   return gNextDataBlockId;
+}
+
+void SimDataBlock::deleteAll()
+{
+   if (SimDataBlockGroup *group = Sim::getDataBlockGroup())
+   {
+      while (!group->empty())
+         group->last()->deleteObject();
+   }
+   gKeyCounter = 0;
+   gNextDataBlockId = DataBlockObjectIdFirst;
+}
+
+ConsoleFunction(deleteDataBlocks, void, 1, 1,
+                "Delete all the datablocks we've downloaded. This is usually done in preparation of "
+                "downloading a new set of datablocks,  such as occurs on a mission change, but it's "
+                "also good post-mission cleanup.")
+{
+   SimDataBlock::deleteAll();
+}

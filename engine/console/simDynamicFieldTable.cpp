@@ -1,0 +1,164 @@
+// Dynamic fields: the bucket table and its entry pool.
+#include "console/simDynamicFieldTable.h"
+
+#include "console/console.h"
+#include "core/dataChunker.h"
+#include "platform/platformMemory.h"
+#include "platform/platformString.h"
+
+namespace
+{
+   // The pool of entries shared by every table.
+   struct EntryPool
+   {
+      EntryPool() : chunker(16376), freeList(nullptr) {}
+      DataChunker chunker;
+      SimDynamicFieldTable::Entry *freeList;
+   };
+
+   EntryPool &entryPool()
+   {
+      static EntryPool pool;
+      return pool;
+   }
+}
+
+SimDynamicFieldTable::Entry *SimDynamicFieldTable::allocEntry()
+{
+   EntryPool &pool = entryPool();
+   Entry *entry = pool.freeList;
+   if (entry)
+      pool.freeList = entry->next;
+   else
+      entry = static_cast<Entry *>(pool.chunker.alloc(sizeof(Entry)));
+   entry->name = nullptr;
+   entry->value = nullptr;
+   entry->next = nullptr;
+   return entry;
+}
+
+void SimDynamicFieldTable::freeEntry(Entry *entry)
+{
+   EntryPool &pool = entryPool();
+   memoryFree(entry->value);
+   entry->value = nullptr;
+   entry->name = nullptr;
+   entry->next = pool.freeList;
+   pool.freeList = entry;
+}
+
+U32 SimDynamicFieldTable::bucketOf(InternedString name)
+{
+   return Con::hashInternedString(name) % BucketCount;
+}
+
+SimDynamicFieldTable::SimDynamicFieldTable()
+   : mChangeCount(0)
+{
+   for (U32 i = 0; i < BucketCount; i++)
+      mBuckets[i] = nullptr;
+}
+
+SimDynamicFieldTable::~SimDynamicFieldTable()
+{
+   for (U32 i = 0; i < BucketCount; i++)
+   {
+      Entry *entry = mBuckets[i];
+      while (entry)
+      {
+         Entry *next = entry->next;
+         freeEntry(entry);
+         entry = next;
+      }
+      mBuckets[i] = nullptr;
+   }
+}
+
+const char *SimDynamicFieldTable::getFieldValue(InternedString name) const
+{
+   for (Entry *entry = mBuckets[bucketOf(name)]; entry; entry = entry->next)
+   {
+      if (entry->name == name)
+         return entry->value;
+   }
+   return nullptr;
+}
+
+void SimDynamicFieldTable::setFieldValue(InternedString name, const char *value)
+{
+   Entry **link = &mBuckets[bucketOf(name)];
+   while (*link && (*link)->name != name)
+      link = &(*link)->next;
+
+   if (value && *value)
+   {
+      if (*link)
+      {
+         char *copy = strDuplicate(value);
+         memoryFree((*link)->value);
+         (*link)->value = copy;
+         return;
+      }
+      Entry *entry = allocEntry();
+      entry->name = name;
+      entry->value = strDuplicate(value);
+      *link = entry;
+      mChangeCount++;
+      return;
+   }
+
+   if (*link)
+   {
+      Entry *entry = *link;
+      *link = entry->next;
+      freeEntry(entry);
+      mChangeCount++;
+   }
+}
+
+void SimDynamicFieldTable::assignFrom(const SimDynamicFieldTable *other)
+{
+   mChangeCount++;
+   if (!other || other == this)
+      return;
+   for (Iterator it(other); it.current(); it.advance())
+      setFieldValue(it.current()->name, it.current()->value);
+}
+
+U32 SimDynamicFieldTable::getFieldCount() const
+{
+   U32 count = 0;
+   for (U32 i = 0; i < BucketCount; i++)
+   {
+      for (Entry *entry = mBuckets[i]; entry; entry = entry->next)
+         count++;
+   }
+   return count;
+}
+
+SimDynamicFieldTable::Iterator::Iterator(const SimDynamicFieldTable *table)
+   : mTable(table), mBucket(-1), mEntry(nullptr)
+{
+   advance();
+}
+
+SimDynamicFieldTable::Entry *SimDynamicFieldTable::Iterator::advance()
+{
+   if (!mTable)
+      return nullptr;
+   if (mEntry && mEntry->next)
+   {
+      mEntry = mEntry->next;
+      return mEntry;
+   }
+   mEntry = nullptr;
+   while (++mBucket < S32(BucketCount))
+   {
+      if (mTable->mBuckets[mBucket])
+      {
+         mEntry = mTable->mBuckets[mBucket];
+         break;
+      }
+   }
+   return mEntry;
+}

@@ -1,0 +1,66 @@
+// The dynamic fields of one object: names it acquired at run time, each with
+// a text value.
+//
+// 19 chained buckets indexed by the interned name's address; a new field is
+// appended at the end of its chain, and iteration runs bucket 0 to 18, each
+// chain from its head. Entries come from a pool (free list, then carved from
+// a block allocator) and are never returned to the heap. The change counter
+// counts additions and removals and copies from another table, not
+// replacements of a value.
+#pragma once
+#include "core/stringTable.h"
+#include "platform/types.h"
+
+class SimDynamicFieldTable
+{
+public:
+   enum
+   {
+      BucketCount = 19,
+   };
+
+   struct Entry
+   {
+      InternedString name;
+      char          *value;  // heap copy
+      Entry         *next;
+   };
+
+   class Iterator
+   {
+   public:
+      explicit Iterator(const SimDynamicFieldTable *table);
+      // The current entry, or null at the end.
+      Entry *current() const { return mEntry; }
+      Entry *advance();
+
+   private:
+      const SimDynamicFieldTable *mTable;
+      S32 mBucket;
+      Entry *mEntry;
+   };
+
+   SimDynamicFieldTable();
+   ~SimDynamicFieldTable();
+
+   // The value of the field, or null when absent.
+   const char *getFieldValue(InternedString name) const;
+   // A non-empty value sets (or replaces) the field; an empty one removes it.
+   void setFieldValue(InternedString name, const char *value);
+   void assignFrom(const SimDynamicFieldTable *other);
+
+   U32 getChangeCount() const { return mChangeCount; }
+   U32 getFieldCount() const;
+
+   static U32 bucketOf(InternedString name);
+
+private:
+   Entry *mBuckets[BucketCount];
+   U32 mChangeCount;
+
+   static Entry *allocEntry();
+   static void freeEntry(Entry *entry);
+
+   SimDynamicFieldTable(const SimDynamicFieldTable &) = delete;
+   SimDynamicFieldTable &operator=(const SimDynamicFieldTable &) = delete;
+};

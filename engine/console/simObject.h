@@ -1,0 +1,238 @@
+// SimObject: the base of every object that script creates by class name,
+// names, groups, finds, calls methods on and deletes.
+//
+// An object has an id (0 until registered), an optional name and internal
+// name, at most one owning group, a flag word, the namespace through which
+// script methods called on it are found, its dynamic fields and its list of
+// delete notifications. Persistent fields are read and set by name through
+// the class representative's field list, dynamic fields by name as text.
+//
+// Invariants a caller must know:
+// - Only registered objects are found by id or name; registration does not
+//   put the object into a group, its creator does.
+// - Delete objects with deleteObject, never with delete: unregistering tells
+//   watchers, sets and references (SimObjectRef becomes null) and cancels
+//   the object's timed events.
+// - Objects are made, changed and deleted on the main thread.
+#pragma once
+#include "console/consoleObject.h"
+#include "core/stringTable.h"
+#include "platform/types.h"
+
+class Namespace;
+class SimGroup;
+class SimDynamicFieldTable;
+class Stream;
+
+typedef U32 SimObjectId;
+typedef U32 SimTime;
+
+enum SimObjectIds
+{
+   DataBlockObjectIdFirst = 3,
+   DataBlockObjectIdLast  = 1026,
+   DynamicObjectIdFirst   = 1027,
+   RootGroupId            = 0xFFFFFFFF,
+};
+
+// One node of an object's notify list (pooled; never returned to the heap).
+struct SimObjectNotify
+{
+   enum Kind
+   {
+      // The node's object is watched by the list's owner.
+      IsWatched = 0,
+      // The node's object watches the owner: told through onDeleteNotify.
+      WatchesOwner = 1,
+      // The node holds the address of a pointer that becomes null.
+      Reference = 2,
+      Free = 3,
+   };
+
+   U32 kind;
+   void *target;   // a SimObject, or the address of a SimObject pointer
+   SimObjectNotify *next;
+};
+
+class SimObject : public ConsoleObject
+{
+   DeclareConsoleClass(SimObject, ConsoleObject);
+
+public:
+   enum Flags
+   {
+      Deleted          = 0x1,
+      Removed          = 0x2,
+      Added            = 0x8,
+      Selected         = 0x10,
+      ModStaticFields  = 0x40,
+      ModDynamicFields = 0x80,
+   };
+
+   // Flag of write: only selected objects write themselves.
+   enum WriteFlags
+   {
+      SelectedOnly = 0x1,
+   };
+
+   SimObject();
+   ~SimObject() override;
+
+   static void declareFields();
+
+   // Virtual operations, base behaviour in the comments.
+   // Writes the object into the file between the object-write markers.
+   virtual bool save(const char *fileName, bool selectedOnly = false);
+   // Prints "<class> ->" for the class and each parent class.
+   virtual void dumpClassHierarchy();
+   // Extra arguments of a script new-expression; the base accepts none.
+   virtual bool processArguments(S32 argc, const char **argv);
+   virtual bool onAdd();
+   virtual void onRemove();
+   virtual void onGroupAdd() {}
+   virtual void onGroupRemove() {}
+   virtual void onStaticModified(const char *slotName);
+   virtual void inspectPreApply() {}
+   virtual void inspectPostApply() {}
+   virtual void onDeleteNotify(SimObject *object);
+   virtual void onEditorEnable() {}
+   virtual void onEditorDisable() {}
+   // A child below this object by path; null in the base.
+   virtual SimObject *findObject(const char *path);
+   // Whether a field is written when the object writes itself.
+   virtual bool writeField(InternedString fieldName, const char *value);
+   virtual void write(Stream &stream, U32 tabStop, U32 flags = 0);
+   virtual void writeFields(Stream &stream, U32 tabStop);
+   virtual void registerLights(void *lightManager, bool lightingScene);
+
+   // Registration and identity.
+   bool registerObject();
+   bool registerObjectWithId(SimObjectId id);
+   bool registerObjectWithName(const char *name);
+   void unregisterObject();
+   void deleteObject();
+
+   SimObjectId getId() const { return mId; }
+   const char *getIdText() const;
+   void setId(SimObjectId id);
+   InternedString getName() const { return mObjectName; }
+   void assignName(const char *name);
+   InternedString getInternalName() const { return mInternalName; }
+   void setInternalName(const char *name);
+
+   bool isProperlyAdded() const { return (mFlags & Added) != 0; }
+   bool isDeleted() const { return (mFlags & Deleted) != 0; }
+   bool isRemoved() const { return (mFlags & (Deleted | Removed)) != 0; }
+   bool isSelected() const { return (mFlags & Selected) != 0; }
+   void setSelected(bool selected);
+   U32 getFlags() const { return mFlags; }
+   void setModStaticFields(bool on);
+   void setModDynamicFields(bool on);
+
+   SimGroup *getGroup() const { return mGroup; }
+   bool isChildOfGroup(SimGroup *group) const;
+   Namespace *getNamespace() const { return mNamespace; }
+   void setNamespace(Namespace *ns) { mNamespace = ns; }
+   U32 getTypeMask() const { return mTypeMask; }
+   bool isMethod(const char *methodName);
+   const char *tabCompleteMethod(const char *previousText, U32 baseLength, bool forward);
+
+   // Delete notification.
+   void deleteNotify(SimObject *other);
+   void clearNotify(SimObject *other);
+   void addReference(SimObject **pointer);
+   void removeReference(SimObject **pointer);
+   SimObjectNotify *removeFromNotifyList(void *target, U32 kind);
+
+   // Fields.
+   void setDataField(InternedString slotName, const char *arrayText, const char *value);
+   const char *getDataField(InternedString slotName, const char *arrayText);
+   void assignFieldsFrom(SimObject *parent);
+   SimDynamicFieldTable *getDynamicFields() const { return mDynamicFields; }
+   bool getCanSaveDynamicFields() const { return mCanSaveDynamicFields; }
+   void setCanSaveDynamicFields(bool on) { mCanSaveDynamicFields = on; }
+   bool isLocked();
+   bool isHidden();
+   void setLocked(bool locked);
+   void setHidden(bool hidden);
+
+   void writeTabs(Stream &stream, U32 levels);
+   // "new <class>(<name>) {" and CR LF; an unnamed object has empty brackets.
+   static void writeObjectHeader(Stream &stream, const char *className, const char *name);
+   void dump();
+
+   // Used by the id and name tables and by groups.
+   SimObject *mNextGroupName;   // UnlinkedName when in no group name table
+   SimObject *mNextGlobalName;  // UnlinkedName when not in the global table
+   SimObject *mNextId;
+   static SimObject *const UnlinkedName;
+
+protected:
+   SimGroup *mGroup;
+   InternedString mObjectName;
+   U32 mFlags;
+   SimObjectNotify *mNotifyList;
+   SimObjectId mId;
+   Namespace *mNamespace;
+   U32 mTypeMask;
+   SimDynamicFieldTable *mDynamicFields;
+   bool mCanSaveDynamicFields;
+   InternedString mInternalName;
+
+private:
+   friend class SimGroup;
+
+   void clearAllWatches();
+   void processDeleteNotifies();
+   void writeDynamicFields(Stream &stream, U32 tabStop);
+   // The dynamic field's name for slot name and array text, interned.
+   InternedString dynamicFieldName(InternedString slotName, const char *arrayText);
+};
+
+// A pointer-sized reference to an object that becomes null when the object
+// is unregistered.
+template <class T>
+class SimObjectRef
+{
+public:
+   SimObjectRef() : mObject(nullptr) {}
+   SimObjectRef(T *object) : mObject(nullptr) { assign(object); }
+   SimObjectRef(const SimObjectRef &other) : mObject(nullptr) { assign(other.get()); }
+   ~SimObjectRef() { release(); }
+
+   SimObjectRef &operator=(const SimObjectRef &other)
+   {
+      assign(other.get());
+      return *this;
+   }
+   SimObjectRef &operator=(T *object)
+   {
+      assign(object);
+      return *this;
+   }
+
+   void assign(T *object)
+   {
+      if (object == get())
+         return;
+      release();
+      mObject = object;
+      if (mObject)
+         mObject->addReference(&mObject);
+   }
+   void release()
+   {
+      if (mObject)
+         mObject->removeReference(&mObject);
+      mObject = nullptr;
+   }
+
+   T *get() const { return static_cast<T *>(mObject); }
+   T *operator->() const { return get(); }
+   T &operator*() const { return *get(); }
+   operator T *() const { return get(); }
+   bool isNull() const { return mObject == nullptr; }
+
+private:
+   SimObject *mObject;
+};

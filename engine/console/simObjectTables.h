@@ -1,0 +1,69 @@
+// The tables that find registered objects: by id (one process-wide table)
+// and by name (the global table and one table inside every group).
+//
+// Each table locks its own recursive mutex. Both chain objects through link
+// fields of SimObject, so an object is in at most one id table, the global
+// name table and the name table of its group. Among objects of equal name a
+// lookup finds the one inserted last.
+#pragma once
+#include "console/simObject.h"
+
+class SimObjectIdTable
+{
+public:
+   enum
+   {
+      BucketCount = 4096,
+      BucketMask  = 0xFFF,
+   };
+
+   SimObjectIdTable();
+   ~SimObjectIdTable();
+
+   void insert(SimObject *object);
+   SimObject *find(SimObjectId id);
+   void remove(SimObject *object);
+
+private:
+   SimObject *mBuckets[BucketCount];
+   void *mMutex;
+};
+
+class SimObjectNameTable
+{
+public:
+   enum
+   {
+      InitialBucketCount = 29,
+   };
+
+   // A group's table chains through the objects' group-name links and makes
+   // its buckets on the first insertion; the global one chains through the
+   // global-name links and makes them at once.
+   explicit SimObjectNameTable(bool global);
+   ~SimObjectNameTable();
+
+   void insert(SimObject *object);
+   SimObject *find(InternedString name);
+   void remove(SimObject *object);
+
+   S32 getBucketCount() const { return mBucketCount; }
+   S32 getEntryCount() const { return mEntryCount; }
+
+private:
+   SimObject *&linkOf(SimObject *object) const
+   {
+      return mGlobal ? object->mNextGlobalName : object->mNextGroupName;
+   }
+   void createBuckets();
+   void grow();
+
+   SimObject **mBuckets;
+   S32 mBucketCount;
+   S32 mEntryCount;
+   bool mGlobal;
+   void *mMutex;
+
+   SimObjectNameTable(const SimObjectNameTable &) = delete;
+   SimObjectNameTable &operator=(const SimObjectNameTable &) = delete;
+};

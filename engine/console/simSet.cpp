@@ -1,0 +1,473 @@
+// SimSet and SimGroup: membership, ordering, lookup by path and writing.
+#include "console/simSet.h"
+
+#include "console/console.h"
+#include "console/simManager.h"
+#include "core/stream.h"
+#include "platform/mutex.h"
+#include "platform/platformString.h"
+
+ImplementConsoleClass(SimSet);
+ImplementConsoleClass(SimGroup);
+
+namespace
+{
+   S32 compareIds(const void *a, const void *b)
+   {
+      SimObjectId idA = (*static_cast<SimObject *const *>(a))->getId();
+      SimObjectId idB = (*static_cast<SimObject *const *>(b))->getId();
+      return idA < idB ? -1 : (idA > idB ? 1 : 0);
+   }
+
+   // The first component of a path (up to '/' or the end), interned already
+   // (ignoring case), and the rest after the '/' (null when none).
+   bool splitPath(const char *path, InternedString &component, const char *&rest)
+   {
+      const char *slash = strFindChar(path, '/');
+      S32 length = slash ? S32(slash - path) : S32(strLength(path));
+      rest = slash ? slash + 1 : nullptr;
+      if (length > S32(StringTable::MaxPrefixLength))
+         return false;
+      component = StringTable->lookupPrefix(path, length);
+      return component != nullptr;
+   }
+}
+
+//-----------------------------------------------------------------------------
+// SimSet
+
+SimSet::SimSet()
+   : mMutex(Mutex::create())
+{
+}
+
+SimSet::~SimSet()
+{
+   Mutex::destroy(mMutex);
+}
+
+void SimSet::addObject(SimObject *object)
+{
+   if (!object)
+      return;
+   MutexHandle lock(mMutex);
+   if (!mObjectList.contains(object))
+      mObjectList.pushBack(object);
+   deleteNotify(object);
+}
+
+void SimSet::removeObject(SimObject *object)
+{
+   MutexHandle lock(mMutex);
+   S32 index = mObjectList.indexOf(object);
+   if (index >= 0)
+      mObjectList.erase(U32(index));
+   clearNotify(object);
+}
+
+void SimSet::pushObject(SimObject *object)
+{
+   if (!object)
+      return;
+   MutexHandle lock(mMutex);
+   S32 index = mObjectList.indexOf(object);
+   if (index >= 0)
+      mObjectList.erase(U32(index));
+   mObjectList.pushBack(object);
+   deleteNotify(object);
+}
+
+void SimSet::popObject()
+{
+   MutexHandle lock(mMutex);
+   if (mObjectList.empty())
+      return;
+   SimObject *object = mObjectList.last();
+   mObjectList.popBack();
+   clearNotify(object);
+}
+
+bool SimSet::reorder(SimObject *object, SimObject *target)
+{
+   MutexHandle lock(mMutex);
+   S32 index = mObjectList.indexOf(object);
+   if (index < 0)
+      return false;
+   if (target == object)
+      return true;
+   if (target)
+   {
+      if (!mObjectList.contains(target))
+         return false;
+      mObjectList.erase(U32(index));
+      mObjectList.insertPtr(U32(mObjectList.indexOf(target)), object);
+      return true;
+   }
+   if (U32(index) != mObjectList.size() - 1)
+   {
+      mObjectList.erase(U32(index));
+      mObjectList.pushBack(object);
+   }
+   return true;
+}
+
+void SimSet::sortById()
+{
+   MutexHandle lock(mMutex);
+   if (mObjectList.size() > 1)
+      sortArray(mObjectList.address(), mObjectList.size(), sizeof(SimObject *), compareIds);
+}
+
+void SimSet::onRemove()
+{
+   {
+      MutexHandle lock(mMutex);
+      sortById();
+      for (S32 i = S32(mObjectList.size()) - 1; i >= 0; i--)
+         clearNotify(mObjectList[U32(i)]);
+   }
+   Parent::onRemove();
+}
+
+void SimSet::onDeleteNotify(SimObject *object)
+{
+   removeObject(object);
+   Parent::onDeleteNotify(object);
+}
+
+SimObject *SimSet::findObject(const char *path)
+{
+   if (!path)
+      return nullptr;
+   InternedString component;
+   const char *rest;
+   if (!splitPath(path, component, rest))
+      return nullptr;
+
+   SimObject *member = nullptr;
+   {
+      MutexHandle lock(mMutex);
+      for (U32 i = 0; i < mObjectList.size(); i++)
+      {
+         if (mObjectList[i]->getName() == component)
+         {
+            member = mObjectList[i];
+            break;
+         }
+      }
+   }
+   if (!member)
+      return nullptr;
+   return rest ? member->findObject(rest) : member;
+}
+
+void SimSet::write(Stream &stream, U32 tabStop, U32 flags)
+{
+   MutexHandle lock(mMutex);
+   if ((flags & SelectedOnly) && !isSelected())
+   {
+      for (U32 i = 0; i < mObjectList.size(); i++)
+         mObjectList[i]->write(stream, tabStop, flags);
+      return;
+   }
+
+   writeTabs(stream, tabStop);
+   writeObjectHeader(stream, getClassName(), getName());
+   writeFields(stream, tabStop + 1);
+   if (!mObjectList.empty())
+   {
+      stream.writeBytes(2, "\r\n");
+      for (U32 i = 0; i < mObjectList.size(); i++)
+         mObjectList[i]->write(stream, tabStop + 1, flags);
+   }
+   writeTabs(stream, tabStop);
+   stream.writeBytes(4, "};\r\n");
+}
+
+//-----------------------------------------------------------------------------
+// SimGroup
+
+SimGroup::SimGroup()
+   : mNameTable(false)
+{
+}
+
+SimGroup::~SimGroup()
+{
+   MutexHandle lock(mMutex);
+   for (U32 i = 0; i < mObjectList.size(); i++)
+      mNameTable.remove(mObjectList[i]);
+   sortById();
+   // Members are destroyed in descending id order; they are not
+   // unregistered again.
+   while (!mObjectList.empty())
+   {
+      SimObject *member = mObjectList.last();
+      mObjectList.popBack();
+      delete member;
+   }
+}
+
+bool SimGroup::processArguments(S32, const char **)
+{
+   return true;
+}
+
+void SimGroup::addObject(SimObject *object)
+{
+   if (!object)
+      return;
+   MutexHandle lock(mMutex);
+   if (object == this)
+   {
+      Con::printError("SimGroup::addObject - (%d) can't add self!", S32(getId()));
+      return;
+   }
+   if (object->mGroup == this)
+      return;
+   if (object->mGroup)
+      object->mGroup->removeObject(object);
+   object->mGroup = this;
+   mNameTable.insert(object);
+   mObjectList.pushBack(object);
+   object->onGroupAdd();
+}
+
+void SimGroup::removeObject(SimObject *object)
+{
+   if (!object)
+      return;
+   MutexHandle lock(mMutex);
+   if (object->mGroup != this)
+      return;
+   object->onGroupRemove();
+   mNameTable.remove(object);
+   S32 index = mObjectList.indexOf(object);
+   if (index >= 0)
+      mObjectList.erase(U32(index));
+   object->mGroup = nullptr;
+}
+
+void SimGroup::onRemove()
+{
+   {
+      MutexHandle lock(mMutex);
+      sortById();
+      for (S32 i = S32(mObjectList.size()) - 1; i >= 0; i--)
+      {
+         SimObject *member = mObjectList[U32(i)];
+         member->onGroupRemove();
+         member->mGroup = nullptr;
+         member->unregisterObject();
+         member->mGroup = this;
+      }
+   }
+   SimObject::onRemove();
+}
+
+SimObject *SimGroup::findObject(const char *path)
+{
+   if (!path)
+      return nullptr;
+   InternedString component;
+   const char *rest;
+   if (!splitPath(path, component, rest))
+      return nullptr;
+   SimObject *member = mNameTable.find(component);
+   if (!member)
+      return nullptr;
+   return rest ? member->findObject(rest) : member;
+}
+
+SimObject *SimGroup::findObjectByInternalName(InternedString name, bool searchChildren)
+{
+   MutexHandle lock(mMutex);
+   for (U32 i = 0; i < mObjectList.size(); i++)
+   {
+      SimObject *member = mObjectList[i];
+      if (member->getInternalName() == name)
+         return member;
+      if (searchChildren)
+      {
+         if (SimGroup *group = dynamic_cast<SimGroup *>(member))
+         {
+            if (SimObject *found = group->findObjectByInternalName(name, true))
+               return found;
+         }
+      }
+   }
+   return nullptr;
+}
+
+//-----------------------------------------------------------------------------
+// Iterators
+
+SimSetIterator::SimSetIterator(SimSet *set)
+{
+   if (set && !set->empty())
+   {
+      Frame frame = { set, 0 };
+      mStack.pushBack(frame);
+   }
+}
+
+SimObject *SimSetIterator::current() const
+{
+   if (mStack.empty())
+      return nullptr;
+   const Frame &top = mStack.last();
+   return top.position < top.set->size() ? top.set->at(top.position) : nullptr;
+}
+
+SimSet *SimSetIterator::asDescendable(SimObject *object) const
+{
+   return dynamic_cast<SimSet *>(object);
+}
+
+SimSet *SimGroupIterator::asDescendable(SimObject *object) const
+{
+   return dynamic_cast<SimGroup *>(object);
+}
+
+SimObject *SimSetIterator::advance()
+{
+   if (mStack.empty())
+      return nullptr;
+   SimSet *nested = asDescendable(current());
+   if (nested && !nested->empty())
+   {
+      Frame frame = { nested, 0 };
+      mStack.pushBack(frame);
+      return current();
+   }
+   mStack.last().position++;
+   while (mStack.last().position >= mStack.last().set->size())
+   {
+      if (mStack.size() == 1)
+      {
+         mStack.clear();
+         return nullptr;
+      }
+      mStack.popBack();
+      mStack.last().position++;
+   }
+   return current();
+}
+
+//-----------------------------------------------------------------------------
+// Script methods
+
+ConsoleMethod(SimSet, listObjects, void, 2, 2, "set.listObjects();")
+{
+   MutexHandle lock(object->getMutex());
+   for (SimSet::iterator it = object->begin(); it != object->end(); ++it)
+   {
+      SimObject *member = *it;
+      const char *kind = dynamic_cast<SimSet *>(member) ? "(g)" : "";
+      if (member->getName())
+         Con::printNormal("   %d,\"%s\": %s %s", S32(member->getId()), member->getName(), member->getClassName(), kind);
+      else
+         Con::printNormal("   %d: %s %s", S32(member->getId()), member->getClassName(), kind);
+   }
+}
+
+ConsoleMethod(SimSet, add, void, 3, 0, "set.add(obj1,...)")
+{
+   for (S32 i = 2; i < argc; i++)
+   {
+      if (SimObject *member = Sim::findObject(argv[i]))
+         object->addObject(member);
+      else
+         Con::printNormal("Set::add: Object \"%s\" doesn't exist", argv[i]);
+   }
+}
+
+ConsoleMethod(SimSet, remove, void, 3, 0, "set.remove(obj1,...)")
+{
+   for (S32 i = 2; i < argc; i++)
+   {
+      MutexHandle lock(object->getMutex());
+      SimObject *member = Sim::findObject(argv[i]);
+      if (member && object->contains(member))
+         object->removeObject(member);
+      else
+         Con::printNormal("Set::remove: Object \"%s\" does not exist in set", argv[i]);
+   }
+}
+
+ConsoleMethod(SimSet, clear, void, 2, 2, "set.clear()")
+{
+   MutexHandle lock(object->getMutex());
+   while (!object->empty())
+   {
+      U32 before = object->size();
+      object->removeObject(object->first());
+      if (object->size() == before)
+         break;
+   }
+}
+
+ConsoleMethod(SimSet, reorderChild, void, 4, 4,
+              " (child1, child2) uses simset reorder to push child 1 before child 2 - both must already be child controls of this control")
+{
+   SimObject *child1 = Sim::findObject(argv[2]);
+   SimObject *child2 = Sim::findObject(argv[3]);
+   if (child1 && child2)
+      object->reorder(child1, child2);
+}
+
+ConsoleMethod(SimSet, getCount, S32, 2, 2, "set.getCount()")
+{
+   return S32(object->size());
+}
+
+ConsoleMethod(SimSet, getObject, S32, 3, 3, "set.getObject(objIndex)")
+{
+   S32 index = strToInt(argv[2]);
+   if (index < 0 || index >= S32(object->size()))
+   {
+      Con::printNormal("Set::getObject index out of range.");
+      return -1;
+   }
+   return S32(object->at(U32(index))->getId());
+}
+
+ConsoleMethod(SimSet, isMember, bool, 3, 3, "set.isMember(object)")
+{
+   SimObject *member = Sim::findObject(argv[2]);
+   if (!member)
+   {
+      Con::printNormal("SimSet::isMember: %s is not an object.", argv[2]);
+      return false;
+   }
+   MutexHandle lock(object->getMutex());
+   return object->contains(member);
+}
+
+ConsoleMethod(SimSet, bringToFront, void, 3, 3, "set.bringToFront(object)")
+{
+   SimObject *member = Sim::findObject(argv[2]);
+   if (member && !object->empty())
+      object->reorder(member, object->first());
+}
+
+ConsoleMethod(SimSet, pushToBack, void, 3, 3, "set.pushToBack(object)")
+{
+   if (SimObject *member = Sim::findObject(argv[2]))
+      object->reorder(member, nullptr);
+}
+
+ConsoleMethod(SimSet, reorder, void, 4, 4, "set.reorder(obj1, obj2)")
+{
+   SimObject *first = Sim::findObject(argv[2]);
+   SimObject *second = Sim::findObject(argv[3]);
+   if (first && second)
+      object->reorder(first, second);
+}
+
+ConsoleMethod(SimGroup, findObjectByInternalName, S32, 3, 4, "string InternalName")
+{
+   bool searchChildren = argc > 3 ? strToBool(argv[3]) : false;
+   SimObject *found = object->findObjectByInternalName(StringTable->insert(argv[2]), searchChildren);
+   return found ? S32(found->getId()) : 0;
+}
