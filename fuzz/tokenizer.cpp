@@ -12,7 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
    Tokenizer tokenizer;
    if (!tokenizer.openFile(stream, "fuzz"))
       return 0;
-   for (U32 pass = 0; pass < 100000 && !tokenizer.atEnd(); pass++)
+   // A few passes per byte reach every state; an unbounded count only grows
+   // the console's log with the same parse error.
+   const U32 passes = 4 * U32(size) + 64;
+   for (U32 pass = 0; pass < passes && !tokenizer.atEnd(); pass++)
    {
       const U8 choice = size ? data[pass % size] : 0;
       tokenizer.nextToken((choice & 1) != 0, (choice & 2) != 0);
