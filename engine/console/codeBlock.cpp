@@ -238,14 +238,16 @@ void CodeBlock::lineForInstruction(U32 index, U32& line, U32& savedOpcode) const
    if (!lineBreakPairCount || !pairsHoldOpcodes)
       return;
 
+   // Instructions after the last statement's start belong to that statement
+   // (up to the end of the code); those before the first belong to none.
    U32 last = lineBreakPairCount - 1;
-   if (index < lineBreakPairs[1] || index > lineBreakPairs[last * 2 + 1])
+   if (index < lineBreakPairs[1] || index >= codeSize)
       return;
 
    U32 found;
    if (index == lineBreakPairs[1])
       found = 0;
-   else if (index == lineBreakPairs[last * 2 + 1])
+   else if (index >= lineBreakPairs[last * 2 + 1])
       found = last;
    else
    {

@@ -19,7 +19,15 @@ namespace
          switch (token)
          {
             case TokVariable: out += std::string("var:") + CMDlval.s; break;
-            case TokIdentifier: out += std::string("id:") + CMDlval.s; break;
+            case TokIdentifier:
+            {
+               // Other tests may have interned another case form first.
+               std::string name(CMDlval.s);
+               for (char& ch : name)
+                  ch = char(tolower(ch));
+               out += "id:" + name;
+               break;
+            }
             case TokIntLiteral: snprintf(buffer, sizeof(buffer), "int:%d", CMDlval.i); out += buffer; break;
             case TokFloatLiteral: snprintf(buffer, sizeof(buffer), "float:%g", CMDlval.f); out += buffer; break;
             case TokStringLiteral: out += std::string("str:") + CMDlval.str; break;
@@ -69,14 +77,15 @@ TEST(ScriptScanner, TokenRules)
       { "1.", "int:1 ." },
       { "1.e5", "int:1 . id:e5" },
       { "e5", "id:e5" },
-      { "True", "id:True" },
+      { "True", "id:true" },
+      { "truex", "id:truex" },
       { "true false", "int:1 int:0" },
       { "%1abc", "illegal" },
       { "$", "illegal" },
       { "#`", "illegal illegal" },
       { "\"abc", "illegal id:abc" },
       { "a NL b TAB c SPC d @ e", "id:a cat:10 id:b cat:9 id:c cat:32 id:d cat:0 id:e" },
-      { "NLX", "id:NLX" },
+      { "NLX", "id:nlx" },
       { "switch$ switch", "switch$ switch" },
       { "case or", "case or" },
       { "a !$= b $= c", "id:a !$= id:b $= id:c" },
