@@ -6,6 +6,7 @@
 // (valid for the current statement) unless it is an argument returned
 // unchanged; the empty result is a static text.
 #include "console/console.h"
+#include "console/escapeSequences.h"
 #include "console/scriptExecState.h"
 #include "console/stringUnit.h"
 #include "platform/platformAssert.h"
@@ -430,6 +431,25 @@ ConsoleFunction(warn, void, 2, 0, "warn(text [, ... ])")
 ConsoleFunction(error, void, 2, 0, "error(text [, ... ])")
 {
    Con::printError("%s", joinArguments(argc, argv));
+}
+
+ConsoleFunction(expandEscape, const char*, 2, 2, "expandEscape(text)")
+{
+   // The longest escape, \xHH, is four characters for one byte.
+   const U32 size = U32(strLength(argv[1])) * 4 + 1;
+   char* buffer = Con::allocScratchBuffer(size);
+   Con::expandEscapeSequences(buffer, argv[1], size);
+   return buffer;
+}
+
+ConsoleFunction(collapseEscape, const char*, 2, 2, "collapseEscape(text)")
+{
+   // Collapsing may put one byte in front (a text that begins with \c0).
+   const U32 length = U32(strLength(argv[1]));
+   char* buffer = Con::allocScratchBuffer(length + 2);
+   strCopy(buffer, argv[1]);
+   Con::collapseEscapeSequences(buffer);
+   return buffer;
 }
 
 ConsoleFunction(setLogMode, void, 2, 2, "setLogMode(mode);")

@@ -97,7 +97,10 @@ const char *NamespaceEntry::call(SimObject *object, S32 argc, const char **argv)
 {
    if (mType == ScriptFunctionType)
    {
-      return "";
+      if (!mCode || !mFunctionOffset)
+         return "";
+      ScriptStringStack::RunGuard guard(gScriptStringStack);
+      return mCode->exec(mFunctionOffset, mFunctionName, mNamespace, U32(argc), argv, false, mPackage, -1);
    }
    if (mType < StringCallbackType)
       return "";

@@ -87,6 +87,25 @@ public:
       U32 mStart, mLength, mScratchOffset, mLiveTop, mStartDepth, mFrameCount;
    };
 
+   // A position of the stack to come back to when an evaluation is stopped
+   // part-way: the strings and frames opened after it are dropped.
+   struct Mark
+   {
+      U32 start, length, startDepth, frameCount;
+   };
+   Mark mark() const
+   {
+      Mark m = { mStart, mLength, mStartDepth, mFrameCount };
+      return m;
+   }
+   void restore(const Mark &m)
+   {
+      mStart = m.start;
+      mLength = m.length;
+      mStartDepth = m.startDepth;
+      mFrameCount = m.frameCount;
+   }
+
    // Frees the blocks that growth left behind. Only where no statement is
    // running: between events of the main loop and at shut-down.
    void releaseRetiredBlocks();

@@ -156,3 +156,18 @@ TEST_F(ConsoleFunctions, QuitWithErrorMessageRaisesAFatalAssertion)
    EXPECT_EQ(PlatformAssert::FatalISV, recorder.lastType);
    EXPECT_NE(std::string::npos, recorder.lastLine.find("out of cheese"));
 }
+
+TEST_F(ConsoleFunctions, EscapesRoundTrip)
+{
+   EXPECT_EQ("a\\nb\\t\\\"", call({ "expandEscape", "a\nb\t\"" }));
+   EXPECT_EQ("a\nb\t\"", call({ "collapseEscape", "a\\nb\\t\\\"" }));
+   EXPECT_EQ("\\x10", call({ "expandEscape", "\x10" }));
+   // A leading colour code 0 gets byte 2 in front, so the result grows.
+   EXPECT_EQ(std::string("\x02\x01") + "abc", call({ "collapseEscape", "\\c0abc" }));
+}
+
+TEST_F(ConsoleFunctions, NextTokenInsideAFunctionSetsALocal)
+{
+   EXPECT_EQ("ab|c,d", eval("function tok(%s) { %rest = nextToken(%s, \"word\", \",\"); return %word @ \"|\" @ %rest; }"
+                            "return tok(\",,ab,,c,d\");"));
+}

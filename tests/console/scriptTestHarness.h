@@ -24,6 +24,14 @@ protected:
       delete mCapture;
    }
 
+   // Compiles and runs a text as the console's evaluation does (no file
+   // name, a frame of its own) and returns its result.
+   std::string eval(const std::string& text)
+   {
+      CodeBlock* block = new CodeBlock();
+      return block->compileExec(nullptr, text.c_str(), false, -1);
+   }
+
    // Calls a global function by name with the given arguments.
    std::string call(const std::vector<std::string>& arguments)
    {

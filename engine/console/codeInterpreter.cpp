@@ -1,0 +1,1059 @@
+// CodeBlock::exec: the script interpreter's dispatch loop, its call protocol and
+// the creation of objects by script.
+//
+// Values live on the integer stack (S64), the float stack (F64) and the script
+// string stack; binary operations take their left operand from the top and the
+// right one from the entry below. Identifiers in the code are interned strings
+// compared by address; call sites bind to the namespace entry found at their
+// first execution and keep it.
+#include "console/codeInterpreter.h"
+
+#include "console/codeBlock.h"
+#include "console/compiler.h"
+#include "console/console.h"
+#include "console/consoleInternal.h"
+#include "console/scriptNumbers.h"
+#include "console/scriptStringStack.h"
+#include "console/codeInterpreterObjects.h"
+#include "core/stringTable.h"
+#include "platform/platformString.h"
+
+using namespace Compiler;
+
+namespace
+{
+   struct InterpreterState
+   {
+      S64 intStack[Interpreter::StackSize];
+      F64 floatStack[Interpreter::StackSize];
+      U32 intTop = 0;
+      U32 floatTop = 0;
+
+      SimObject* currentObject = nullptr;
+      SimObject* newObject = nullptr;
+      InternedString currentField = nullptr;
+      char fieldIndex[Interpreter::FieldIndexSize] = {};
+      char preloadError[256] = {};
+      char traceLine[Interpreter::TraceLineSize] = {};
+
+      U32 callDepth = 0;
+      bool aborting = false;
+      U64 stepLimit = 0;
+      U64 stepsLeft = 0;
+      Interpreter::DebugHooks* debugHooks = nullptr;
+      Interpreter::TagInterner tagInterner = nullptr;
+   };
+
+   InterpreterState gInterp;
+}
+
+namespace Interpreter
+{
+
+U32 intStackDepth()
+{
+   return gInterp.intTop;
+}
+
+U32 floatStackDepth()
+{
+   return gInterp.floatTop;
+}
+
+U32 callDepth()
+{
+   return gInterp.callDepth;
+}
+
+void setStepLimit(U64 steps)
+{
+   gInterp.stepLimit = steps;
+}
+
+bool isAborting()
+{
+   return gInterp.aborting;
+}
+
+void setDebugHooks(DebugHooks* hooks)
+{
+   gInterp.debugHooks = hooks;
+}
+
+DebugHooks* debugHooks()
+{
+   return gInterp.debugHooks;
+}
+
+void setTagInterner(TagInterner interner)
+{
+   gInterp.tagInterner = interner;
+}
+
+}
+
+//-----------------------------------------------------------------------------
+// Guards and helpers of the dispatch loop.
+
+namespace
+{
+   // Stops the evaluation in progress: every run returns as soon as it sees
+   // the flag; the outermost one clears it.
+   void abortEvaluation(const CodeBlock* block, U32 ip, const char* what)
+   {
+      if (!gInterp.aborting)
+         Con::printErrorOfType(ConsoleLogEntry::Script, "%s: %s; evaluation stopped.",
+                               block->describePosition(ip), what);
+      gInterp.aborting = true;
+   }
+
+   // Appends to the trace line, never past its end.
+   void traceAppend(U32& used, const char* format, const char* text)
+   {
+      if (used >= sizeof(gInterp.traceLine) - 1)
+         return;
+      const S32 written = strFormat(gInterp.traceLine + used, sizeof(gInterp.traceLine) - used, format, text);
+      if (written > 0)
+         used += U32(written);
+      if (used > sizeof(gInterp.traceLine) - 1)
+         used = sizeof(gInterp.traceLine) - 1;
+   }
+
+   void traceFunctionName(U32& used, InternedString package, Namespace* ns, InternedString name)
+   {
+      if (package)
+         traceAppend(used, "[%s]", package);
+      if (ns && ns->mName)
+      {
+         traceAppend(used, "%s::", ns->mName);
+      }
+      traceAppend(used, "%s", name);
+   }
+
+   void traceEntry(InternedString package, Namespace* ns, InternedString name,
+                   const char** argv, U32 boundCount)
+   {
+      U32 used = 0;
+      traceAppend(used, "%s", "Entering ");
+      traceFunctionName(used, package, ns, name);
+      traceAppend(used, "%s", "(");
+      for (U32 i = 0; i < boundCount; i++)
+      {
+         if (i)
+            traceAppend(used, "%s", ", ");
+         traceAppend(used, "%s", argv[i + 1]);
+      }
+      traceAppend(used, "%s", ")");
+      Con::printNormal("%s", gInterp.traceLine);
+   }
+
+   void traceExit(InternedString package, Namespace* ns, InternedString name, const char* result)
+   {
+      U32 used = 0;
+      traceAppend(used, "%s", "Leaving ");
+      traceFunctionName(used, package, ns, name);
+      traceAppend(used, "() - return %s", result);
+      Con::printNormal("%s", gInterp.traceLine);
+   }
+
+   // Truncation of a float toward zero on 64 bits; NaN and values out of
+   // range give the smallest S64, as the processor's conversion does.
+   inline S64 floatToS64(F64 value)
+   {
+      if (!(value > -9223372036854775808.0 && value < 9223372036854775808.0))
+         return S64(U64(1) << 63);
+      return S64(value);
+   }
+
+   // Turns a tag literal into a network tag the first time it runs: the text
+   // is interned in the tagged-string table and its first byte becomes 0x01
+   // followed by the tag id in decimal. A tag constant owns at least 7 bytes;
+   // the id never writes past them nor past the end of the table.
+   void tagConstant(char* constant, U32 bytesToTableEnd)
+   {
+      if (!gInterp.tagInterner || bytesToTableEnd < 2)
+         return;
+      U32 entryBytes = U32(strLength(constant)) + 1;
+      if (entryBytes < 7)
+         entryBytes = 7;
+      if (entryBytes > bytesToTableEnd)
+         entryBytes = bytesToTableEnd;
+      const U32 room = entryBytes - 1;
+      const U32 id = gInterp.tagInterner(constant);
+      char digits[16];
+      const S32 length = strFormat(digits, sizeof(digits), "%u", id);
+      if (length < 0 || U32(length) + 1 > room)
+      {
+         Con::printError("Tag id %u does not fit its tag constant \"%s\".", id, constant);
+         return;
+      }
+      strCopy(constant + 1, digits);
+      constant[0] = 1;
+   }
+
+   // The namespace chain of an object, for the unknown-method message.
+   void formatNamespaceChain(Namespace* ns, char* buffer, U32 size)
+   {
+      U32 used = 0;
+      buffer[0] = 0;
+      for (; ns; ns = ns->mParent)
+      {
+         const char* name = ns->mName ? ns->mName : "";
+         const S32 written = strFormat(buffer + used, size - used, used ? " -> %s" : "%s", name);
+         if (written < 0 || U32(written) >= size - used)
+            break;
+         used += U32(written);
+      }
+   }
+}
+
+//-----------------------------------------------------------------------------
+// The dispatch loop.
+
+const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* thisNamespace,
+                            U32 argc, const char** argv, bool noCalls, InternedString packageName,
+                            S32 frameSelector)
+{
+   InterpreterState& interp = gInterp;
+   ScriptExecState& state = gExecState;
+   ScriptStringStack& strings = gScriptStringStack;
+
+   if (interp.callDepth >= Interpreter::MaxCallDepth)
+   {
+      abortEvaluation(this, ip, "script calls nested too deeply");
+      strings.setText(nullptr);
+      return strings.currentText();
+   }
+   if (interp.callDepth == 0)
+      interp.stepsLeft = interp.stepLimit;
+   interp.callDepth++;
+
+   acquire();
+   strings.resetScratch();
+
+   const U32 entryIntTop = interp.intTop;
+   const U32 entryFloatTop = interp.floatTop;
+   const ScriptStringStack::Mark entryStrings = strings.mark();
+
+   bool pushedFrame = false;
+   const F64* floats;
+   char* constants;
+   U32 constantsSize;
+
+   if (argv)
+   {
+      // A function call: bind the parameters and start after the header.
+      const U32 parameterCount = U32(code[ip + 5]);
+      U32 boundCount = argc > 0 ? argc - 1 : 0;
+      if (boundCount > parameterCount)
+         boundCount = parameterCount;
+
+      if (state.mTraceOn)
+         traceEntry(packageName, thisNamespace, functionName, argv, boundCount);
+
+      state.pushFrame(functionName, thisNamespace);
+      pushedFrame = true;
+      for (U32 i = 0; i < boundCount; i++)
+      {
+         InternedString name = identFromWord(code[ip + 6 + i]);
+         if (!name)
+            continue;
+         VariableTable::Entry* parameter = name[0] == '$' ? state.mGlobalVars.findOrAdd(name)
+                                                          : state.mFrames.last()->findOrAdd(name);
+         parameter->setText(argv[i + 1]);
+      }
+      ip = ip + 6 + parameterCount;
+      floats = functionFloats;
+      constants = functionStrings;
+      constantsSize = functionStringsSize;
+   }
+   else
+   {
+      floats = globalFloats;
+      constants = globalStrings;
+      constantsSize = globalStringsSize;
+      if (frameSelector < 0)
+      {
+         state.pushFrame(nullptr, nullptr);
+         pushedFrame = true;
+      }
+      else if (!state.mFrames.empty())
+      {
+         const S32 position = S32(state.mFrames.size()) - frameSelector - 1;
+         if (position >= 0)
+         {
+            state.pushSharedFrame(U32(position));
+            pushedFrame = true;
+         }
+      }
+   }
+
+   Interpreter::DebugHooks* hooks = interp.debugHooks;
+   const bool toldDebugger = hooks && frameSelector < 0 && hooks->isConnected();
+   if (toldDebugger)
+      hooks->pushStackFrame();
+
+   CodeBlock* previousBlock = currentCodeBlock;
+   currentCodeBlock = this;
+   if (name)
+   {
+      Con::gCurrentFile = name;
+      Con::gCurrentRoot = directory;
+   }
+
+   VariableTable::Entry* variable = nullptr;
+   SimObject*& currentObject = interp.currentObject;
+   U32 failIndex = 0;
+   S64* const ints = interp.intStack;
+   F64* const fls = interp.floatStack;
+   U32& intTop = interp.intTop;
+   U32& floatTop = interp.floatTop;
+
+#define CRELIX_STOP(what) do { abortEvaluation(this, ip, what); goto exitRun; } while (0)
+#define CRELIX_PUSH_INT(value) do { if (intTop >= Interpreter::StackSize - 1) CRELIX_STOP("integer stack overflow"); ints[++intTop] = (value); } while (0)
+#define CRELIX_PUSH_FLOAT(value) do { if (floatTop >= Interpreter::StackSize - 1) CRELIX_STOP("float stack overflow"); fls[++floatTop] = (value); } while (0)
+#define CRELIX_NEED_INTS(n) do { if (intTop < (n)) CRELIX_STOP("integer stack underflow"); } while (0)
+#define CRELIX_NEED_FLOATS(n) do { if (floatTop < (n)) CRELIX_STOP("float stack underflow"); } while (0)
+#define CRELIX_STEP() do { if (interp.stepLimit && interp.stepsLeft-- == 0) CRELIX_STOP("step limit reached"); } while (0)
+
+   for (;;)
+   {
+      U32 instruction = U32(code[ip++]);
+   dispatch:
+      switch (instruction)
+      {
+         case DefineFunction:
+         {
+            if (!noCalls)
+            {
+               InternedString fnName = identFromWord(code[ip]);
+               InternedString fnNamespace = identFromWord(code[ip + 1]);
+               InternedString fnPackage = identFromWord(code[ip + 2]);
+               const bool hasBody = code[ip + 3] != 0;
+               Con::suspendPackages();
+               Namespace* ns = Namespace::find(fnNamespace, fnPackage);
+               ns->defineScriptFunction(fnName, this, hasBody ? ip : 0);
+               Con::resumePackages();
+            }
+            ip = U32(code[ip + 4]);
+            break;
+         }
+
+         case NewObject:
+         {
+            const InternedString parentName = identFromWord(code[ip]);
+            const bool isDatablock = code[ip + 1] != 0;
+            failIndex = U32(code[ip + 2]);
+            ip += 3;
+            U32 objectArgc;
+            const char** objectArgv;
+            strings.popArgumentVector(nullptr, objectArgc, objectArgv);
+            if (noCalls)
+            {
+               ip = failIndex;
+               break;
+            }
+            const bool created = ScriptObjects::create(this, ip - 4, parentName, isDatablock,
+                                                       objectArgc, objectArgv, interp.newObject);
+            if (interp.aborting)
+               goto exitRun;
+            if (!created)
+               ip = failIndex;
+            break;
+         }
+
+         case AddNewObject:
+         {
+            const bool atRoot = code[ip++] != 0;
+            S32 enclosingId = 0;
+            if (!atRoot)
+            {
+               CRELIX_NEED_INTS(1);
+               enclosingId = S32(ints[intTop]);
+            }
+            const S32 id = ScriptObjects::add(this, ip - 2, interp.newObject, atRoot, enclosingId);
+            if (interp.aborting)
+               goto exitRun;
+            if (id == 0)
+            {
+               interp.newObject = nullptr;
+               ip = failIndex;
+               break;
+            }
+            if (atRoot)
+            {
+               CRELIX_NEED_INTS(1);
+               ints[intTop] = id;
+            }
+            else
+               CRELIX_PUSH_INT(id);
+            break;
+         }
+
+         case EndNewObject:
+            if (code[ip++] == 0)
+            {
+               CRELIX_NEED_INTS(1);
+               intTop--;
+            }
+            break;
+
+         case JumpIfFloatZero:
+            CRELIX_NEED_FLOATS(1);
+            if (fls[floatTop--] == 0)
+            {
+               CRELIX_STEP();
+               ip = U32(code[ip]);
+            }
+            else
+               ip++;
+            break;
+
+         case JumpIfIntZero:
+            CRELIX_NEED_INTS(1);
+            if (ints[intTop--] == 0)
+            {
+               CRELIX_STEP();
+               ip = U32(code[ip]);
+            }
+            else
+               ip++;
+            break;
+
+         case JumpIfFloatNonZero:
+            CRELIX_NEED_FLOATS(1);
+            if (fls[floatTop--] != 0)
+            {
+               CRELIX_STEP();
+               ip = U32(code[ip]);
+            }
+            else
+               ip++;
+            break;
+
+         case JumpIfIntNonZero:
+            CRELIX_NEED_INTS(1);
+            if (ints[intTop--] != 0)
+            {
+               CRELIX_STEP();
+               ip = U32(code[ip]);
+            }
+            else
+               ip++;
+            break;
+
+         case JumpIfIntZeroKeep:
+            CRELIX_NEED_INTS(1);
+            if (ints[intTop] == 0)
+               ip = U32(code[ip]);
+            else
+            {
+               intTop--;
+               ip++;
+            }
+            break;
+
+         case JumpIfIntNonZeroKeep:
+            CRELIX_NEED_INTS(1);
+            if (ints[intTop] != 0)
+               ip = U32(code[ip]);
+            else
+            {
+               intTop--;
+               ip++;
+            }
+            break;
+
+         case Jump:
+            CRELIX_STEP();
+            ip = U32(code[ip]);
+            break;
+
+         case Return:
+            goto exitRun;
+
+         case FloatEqual:
+         case FloatGreater:
+         case FloatGreaterEqual:
+         case FloatLess:
+         case FloatLessEqual:
+         case FloatNotEqual:
+         {
+            CRELIX_NEED_FLOATS(2);
+            const F64 left = fls[floatTop];
+            const F64 right = fls[floatTop - 1];
+            floatTop -= 2;
+            bool result;
+            switch (instruction)
+            {
+               case FloatEqual:        result = left == right; break;
+               case FloatGreater:      result = left > right; break;
+               case FloatGreaterEqual: result = left >= right; break;
+               case FloatLess:         result = left < right; break;
+               case FloatLessEqual:    result = left <= right; break;
+               default:                result = left != right; break;
+            }
+            CRELIX_PUSH_INT(result ? 1 : 0);
+            break;
+         }
+
+         case IntXor:
+         case IntMod:
+         case IntBitAnd:
+         case IntBitOr:
+         case IntShiftRight:
+         case IntShiftLeft:
+         case IntLogicalAnd:
+         case IntLogicalOr:
+         {
+            CRELIX_NEED_INTS(2);
+            const S64 left = ints[intTop];
+            const S64 right = ints[intTop - 1];
+            S64 result;
+            switch (instruction)
+            {
+               case IntXor:     result = left ^ right; break;
+               // -1 would overflow the smallest value; the remainder is 0 anyway.
+               case IntMod:     result = (right == 0 || right == -1) ? 0 : left % right; break;
+               case IntBitAnd:  result = left & right; break;
+               case IntBitOr:   result = left | right; break;
+               case IntShiftRight:
+               {
+                  const U32 count = U32(right) & 0xFF;
+                  result = count >= 64 ? (left < 0 ? -1 : 0) : (left >> count);
+                  break;
+               }
+               case IntShiftLeft:
+               {
+                  const U32 count = U32(right) & 0xFF;
+                  result = count >= 64 ? 0 : S64(U64(left) << count);
+                  break;
+               }
+               case IntLogicalAnd: result = (left && right) ? 1 : 0; break;
+               default:            result = (left || right) ? 1 : 0; break;
+            }
+            ints[--intTop] = result;
+            break;
+         }
+
+         case IntNot:
+            CRELIX_NEED_INTS(1);
+            ints[intTop] = ints[intTop] == 0 ? 1 : 0;
+            break;
+
+         case FloatNot:
+         {
+            CRELIX_NEED_FLOATS(1);
+            const bool zero = fls[floatTop--] == 0;
+            CRELIX_PUSH_INT(zero ? 1 : 0);
+            break;
+         }
+
+         case IntComplement:
+            CRELIX_NEED_INTS(1);
+            ints[intTop] = ~ints[intTop];
+            break;
+
+         case FloatAdd:
+            CRELIX_NEED_FLOATS(2);
+            fls[floatTop - 1] = fls[floatTop] + fls[floatTop - 1];
+            floatTop--;
+            break;
+
+         case FloatSub:
+            CRELIX_NEED_FLOATS(2);
+            fls[floatTop - 1] = fls[floatTop] - fls[floatTop - 1];
+            floatTop--;
+            break;
+
+         case FloatMul:
+            CRELIX_NEED_FLOATS(2);
+            fls[floatTop - 1] = fls[floatTop] * fls[floatTop - 1];
+            floatTop--;
+            break;
+
+         case FloatDiv:
+            CRELIX_NEED_FLOATS(2);
+            fls[floatTop - 1] = fls[floatTop] / fls[floatTop - 1];
+            floatTop--;
+            break;
+
+         case FloatNeg:
+            CRELIX_NEED_FLOATS(1);
+            fls[floatTop] = -fls[floatTop];
+            break;
+
+         case SelectVar:
+            state.selectVariable(identFromWord(code[ip++]));
+            variable = state.mCurrentVariable;
+            break;
+
+         case SelectVarCreate:
+            state.selectVariableCreate(identFromWord(code[ip++]));
+            variable = state.mCurrentVariable;
+            break;
+
+         case SelectVarByString:
+            state.selectVariable(StringTable->insert(strings.currentText(), false));
+            variable = state.mCurrentVariable;
+            break;
+
+         case SelectVarByStringCreate:
+            state.selectVariableCreate(StringTable->insert(strings.currentText(), false));
+            variable = state.mCurrentVariable;
+            break;
+
+         case LoadVarInt:
+            CRELIX_PUSH_INT(variable ? S64(variable->getInt()) : 0);
+            break;
+
+         case LoadVarFloat:
+            CRELIX_PUSH_FLOAT(variable ? F64(variable->getFloat()) : 0);
+            break;
+
+         case LoadVarString:
+            strings.setText(variable ? variable->getText() : nullptr);
+            break;
+
+         case StoreVarInt:
+            CRELIX_NEED_INTS(1);
+            if (variable)
+               variable->setInt(S32(ints[intTop]));
+            break;
+
+         case StoreVarFloat:
+            CRELIX_NEED_FLOATS(1);
+            if (variable)
+               variable->setFloat(F32(fls[floatTop]));
+            break;
+
+         case StoreVarString:
+            if (variable)
+               variable->setText(strings.currentText());
+            break;
+
+         case SelectObject:
+            currentObject = ScriptObjects::find(strings.currentText());
+            break;
+
+         case SelectNewObject:
+            currentObject = interp.newObject;
+            break;
+
+         case SelectField:
+            interp.currentField = identFromWord(code[ip++]);
+            interp.fieldIndex[0] = 0;
+            break;
+
+         case SelectFieldIndex:
+            strCopyN(interp.fieldIndex, strings.currentText(), sizeof(interp.fieldIndex) - 1);
+            interp.fieldIndex[sizeof(interp.fieldIndex) - 1] = 0;
+            break;
+
+         case LoadFieldInt:
+            CRELIX_PUSH_INT(currentObject
+                               ? S64(U32(ScriptNumbers::textToInt(ScriptObjects::getField(currentObject, interp.currentField, interp.fieldIndex))))
+                               : 0);
+            break;
+
+         case LoadFieldFloat:
+            CRELIX_PUSH_FLOAT(currentObject
+                                 ? F64(ScriptNumbers::textToFloat(ScriptObjects::getField(currentObject, interp.currentField, interp.fieldIndex)))
+                                 : 0);
+            break;
+
+         case LoadFieldString:
+            strings.setText(currentObject ? ScriptObjects::getField(currentObject, interp.currentField, interp.fieldIndex)
+                                          : nullptr);
+            break;
+
+         case StoreFieldInt:
+            CRELIX_NEED_INTS(1);
+            strings.setInt(S32(ints[intTop]));
+            if (currentObject)
+               ScriptObjects::setField(currentObject, interp.currentField, interp.fieldIndex, strings.currentText());
+            break;
+
+         case StoreFieldFloat:
+            CRELIX_NEED_FLOATS(1);
+            strings.setFloat(fls[floatTop]);
+            if (currentObject)
+               ScriptObjects::setField(currentObject, interp.currentField, interp.fieldIndex, strings.currentText());
+            break;
+
+         case StoreFieldString:
+            if (currentObject)
+               ScriptObjects::setField(currentObject, interp.currentField, interp.fieldIndex, strings.currentText());
+            break;
+
+         case StringToInt:
+            CRELIX_PUSH_INT(S64(U32(ScriptNumbers::textToInt(strings.currentText()))));
+            break;
+
+         case StringToFloat:
+            CRELIX_PUSH_FLOAT(ScriptNumbers::textToFloat(strings.currentText()));
+            break;
+
+         case StringToNothing:
+            break;
+
+         case FloatToInt:
+            CRELIX_NEED_FLOATS(1);
+            CRELIX_PUSH_INT(floatToS64(fls[floatTop--]));
+            break;
+
+         case FloatToString:
+            CRELIX_NEED_FLOATS(1);
+            strings.setFloat(fls[floatTop--]);
+            break;
+
+         case FloatToNothing:
+            CRELIX_NEED_FLOATS(1);
+            floatTop--;
+            break;
+
+         case IntToFloat:
+            CRELIX_NEED_INTS(1);
+            CRELIX_PUSH_FLOAT(F64(ints[intTop--]));
+            break;
+
+         case IntToString:
+            CRELIX_NEED_INTS(1);
+            strings.setInt(S32(ints[intTop--]));
+            break;
+
+         case IntToNothing:
+            CRELIX_NEED_INTS(1);
+            intTop--;
+            break;
+
+         case PushIntConst:
+            CRELIX_PUSH_INT(S64(U32(code[ip++])));
+            break;
+
+         case PushFloatConst:
+            CRELIX_PUSH_FLOAT(floats[code[ip++]]);
+            break;
+
+         case TagStringConst:
+         {
+            code[ip - 1] = PushStringConst;
+            const U32 offset = U32(code[ip]);
+            char* constant = constants + offset;
+            if (constant[0] != 1)
+               tagConstant(constant, constantsSize - offset);
+            strings.setText(constant);
+            ip++;
+            break;
+         }
+
+         case PushStringConst:
+            strings.setText(constants + code[ip++]);
+            break;
+
+         case PushIdentConst:
+            strings.setText(identFromWord(code[ip++]));
+            break;
+
+         case CallResolve:
+         {
+            InternedString fnName = identFromWord(code[ip]);
+            InternedString fnNamespace = identFromWord(code[ip + 1]);
+            Namespace* ns = fnNamespace ? Namespace::find(fnNamespace, nullptr) : Namespace::global();
+            NamespaceEntry* entry = ns->lookup(fnName);
+            if (!entry)
+            {
+               Con::printWarning("%s: Unable to find function %s%s%s", describePosition(ip - 1),
+                                 fnNamespace ? fnNamespace : "", fnNamespace ? "::" : "", fnName);
+               U32 ignoredArgc;
+               const char** ignoredArgv;
+               strings.popArgumentVector(fnName, ignoredArgc, ignoredArgv);
+               strings.setText(nullptr);
+               ip += 3;
+               break;
+            }
+            code[ip - 1] = Call;
+            code[ip + 1] = CodeWord(reinterpret_cast<uintptr_t>(entry));
+            instruction = Call;
+            goto dispatch;
+         }
+
+         case Call:
+         {
+            const U32 callIp = ip - 1;
+            InternedString fnName = identFromWord(code[ip]);
+            const U32 callType = U32(code[ip + 2]);
+            NamespaceEntry* entry = nullptr;
+            if (callType == FunctionCall)
+               entry = reinterpret_cast<NamespaceEntry*>(static_cast<uintptr_t>(code[ip + 1]));
+            ip += 3;
+
+            if (!state.mFrames.empty())
+            {
+               state.mFrames.last()->mCode = this;
+               state.mFrames.last()->mInstructionIndex = callIp;
+            }
+            U32 callArgc;
+            const char** callArgv;
+            strings.popArgumentVector(fnName, callArgc, callArgv);
+
+            SimObject* savedThis = state.mThisObject;
+            if (callType == MethodCall)
+            {
+               SimObject* object = callArgc > 1 ? ScriptObjects::find(callArgv[1]) : nullptr;
+               if (!object)
+               {
+                  Con::printWarning("%s: Unable to find object: '%s' attempting to call function '%s'",
+                                    describePosition(callIp), callArgc > 1 ? callArgv[1] : "", fnName);
+                  strings.setText(nullptr);
+                  break;
+               }
+               state.mThisObject = object;
+               Namespace* objectNamespace = ScriptObjects::getNamespace(object);
+               entry = objectNamespace ? objectNamespace->lookup(fnName) : nullptr;
+            }
+            else if (callType == ParentCall)
+            {
+               entry = (thisNamespace && thisNamespace->mParent) ? thisNamespace->mParent->lookup(fnName) : nullptr;
+            }
+
+            if (!entry || noCalls)
+            {
+               if (!noCalls)
+               {
+                  Con::printWarning("%s: Unknown command %s.", describePosition(callIp), fnName);
+                  if (callType == MethodCall)
+                  {
+                     char chain[512];
+                     formatNamespaceChain(ScriptObjects::getNamespace(state.mThisObject), chain, sizeof(chain));
+                     const char* objectName = ScriptObjects::getName(state.mThisObject);
+                     Con::printWarning("  Object %s(%d) %s", objectName ? objectName : "",
+                                       ScriptObjects::getId(state.mThisObject), chain);
+                  }
+               }
+               state.mThisObject = savedThis;
+               strings.setText(nullptr);
+               break;
+            }
+
+            CRELIX_STEP();
+            if (entry->mType == NamespaceEntry::ScriptFunctionType)
+            {
+               if (entry->mCode)
+                  entry->mCode->exec(entry->mFunctionOffset, fnName, entry->mNamespace, callArgc, callArgv,
+                                     false, entry->mPackage, -1);
+               else
+                  strings.setText(nullptr);
+            }
+            else if (entry->mType >= NamespaceEntry::StringCallbackType)
+            {
+               if ((entry->mMinArgs && S32(callArgc) < entry->mMinArgs) ||
+                   (entry->mMaxArgs && S32(callArgc) > entry->mMaxArgs))
+               {
+                  const char* where = describePosition(callIp);
+                  Con::printWarningOfType(ConsoleLogEntry::Script, "%s: %s::%s - wrong number of arguments.", where,
+                                          entry->mNamespace->mName ? entry->mNamespace->mName : "", fnName);
+                  Con::printWarningOfType(ConsoleLogEntry::Script, "%s: usage: %s", describePosition(callIp),
+                                          entry->mUsage);
+                  strings.setText(nullptr);
+               }
+               else
+               {
+                  const U32 next = U32(code[ip]);
+                  switch (entry->mType)
+                  {
+                     case NamespaceEntry::StringCallbackType:
+                     {
+                        const char* result = entry->cb.mStringCallback(state.mThisObject, S32(callArgc), callArgv);
+                        if (result == strings.currentText())
+                           strings.setLengthFromText();
+                        else
+                           strings.setText(result);
+                        break;
+                     }
+                     case NamespaceEntry::IntCallbackType:
+                     case NamespaceEntry::BoolCallbackType:
+                     {
+                        const S32 result = entry->mType == NamespaceEntry::IntCallbackType
+                                              ? entry->cb.mIntCallback(state.mThisObject, S32(callArgc), callArgv)
+                                              : (entry->cb.mBoolCallback(state.mThisObject, S32(callArgc), callArgv) ? 1 : 0);
+                        if (interp.aborting)
+                           break;
+                        if (next == StringToInt)
+                        {
+                           ip++;
+                           CRELIX_PUSH_INT(S64(result));
+                        }
+                        else if (next == StringToFloat)
+                        {
+                           ip++;
+                           CRELIX_PUSH_FLOAT(F64(result));
+                        }
+                        else if (next == StringToNothing)
+                           ip++;
+                        else
+                           strings.setInt(result);
+                        break;
+                     }
+                     case NamespaceEntry::FloatCallbackType:
+                     {
+                        const F64 result = entry->cb.mFloatCallback(state.mThisObject, S32(callArgc), callArgv);
+                        if (interp.aborting)
+                           break;
+                        if (next == StringToInt)
+                        {
+                           ip++;
+                           CRELIX_PUSH_INT(floatToS64(result));
+                        }
+                        else if (next == StringToFloat)
+                        {
+                           ip++;
+                           CRELIX_PUSH_FLOAT(result);
+                        }
+                        else if (next == StringToNothing)
+                           ip++;
+                        else
+                           strings.setFloat(result);
+                        break;
+                     }
+                     case NamespaceEntry::VoidCallbackType:
+                     {
+                        entry->cb.mVoidCallback(state.mThisObject, S32(callArgc), callArgv);
+                        if (next != StringToNothing && !interp.aborting)
+                           Con::printWarning("%s: Call to %s in %s uses result of void function call.",
+                                             describePosition(callIp), fnName,
+                                             functionName ? functionName : (name ? name : ""));
+                        strings.setText(nullptr);
+                        break;
+                     }
+                     default:
+                        strings.setText(nullptr);
+                        break;
+                  }
+               }
+            }
+            else
+               strings.setText(nullptr);
+
+            if (callType == MethodCall)
+               state.mThisObject = savedThis;
+            if (interp.aborting)
+               goto exitRun;
+            break;
+         }
+
+         case StringAdvance:
+            strings.beginNext();
+            break;
+
+         case StringAdvanceChar:
+            strings.beginNextWithChar(char(code[ip++]));
+            break;
+
+         case StringAdvanceComma:
+            strings.beginNextWithChar('_');
+            break;
+
+         case StringAdvanceNul:
+            strings.beginNextWithChar(0);
+            break;
+
+         case StringRewind:
+            strings.joinBack();
+            break;
+
+         case StringDropRewind:
+            strings.dropBack();
+            break;
+
+         case StringCompare:
+            CRELIX_PUSH_INT(strings.compareBack() ? 1 : 0);
+            break;
+
+         case PushArg:
+            strings.pushArgument();
+            break;
+
+         case PushArgFrame:
+            strings.openArgumentFrame();
+            break;
+
+         case Breakpoint:
+         {
+            if (!state.mFrames.empty())
+            {
+               state.mFrames.last()->mCode = this;
+               state.mFrames.last()->mInstructionIndex = ip - 1;
+            }
+            U32 line, savedOpcode;
+            lineForInstruction(ip - 1, line, savedOpcode);
+            if (line != 0 && interp.debugHooks)
+               interp.debugHooks->executionStopped(this, line);
+            if (interp.aborting)
+               goto exitRun;
+            instruction = savedOpcode;
+            if (instruction == Breakpoint)
+               goto exitRun;
+            goto dispatch;
+         }
+
+         default:
+            goto exitRun;
+      }
+   }
+
+#undef CRELIX_STEP
+#undef CRELIX_NEED_FLOATS
+#undef CRELIX_NEED_INTS
+#undef CRELIX_PUSH_FLOAT
+#undef CRELIX_PUSH_INT
+#undef CRELIX_STOP
+
+exitRun:
+   if (interp.aborting)
+   {
+      // Unwind: the stacks return to their depths at entry and the result is
+      // the empty text.
+      interp.intTop = entryIntTop;
+      interp.floatTop = entryFloatTop;
+      strings.restore(entryStrings);
+      strings.setText(nullptr);
+   }
+
+   if (toldDebugger)
+      hooks->popStackFrame();
+   if (pushedFrame)
+      state.popFrame();
+
+   if (!argv)
+      freeGlobalTables();
+   else if (state.mTraceOn)
+      traceExit(packageName, thisNamespace, functionName, strings.currentText());
+
+   currentCodeBlock = previousBlock;
+   if (previousBlock && previousBlock->name)
+   {
+      Con::gCurrentFile = previousBlock->name;
+      Con::gCurrentRoot = previousBlock->directory;
+   }
+
+   interp.callDepth--;
+   if (interp.callDepth == 0)
+      interp.aborting = false;
+
+   const char* result = strings.currentText();
+   release();
+   return result;
+}
+
+//-----------------------------------------------------------------------------
+
+const char* CodeBlock::compileExec(InternedString fileName, const char* script, bool noCalls, S32 frameSelector)
+{
+   if (!compileText(fileName, script))
+   {
+      delete this;
+      return "";
+   }
+   return exec(0, fileName, nullptr, 0, nullptr, noCalls, nullptr, frameSelector);
+}

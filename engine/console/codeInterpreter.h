@@ -1,0 +1,62 @@
+// The script interpreter's process-wide state and its guards.
+//
+// CodeBlock::exec (codeInterpreter.cpp) runs compiled script on three stacks:
+// integers, floats and the script string stack. Nested calls share them. Every
+// stack, the field index text, the trace line and the call depth are bounded:
+// a script that would overflow one gets a console error and its whole
+// evaluation stops (every nested run returns at once, the stacks go back to
+// the depths they had when the evaluation began), the engine goes on.
+//
+// The remote script debugger reaches the interpreter only through the hooks
+// below, which it installs when it starts.
+#pragma once
+#include "platform/types.h"
+
+class CodeBlock;
+
+namespace Interpreter
+{
+   enum
+   {
+      StackSize = 1024,        // entries of the integer and float stacks; entry 0 unused
+      FieldIndexSize = 256,    // bytes of the field index text, with its terminator
+      TraceLineSize = 1024,    // bytes of one trace line
+      MaxCallDepth = 1024      // nested runs of CodeBlock::exec
+   };
+
+   // Depths of the two numeric stacks (0 when empty) and of nested runs.
+   U32 intStackDepth();
+   U32 floatStackDepth();
+   U32 callDepth();
+
+   // A budget of steps (taken jumps and calls) for every later evaluation;
+   // an evaluation that spends it stops with an error. 0 means no limit.
+   // Used by tools that run untrusted text, such as the fuzzer.
+   void setStepLimit(U64 steps);
+
+   // True while an evaluation is being stopped after an error.
+   bool isAborting();
+
+   // What the remote debugger is told of running script.
+   class DebugHooks
+   {
+   public:
+      virtual ~DebugHooks() {}
+      // True while a debugger client is connected.
+      virtual bool isConnected() = 0;
+      // After a call frame is pushed and before it is popped.
+      virtual void pushStackFrame() = 0;
+      virtual void popStackFrame() = 0;
+      // At a breakpoint that maps to a line; returns when the user continues.
+      virtual void executionStopped(CodeBlock* block, U32 line) = 0;
+   };
+
+   void setDebugHooks(DebugHooks* hooks);
+   DebugHooks* debugHooks();
+
+   // The network's tagged-string table: interns a text and returns its tag
+   // id. Installed by the networking layer; until then tag literals keep
+   // their text and get no id.
+   typedef U32 (*TagInterner)(const char* text);
+   void setTagInterner(TagInterner interner);
+}

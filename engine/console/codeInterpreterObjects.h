@@ -1,0 +1,36 @@
+// What the interpreter asks of the object system: objects found by name or
+// id, their fields and namespaces, and the creation of objects by a script's
+// new-expression or datablock statement.
+//
+// Kept apart from the dispatch loop so that the loop reads as the instruction
+// set and this file as the rules of object creation.
+#pragma once
+#include "console/console.h"
+
+class CodeBlock;
+
+namespace ScriptObjects
+{
+   // Sim::findObject of a text (a name or an id); null when none.
+   SimObject* find(const char* text);
+
+   // A field's text ("" when unset); an empty index text means no index.
+   const char* getField(SimObject* object, InternedString field, const char* index);
+   void setField(SimObject* object, InternedString field, const char* index, const char* value);
+
+   Namespace* getNamespace(SimObject* object);
+   const char* getName(SimObject* object);
+   S32 getId(SimObject* object);
+
+   // NewObject: argv[1] is the class name, argv[2] the object name, the rest
+   // constructor arguments. On success `created` is the new (or re-declared)
+   // object and true is returned; on failure the messages are printed,
+   // `created` is null and false is returned (the caller goes to the fail
+   // index). `ip` is the instruction's index, for positions in messages.
+   bool create(CodeBlock* block, U32 ip, InternedString parentName, bool isDatablock,
+               U32 argc, const char** argv, SimObject*& created);
+
+   // AddNewObject: registers the object unless it is registered and places it
+   // in its group; returns its id, or 0 when it failed (it is then deleted).
+   S32 add(CodeBlock* block, U32 ip, SimObject* object, bool atRoot, S32 enclosingId);
+}

@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "console/codeInterpreter.h"
+#include "console/console.h"
+#include "console/scriptExecState.h"
+#include "scriptTestHarness.h"
+
+namespace
+{
+   struct Case
+   {
+      const char* script;
+      const char* expected;
+   };
+}
+
+class Interpreter_ : public ScriptTest
+{
+protected:
+   void expectResults(const std::vector<Case>& cases)
+   {
+      for (const Case& c : cases)
+      {
+         EXPECT_EQ(c.expected, eval(c.script)) << c.script;
+         EXPECT_EQ(0u, Interpreter::intStackDepth()) << c.script;
+         EXPECT_EQ(0u, Interpreter::floatStackDepth()) << c.script;
+      }
+   }
+};
+
+TEST_F(Interpreter_, FloatArithmeticAndComparisons)
+{
+   expectResults({
+      { "return 1 + 2;", "3" },
+      { "return 7 - 10;", "-3" },
+      { "return 2.5 * 4;", "10" },
+      { "return 1 / 4;", "0.25" },
+      { "return 1 / 3;", "0.333333" },
+      { "return -(2 + 3);", "-5" },
+      { "return 3 < 4;", "1" },
+      { "return 4 < 3;", "0" },
+      { "return 3 <= 3;", "1" },
+      { "return 3 > 3;", "0" },
+      { "return 3 >= 3;", "1" },
+      { "return 3 == 3.0;", "1" },
+      { "return 3 != 3;", "0" },
+      { "return \"10\" + \"5\";", "15" },
+      { "return 1000000 * 10;", "1e+07" },
+   });
+}
+
+TEST_F(Interpreter_, IntegerOperations)
+{
+   expectResults({
+      { "return 7 % 3;", "1" },
+      { "return -7 % 3;", "-1" },
+      { "return 7 % 0;", "0" },
+      { "return 6 & 3;", "2" },
+      { "return 6 | 3;", "7" },
+      { "return 6 ^ 3;", "5" },
+      { "return 1 << 4;", "16" },
+      { "return 256 >> 4;", "16" },
+      { "return 1 << 64;", "0" },
+      { "return ~0;", "-1" },
+      { "return ~\"5\";", "-6" },
+      { "return !0;", "1" },
+      { "return !7;", "0" },
+      { "return !0.0;", "1" },
+      { "return !\"\";", "1" },
+   });
+}
+
+TEST_F(Interpreter_, ShortCircuitKeepsTheDecidingValue)
+{
+   expectResults({
+      { "return 1 && 5;", "5" },
+      { "return 0 && 5;", "0" },
+      { "return 0 || 7;", "7" },
+      { "return 3 || 7;", "3" },
+      { "$sideEffect = 0; function touch() { $sideEffect = 1; return 1; } %x = 0 && touch(); return $sideEffect;", "0" },
+      { "return 1 ? \"yes\" : \"no\";", "yes" },
+      { "return 0 ? \"yes\" : \"no\";", "no" },
+   });
+}
+
+TEST_F(Interpreter_, StringOperations)
+{
+   expectResults({
+      { "return \"a\" @ \"b\";", "ab" },
+      { "return \"a\" SPC \"b\";", "a b" },
+      { "return \"a\" TAB \"b\";", "a\tb" },
+      { "return \"a\" NL \"b\";", "a\nb" },
+      { "return \"ABC\" $= \"abc\";", "1" },
+      { "return \"ABC\" !$= \"abc\";", "0" },
+      { "return \"a\" $= \"b\";", "0" },
+      { "return 1 @ 2 + 3;", "15" },
+      { "$a[1, 2] = \"x\"; return $a1_2;", "x" },
+      { "$b[\"k\"] = 4; $b[\"k\"] += 1; return $bk;", "5" },
+   });
+}
+
+TEST_F(Interpreter_, ConversionsFollowTheLanguage)
+{
+   expectResults({
+      // Text read as an integer keeps 32 unsigned bits; a variable holding -1
+      // loads as -1.
+      { "return (getWord(\"-1\", 0) | 0) > 0;", "1" },
+      { "%v = \"-1\"; return (%v | 0) > 0;", "0" },
+      { "%v = 3.7; return %v | 0;", "3" },
+      { "%v = \"12abc\"; return %v + 1;", "13" },
+      { "%v = 1.5; %v++; return %v;", "2.5" },
+      { "%v = 10; %v -= 4; %v *= 2; %v /= 3; return %v;", "4" },
+      { "%v = 6; %v %= 4; %v <<= 3; %v |= 1; %v ^= 3; %v &= 14; %v >>= 1; return %v;", "1" },
+   });
+}
+
+TEST_F(Interpreter_, ControlFlow)
+{
+   expectResults({
+      { "%s = 0; for (%i = 0; %i < 10; %i++) %s += %i; return %s;", "45" },
+      { "%s = 0; %i = 0; while (%i < 5) { %s += %i; %i++; } return %s;", "10" },
+      { "%i = 0; do { %i++; } while (%i < 3) return %i;", "3" },
+      { "%s = \"\"; for (%i = 0; %i < 10; %i++) { if (%i == 5) break; if (%i % 2) continue; %s = %s @ %i; } return %s;", "024" },
+      { "%n = 0; while (1) { %n++; if (%n > 3) break; } return %n;", "4" },
+      { "if (0) %r = \"a\"; else if (1) %r = \"b\"; else %r = \"c\"; return %r;", "b" },
+   });
+}
+
+TEST_F(Interpreter_, SwitchStatements)
+{
+   expectResults({
+      { "function pick(%x) { switch (%x) { case 1: return \"one\"; case 2 or 3: return \"few\"; default: return \"many\"; } }"
+        "return pick(1) @ pick(3) @ pick(9);", "onefewmany" },
+      { "function name(%x) { switch$ (%x) { case \"A\": return 1; case \"b\" or \"c\": return 2; } return 0; }"
+        "return name(\"a\") @ name(\"C\") @ name(\"d\");", "120" },
+      { "$calls = 0; function count() { $calls++; return 3; }"
+        "switch (count()) { case 1: %r = 1; case 2: %r = 2; case 3: %r = 3; } return $calls @ %r;", "33" },
+   });
+}
+
+TEST_F(Interpreter_, FunctionCallsBindArguments)
+{
+   expectResults({
+      { "function pair(%a, %b) { return %a @ \",\" @ %b; } return pair(1);", "1," },
+      { "function pair2(%a, %b) { return %a @ \",\" @ %b; } return pair2(1, 2, 3);", "1,2" },
+      { "function setsGlobal($g) { return 0; } setsGlobal(\"seen\"); return $g;", "seen" },
+      { "function empty() { } return \"[\" @ empty() @ \"]\";", "[]" },
+      { "function fib(%n) { if (%n < 2) return %n; return fib(%n - 1) + fib(%n - 2); } return fib(15);", "610" },
+      { "function outer() { %local = 1; inner(); return %local; } function inner() { %local = 2; } return outer();", "1" },
+   });
+}
+
+TEST_F(Interpreter_, NamespacesAndParentCalls)
+{
+   expectResults({
+      { "function Base::who() { return \"base\"; } function Derived::who() { return \"derived\"; }"
+        "return Base::who() @ Derived::who();", "basederived" },
+      { "function greet() { return \"hello\"; }"
+        "package Loud { function greet() { return Parent::greet() @ \"!\"; } };"
+        "activatePackage(Loud); %r = greet(); deactivatePackage(Loud); return %r @ greet();", "hello!hello" },
+   });
+   EXPECT_EQ("1", eval("return isPackage(Loud);"));
+}
+
+TEST_F(Interpreter_, FunctionDefinedWhilePackageActiveLandsWhereDeclared)
+{
+   eval("function pkgBase() { return \"base\"; }"
+        "package Over { function pkgBase() { return \"over\"; } };"
+        "activatePackage(Over);"
+        "function plainLater() { return \"plain\"; }");
+   EXPECT_EQ("over", eval("return pkgBase();"));
+   eval("deactivatePackage(Over);");
+   EXPECT_EQ("base", eval("return pkgBase();"));
+   EXPECT_EQ("plain", eval("return plainLater();"));
+}
+
+TEST_F(Interpreter_, CallSiteKeepsTheEntryItFoundFirst)
+{
+   eval("function bound() { return \"first\"; }"
+        "package Later { function bound() { return \"later\"; } };"
+        "function callBound() { return bound(); }");
+   EXPECT_EQ("first", eval("return callBound();"));
+   eval("activatePackage(Later);");
+   EXPECT_EQ("first", eval("return callBound();"));
+   EXPECT_EQ("later", eval("return bound();"));
+   eval("deactivatePackage(Later);");
+}
+
+TEST_F(Interpreter_, UnknownFunctionWarnsAndYieldsEmpty)
+{
+   EXPECT_EQ("[]", eval("return \"[\" @ noSuchFunction(1, 2) @ \"]\";"));
+   EXPECT_TRUE(logged("<input> (1): Unable to find function noSuchFunction"));
+   EXPECT_EQ("", eval("%x = \"stale\"; %y = noSuchFunction(); return %y;"));
+   EXPECT_EQ("", eval("return Nowhere::nothing();"));
+   EXPECT_TRUE(logged("<input> (1): Unable to find function Nowhere::nothing"));
+}
+
+TEST_F(Interpreter_, WrongArgumentCountIsRefused)
+{
+   EXPECT_EQ("", eval("return strlen();"));
+   EXPECT_TRUE(logged("<input> (1): ::strlen - wrong number of arguments."));
+   EXPECT_TRUE(logged("<input> (1): usage: (string str)Calculate the length of a string in characters."));
+   EXPECT_EQ("", eval("return strlen(\"a\", \"b\");"));
+}
+
+TEST_F(Interpreter_, VoidResultUsedWarns)
+{
+   eval("%x = echo(\"hi\");");
+   EXPECT_TRUE(logged("<input> (1): Call to echo in <input> uses result of void function call.") ||
+               loggedPart("uses result of void function call."));
+   clearLog();
+   eval("echo(\"quiet\");");
+   EXPECT_FALSE(loggedPart("uses result of void function call."));
+}
+
+TEST_F(Interpreter_, EngineResultsFeedNumericContexts)
+{
+   expectResults({
+      { "return strlen(\"abcd\") * 2;", "8" },
+      { "return strlen(\"abc\") + 0.5;", "3.5" },
+      { "return getWordCount(\"a b\") == 2;", "1" },
+      { "%n = strlen(\"xyz\"); return %n;", "3" },
+   });
+}
+
+TEST_F(Interpreter_, TraceLinesShowEntryAndExit)
+{
+   eval("function traced(%a, %b) { return %a + %b; }");
+   gExecState.mTraceOn = true;
+   eval("traced(2, 3);");
+   gExecState.mTraceOn = false;
+   // Printing indents traced lines by three blanks per frame: the caller's.
+   EXPECT_TRUE(logged("   Entering traced(2, 3)"));
+   EXPECT_TRUE(logged("   Leaving traced() - return 5"));
+}
+
+TEST_F(Interpreter_, RunawayRecursionStopsTheEvaluation)
+{
+   eval("function forever(%n) { return forever(%n + 1); }");
+   EXPECT_EQ("", eval("return forever(0);"));
+   EXPECT_TRUE(loggedPart("script calls nested too deeply; evaluation stopped."));
+   EXPECT_EQ(0u, Interpreter::callDepth());
+   EXPECT_FALSE(Interpreter::isAborting());
+   EXPECT_EQ("ok", eval("return \"ok\";"));
+}
+
+TEST_F(Interpreter_, StepLimitStopsEndlessLoops)
+{
+   Interpreter::setStepLimit(1000);
+   EXPECT_EQ("", eval("while (1) { %x++; } return \"never\";"));
+   EXPECT_TRUE(loggedPart("step limit reached; evaluation stopped."));
+   Interpreter::setStepLimit(0);
+   EXPECT_EQ("3", eval("return 1 + 2;"));
+}
+
+TEST_F(Interpreter_, NumericStackOverflowStopsTheEvaluation)
+{
+   // A left-leaning chain keeps every operand on the stack until the end.
+   std::string ints = "return 1";
+   std::string floats = "return 1";
+   for (int i = 0; i < 1100; i++)
+   {
+      ints += " | 1";
+      floats += " + 1";
+   }
+   ints += ";";
+   floats += ";";
+
+   EXPECT_EQ("", eval(ints));
+   EXPECT_TRUE(loggedPart("integer stack overflow; evaluation stopped."));
+   EXPECT_EQ(0u, Interpreter::intStackDepth());
+
+   EXPECT_EQ("", eval(floats));
+   EXPECT_TRUE(loggedPart("float stack overflow; evaluation stopped."));
+   EXPECT_EQ(0u, Interpreter::floatStackDepth());
+
+   EXPECT_EQ("ok", eval("return \"ok\";"));
+}
