@@ -3,7 +3,7 @@
 #include "consoleTestEnvironment.h"
 #include "core/resManager.h"
 #include "core/stringTable.h"
-#include "testing/consoleCapture.h"
+#include "testing/printCapture.h"
 #include "testing/tempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +53,7 @@ namespace
       }
 
       TempDirectory mDirectory;
-      ConsoleCapture mConsole;
+      PrintCapture mConsole;
       CodeBlock *mRunning = nullptr;
    };
 }

@@ -4,7 +4,7 @@
 #include "core/findMatch.h"
 #include "core/stream.h"
 #include "core/stringTable.h"
-#include "testing/consoleCapture.h"
+#include "testing/printCapture.h"
 #include "testing/tempDirectory.h"
 #include "testing/zipWriter.h"
 
@@ -82,7 +82,7 @@ namespace
       }
 
       TempDirectory mDirectory;
-      ConsoleCapture mConsole;
+      PrintCapture mConsole;
    };
 }
 

@@ -1,7 +1,7 @@
 #include "core/tokenizer.h"
 
 #include "core/memStream.h"
-#include "testing/consoleCapture.h"
+#include "testing/printCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ namespace
 
       std::string mText;
       Tokenizer mTokenizer;
-      ConsoleCapture mConsole;
+      PrintCapture mConsole;
    };
 }
 

@@ -4,7 +4,7 @@
 #include "core/zipAggregate.h"
 #include "core/zipHeaders.h"
 #include "core/zipSubStream.h"
-#include "testing/consoleCapture.h"
+#include "testing/printCapture.h"
 #include "testing/tempDirectory.h"
 #include "testing/zipWriter.h"
 
@@ -91,7 +91,7 @@ namespace
          return text;
       }
 
-      ConsoleCapture mConsole;
+      PrintCapture mConsole;
    };
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-class ConsoleCapture
+class PrintCapture
 {
 public:
    struct Line
@@ -14,7 +14,7 @@ public:
       std::string text;
    };
 
-   ConsoleCapture()
+   PrintCapture()
    {
       previous = active;
       active = this;
@@ -22,7 +22,7 @@ public:
          Con::addConsumer(consume);
    }
 
-   ~ConsoleCapture()
+   ~PrintCapture()
    {
       active = previous;
       if (!previous)
@@ -64,6 +64,6 @@ private:
          active->lines.push_back(Line{level, text ? text : ""});
    }
 
-   ConsoleCapture *previous;
-   static inline ConsoleCapture *active = nullptr;
+   PrintCapture *previous;
+   static inline PrintCapture *active = nullptr;
 };
