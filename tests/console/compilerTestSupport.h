@@ -53,7 +53,10 @@ inline CodeWord identWord(const char* text)
    return wordFromIdent(intern(text));
 }
 
-// Console lines printed while one is alive.
+// Console lines printed while one is alive. Local to each test file: tests
+// of other folders have a ConsoleCapture class of their own.
+namespace
+{
 class ConsoleCapture
 {
 public:
@@ -96,6 +99,7 @@ public:
 private:
    static void record(S32 level, const char* text) { lines().push_back({ level, text }); }
 };
+}
 
 // The compiled-script file of a text, or an empty vector on failure.
 inline std::vector<U8> compileToFile(const char* script, const char* fileName = "test.cs")
