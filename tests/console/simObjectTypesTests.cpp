@@ -1,6 +1,7 @@
 // Console types that refer to objects, datablock pointer types, and tab
 // completion of console lines.
 #include "simTestFixture.h"
+#include "console/codeBlock.h"
 #include "console/consoleTypes.h"
 
 namespace
@@ -29,6 +30,23 @@ ConsoleDatablockType(TypeTypesTestDataPtr, TypesTestData)
 class SimObjectTypes : public SimTest
 {
 protected:
+   void TearDown() override
+   {
+      for (SimObject *object : mObjects)
+         object->deleteObject();
+      SimTest::TearDown();
+   }
+
+   template <class T>
+   T *make(const char *name = nullptr)
+   {
+      T *object = registered<T>(name);
+      mObjects.push_back(object);
+      return object;
+   }
+
+   std::vector<SimObject *> mObjects;
+
    std::string roundTrip(S32 type, void *data, const char *text)
    {
       const char *argv[] = {text};
@@ -39,8 +57,8 @@ protected:
 
 TEST_F(SimObjectTypes, ObjectPointersReadAsNameOrId)
 {
-   SimObject *named = registered<SimObject>("TypesTestNamed");
-   SimObject *anonymous = registered<SimObject>();
+   SimObject *named = make<SimObject>("TypesTestNamed");
+   SimObject *anonymous = make<SimObject>();
    SimObject *pointer = 0;
    EXPECT_EQ(roundTrip(TypeSimObjectPtr, &pointer, "TypesTestNamed"), "TypesTestNamed");
    EXPECT_EQ(pointer, named);
@@ -62,9 +80,9 @@ TEST_F(SimObjectTypes, ObjectPointersReadAsNameOrId)
 
 TEST_F(SimObjectTypes, DatablockPointersTakeOnlyTheirClass)
 {
-   TypesTestData *block = registered<TypesTestData>("TypesTestBlock");
-   TypesTestDerivedData *derived = registered<TypesTestDerivedData>("TypesTestDerived");
-   registered<TypesTestOtherData>("TypesTestOther");
+   TypesTestData *block = make<TypesTestData>("TypesTestBlock");
+   TypesTestDerivedData *derived = make<TypesTestDerivedData>("TypesTestDerived");
+   make<TypesTestOtherData>("TypesTestOther");
    SimObject *pointer = 0;
    EXPECT_TRUE(ConsoleBaseType::getType(TypeTypesTestDataPtr)->isDatablock());
    EXPECT_STREQ(ConsoleBaseType::getType(TypeTypesTestDataPtr)->getTypeClassName(), "TypesTestData");
@@ -100,7 +118,7 @@ TEST_F(SimObjectTypes, TabCompletionOfVariablesFunctionsAndMethods)
    cursor = Con::tabComplete(line, cursor, sizeof(line), false);
    EXPECT_STREQ(line, "echo($tabTestPrA");
 
-   registered<SimObject>("TabTestObject");
+   make<SimObject>("TabTestObject");
    char method[256] = "TabTestObject.setN";
    cursor = Con::tabComplete(method, S32(strlen(method)), sizeof(method), true);
    EXPECT_STREQ(method, "TabTestObject.setName");
@@ -119,4 +137,28 @@ TEST_F(SimObjectTypes, TabCompletionOfVariablesFunctionsAndMethods)
    char tighter[8] = "$tabTes";
    Con::tabComplete(tighter, 7, sizeof(tighter), true);
    EXPECT_EQ(strlen(tighter), 7u);
+}
+
+TEST_F(SimObjectTypes, FileNamesExpandRelativeToTheRunningScript)
+{
+   CodeBlock running;
+   running.name = StringTable->insert("game/client/init.cs");
+   CodeBlock *saved = CodeBlock::currentCodeBlock;
+   CodeBlock::currentCodeBlock = &running;
+   const char *file = 0;
+   EXPECT_EQ(roundTrip(TypeFilename, &file, "./ui/main.gui"), "game/client/ui/main.gui");
+   EXPECT_EQ(file, StringTable->insert("game/client/ui/main.gui"));
+   char buffer[64];
+   EXPECT_STREQ(ConsoleBaseType::getType(TypeFilename)->prepData("~/a.cs", buffer, sizeof(buffer)), "game/a.cs");
+
+   running.name = StringTable->insert("main.cs");
+   consoleTest::Capture capture;
+   EXPECT_EQ(roundTrip(TypeFilename, &file, "~/x.cs"), "game/client/ui/main.gui");
+   EXPECT_TRUE(capture.contains("(TypeFilename) illegal filename detected: ~/x.cs"));
+   EXPECT_STREQ(ConsoleBaseType::getType(TypeFilename)->prepData("~/x.cs", buffer, sizeof(buffer)), "~/x.cs");
+   const char *two[] = {"a", "b"};
+   Con::setData(TypeFilename, &file, 0, 2, two);
+   EXPECT_TRUE(capture.contains("(TypeFilename) Cannot set multiple args to a single filename."));
+   CodeBlock::currentCodeBlock = saved;
+   running.name = 0;
 }
