@@ -1,7 +1,9 @@
 #include "platform/memoryManager.h"
+#include "console/console.h"
 #include "platform/mutex.h"
 #include "platform/platformMemory.h"
 #include "platform/platformProcess.h"
+#include "platform/profiler.h"
 
 #include <cstdlib>
 #include <new>
@@ -136,6 +138,9 @@ void MemoryManager::setBreakAlloc(S32 n)
 void *memoryAlloc(U32 size, bool array)
 {
    HeapLock lock;
+   if (size == 0)
+      return nullptr;
+   PROFILE_SCOPE(MemoryAlloc);
    return storage.heap.alloc(size, array);
 }
 
@@ -144,12 +149,21 @@ void memoryFree(void *memory)
    if (!memory)
       return;
    HeapLock lock;
+   PROFILE_SCOPE(MemoryFree);
    storage.heap.free(memory);
 }
 
 void *memoryRealloc(U32 size, void *memory)
 {
+   if (size == 0)
+   {
+      memoryFree(memory);
+      return nullptr;
+   }
+   if (!memory)
+      return memoryAlloc(size, false);
    HeapLock lock;
+   PROFILE_SCOPE(MemoryRealloc);
    return storage.heap.realloc(size, memory);
 }
 
@@ -204,3 +218,40 @@ void operator delete[](void *memory, const std::nothrow_t &) noexcept
 }
 
 #endif
+
+//------------------------------------------------------------------------------
+// Script interface
+
+namespace
+{
+   void dumpFreeBlocks(MemoryHeap &heap, void *)
+   {
+      MemoryHeap::FreeClassStats classes[MemoryHeap::FreeClassCount];
+      MemoryHeap::FreeClassStats total;
+      heap.getFreeStats(classes, total);
+      for (const MemoryHeap::FreeClassStats &c : classes)
+         if (c.count)
+            Con::printNormal("Size: %d - Free blocks: %d  Max Depth: %d  Min Depth: %d  Average Depth: %g",
+                             S32(c.bound), S32(c.count), S32(c.maxDepth), S32(c.minDepth),
+                             F64(c.depthSum) / c.count);
+      // An empty heap has no depths to average.
+      Con::printNormal("Total free blocks: %d  Max Depth: %d  Min Depth: %d  Average Depth: %g", S32(total.count),
+                       S32(total.maxDepth), S32(total.count ? total.minDepth : 0),
+                       total.count ? F64(total.depthSum) / total.count : 0.0);
+   }
+}
+
+ConsoleFunctionGroupBegin(Memory, "Memory manager utility functions.");
+
+ConsoleFunction(FreeMemoryDump, void, 1, 1, "FreeMemoryDump();")
+{
+   (void)argc;
+   (void)argv;
+   MemoryHeap empty;
+   if (MemoryManager::getHeap())
+      MemoryManager::withHeapLocked(dumpFreeBlocks, nullptr);
+   else
+      dumpFreeBlocks(empty, nullptr);
+}
+
+ConsoleFunctionGroupEnd(Memory);

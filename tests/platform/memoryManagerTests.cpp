@@ -1,5 +1,6 @@
 #include "platform/memoryManager.h"
 #include "platform/platformMemory.h"
+#include "console/consoleTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -30,12 +31,15 @@ TEST(MemoryManager, NewAndDeleteGoThroughTheEngineHeapUnlessTheSystemAllocatorIs
    EXPECT_EQ(heap, nullptr);
 #else
    ASSERT_NE(heap, nullptr);
+   // Best fit may hand out a block up to 16 bytes larger than the request.
    int *value = new int(5);
-   EXPECT_EQ(MemoryHeap::payloadSize(value), 16u);
+   EXPECT_GE(MemoryHeap::payloadSize(value), 16u);
+   EXPECT_LE(MemoryHeap::payloadSize(value), 32u);
    EXPECT_EQ(MemoryHeap::blockFlags(value), 1u);
    delete value;
    char *array = new char[40];
-   EXPECT_EQ(MemoryHeap::payloadSize(array), 48u);
+   EXPECT_GE(MemoryHeap::payloadSize(array), 48u);
+   EXPECT_LE(MemoryHeap::payloadSize(array), 64u);
    EXPECT_EQ(MemoryHeap::blockFlags(array), 3u);
    delete[] array;
    char *empty = new char[0];
@@ -74,4 +78,17 @@ TEST(MemoryManager, ThreadsAllocatingTogetherLeaveTheHeapConsistent)
    MemoryManager::withHeapLocked([](MemoryHeap &heap, void *user) { *static_cast<bool *>(user) = heap.validate(); },
                                  &valid);
    EXPECT_TRUE(valid);
+}
+
+TEST(MemoryManager, FreeMemoryDumpPrintsTheFreeBlockTotals)
+{
+   consoleTest::start();
+   consoleTest::Capture capture;
+   const char *argv[] = {"FreeMemoryDump"};
+   Con::executeCommand(1, argv);
+   ASSERT_FALSE(capture.printed().empty());
+   EXPECT_EQ(capture.printed().back().text.rfind("Total free blocks: ", 0), 0u);
+#if !CRELIX_SYSTEM_ALLOCATOR
+   EXPECT_GT(capture.printed().size(), 1u);   // at least one size class has free blocks
+#endif
 }

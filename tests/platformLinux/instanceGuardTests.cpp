@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,7 +22,9 @@ namespace
 
 TEST(InstanceGuard, ASecondCopyIsRefusedWhileTheFirstHoldsTheGuard)
 {
-   const char *name = "CrelixInstanceGuardTest";
+   // Named after this process: other test runs may be testing at the same time.
+   std::string unique = "CrelixInstanceGuardTest" + std::to_string(getpid());
+   const char *name = unique.c_str();
    EXPECT_TRUE(otherProcessGetsGuard(name));   // nothing holds it yet
 
    ASSERT_TRUE(Platform::checkOtherInstances(name));
