@@ -16,10 +16,11 @@ namespace
       SimDynamicFieldTable::Entry *freeList;
    };
 
+   // Never destroyed: entries of objects alive at exit stay valid.
    EntryPool &entryPool()
    {
-      static EntryPool pool;
-      return pool;
+      static EntryPool *pool = new EntryPool;
+      return *pool;
    }
 }
 

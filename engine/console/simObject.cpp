@@ -30,10 +30,11 @@ namespace
       SimObjectNotify *freeList;
    };
 
+   // Never destroyed: nodes of objects alive at exit stay valid.
    NotifyPool &notifyPool()
    {
-      static NotifyPool pool;
-      return pool;
+      static NotifyPool *pool = new NotifyPool;
+      return *pool;
    }
 
    SimObjectNotify *allocNotify()

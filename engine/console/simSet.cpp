@@ -19,6 +19,18 @@ namespace
       return idA < idB ? -1 : (idA > idB ? 1 : 0);
    }
 
+   // The position of an object in a list, searched from the end: objects
+   // are most often removed in the reverse order of their addition.
+   S32 lastIndexOf(const Vector<SimObject *> &list, SimObject *object)
+   {
+      for (U32 i = list.size(); i-- > 0;)
+      {
+         if (list[i] == object)
+            return S32(i);
+      }
+      return -1;
+   }
+
    // The first component of a path (up to '/' or the end), interned already
    // (ignoring case), and the rest after the '/' (null when none).
    bool splitPath(const char *path, InternedString &component, const char *&rest)
@@ -51,7 +63,7 @@ void SimSet::addObject(SimObject *object)
    if (!object)
       return;
    MutexHandle lock(mMutex);
-   if (!mObjectList.contains(object))
+   if (lastIndexOf(mObjectList, object) < 0)
       mObjectList.pushBack(object);
    deleteNotify(object);
 }
@@ -59,7 +71,7 @@ void SimSet::addObject(SimObject *object)
 void SimSet::removeObject(SimObject *object)
 {
    MutexHandle lock(mMutex);
-   S32 index = mObjectList.indexOf(object);
+   S32 index = lastIndexOf(mObjectList, object);
    if (index >= 0)
       mObjectList.erase(U32(index));
    clearNotify(object);
@@ -70,7 +82,7 @@ void SimSet::pushObject(SimObject *object)
    if (!object)
       return;
    MutexHandle lock(mMutex);
-   S32 index = mObjectList.indexOf(object);
+   S32 index = lastIndexOf(mObjectList, object);
    if (index >= 0)
       mObjectList.erase(U32(index));
    mObjectList.pushBack(object);
@@ -90,7 +102,7 @@ void SimSet::popObject()
 bool SimSet::reorder(SimObject *object, SimObject *target)
 {
    MutexHandle lock(mMutex);
-   S32 index = mObjectList.indexOf(object);
+   S32 index = lastIndexOf(mObjectList, object);
    if (index < 0)
       return false;
    if (target == object)
@@ -242,7 +254,7 @@ void SimGroup::removeObject(SimObject *object)
       return;
    object->onGroupRemove();
    mNameTable.remove(object);
-   S32 index = mObjectList.indexOf(object);
+   S32 index = lastIndexOf(mObjectList, object);
    if (index >= 0)
       mObjectList.erase(U32(index));
    object->mGroup = nullptr;

@@ -1,0 +1,6 @@
+// head
+first();
+//--- OBJECT WRITE BEGIN ---
+old();
+//--- OBJECT WRITE END ---
+tail();

@@ -1,0 +1,4 @@
+lineother
+third//--- OBJECT WRITE BEGIN ---
+//--- OBJECT WRITE BEGIN ---
+no end
