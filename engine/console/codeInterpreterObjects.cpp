@@ -1,54 +1,184 @@
-// Object creation and field access on behalf of the interpreter. Until the
-// simulation's object system is linked in there are no objects and no
-// classes: lookups find nothing and every creation fails as for an unknown
-// class.
+// Object creation and field access on behalf of the interpreter: the rules of
+// a script's new-expression and datablock statement.
 #include "console/codeInterpreterObjects.h"
 
 #include "console/codeBlock.h"
+#include "console/consoleInternal.h"
+#include "console/simBase.h"
+#include "core/stringTable.h"
+#include "platform/platformString.h"
+
+namespace
+{
+   char gPreloadError[256];
+
+   // Frees an object that is not registered (never was, or its registration
+   // failed and undid itself).
+   void destroyUnregistered(ConsoleObject* object)
+   {
+      delete object;
+   }
+}
 
 namespace ScriptObjects
 {
 
-SimObject* find(const char*)
+SimObject* find(const char* text)
 {
-   return nullptr;
+   return Sim::findObject(text);
 }
 
-const char* getField(SimObject*, InternedString, const char*)
+const char* getField(SimObject* object, InternedString field, const char* index)
 {
-   return "";
+   return object->getDataField(field, index[0] ? index : nullptr);
 }
 
-void setField(SimObject*, InternedString, const char*, const char*)
+void setField(SimObject* object, InternedString field, const char* index, const char* value)
 {
+   object->setDataField(field, index[0] ? index : nullptr, value);
 }
 
-Namespace* getNamespace(SimObject*)
+Namespace* getNamespace(SimObject* object)
 {
-   return nullptr;
+   return object ? object->getNamespace() : nullptr;
 }
 
-const char* getName(SimObject*)
+const char* getName(SimObject* object)
 {
-   return nullptr;
+   return object ? object->getName() : nullptr;
 }
 
-S32 getId(SimObject*)
+S32 getId(SimObject* object)
 {
-   return 0;
+   return object ? S32(object->getId()) : 0;
 }
 
-bool create(CodeBlock* block, U32 ip, InternedString, bool, U32 argc, const char** argv, SimObject*& created)
+bool create(CodeBlock* block, U32 ip, InternedString parentName, bool isDatablock,
+            U32 argc, const char** argv, SimObject*& created)
 {
    created = nullptr;
-   Con::printError("%s: Unable to instantiate non-conobject class %s.", block->describePosition(ip),
-                   argc > 1 ? argv[1] : "");
-   return false;
+   const char* className = argc > 1 ? argv[1] : "";
+   const char* objectName = argc > 2 ? argv[2] : "";
+
+   if (isDatablock && objectName[0])
+   {
+      SimObject* existing = Sim::getDataBlockGroup()->findObject(objectName);
+      if (existing)
+      {
+         if (strCompareNoCase(existing->getClassName(), className) != 0)
+         {
+            Con::printError("Cannot re-declare data block %s with a different class.", objectName);
+            return false;
+         }
+         created = existing;
+         return true;
+      }
+   }
+
+   ConsoleObject* instance = ConsoleObject::createByClassName(className);
+   if (!instance)
+   {
+      Con::printError("%s: Unable to instantiate non-conobject class %s.", block->describePosition(ip), className);
+      return false;
+   }
+   if (isDatablock)
+   {
+      SimDataBlock* datablock = dynamic_cast<SimDataBlock*>(instance);
+      if (!datablock)
+      {
+         Con::printError("%s: Unable to instantiate non-datablock class %s.", block->describePosition(ip), className);
+         destroyUnregistered(instance);
+         return false;
+      }
+      datablock->assignId();
+   }
+   SimObject* object = dynamic_cast<SimObject*>(instance);
+   if (!object)
+   {
+      Con::printError("%s: Unable to instantiate non-SimObject class %s.", block->describePosition(ip), className);
+      destroyUnregistered(instance);
+      return false;
+   }
+
+   if (parentName && parentName[0])
+   {
+      SimObject* parent = Sim::findObject(parentName);
+      if (parent)
+         object->assignFieldsFrom(parent);
+      else
+         Con::printError("%s: Unable to find parent object %s for %s.", block->describePosition(ip), parentName,
+                         className);
+   }
+   if (objectName[0])
+      object->assignName(objectName);
+
+   const S32 extra = argc > 3 ? S32(argc - 3) : 0;
+   if (!object->processArguments(extra, argv + 3))
+   {
+      destroyUnregistered(object);
+      return false;
+   }
+   if (!isDatablock)
+   {
+      object->setModStaticFields(true);
+      object->setModDynamicFields(true);
+   }
+   created = object;
+   return true;
 }
 
-S32 add(CodeBlock*, U32, SimObject*, bool, S32)
+S32 add(CodeBlock* block, U32 ip, SimObject* object, bool atRoot, S32 enclosingId)
 {
-   return 0;
+   if (!object)
+      return 0;
+   if (!object->isProperlyAdded())
+   {
+      if (!object->registerObject())
+      {
+         const char* name = object->getName();
+         Con::printWarning("%s: Register object failed for object %s of class %s.", block->describePosition(ip),
+                           name ? name : "", object->getClassName());
+         // A failed registration has already unregistered the object.
+         destroyUnregistered(object);
+         return 0;
+      }
+   }
+
+   SimDataBlock* datablock = dynamic_cast<SimDataBlock*>(object);
+   if (datablock)
+   {
+      gPreloadError[0] = 0;
+      if (!datablock->preload(true, gPreloadError, sizeof(gPreloadError)))
+      {
+         const char* name = object->getName();
+         Con::printError("%s: preload failed for %s: %s.", block->describePosition(ip), name ? name : "",
+                         gPreloadError);
+         object->deleteObject();
+         return 0;
+      }
+   }
+
+   if (atRoot)
+   {
+      if (!object->getGroup())
+      {
+         SimGroup* group = dynamic_cast<SimGroup*>(Sim::findObject(Con::getVariableString("instantGroup")));
+         (group ? group : Sim::getRootGroup())->addObject(object);
+      }
+   }
+   else
+   {
+      SimObject* enclosing = Sim::findObject(SimObjectId(enclosingId));
+      if (SimGroup* group = dynamic_cast<SimGroup*>(enclosing))
+         group->addObject(object);
+      else
+      {
+         Sim::getRootGroup()->addObject(object);
+         if (SimSet* set = dynamic_cast<SimSet*>(enclosing))
+            set->addObject(object);
+      }
+   }
+   return S32(object->getId());
 }
 
 }

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+#include <string>
+
+#include "console/codeBlock.h"
+#include "console/simBase.h"
+#include "simTestFixture.h"
+#include "testing/printCapture.h"
+
+namespace
+{
+   class InterpreterObjects : public SimTest
+   {
+   protected:
+      std::string eval(const std::string& text)
+      {
+         CodeBlock* block = new CodeBlock();
+         return block->compileExec(nullptr, text.c_str(), false, -1);
+      }
+   };
+}
+
+TEST_F(InterpreterObjects, NewExpressionCreatesNamesAndSetsFields)
+{
+   const std::string id = eval("return new ScriptObject(Thing) { size = 3; tag[2] = \"x\"; };");
+   SimObject* thing = Sim::findObject("Thing");
+   ASSERT_NE(nullptr, thing);
+   EXPECT_EQ(std::to_string(thing->getId()), id);
+   EXPECT_EQ(Sim::getRootGroup(), thing->getGroup());
+   EXPECT_EQ("3", eval("return Thing.size;"));
+   EXPECT_EQ("x", eval("return Thing.tag[2];"));
+   EXPECT_EQ("x", eval("return Thing.tag2;"));
+   EXPECT_EQ("8", eval("Thing.size += 5; return Thing.size;"));
+   EXPECT_EQ("1", eval("Thing.size = Thing.size < 9; return Thing.size;"));
+}
+
+TEST_F(InterpreterObjects, MethodCallsReachTheObjectsNamespace)
+{
+   eval("new ScriptObject(Caller);");
+   EXPECT_EQ(std::to_string(Sim::findObject("Caller")->getId()), eval("return Caller.getId();"));
+   EXPECT_EQ("Caller", eval("return Caller.getName();"));
+   eval("function ScriptObject::twice(%this, %x) { return %this.getName() @ %x * 2; }");
+   EXPECT_EQ("Caller14", eval("return Caller.twice(7);"));
+}
+
+TEST_F(InterpreterObjects, SubObjectsJoinTheirEnclosingGroup)
+{
+   eval("new ScriptGroup(Outer) { new ScriptObject(InnerA); new ScriptObject(InnerB) { v = 1; }; };");
+   SimGroup* outer = dynamic_cast<SimGroup*>(Sim::findObject("Outer"));
+   ASSERT_NE(nullptr, outer);
+   EXPECT_EQ(2u, outer->size());
+   SimObject* inner = Sim::findObject("InnerB");
+   ASSERT_NE(nullptr, inner);
+   EXPECT_EQ(outer, inner->getGroup());
+}
+
+TEST_F(InterpreterObjects, InstantGroupReceivesNewObjects)
+{
+   eval("new ScriptGroup(Holder); $instantGroup = Holder; new ScriptObject(Held); $instantGroup = \"\";");
+   SimObject* held = Sim::findObject("Held");
+   ASSERT_NE(nullptr, held);
+   EXPECT_EQ(Sim::findObject("Holder"), held->getGroup());
+}
+
+TEST_F(InterpreterObjects, ParentObjectFieldsAreCopied)
+{
+   eval("new ScriptObject(Model) { colour = \"red\"; legs = 4; };");
+   eval("new ScriptObject(Copy : Model) { legs = 3; };");
+   EXPECT_EQ("red3", eval("return Copy.colour @ Copy.legs;"));
+
+   PrintCapture console;
+   eval("new ScriptObject(Orphan : NoSuchModel);");
+   EXPECT_TRUE(console.hasError("<input> (1): Unable to find parent object NoSuchModel for ScriptObject."));
+   EXPECT_NE(nullptr, Sim::findObject("Orphan"));
+}
+
+TEST_F(InterpreterObjects, UnknownClassFailsAndTheExpressionYieldsZero)
+{
+   PrintCapture console;
+   EXPECT_EQ("0", eval("return new NoSuchClass(Nothing) { a = 1; };"));
+   EXPECT_TRUE(console.hasError("<input> (1): Unable to instantiate non-conobject class NoSuchClass."));
+   EXPECT_EQ(nullptr, Sim::findObject("Nothing"));
+}
+
+TEST_F(InterpreterObjects, DatablocksAreRedeclaredInPlace)
+{
+   eval("datablock SimDataBlock(Tuning) { speed = 3; };");
+   SimObject* first = Sim::findObject("Tuning");
+   ASSERT_NE(nullptr, first);
+   EXPECT_GE(first->getId(), 3u);
+   EXPECT_LE(first->getId(), 1026u);
+   eval("datablock SimDataBlock(Tuning) { speed = 5; };");
+   EXPECT_EQ(first, Sim::findObject("Tuning"));
+   EXPECT_EQ("5", eval("return Tuning.speed;"));
+
+   PrintCapture console;
+   eval("datablock ScriptObject(NotData) { a = 1; };");
+   EXPECT_TRUE(console.hasError("<input> (1): Unable to instantiate non-datablock class ScriptObject."));
+   EXPECT_EQ(nullptr, Sim::findObject("NotData"));
+}
+
+TEST_F(InterpreterObjects, MethodOnUnknownObjectWarns)
+{
+   PrintCapture console;
+   EXPECT_EQ("", eval("return NoSuchObject.doIt(1);"));
+   EXPECT_TRUE(console.has("<input> (1): Unable to find object: 'NoSuchObject' attempting to call function 'doIt'"));
+
+   eval("new ScriptObject(Plain);");
+   console.clear();
+   EXPECT_EQ("", eval("return Plain.noSuchMethod();"));
+   EXPECT_TRUE(console.has("<input> (1): Unknown command noSuchMethod."));
+   EXPECT_TRUE(console.has("  Object Plain(" + std::to_string(Sim::findObject("Plain")->getId()) +
+                           ") Plain -> ScriptObject -> SimObject"));
+}
+
+TEST_F(InterpreterObjects, FieldsOfMissingObjectsReadAsEmpty)
+{
+   EXPECT_EQ("", eval("return Nobody.field;"));
+   EXPECT_EQ("0", eval("return Nobody.field + 0;"));
+   EXPECT_EQ("7", eval("Nobody.field = 7;"));
+}
