@@ -8,6 +8,15 @@
 // source is run instead. Mission files, journaled execs and a true
 // "$Scripts::ignoreDSOs" never use compiled files. Compiled files are only
 // written where a script may write (see ResourceManager::isWritablePath).
+//
+// An exec called with journalScript set, and every exec nested inside it, is
+// journaled: while a journal records, the script's text goes into it, and
+// while one plays back the text comes from it, so playback never touches the
+// disk. Journal record of one journaled exec:
+//    text   the expanded file name (length byte, at most 255 characters)
+//    U8     1 when the source was read, else 0 (and nothing follows)
+//    U32    size of the source in bytes
+//    size   the source's bytes
 #include "console/codeBlock.h"
 #include "console/console.h"
 #include "console/scriptExecState.h"
@@ -15,6 +24,7 @@
 #include "core/stream.h"
 #include "core/stringTable.h"
 #include "platform/fileSystem.h"
+#include "platform/journal.h"
 #include "platform/platformMemory.h"
 #include "platform/platformString.h"
 
@@ -31,6 +41,56 @@ namespace
 
    // Number of exec calls in progress.
    U32 gExecDepth = 0;
+   // Execs at a depth above this are journaled (see exec).
+   U32 gJournalDepth = 1;
+
+   bool journalRecording(bool journaled)
+   {
+      return journaled && Journal::getMode() == Journal::Recording && Journal::getStream();
+   }
+
+   void journalWriteFlag(bool journaled, bool flag)
+   {
+      if (!journalRecording(journaled))
+         return;
+      const U8 value = flag ? 1 : 0;
+      Journal::writeBytes(1, &value);
+   }
+
+   // Runs a journaled exec from the journal being played back.
+   bool execFromJournal(const char *name, bool noCalls)
+   {
+      Stream *journal = Journal::getStream();
+      char journaledName[256];
+      journaledName[0] = 0;
+      U8 flag = 0;
+      if (journal)
+         journal->readText(journaledName);
+      if (!journal || journal->getStatus() != Stream::Ok || !Journal::readBytes(1, &flag) || !flag)
+      {
+         Con::printErrorOfType(ConsoleLogEntry::Script, "Journal script read (failed) for %s", journaledName);
+         return false;
+      }
+      U32 size = 0;
+      if (!Journal::read(&size) || size > journal->getSize() - journal->getPosition())
+      {
+         Con::printErrorOfType(ConsoleLogEntry::Script, "Journal script read (failed) for %s", journaledName);
+         return false;
+      }
+      char *script = static_cast<char *>(memoryAlloc(size + 1, true));
+      if (size > 0 && !Journal::readBytes(size, script))
+      {
+         memoryFree(script);
+         Con::printErrorOfType(ConsoleLogEntry::Script, "Journal script read (failed) for %s", journaledName);
+         return false;
+      }
+      script[size] = 0;
+      Con::printNormal("Executing (journal-read) %s.", name);
+      CodeBlock *block = new CodeBlock;
+      block->compileExec(StringTable->insert(name), script, noCalls, 0);
+      memoryFree(script);
+      return true;
+   }
 
    // The extension of the compiled file: decided by the text from the first
    // '.' of the name.
@@ -50,7 +110,7 @@ namespace
 
    // The whole text of a resource, 0-terminated, in a new heap block; null
    // when it cannot be opened, is empty or cannot be read whole.
-   char *readWholeText(const char *name)
+   char *readWholeText(const char *name, U32 *textSize = nullptr)
    {
       Stream *stream = ResourceManager ? ResourceManager->openStream(name) : nullptr;
       if (!stream)
@@ -64,7 +124,11 @@ namespace
          const bool read = stream->readBytes(size, text) && stream->getPosition() - before == size &&
                            (stream->getStatus() == Stream::Ok || stream->getStatus() == Stream::EndOfStream);
          if (read)
+         {
             text[size] = 0;
+            if (textSize)
+               *textSize = size;
+         }
          else
          {
             memoryFree(text);
@@ -120,6 +184,9 @@ namespace
       const bool useCompiled =
          !hasLastExtension(name, ".mis") && !journaled && !Con::getVariableBool("$Scripts::ignoreDSOs", false);
 
+      if (!useCompiled && journaled && Journal::getMode() == Journal::Playing)
+         return execFromJournal(name, noCalls);
+
       // A name that is itself a compiled file has no source.
       const bool nameIsCompiled = hasLastExtension(name, ".edso") || hasLastExtension(name, ".dso");
       ResourceObject *source = nameIsCompiled ? nullptr : ResourceManager->find(name);
@@ -137,10 +204,20 @@ namespace
             compiled = openCompiled(compiledName);
       }
 
+      if (journalRecording(journaled))
+         Journal::getStream()->writeText(name, 255);
+
       char *script = nullptr;
       if (source && !compiled)
       {
-         script = readWholeText(name);
+         U32 size = 0;
+         script = readWholeText(name, &size);
+         journalWriteFlag(journaled, script != nullptr);
+         if (script && journalRecording(journaled))
+         {
+            Journal::write(size);
+            Journal::writeBytes(size, script);
+         }
          if (!script)
          {
             Con::printErrorOfType(ConsoleLogEntry::Script, "exec: invalid script file %s.", name);
@@ -165,6 +242,8 @@ namespace
             }
          }
       }
+      else
+         journalWriteFlag(journaled, false);
 
       bool ran = false;
       if (compiled)
@@ -263,8 +342,16 @@ ConsoleFunction(compile, bool, 2, 2, "compile(fileName)")
 ConsoleFunction(exec, bool, 2, 4, "exec(fileName [, nocalls [,journalScript]])")
 {
    gExecDepth++;
+   bool journaled = gJournalDepth < gExecDepth;
+   if (!journaled)
+      gJournalDepth = gExecDepth + 1;
    const bool noCalls = argc >= 3 && strToInt(argv[2]) != 0;
-   const bool result = execFile(argv[1], noCalls, false);
+   if (argc >= 4 && strToInt(argv[3]) != 0 && !journaled)
+   {
+      journaled = true;
+      gJournalDepth = gExecDepth;
+   }
+   const bool result = execFile(argv[1], noCalls, journaled);
    gExecDepth--;
    return result;
 }

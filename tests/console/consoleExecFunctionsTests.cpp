@@ -2,6 +2,7 @@
 #include "console/console.h"
 #include "consoleTestEnvironment.h"
 #include "core/resManager.h"
+#include "platform/journal.h"
 #include "testing/printCapture.h"
 #include "testing/tempDirectory.h"
 #include "testing/zipWriter.h"
@@ -250,4 +251,44 @@ TEST_F(ExecTest, EvaluateTextEchoesThePrompt)
    EXPECT_STREQ(Con::evaluateText("return 1 + 2;", true, nullptr), "3");
    EXPECT_TRUE(mConsole.has("> return 1 + 2;"));
    EXPECT_STREQ(Con::evaluateFormatted("return %d + %d;", 2, 3), "5");
+}
+
+TEST_F(ExecTest, JournaledScriptsPlayBackWithoutTheDisk)
+{
+   TempDirectory::writeFile("game/x.cs", "$journalX = 1; exec(\"game/y.cs\");");
+   TempDirectory::writeFile("game/y.cs", "$journalY = 2;");
+   TempDirectory::writeFile("game/z.cs", "$journalZ = 3;");
+   modPaths();
+
+   ASSERT_TRUE(Journal::startRecording("run.jrn"));
+   EXPECT_EQ(call({"exec", "game/z.cs"}), "1");
+   EXPECT_EQ(call({"exec", "game/x.cs", "0", "1"}), "1");
+   EXPECT_EQ(call({"exec", "game/missing.cs", "0", "1"}), "0");
+   Journal::stop();
+   EXPECT_FALSE(exists("game/x.cs.dso"));
+   EXPECT_FALSE(exists("game/y.cs.dso"));
+
+   const std::string journal = TempDirectory::readFile("run.jrn");
+   const std::string x = "$journalX = 1; exec(\"game/y.cs\");";
+   const std::string expected = std::string("\x09game/x.cs\x01") + char(x.size()) + std::string(3, '\0') + x +
+                                "\x09game/y.cs\x01\x0e" + std::string(3, '\0') + "$journalY = 2;" +
+                                "\x0fgame/missing.cs" + std::string(1, '\0');
+   EXPECT_EQ(journal, expected);
+
+   shell("rm game/x.cs game/y.cs");
+   modPaths();
+   Con::setVariableString("$journalX", "");
+   Con::setVariableString("$journalY", "");
+   mConsole.clear();
+   ASSERT_TRUE(Journal::startPlayback("run.jrn"));
+   EXPECT_EQ(call({"exec", "game/x.cs", "0", "1"}), "1");
+   EXPECT_TRUE(mConsole.has("Executing (journal-read) game/x.cs."));
+   EXPECT_TRUE(mConsole.has("Executing (journal-read) game/y.cs."));
+   EXPECT_EQ(value("$journalX"), "1");
+   EXPECT_EQ(value("$journalY"), "2");
+   EXPECT_EQ(call({"exec", "game/missing.cs", "0", "1"}), "0");
+   EXPECT_TRUE(mConsole.hasError("Journal script read (failed) for game/missing.cs"));
+   // A journal that has run out refuses further journaled scripts.
+   EXPECT_EQ(call({"exec", "game/z.cs", "0", "1"}), "0");
+   Journal::stop();
 }
