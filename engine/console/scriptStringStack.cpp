@@ -39,6 +39,9 @@ ScriptStringStack::ScriptStringStack()
    mReturnBuffer = gInitialReturnBuffer;
    mLiveTop = 0;
    mRunDepth = 0;
+   mRunArgv = 0;
+   mRunArgvCount = 0;
+   mRunArgvCapacity = 0;
    mRetired = 0;
 }
 
@@ -51,6 +54,9 @@ ScriptStringStack::~ScriptStringStack()
       memoryFree(mReturnBuffer);
    memoryFree(mFrameOffsets);
    memoryFree(mStartOffsets);
+   for (U32 i = 0; i < mRunArgvCount; i++)
+      memoryFree(mRunArgv[i]);
+   memoryFree(mRunArgv);
 }
 
 //-----------------------------------------------------------------------------
@@ -215,10 +221,28 @@ void ScriptStringStack::openArgumentFrame()
    mBuffer[mStart] = 0;
 }
 
+const char **ScriptStringStack::argumentVectorForRun()
+{
+   // Every run has an argument vector of its own: an engine function that
+   // calls back into script keeps its argv while the nested calls pop theirs.
+   if (mRunDepth == 0)
+      return mArgv;
+   while (mRunArgvCount < mRunDepth)
+   {
+      if (mRunArgvCount == mRunArgvCapacity)
+      {
+         mRunArgvCapacity = mRunArgvCapacity ? mRunArgvCapacity * 2 : 16;
+         mRunArgv = static_cast<const char ***>(memoryRealloc(mRunArgvCapacity * sizeof(const char **), mRunArgv));
+      }
+      mRunArgv[mRunArgvCount++] = static_cast<const char **>(memoryAlloc((MaxArguments + 1) * sizeof(const char *), true));
+   }
+   return mRunArgv[mRunDepth - 1];
+}
+
 void ScriptStringStack::popArgumentVector(const char *name, U32 &argc, const char **&argv)
 {
-   argv = mArgv;
-   mArgv[0] = name;
+   argv = argumentVectorForRun();
+   argv[0] = name;
    if (!mFrameCount)
    {
       argc = 1;
@@ -230,7 +254,7 @@ void ScriptStringStack::popArgumentVector(const char *name, U32 &argc, const cha
    if (count > MaxArguments)
       count = MaxArguments;
    for (U32 i = 1; i <= count; i++)
-      mArgv[i] = mBuffer + mStartOffsets[first + i - 1];
+      argv[i] = mBuffer + mStartOffsets[first + i - 1];
    argc = count + 1;
    // The arguments stay live while the call runs.
    noteLive(mStart + mLength + 1);

@@ -15,8 +15,9 @@
 //   loop calls between events, when no statement is running.
 // - A run of script code that starts while other text is live (a callback
 //   from an engine function into script) begins with a RunGuard: its strings
-//   and scratch buffers are placed above everything the outer statement still
-//   holds, and the outer state comes back when the guard ends.
+//   scratch buffers and argument vectors are placed apart from everything the
+//   outer statement still holds, and the outer state comes back when the
+//   guard ends.
 // - Main thread only.
 #pragma once
 #include "platform/types.h"
@@ -59,7 +60,8 @@ public:
    // Argument frames --------------------------------------------------------
 
    void openArgumentFrame();
-   // argv must hold MaxArguments + 1 entries (or use the stack's own).
+   // argv points to the stack's argument vector of the current run; it stays
+   // valid until the next pop in the same run (a nested run has its own).
    void popArgumentVector(const char *name, U32 &argc, const char **&argv);
 
    // Result buffers ---------------------------------------------------------
@@ -142,6 +144,7 @@ private:
          mLiveTop = top;
    }
    void retire(char *memory);
+   const char **argumentVectorForRun();
 
    char *mBuffer;
    U32 mBufferSize;
@@ -162,6 +165,9 @@ private:
    // began may reach: popped arguments and buffers carved at the start.
    U32 mLiveTop;
    U32 mRunDepth;
+   const char ***mRunArgv;      // argument vectors of nested runs, by depth
+   U32 mRunArgvCount;
+   U32 mRunArgvCapacity;
    RetiredBlock *mRetired;
 };
 

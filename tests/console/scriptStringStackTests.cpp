@@ -184,3 +184,27 @@ TEST(ScriptStringStack, ANestedRunLeavesTheOuterStatementAlone)
    }
    EXPECT_STREQ(result, "result written before a callback");
 }
+
+TEST(ScriptStringStack, ANestedCallDoesNotReuseTheOuterArgumentVector)
+{
+   ScriptStringStack stack;
+   stack.openArgumentFrame();
+   stack.setText("outer argument");
+   stack.pushArgument();
+   U32 argc;
+   const char **argv;
+   stack.popArgumentVector("outer", argc, argv);
+   {
+      ScriptStringStack::RunGuard run(stack);
+      stack.openArgumentFrame();
+      stack.setText("inner argument");
+      stack.pushArgument();
+      U32 innerArgc;
+      const char **innerArgv;
+      stack.popArgumentVector("inner", innerArgc, innerArgv);
+      EXPECT_NE(innerArgv, argv);
+      EXPECT_STREQ(innerArgv[1], "inner argument");
+   }
+   EXPECT_STREQ(argv[0], "outer");
+   EXPECT_STREQ(argv[1], "outer argument");
+}
