@@ -115,24 +115,6 @@ namespace
       return strCompareNoCase(entryA->mFunctionName, entryB->mFunctionName);
    }
 
-   // Whether a field holds a file name, whose saved text is made relative to
-   // the saved file. The type is found by its name, once the table exists.
-   bool isFilenameType(S32 type)
-   {
-      static S32 filenameType = -2;
-      if (filenameType == -2)
-      {
-         for (ConsoleBaseType *walk = ConsoleBaseType::getListHead(); walk; walk = walk->getNext())
-         {
-            if (strCompare(walk->getTypeName(), "TypeFilename") == 0)
-               filenameType = walk->getTypeId();
-         }
-         if (filenameType == -2)
-            filenameType = -1;
-      }
-      return type >= 0 && type == filenameType;
-   }
-
    bool isClassFieldName(const AbstractClassRep *rep, InternedString name)
    {
       return rep && rep->findField(name) != nullptr;
@@ -700,7 +682,7 @@ void SimObject::writeFields(Stream &stream, U32 tabStop)
             Vector<char> text;
             const char *source = value;
             const char *prefix = "";
-            if (isFilenameType(field.type))
+            if (field.type == TypeFilename)
             {
                if (docLength && strCompareNNoCase(value, docRoot.address(), docLength) == 0)
                {

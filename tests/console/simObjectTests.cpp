@@ -12,17 +12,6 @@ namespace
 {
    IRangeValidatorScaled gScaledValidator(10, 0, 50);
 
-   // The id of the type of that name, or -1 when no such type is built in.
-   S32 typeIdNamed(const char *name)
-   {
-      for (ConsoleBaseType *walk = ConsoleBaseType::getListHead(); walk; walk = walk->getNext())
-      {
-         if (strcmp(walk->getTypeName(), name) == 0)
-            return walk->getTypeId();
-      }
-      return -1;
-   }
-
    bool refuseNegative(void *, const char *value)
    {
       return value[0] != '-';
@@ -38,8 +27,7 @@ namespace
          Parent::declareFields();
          addField("count", TypeS32, FieldOffset(mCount, FieldTestObject));
          addFieldArray("pair", TypeS32, FieldOffset(mPair, FieldTestObject), 2);
-         if (typeIdNamed("TypeFilename") >= 0)
-            addField("file", typeIdNamed("TypeFilename"), FieldOffset(mFile, FieldTestObject));
+         addField("file", TypeFilename, FieldOffset(mFile, FieldTestObject));
          addGuardedField("positive", TypeS32, FieldOffset(mPositive, FieldTestObject), refuseNegative, nullptr);
          addValidatedField("scaled", TypeS32, FieldOffset(mScaled, FieldTestObject), &gScaledValidator);
          addDeprecatedField("gone");
@@ -403,8 +391,6 @@ TEST_F(SimObjectTest, FilenameFieldsAreWrittenRelativeToTheSavedFile)
       { "game/other/", "game/", "   file = \"~/data/a.png\";\r\n" },
       { "", "", "   file = \"game/data/a.png\";\r\n" },
    };
-   if (typeIdNamed("TypeFilename") < 0)
-      GTEST_SKIP() << "no file name type";
    FieldTestObject *object = registered<FieldTestObject>();
    object->mFile = intern("game/data/a.png");
    for (const Case &c : cases)
