@@ -246,3 +246,17 @@ TEST_F(ConsoleCall, AGroupMarkerCalledByNameFailsTheCountCheck)
          break;
       }
 }
+
+TEST_F(ConsoleCall, GrammarsAreChosenByExtensionWithoutCase)
+{
+   ScriptParserInfo *standard = Con::findScriptParser(0);
+   ASSERT_NE(standard, nullptr);
+   EXPECT_STREQ(standard->extension, "cs");
+   EXPECT_EQ(Con::findScriptParser("main"), standard);
+   EXPECT_EQ(Con::findScriptParser("dir.v2/main"), standard);
+   EXPECT_TRUE(Con::addScriptParser("tst", 0, 0, 0, 0, 0, false));
+   ScriptParserInfo *test = Con::findScriptParser("game/levels/one.TST");
+   ASSERT_NE(test, nullptr);
+   EXPECT_STREQ(test->extension, "tst");
+   EXPECT_EQ(Con::findScriptParser("game/main.gui"), standard);
+}

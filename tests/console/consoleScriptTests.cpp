@@ -59,3 +59,11 @@ TEST_F(ConsoleScript, UnknownFunctionsFromEngineCodeWarn)
    EXPECT_EQ(call({"scriptTestNoSuch", "1"}), "");
    EXPECT_TRUE(loggedAt("scriptTestNoSuch: Unknown command.", ConsoleLogEntry::Warning));
 }
+
+TEST_F(ConsoleScript, EvaluatedTextLeavesThePendingExpressionAlone)
+{
+   const char *build = "%s = \\\"\\\"; for (%i = 0; %i < 300; %i++) %s = %s @ \\\"0123456789\\\"; return strlen(%s);";
+   EXPECT_EQ(eval(std::string("return \"pending \" @ eval(\"") + build + "\") @ \" after\";"), "pending 3000 after");
+   EXPECT_EQ(eval(std::string("return strlen(\"x\" @ eval(\"") + build + "\"));"), "5");
+   EXPECT_EQ(eval(std::string("return getWord(\"a b c\", eval(\"return 1;\")) @ eval(\"") + build + "\");"), "b3000");
+}
