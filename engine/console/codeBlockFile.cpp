@@ -32,6 +32,7 @@
 #include "console/console.h"
 #include "console/scriptScanner.h"
 #include "core/fileStream.h"
+#include "core/resManager.h"
 #include "core/stream.h"
 #include "core/stringTable.h"
 #include "core/tVector.h"
@@ -383,9 +384,13 @@ bool CodeBlock::compile(const char* outputFileName, const char* scriptFileName, 
       return false;
    }
 
+   // Through the resource manager, which makes missing directories and
+   // knows the new file from then on; without one (tools), on disk directly.
    FileStream output;
-   Platform::createPath(outputFileName);
-   if (!output.open(outputFileName, File::Write))
+   bool opened = ResourceManager
+                    ? ResourceManager->openWritableFile(output, outputFileName, File::Write)
+                    : Platform::createPath(outputFileName) && output.open(outputFileName, File::Write);
+   if (!opened)
    {
       freeSyntaxTree();
       return false;
