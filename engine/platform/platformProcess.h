@@ -34,6 +34,10 @@ namespace Platform
    /// Breaks into an attached debugger.
    void debugBreak();
 
+   /// Locks the mouse to the window (script "lockMouse").
+   void setWindowLocked(bool locked);
+   bool isWindowLocked();
+
    void alertOK(const char *title, const char *message);
    /// True when the user chose Retry.
    bool alertRetry(const char *title, const char *message);

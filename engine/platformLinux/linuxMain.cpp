@@ -1,5 +1,6 @@
 #include "platformLinux/linuxMain.h"
 #include "platform/platformMemory.h"
+#include "platform/platformProcess.h"
 #include "platform/platformString.h"
 
 #include <climits>
@@ -50,4 +51,12 @@ void LinuxPlatform::freeArguments(Vector<char *> &arguments)
       memoryFree(argument);
    arguments.clear();
    arguments.compact();
+}
+int LinuxPlatform::main(int argc, char **argv)
+{
+   Vector<char *> arguments;
+   buildArguments(argc, argv, arguments);
+   S32 code = Platform::runGame(S32(arguments.size()), const_cast<const char **>(arguments.address()));
+   freeArguments(arguments);
+   return code;
 }

@@ -14,4 +14,7 @@ namespace LinuxPlatform
    void buildArguments(int argc, char **argv, Vector<char *> &arguments);
    void freeArguments(Vector<char *> &arguments);
 
+   /// The process's main: builds the arguments, runs the game, returns its
+   /// exit code.
+   int main(int argc, char **argv);
 }

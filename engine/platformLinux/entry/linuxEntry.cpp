@@ -2,9 +2,9 @@
 //
 // It only hands the argument vector to the platform layer; start-up, the main
 // loop and shut-down live there and in the game.
+#include "platformLinux/linuxMain.h"
+
 int main(int argc, char **argv)
 {
-   (void)argc;
-   (void)argv;
-   return 0;
+   return LinuxPlatform::main(argc, argv);
 }

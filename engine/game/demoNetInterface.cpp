@@ -1,0 +1,10 @@
+#include "game/demoNetInterface.h"
+
+namespace
+{
+   DemoNetInterface demoNetInterface;
+}
+
+void DemoNetInterface::handleInfoPacket(const NetAddress &, U8, const U8 *, U32)
+{
+}

@@ -1,0 +1,23 @@
+// Running the game on Linux and the platform's step of each main-loop pass.
+#include "platform/platformProcess.h"
+#include "platform/gameInterface.h"
+#include "platformLinux/linuxPlatform.h"
+
+#include <unistd.h>
+
+S32 Platform::runGame(S32 argc, const char **argv)
+{
+   return Game ? Game->main(argc, argv) : 1;
+}
+
+void Platform::process()
+{
+   LinuxPlatform::reapChildren();
+   if (LinuxPlatform::takeQuitRequest() && Game)
+      Game->postEvent(QuitEvent());
+
+   // Without a window to wait on, an idle pass yields the processor for a
+   // millisecond; a journal plays back at full speed.
+   if (GameInterface::getJournalMode() != Journal::Playing)
+      usleep(1000);
+}

@@ -1,0 +1,39 @@
+#include "sceneGraph/sceneGraph.h"
+#include "sim/sceneObject.h"
+
+SceneGraph *gClientSceneGraph = nullptr;
+SceneGraph *gServerSceneGraph = nullptr;
+
+SceneGraph::SceneGraph(bool isClient)
+   : mIsClient(isClient)
+{
+}
+
+SceneGraph::~SceneGraph()
+{
+   for (SceneObject *object : mObjects)
+      object->mSceneGraph = nullptr;
+}
+
+void SceneGraph::insertObject(SceneObject *object)
+{
+   if (object->mSceneGraph == this)
+      return;
+   if (object->mSceneGraph)
+      object->mSceneGraph->removeObject(object);
+   mObjects.pushBack(object);
+   object->mSceneGraph = this;
+}
+
+void SceneGraph::removeObject(SceneObject *object)
+{
+   for (U32 i = 0; i < mObjects.size(); i++)
+   {
+      if (mObjects[i] == object)
+      {
+         mObjects.erase(i);
+         object->mSceneGraph = nullptr;
+         return;
+      }
+   }
+}

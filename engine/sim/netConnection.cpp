@@ -1,0 +1,9 @@
+#include "sim/netConnection.h"
+
+void NetConnection::processServerSide()
+{
+}
+
+void NetConnection::processClientSide()
+{
+}
