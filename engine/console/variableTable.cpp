@@ -48,6 +48,7 @@ VariableTable::Entry::Entry(InternedString name)
    mText = gEmptyText;
    mIntValue = 0;
    mFloatValue = 0;
+   mStaleNumbers = 0;
    mBufferSize = 0;
    mEngineData = 0;
 }
@@ -102,16 +103,11 @@ void VariableTable::Entry::setText(const char *text)
       return;
    }
    U32 length = U32(strLength(text));
-   if (length > MaxNumericText)
-   {
-      mIntValue = 0;
-      mFloatValue = 0;
-   }
-   else
-   {
-      mFloatValue = F32(ScriptNumbers::textToFloat(text));
-      mIntValue = ScriptNumbers::textToInt(text);
-   }
+   // The integer and float forms are atoi and atof of the text; they are
+   // read from it when first asked for.
+   mIntValue = 0;
+   mFloatValue = 0;
+   mStaleNumbers = length > MaxNumericText ? 0 : StaleInt | StaleFloat;
    mType = TypeInternalString;
    U32 size = (length + 16) & ~15u;
    if (!mBufferSize)
@@ -140,6 +136,7 @@ void VariableTable::Entry::setInt(S32 value)
    }
    mIntValue = value;
    mFloatValue = F32(U32(value));
+   mStaleNumbers = 0;
    mType = TypeInternalInt;
 }
 
@@ -155,6 +152,7 @@ void VariableTable::Entry::setFloat(F32 value)
    }
    mFloatValue = value;
    mIntValue = truncateToInt(value);
+   mStaleNumbers = 0;
    mType = TypeInternalFloat;
 }
 
@@ -162,6 +160,11 @@ S32 VariableTable::Entry::getInt()
 {
    if (isEngineBound())
       return ScriptNumbers::textToInt(getText());
+   if (mStaleNumbers & StaleInt)
+   {
+      mIntValue = ScriptNumbers::textToInt(mText);
+      mStaleNumbers &= ~StaleInt;
+   }
    return mIntValue;
 }
 
@@ -169,6 +172,11 @@ F32 VariableTable::Entry::getFloat()
 {
    if (isEngineBound())
       return F32(ScriptNumbers::textToFloat(getText()));
+   if (mStaleNumbers & StaleFloat)
+   {
+      mFloatValue = F32(ScriptNumbers::textToFloat(mText));
+      mStaleNumbers &= ~StaleFloat;
+   }
    return mFloatValue;
 }
 
@@ -220,6 +228,7 @@ VariableTable::Entry *VariableTable::newEntry(InternedString name)
    entry->mType = Entry::TypeInternalString;
    entry->mIntValue = 0;
    entry->mFloatValue = 0;
+   entry->mStaleNumbers = 0;
    entry->mEngineData = 0;
    if (entry->mBufferSize)
       entry->mText[0] = 0;

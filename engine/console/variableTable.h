@@ -27,13 +27,19 @@ public:
          TypeInternalFloat = -2,
          TypeInternalInt = -3,
       };
+      enum
+      {
+         StaleInt = 1,
+         StaleFloat = 2,
+      };
 
       InternedString mName;
       Entry *mNext;
       S32 mType;            // one of the internal types, or a console type id
       char *mText;          // own buffer, or the shared empty text
-      S32 mIntValue;
-      F32 mFloatValue;
+      S32 mIntValue;        // read through getInt and getFloat: a text's
+      F32 mFloatValue;      // numbers are computed on first use
+      U8 mStaleNumbers;     // StaleInt | StaleFloat: not yet computed from mText
       U32 mBufferSize;      // bytes of mText when it is an own buffer
       void *mEngineData;    // the bound engine variable (console types only)
 

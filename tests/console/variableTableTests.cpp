@@ -197,3 +197,28 @@ TEST_F(Variables, ExportPrintsMatchingVariablesSortedAndEscaped)
    EXPECT_EQ(table.getCount(), 1u);
    EXPECT_NE(table.find(name("$other")), nullptr);
 }
+
+TEST_F(Variables, EveryNewTextGivesNewNumbers)
+{
+   VariableTable table(&gExecState);
+   VariableTable::Entry *entry = table.findOrAdd(name("$varTestSequence"));
+   const struct
+   {
+      const char *text;
+      S32 integer;
+      F32 real;
+   } steps[] = {{"5", 5, 5.0f}, {"7.5", 7, 7.5f}, {"  -3e2", -3, -300.0f}, {"", 0, 0.0f}, {"0x10", 0, 16.0f}};
+   for (const auto &step : steps)
+   {
+      entry->setText(step.text);
+      EXPECT_EQ(entry->getFloat(), step.real) << step.text;
+      EXPECT_EQ(entry->getInt(), step.integer) << step.text;
+      EXPECT_STREQ(entry->getText(), step.text);
+   }
+   entry->setText("9");
+   entry->setInt(4);
+   EXPECT_EQ(entry->getFloat(), 4.0f);
+   entry->setText("2.5");
+   entry->setFloat(1.25f);
+   EXPECT_EQ(entry->getInt(), 1);
+}
