@@ -12,6 +12,8 @@ namespace
    // static initialisation on, before the engine heap is set up.
    char gInitialBuffer[ScriptStringStack::InitialBufferSize];
    char gInitialReturnBuffer[ScriptStringStack::InitialReturnBufferSize];
+   // Only one stack (the process-wide one, built first) may use them.
+   bool gInitialBlocksTaken = false;
 
    bool isStaticBlock(const char *memory)
    {
@@ -21,7 +23,9 @@ namespace
 
 ScriptStringStack::ScriptStringStack()
 {
-   mBuffer = gInitialBuffer;
+   bool useStatic = !gInitialBlocksTaken;
+   gInitialBlocksTaken = true;
+   mBuffer = useStatic ? gInitialBuffer : static_cast<char *>(memoryAlloc(InitialBufferSize, true));
    mBufferSize = InitialBufferSize;
    mBuffer[0] = 0;
    for (U32 i = 0; i <= MaxArguments; i++)
@@ -36,7 +40,7 @@ ScriptStringStack::ScriptStringStack()
    mStartDepth = 0;
    mScratchOffset = 0;
    mReturnBufferSize = InitialReturnBufferSize;
-   mReturnBuffer = gInitialReturnBuffer;
+   mReturnBuffer = useStatic ? gInitialReturnBuffer : static_cast<char *>(memoryAlloc(InitialReturnBufferSize, true));
    mLiveTop = 0;
    mRunDepth = 0;
    mRunArgv = 0;

@@ -105,6 +105,17 @@ TEST_F(ConsoleLogFile, LineModeAppendsToWhatIsThere)
    EXPECT_EQ(rest, "one\r\ntwo\r\n");
 }
 
+TEST_F(ConsoleLogFile, LineModeCreatesAMissingFile)
+{
+   InTemporaryDirectory directory;
+   Con::setLogMode(1);
+   Con::printNormal("created");
+   Con::setLogMode(0);
+   std::string rest;
+   ASSERT_TRUE(startsWithHeader(readLog(), rest)) << readLog();
+   EXPECT_EQ(rest, "created\r\n");
+}
+
 TEST_F(ConsoleLogFile, SameLowBitsChangeNothing)
 {
    InTemporaryDirectory directory;

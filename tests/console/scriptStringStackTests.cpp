@@ -208,3 +208,14 @@ TEST(ScriptStringStack, ANestedCallDoesNotReuseTheOuterArgumentVector)
    EXPECT_STREQ(argv[0], "outer");
    EXPECT_STREQ(argv[1], "outer argument");
 }
+
+TEST(ScriptStringStack, StacksDoNotShareTheirBuffers)
+{
+   ScriptStringStack first;
+   ScriptStringStack second;
+   first.setText("first");
+   second.setText("second");
+   EXPECT_STREQ(first.currentText(), "first");
+   EXPECT_NE(first.getBuffer(), second.getBuffer());
+   EXPECT_NE(first.returnBuffer(1000), second.returnBuffer(1000));
+}
