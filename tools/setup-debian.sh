@@ -10,6 +10,7 @@ clang libclang-rt-14-dev
 libgtest-dev libgmock-dev libbenchmark-dev
 zlib1g-dev
 zip unzip
+lua5.4
 "
 
 missing=""

@@ -35,7 +35,28 @@ SimDynamicFieldTable::Entry *SimDynamicFieldTable::allocEntry()
    entry->name = nullptr;
    entry->value = nullptr;
    entry->next = nullptr;
+   entry->capacity = 0;
    return entry;
+}
+
+// Copies the value into the entry's buffer, which grows in steps of 16
+// bytes and is reused while the text fits: fields that scripts update in a
+// loop are not reallocated on every write.
+void SimDynamicFieldTable::storeValue(Entry *entry, const char *value)
+{
+   // The value may lie in the entry's own buffer.
+   U32 size = U32(strLength(value)) + 1;
+   if (size > entry->capacity)
+   {
+      U32 capacity = (size + 15) & ~15u;
+      char *buffer = static_cast<char *>(memoryAlloc(capacity, true));
+      memCopy(buffer, value, size);
+      memoryFree(entry->value);
+      entry->value = buffer;
+      entry->capacity = capacity;
+      return;
+   }
+   memMove(entry->value, value, size);
 }
 
 void SimDynamicFieldTable::freeEntry(Entry *entry)
@@ -43,6 +64,7 @@ void SimDynamicFieldTable::freeEntry(Entry *entry)
    EntryPool &pool = entryPool();
    memoryFree(entry->value);
    entry->value = nullptr;
+   entry->capacity = 0;
    entry->name = nullptr;
    entry->next = pool.freeList;
    pool.freeList = entry;
@@ -95,14 +117,12 @@ void SimDynamicFieldTable::setFieldValue(InternedString name, const char *value)
    {
       if (*link)
       {
-         char *copy = strDuplicate(value);
-         memoryFree((*link)->value);
-         (*link)->value = copy;
+         storeValue(*link, value);
          return;
       }
       Entry *entry = allocEntry();
       entry->name = name;
-      entry->value = strDuplicate(value);
+      storeValue(entry, value);
       *link = entry;
       mChangeCount++;
       return;

@@ -22,8 +22,9 @@ public:
    struct Entry
    {
       InternedString name;
-      char          *value;  // heap copy
+      char          *value;     // heap copy
       Entry         *next;
+      U32            capacity;  // bytes of the value's buffer
    };
 
    class Iterator
@@ -59,6 +60,7 @@ private:
    U32 mChangeCount;
 
    static Entry *allocEntry();
+   static void storeValue(Entry *entry, const char *value);
    static void freeEntry(Entry *entry);
 
    SimDynamicFieldTable(const SimDynamicFieldTable &) = delete;

@@ -82,6 +82,32 @@ namespace
       return kept.text;
    }
 
+   // The id at the start of a text, read as strToInt reads it (decimal
+   // digits, a value too large for a long saturating, then its low 32 bits),
+   // and the first '/' after the first character, or null. One pass over
+   // the text: lookup by id is the most frequent lookup of all.
+   SimObjectId leadingId(const char *text, const char *&slash)
+   {
+      // 18 digits always fit; a longer number is checked digit by digit.
+      const U64 saturated = 0x7FFFFFFFFFFFFFFFull;
+      U64 value = 0;
+      const char *c = text;
+      for (S32 digits = 0; *c >= '0' && *c <= '9' && digits < 18; c++, digits++)
+         value = value * 10 + U64(*c - '0');
+      for (; *c >= '0' && *c <= '9'; c++)
+         value = value > (saturated - U64(*c - '0')) / 10 ? saturated : value * 10 + U64(*c - '0');
+      slash = nullptr;
+      for (const char *at = c > text ? c : text + 1; *at; at++)
+      {
+         if (*at == '/')
+         {
+            slash = at;
+            break;
+         }
+      }
+      return SimObjectId(value & 0xFFFFFFFFu);
+   }
+
    template <class T>
    T *createStartupObject(const char *name)
    {
@@ -213,8 +239,8 @@ SimObject *Sim::findObject(const char *text)
 
    if (charIsDigit(text[0]))
    {
-      const char *slash = strFindChar(text + 1, '/');
-      SimObject *object = findObjectById(SimObjectId(strToInt(text)));
+      const char *slash = nullptr;
+      SimObject *object = findObjectById(leadingId(text, slash));
       if (!slash)
          return object;
       return object ? object->findObject(slash + 1) : nullptr;

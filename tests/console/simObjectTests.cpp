@@ -261,6 +261,15 @@ TEST(SimDynamicFieldTable, RemovalAppendAndChangeCounter)
    EXPECT_EQ(order[1], names[1]);
    EXPECT_EQ(order[2], first);
 
+   // A value taken from the table itself, shorter and then longer.
+   table.setFieldValue(first, table.getFieldValue(first) + 1);
+   EXPECT_STREQ(table.getFieldValue(first), "gain");
+   std::string longer(100, 'v');
+   table.setFieldValue(first, longer.c_str());
+   table.setFieldValue(first, table.getFieldValue(first));
+   EXPECT_EQ(std::string(table.getFieldValue(first)), longer);
+   table.setFieldValue(first, "again");
+
    SimDynamicFieldTable copy;
    copy.assignFrom(&table);
    EXPECT_EQ(copy.getChangeCount(), 4u);
