@@ -38,6 +38,14 @@ namespace Compiler
 
    // Where new nodes are in the source: the grammar that is parsing says.
    void setParserPosition(const char* (*currentFile)(), S32 (*currentLine)());
+
+   // Expressions nest at most this deep; a parse that builds a deeper one
+   // is stopped with "expression nested too deeply".
+   enum
+   {
+      MaxExpressionDepth = 2048
+   };
+   bool expressionTooDeep();
 }
 
 class StmtNode
@@ -64,6 +72,11 @@ protected:
 class ExprNode : public StmtNode
 {
 public:
+   // Height of the expression tree below and including this node: the code
+   // generator walks expressions recursively, so the parser refuses trees
+   // higher than Compiler::MaxExpressionDepth.
+   U32 depth;
+
    U32 precompileStmt(U32 loopCount) override;
    U32 compileStmt(CodeWord* code, U32 ip, U32 continuePoint, U32 breakPoint) override;
 

@@ -29,6 +29,34 @@ namespace
    S32 (*positionLine)() = nullptr;
 
    StmtNode* statementListTail = nullptr;
+   U32 deepestExpression = 0;
+
+   U32 depthOf(const ExprNode* expr)
+   {
+      return expr ? expr->depth : 0;
+   }
+
+   U32 deepestOf(const StmtNode* chain)
+   {
+      U32 deepest = 0;
+      for (const StmtNode* walk = chain; walk; walk = walk->next)
+      {
+         U32 depth = depthOf(static_cast<const ExprNode*>(walk));
+         if (depth > deepest)
+            deepest = depth;
+      }
+      return deepest;
+   }
+
+   // A node one above the highest of its children.
+   void setDepth(ExprNode* node, U32 a, U32 b = 0, U32 c = 0)
+   {
+      U32 highest = a > b ? a : b;
+      highest = highest > c ? highest : c;
+      node->depth = highest + 1;
+      if (node->depth > deepestExpression)
+         deepestExpression = node->depth;
+   }
 
    template <class T> T* newNode()
    {
@@ -62,8 +90,14 @@ char* copyToSyntaxTree(const char* text)
    return copy;
 }
 
+bool expressionTooDeep()
+{
+   return deepestExpression > MaxExpressionDepth;
+}
+
 void freeSyntaxTree()
 {
+   deepestExpression = 0;
    nodeMemory().releaseAll();
    for (U32 i = 0; i < longTexts().size(); i++)
       memoryFree(longTexts()[i]);
@@ -203,6 +237,7 @@ FloatBinaryExprNode* FloatBinaryExprNode::alloc(S32 op, ExprNode* left, ExprNode
    node->op = op;
    node->left = left;
    node->right = right;
+   setDepth(node, depthOf(left), depthOf(right));
    return node;
 }
 
@@ -214,6 +249,7 @@ IntBinaryExprNode* IntBinaryExprNode::alloc(S32 op, ExprNode* left, ExprNode* ri
    node->right = right;
    node->subType = ReqInt;
    node->operand = InvalidOpcode;
+   setDepth(node, depthOf(left), depthOf(right));
    return node;
 }
 
@@ -224,6 +260,7 @@ StreqExprNode* StreqExprNode::alloc(ExprNode* left, ExprNode* right, bool eq)
    node->left = left;
    node->right = right;
    node->eq = eq;
+   setDepth(node, depthOf(left), depthOf(right));
    return node;
 }
 
@@ -234,6 +271,7 @@ StrcatExprNode* StrcatExprNode::alloc(ExprNode* left, ExprNode* right, S32 appen
    node->left = left;
    node->right = right;
    node->appendChar = appendChar;
+   setDepth(node, depthOf(left), depthOf(right));
    return node;
 }
 
@@ -243,6 +281,7 @@ CommaCatExprNode* CommaCatExprNode::alloc(ExprNode* left, ExprNode* right)
    node->op = 0;
    node->left = left;
    node->right = right;
+   setDepth(node, depthOf(left), depthOf(right));
    return node;
 }
 
@@ -253,6 +292,7 @@ ConditionalExprNode* ConditionalExprNode::alloc(ExprNode* testExpr, ExprNode* tr
    node->trueExpr = trueExpr;
    node->falseExpr = falseExpr;
    node->integer = false;
+   setDepth(node, depthOf(testExpr), depthOf(trueExpr), depthOf(falseExpr));
    return node;
 }
 
@@ -262,6 +302,7 @@ IntUnaryExprNode* IntUnaryExprNode::alloc(S32 op, ExprNode* expr)
    node->op = op;
    node->expr = expr;
    node->integer = true;
+   setDepth(node, depthOf(expr));
    return node;
 }
 
@@ -270,6 +311,7 @@ FloatUnaryExprNode* FloatUnaryExprNode::alloc(S32 op, ExprNode* expr)
    FloatUnaryExprNode* node = newNode<FloatUnaryExprNode>();
    node->op = op;
    node->expr = expr;
+   setDepth(node, depthOf(expr));
    return node;
 }
 
@@ -278,6 +320,7 @@ VarNode* VarNode::alloc(InternedString varName, ExprNode* arrayIndex)
    VarNode* node = newNode<VarNode>();
    node->varName = varName;
    node->arrayIndex = arrayIndex;
+   setDepth(node, depthOf(arrayIndex));
    return node;
 }
 
@@ -286,6 +329,7 @@ IntNode* IntNode::alloc(S32 value)
    IntNode* node = newNode<IntNode>();
    node->value = value;
    node->index = 0;
+   setDepth(node, 0);
    return node;
 }
 
@@ -294,6 +338,7 @@ FloatNode* FloatNode::alloc(F64 value)
    FloatNode* node = newNode<FloatNode>();
    node->value = value;
    node->index = 0;
+   setDepth(node, 0);
    return node;
 }
 
@@ -304,6 +349,7 @@ StrConstNode* StrConstNode::alloc(const char* str, bool tag)
    node->fVal = 0;
    node->index = 0;
    node->tag = tag;
+   setDepth(node, 0);
    return node;
 }
 
@@ -313,6 +359,7 @@ ConstantNode* ConstantNode::alloc(InternedString value)
    node->value = value;
    node->fVal = 0;
    node->index = 0;
+   setDepth(node, 0);
    return node;
 }
 
@@ -323,6 +370,7 @@ AssignExprNode* AssignExprNode::alloc(InternedString varName, ExprNode* arrayInd
    node->expr = expr;
    node->arrayIndex = arrayIndex;
    node->subType = ReqNone;
+   setDepth(node, depthOf(expr), depthOf(arrayIndex));
    return node;
 }
 
@@ -335,6 +383,7 @@ AssignOpExprNode* AssignOpExprNode::alloc(InternedString varName, ExprNode* arra
    node->op = op;
    node->operand = InvalidOpcode;
    node->subType = ReqNone;
+   setDepth(node, depthOf(expr), depthOf(arrayIndex));
    return node;
 }
 
@@ -342,6 +391,7 @@ TTagDerefNode* TTagDerefNode::alloc(ExprNode* expr)
 {
    TTagDerefNode* node = newNode<TTagDerefNode>();
    node->expr = expr;
+   setDepth(node, depthOf(expr));
    return node;
 }
 
@@ -349,6 +399,7 @@ TTagExprNode* TTagExprNode::alloc(InternedString tag)
 {
    TTagExprNode* node = newNode<TTagExprNode>();
    node->tag = tag;
+   setDepth(node, 0);
    return node;
 }
 
@@ -365,6 +416,7 @@ FuncCallExprNode* FuncCallExprNode::alloc(InternedString funcName, InternedStrin
       node->callType = ParentCall;
    else
       node->callType = FunctionCall;
+   setDepth(node, deepestOf(args));
    return node;
 }
 
@@ -374,6 +426,7 @@ SlotAccessNode* SlotAccessNode::alloc(ExprNode* objectExpr, ExprNode* arrayExpr,
    node->objectExpr = objectExpr;
    node->arrayExpr = arrayExpr;
    node->slotName = slotName;
+   setDepth(node, depthOf(objectExpr), depthOf(arrayExpr));
    return node;
 }
 
@@ -385,6 +438,7 @@ SlotAssignNode* SlotAssignNode::alloc(ExprNode* objectExpr, ExprNode* arrayExpr,
    node->arrayExpr = arrayExpr;
    node->slotName = slotName;
    node->valueExpr = valueExpr;
+   setDepth(node, depthOf(objectExpr), depthOf(arrayExpr), depthOf(valueExpr));
    return node;
 }
 
@@ -399,6 +453,7 @@ SlotAssignOpNode* SlotAssignOpNode::alloc(ExprNode* objectExpr, InternedString s
    node->valueExpr = valueExpr;
    node->operand = InvalidOpcode;
    node->subType = ReqNone;
+   setDepth(node, depthOf(objectExpr), depthOf(arrayExpr), depthOf(valueExpr));
    return node;
 }
 
@@ -416,5 +471,9 @@ ObjectDeclNode* ObjectDeclNode::alloc(ExprNode* classNameExpr, ExprNode* objectN
    node->subObjects = subObjects;
    node->isDatablock = isDatablock;
    node->failOffset = 0;
+   // Sub-objects nest through the parser's stack; their bodies are sized
+   // one object at a time.
+   setDepth(node, depthOf(classNameExpr), depthOf(objectNameExpr),
+            deepestOf(argList) > deepestOf(slotDecls) ? deepestOf(argList) : deepestOf(slotDecls));
    return node;
 }

@@ -4,6 +4,7 @@
 #include "console/ast.h"
 #include "console/compileTables.h"
 #include "console/console.h"
+#include "core/tVector.h"
 #include "platform/platformString.h"
 #include <cmath>
 #include <cstdlib>
@@ -51,6 +52,12 @@ namespace
          case OpShiftRight: type = ReqInt; operand = IntShiftRight; break;
          default: type = ReqInt; operand = InvalidOpcode; break;
       }
+   }
+
+   // Warnings name the file, or "<input>" for evaluated text.
+   const char* positionName(const char* fileName)
+   {
+      return fileName ? fileName : "<input>";
    }
 
    U32 emitIdent(CodeWord* code, U32 ip, InternedString ident)
@@ -133,7 +140,8 @@ U32 BreakStmtNode::precompileStmt(U32 loopCount)
    inLoop = loopCount > 0;
    if (!inLoop)
    {
-      Con::printWarning("%s (%d): break outside of loop... ignoring.", dbgFileName, dbgLineNumber);
+      Con::printWarning("%s (%d): break outside of loop... ignoring.", positionName(dbgFileName),
+                        dbgLineNumber);
       return 0;
    }
    countLineBreak();
@@ -156,7 +164,8 @@ U32 ContinueStmtNode::precompileStmt(U32 loopCount)
    inLoop = loopCount > 0;
    if (!inLoop)
    {
-      Con::printWarning("%s (%d): continue outside of loop... ignoring.", dbgFileName, dbgLineNumber);
+      Con::printWarning("%s (%d): continue outside of loop... ignoring.", positionName(dbgFileName),
+                        dbgLineNumber);
       return 0;
    }
    countLineBreak();
@@ -193,18 +202,24 @@ U32 ReturnStmtNode::compileStmt(CodeWord* code, U32 ip, U32, U32)
 
 namespace
 {
-   // eq(x1) || (eq(x2) || (... || eq(xk))) over the chain of case values.
+   // eq(x1) || (eq(x2) || (... || eq(xk))) over the chain of case values,
+   // built from the last value back.
    ExprNode* switchComparison(ExprNode* left, ExprNode* values, bool string)
    {
-      ExprNode* rest = static_cast<ExprNode*>(values->next);
-      ExprNode* test;
-      if (string)
-         test = StreqExprNode::alloc(left, values, true);
-      else
-         test = IntBinaryExprNode::alloc(OpEqual, left, values);
-      if (!rest)
-         return test;
-      return IntBinaryExprNode::alloc(OpOr, test, switchComparison(left, rest, string));
+      Vector<ExprNode*> chain;
+      for (StmtNode* walk = values; walk; walk = walk->next)
+         chain.pushBack(static_cast<ExprNode*>(walk));
+      ExprNode* test = nullptr;
+      for (U32 i = chain.size(); i-- > 0; )
+      {
+         ExprNode* eq;
+         if (string)
+            eq = StreqExprNode::alloc(left, chain[i], true);
+         else
+            eq = IntBinaryExprNode::alloc(OpEqual, left, chain[i]);
+         test = test ? IntBinaryExprNode::alloc(OpOr, eq, test) : eq;
+      }
+      return test;
    }
 }
 
@@ -508,7 +523,7 @@ U32 CommaCatExprNode::compile(CodeWord* code, U32 ip, TypeReq type)
    code[ip++] = StringRewind;
    if (type == ReqInt || type == ReqFloat)
       Con::printWarning("%s (%d): converting comma string to a number... probably wrong.",
-                        dbgFileName, dbgLineNumber);
+                        positionName(dbgFileName), dbgLineNumber);
    return emitConversion(code, ip, type, ReqString);
 }
 

@@ -46,20 +46,64 @@ namespace
 {
    const U32 MaxWordsWithoutSize = 64u * 1024 * 1024;
 
-   void writeCodeWords(Stream& output, const CodeWord* code, U32 count)
+   // The bytes of a compiled-script file, gathered to be written at once.
+   class FileBytes
    {
-      for (U32 i = 0; i < count; i++)
+   public:
+      void u8(U8 value) { mBytes.pushBack(value); }
+
+      void u32(U32 value)
       {
-         U32 word = U32(code[i]);
-         if (word < 255)
-            output.write(U8(word));
-         else
+         U32 at = mBytes.size();
+         mBytes.growBy(4);
+         mBytes[at] = U8(value);
+         mBytes[at + 1] = U8(value >> 8);
+         mBytes[at + 2] = U8(value >> 16);
+         mBytes[at + 3] = U8(value >> 24);
+      }
+
+      void f64(F64 value)
+      {
+         U64 bits;
+         memCopy(&bits, &value, sizeof(bits));
+         for (U32 i = 0; i < 8; i++)
+            u8(U8(bits >> (8 * i)));
+      }
+
+      void bytes(U32 count, const void* data)
+      {
+         if (!count)
+            return;
+         U32 at = mBytes.size();
+         mBytes.growBy(count);
+         memCopy(mBytes.address() + at, data, count);
+      }
+
+      // Each word as one byte when it is below 255, else 255 and the word.
+      void codeWords(const CodeWord* code, U32 count)
+      {
+         mBytes.reserve(mBytes.size() + count);
+         for (U32 i = 0; i < count; i++)
          {
-            output.write(U8(255));
-            output.write(word);
+            U32 word = U32(code[i]);
+            if (word < 255)
+               u8(U8(word));
+            else
+            {
+               u8(255);
+               u32(word);
+            }
          }
       }
-   }
+
+      bool writeTo(Stream& output) const
+      {
+         return output.writeBytes(mBytes.size(), mBytes.address());
+      }
+
+   private:
+      Vector<U8> mBytes;
+   };
 
    // Reads what a compiled-script file holds, refusing counts larger than the
    // bytes left in the stream.
@@ -416,7 +460,8 @@ bool CodeBlock::compileToStream(Stream& output, const char* scriptFileName, cons
 
 void CodeBlock::writeCompiled(Stream& output)
 {
-   output.write(U32(FileVersion));
+   FileBytes file;
+   file.u32(FileVersion);
 
    resetCompileTables();
    beginLineTable(this);
@@ -428,47 +473,47 @@ void CodeBlock::writeCompiled(Stream& output)
                        ? static_cast<U32*>(memoryAlloc(lineBreakPairCount * 2 * sizeof(U32), true))
                        : nullptr;
 
-   // The tables are written before emission: identifiers that only the
+   // The tables are taken before emission: identifiers that only the
    // emission pass adds lie beyond the written table and load as "".
    const CompileStringTable* strings[2] = { &globalStringTable, &functionStringTable };
    for (const CompileStringTable* table : strings)
    {
-      output.write(table->totalSize());
-      if (table->totalSize())
-         output.writeBytes(table->totalSize(), table->bytes());
+      file.u32(table->totalSize());
+      file.bytes(table->totalSize(), table->bytes());
    }
    const CompileFloatTable* floats[2] = { &globalFloatTable, &functionFloatTable };
    for (const CompileFloatTable* table : floats)
    {
-      output.write(table->count());
+      file.u32(table->count());
       for (U32 i = 0; i < table->count(); i++)
-         output.write(table->values()[i]);
+         file.f64(table->values()[i]);
    }
 
    beginLineTable(this);
    U32 end = compileBlock(statementList, code, 0, 0, 0);
    if (end < codeSize)
       code[end] = Return;
+   beginLineTable(nullptr);
    if (end + 1 != codeSize)
       Con::printError("CodeBlock::compile - precompile size mismatch, a precompile/compile function pair is probably mismatched.");
 
-   output.write(codeSize);
-   output.write(lineBreakPairCount);
-   writeCodeWords(output, code, codeSize);
+   file.u32(codeSize);
+   file.u32(lineBreakPairCount);
+   file.codeWords(code, codeSize);
    for (U32 i = 0; i < lineBreakPairCount * 2; i++)
-      output.write(lineBreakPairs[i]);
+      file.u32(lineBreakPairs[i]);
 
-   output.write(identFixupTable.count());
+   file.u32(identFixupTable.count());
    Vector<U32> uses;
    for (U32 i = 0; i < identFixupTable.count(); i++)
    {
       identFixupTable.collectUses(i, uses);
-      output.write(identFixupTable.offset(i));
-      output.write(uses.size());
+      file.u32(identFixupTable.offset(i));
+      file.u32(uses.size());
       for (U32 u = 0; u < uses.size(); u++)
-         output.write(uses[u]);
+         file.u32(uses[u]);
    }
-   beginLineTable(nullptr);
+   file.writeTo(output);
 }
 
 //-----------------------------------------------------------------------------

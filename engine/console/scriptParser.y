@@ -163,7 +163,17 @@ declarations
    : %empty
       { $$.head = nullptr; $$.tail = nullptr; }
    | declarations declaration
-      { appendToStatementList($2); $$ = $1; }
+      {
+         // The code generator recurses over expressions: refuse what would
+         // run it out of stack.
+         if (expressionTooDeep())
+         {
+            ScriptScanner::scriptError("expression nested too deeply");
+            YYABORT;
+         }
+         appendToStatementList($2);
+         $$ = $1;
+      }
    ;
 
 declaration

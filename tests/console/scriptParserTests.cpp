@@ -119,3 +119,38 @@ TEST(ScriptParser, AcceptedTexts)
    for (const char* text : texts)
       EXPECT_FALSE(compileToFile(text).empty()) << text;
 }
+
+namespace
+{
+   std::string repeated(const char* text, int count)
+   {
+      std::string out;
+      for (int i = 0; i < count; i++)
+         out += text;
+      return out;
+   }
+}
+
+TEST(ScriptParser, NestingIsBoundedBeforeCodeGeneration)
+{
+   ConsoleCapture console;
+   struct Case { std::string script; bool compiles; };
+   const Case cases[] = {
+      // Left-associative chains do not grow the parser's stack; their depth
+      // is checked on its own.
+      { "%a = 1" + repeated(" + 1", 5000) + ";", false },
+      { "%a = 1" + repeated(" @ 1", 2000) + ";", true },
+      { "%a = b" + repeated(".c()", 3000) + ";", false },
+      { "switch (%a) { case 1" + repeated(" or 1", 3000) + ": %b = 1; }", false },
+      { "%a = " + repeated("-", 3000) + "1;", false },
+      // Right-nested forms stop at the parser's stack limit.
+      { "%a = " + repeated("(", 11000) + "1" + repeated(")", 11000) + ";", false },
+      { repeated("if (1) {} else ", 1600) + "%a = 1;", true },
+      { repeated("while (1) ", 2400) + "%a = 1;", true },
+      { repeated("new A() { ", 1000) + repeated("}; ", 1000), true },
+   };
+   for (const Case& c : cases)
+      EXPECT_EQ(c.compiles, !compileToFile(c.script.c_str()).empty()) << c.script.substr(0, 40);
+   EXPECT_TRUE(console.has("test.cs Line: 1 - expression nested too deeply"));
+   EXPECT_TRUE(console.has("test.cs Line: 1 - parser stack overflow"));
+}
