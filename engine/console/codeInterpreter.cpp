@@ -165,6 +165,81 @@ namespace
       return S64(value);
    }
 
+   // The variables one run has found, by interned name. A frame's entries
+   // stay in place while the frame lives, so a run's locals stay valid for
+   // the whole run; global entries stay valid until one is removed
+   // (VariableTable::smRemovals). Misses are not remembered, so a variable
+   // created later is found then.
+   class VariableCache
+   {
+   public:
+      enum
+      {
+         SlotCount = 16
+      };
+
+      explicit VariableCache(ScriptExecState& state) : mState(state)
+      {
+         for (U32 i = 0; i < SlotCount; i++)
+            mSlots[i].name = nullptr;
+      }
+
+      VariableTable::Entry* select(InternedString name, bool create)
+      {
+         if (!name)
+         {
+            mState.mCurrentVariable = nullptr;
+            return nullptr;
+         }
+         Slot& slot = mSlots[slotOf(name)];
+         if (slot.name == name && (name[0] != '$' || slot.removals == VariableTable::smRemovals))
+         {
+            mState.mCurrentVariable = slot.entry;
+            return slot.entry;
+         }
+         if (create)
+            mState.selectVariableCreate(name);
+         else
+            mState.selectVariable(name);
+         VariableTable::Entry* entry = mState.mCurrentVariable;
+         if (entry)
+         {
+            slot.name = name;
+            slot.entry = entry;
+            slot.removals = VariableTable::smRemovals;
+         }
+         return entry;
+      }
+
+   private:
+      struct Slot
+      {
+         InternedString name;
+         VariableTable::Entry* entry;
+         U32 removals;
+      };
+
+      static U32 slotOf(InternedString name)
+      {
+         const uintptr_t address = reinterpret_cast<uintptr_t>(name);
+         return U32((address >> 3) ^ (address >> 8)) & (SlotCount - 1);
+      }
+
+      ScriptExecState& mState;
+      Slot mSlots[SlotCount];
+   };
+
+   // The numeric forms of a variable, without a call for the usual kinds.
+   inline F64 variableFloat(VariableTable::Entry* variable)
+   {
+      return variable->isEngineBound() ? F64(variable->getFloat()) : F64(variable->mFloatValue);
+   }
+
+   inline S64 variableInt(VariableTable::Entry* variable)
+   {
+      return variable->isEngineBound() ? S64(variable->getInt()) : S64(variable->mIntValue);
+   }
+
    // Turns a tag literal into a network tag the first time it runs: the text
    // is interned in the tagged-string table and its first byte becomes 0x01
    // followed by the tag id in decimal. A tag constant owns at least 7 bytes;
@@ -302,12 +377,18 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
    }
 
    VariableTable::Entry* variable = nullptr;
+   VariableCache variables(state);
    SimObject*& currentObject = interp.currentObject;
    U32 failIndex = 0;
    S64* const ints = interp.intStack;
    F64* const fls = interp.floatStack;
-   U32& intTop = interp.intTop;
-   U32& floatTop = interp.floatTop;
+   // The stack tops live in registers while the loop runs; they are written
+   // back before anything that may run script (calls, objects, fields) and
+   // read again after it.
+   U32 intTop = interp.intTop;
+   U32 floatTop = interp.floatTop;
+#define CRELIX_SAVE_TOPS() (interp.intTop = intTop, interp.floatTop = floatTop)
+#define CRELIX_LOAD_TOPS() (intTop = interp.intTop, floatTop = interp.floatTop)
 
 #define CRELIX_STOP(what) do { abortEvaluation(this, ip, what); goto exitRun; } while (0)
 #define CRELIX_PUSH_INT(value) do { if (intTop >= Interpreter::StackSize - 1) CRELIX_STOP("integer stack overflow"); ints[++intTop] = (value); } while (0)
@@ -353,8 +434,10 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                ip = failIndex;
                break;
             }
+            CRELIX_SAVE_TOPS();
             const bool created = ScriptObjects::create(this, ip - 4, parentName, isDatablock,
                                                        objectArgc, objectArgv, interp.newObject);
+            CRELIX_LOAD_TOPS();
             if (interp.aborting)
                goto exitRun;
             if (!created)
@@ -371,7 +454,9 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                CRELIX_NEED_INTS(1);
                enclosingId = S32(ints[intTop]);
             }
+            CRELIX_SAVE_TOPS();
             const S32 id = ScriptObjects::add(this, ip - 2, interp.newObject, atRoot, enclosingId);
+            CRELIX_LOAD_TOPS();
             if (interp.aborting)
                goto exitRun;
             if (id == 0)
@@ -584,13 +669,11 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             break;
 
          case SelectVar:
-            state.selectVariable(identFromWord(code[ip++]));
-            variable = state.mCurrentVariable;
+            variable = variables.select(identFromWord(code[ip++]), false);
             break;
 
          case SelectVarCreate:
-            state.selectVariableCreate(identFromWord(code[ip++]));
-            variable = state.mCurrentVariable;
+            variable = variables.select(identFromWord(code[ip++]), true);
             break;
 
          case SelectVarByString:
@@ -604,11 +687,11 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             break;
 
          case LoadVarInt:
-            CRELIX_PUSH_INT(variable ? S64(variable->getInt()) : 0);
+            CRELIX_PUSH_INT(variable ? variableInt(variable) : 0);
             break;
 
          case LoadVarFloat:
-            CRELIX_PUSH_FLOAT(variable ? F64(variable->getFloat()) : 0);
+            CRELIX_PUSH_FLOAT(variable ? variableFloat(variable) : 0);
             break;
 
          case LoadVarString:
@@ -651,39 +734,65 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             break;
 
          case LoadFieldInt:
-            CRELIX_PUSH_INT(currentObject
-                               ? S64(U32(ScriptNumbers::textToInt(ScriptObjects::getField(currentObject, interp.currentField, interp.fieldIndex))))
-                               : 0);
+         {
+            S64 value = 0;
+            if (currentObject)
+            {
+               CRELIX_SAVE_TOPS();
+               value = S64(U32(ScriptNumbers::textToInt(
+                  ScriptObjects::getField(currentObject, interp.currentField, interp.fieldIndex))));
+               CRELIX_LOAD_TOPS();
+            }
+            CRELIX_PUSH_INT(value);
             break;
+         }
 
          case LoadFieldFloat:
-            CRELIX_PUSH_FLOAT(currentObject
-                                 ? F64(ScriptNumbers::textToFloat(ScriptObjects::getField(currentObject, interp.currentField, interp.fieldIndex)))
-                                 : 0);
+         {
+            F64 value = 0;
+            if (currentObject)
+            {
+               CRELIX_SAVE_TOPS();
+               value = ScriptNumbers::textToFloat(
+                  ScriptObjects::getField(currentObject, interp.currentField, interp.fieldIndex));
+               CRELIX_LOAD_TOPS();
+            }
+            CRELIX_PUSH_FLOAT(value);
             break;
+         }
 
          case LoadFieldString:
-            strings.setText(currentObject ? ScriptObjects::getField(currentObject, interp.currentField, interp.fieldIndex)
-                                          : nullptr);
+            if (currentObject)
+            {
+               CRELIX_SAVE_TOPS();
+               strings.setText(ScriptObjects::getField(currentObject, interp.currentField, interp.fieldIndex));
+               CRELIX_LOAD_TOPS();
+            }
+            else
+               strings.setText(nullptr);
             break;
 
          case StoreFieldInt:
-            CRELIX_NEED_INTS(1);
-            strings.setInt(S32(ints[intTop]));
-            if (currentObject)
-               ScriptObjects::setField(currentObject, interp.currentField, interp.fieldIndex, strings.currentText());
-            break;
-
          case StoreFieldFloat:
-            CRELIX_NEED_FLOATS(1);
-            strings.setFloat(fls[floatTop]);
-            if (currentObject)
-               ScriptObjects::setField(currentObject, interp.currentField, interp.fieldIndex, strings.currentText());
-            break;
-
          case StoreFieldString:
+            if (instruction == StoreFieldInt)
+            {
+               CRELIX_NEED_INTS(1);
+               strings.setInt(S32(ints[intTop]));
+            }
+            else if (instruction == StoreFieldFloat)
+            {
+               CRELIX_NEED_FLOATS(1);
+               strings.setFloat(fls[floatTop]);
+            }
             if (currentObject)
+            {
+               CRELIX_SAVE_TOPS();
                ScriptObjects::setField(currentObject, interp.currentField, interp.fieldIndex, strings.currentText());
+               CRELIX_LOAD_TOPS();
+               if (interp.aborting)
+                  goto exitRun;
+            }
             break;
 
          case StringToInt:
@@ -837,11 +946,15 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             }
 
             CRELIX_STEP();
+            CRELIX_SAVE_TOPS();
             if (entry->mType == NamespaceEntry::ScriptFunctionType)
             {
                if (entry->mCode)
+               {
                   entry->mCode->exec(entry->mFunctionOffset, fnName, entry->mNamespace, callArgc, callArgv,
                                      false, entry->mPackage, -1);
+                  CRELIX_LOAD_TOPS();
+               }
                else
                   strings.setText(nullptr);
             }
@@ -865,6 +978,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                      case NamespaceEntry::StringCallbackType:
                      {
                         const char* result = entry->cb.mStringCallback(state.mThisObject, S32(callArgc), callArgv);
+                        CRELIX_LOAD_TOPS();
                         if (result == strings.currentText())
                            strings.setLengthFromText();
                         else
@@ -877,6 +991,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                         const S32 result = entry->mType == NamespaceEntry::IntCallbackType
                                               ? entry->cb.mIntCallback(state.mThisObject, S32(callArgc), callArgv)
                                               : (entry->cb.mBoolCallback(state.mThisObject, S32(callArgc), callArgv) ? 1 : 0);
+                        CRELIX_LOAD_TOPS();
                         if (interp.aborting)
                            break;
                         if (next == StringToInt)
@@ -898,6 +1013,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                      case NamespaceEntry::FloatCallbackType:
                      {
                         const F64 result = entry->cb.mFloatCallback(state.mThisObject, S32(callArgc), callArgv);
+                        CRELIX_LOAD_TOPS();
                         if (interp.aborting)
                            break;
                         if (next == StringToInt)
@@ -919,6 +1035,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                      case NamespaceEntry::VoidCallbackType:
                      {
                         entry->cb.mVoidCallback(state.mThisObject, S32(callArgc), callArgv);
+                        CRELIX_LOAD_TOPS();
                         if (next != StringToNothing && !interp.aborting)
                            Con::printWarning("%s: Call to %s in %s uses result of void function call.",
                                              describePosition(callIp), fnName,
@@ -988,7 +1105,11 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             U32 line, savedOpcode;
             lineForInstruction(ip - 1, line, savedOpcode);
             if (line != 0 && interp.debugHooks)
+            {
+               CRELIX_SAVE_TOPS();
                interp.debugHooks->executionStopped(this, line);
+               CRELIX_LOAD_TOPS();
+            }
             if (interp.aborting)
                goto exitRun;
             instruction = savedOpcode;
@@ -1010,6 +1131,9 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
 #undef CRELIX_STOP
 
 exitRun:
+   CRELIX_SAVE_TOPS();
+#undef CRELIX_LOAD_TOPS
+#undef CRELIX_SAVE_TOPS
    if (interp.aborting)
    {
       // Unwind: the stacks return to their depths at entry and the result is

@@ -298,14 +298,19 @@ void VariableTable::removeEntry(Entry *entry)
       return;
    *link = entry->mNext;
    hash.mCount--;
+   smRemovals++;
    if (mExecState && mExecState->mCurrentVariable == entry)
       mExecState->mCurrentVariable = 0;
    releaseEntry(entry);
 }
 
+U32 VariableTable::smRemovals = 0;
+
 void VariableTable::clear()
 {
    HashData &hash = *mHashData;
+   if (!mExecState || this == &mExecState->mGlobalVars)
+      smRemovals++;
    for (U32 i = 0; i < hash.mSize; i++)
    {
       Entry *entry = hash.mData[i];

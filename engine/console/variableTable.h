@@ -120,6 +120,11 @@ public:
             visit(entry);
    }
 
+   // Counts every removal of entries from the global table (and from any
+   // table by removeEntry); holders of entry pointers, such as the
+   // interpreter's lookup cache, compare it to know theirs are still valid.
+   static U32 smRemovals;
+
    HashData *mHashData;
    ScriptExecState *mExecState;
    InternedString mScopeName;        // function name; null for a top-level run
