@@ -229,15 +229,19 @@ namespace
       Slot mSlots[SlotCount];
    };
 
-   // The numeric forms of a variable, without a call for the usual kinds.
+   // The numeric forms of a variable, without a call when they are known.
    inline F64 variableFloat(VariableTable::Entry* variable)
    {
-      return variable->isEngineBound() ? F64(variable->getFloat()) : F64(variable->mFloatValue);
+      if (!variable->isEngineBound() && !(variable->mStaleNumbers & VariableTable::Entry::StaleFloat))
+         return F64(variable->mFloatValue);
+      return F64(variable->getFloat());
    }
 
    inline S64 variableInt(VariableTable::Entry* variable)
    {
-      return variable->isEngineBound() ? S64(variable->getInt()) : S64(variable->mIntValue);
+      if (!variable->isEngineBound() && !(variable->mStaleNumbers & VariableTable::Entry::StaleInt))
+         return S64(variable->mIntValue);
+      return S64(variable->getInt());
    }
 
    // Turns a tag literal into a network tag the first time it runs: the text
