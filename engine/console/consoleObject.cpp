@@ -92,14 +92,60 @@ void AbstractClassRep::init()
       Con::linkNamespaces(mParentClass->mNamespace, mNamespace);
 }
 
-const AbstractClassRep::FieldInfo *AbstractClassRep::findField(InternedString name) const
+namespace
 {
+   // Lists up to this long are searched in order.
+   const U32 ShortFieldList = 8;
+
+   U32 fieldSlot(InternedString name, U32 mask)
+   {
+      uintptr_t address = reinterpret_cast<uintptr_t>(name);
+      return U32((address >> 3) ^ (address >> 11)) & mask;
+   }
+}
+
+void AbstractClassRep::buildFieldIndex()
+{
+   mFieldIndex.clear();
+   if (mFieldList.size() <= ShortFieldList)
+      return;
+   U32 size = 16;
+   while (size < mFieldList.size() * 2)
+      size <<= 1;
+   mFieldIndex.resize(size);
+   for (U32 i = 0; i < size; i++)
+      mFieldIndex[i] = -1;
+   // In list order, so that the first of equal names is the one found.
    for (U32 i = 0; i < mFieldList.size(); i++)
    {
-      if (mFieldList[i].fieldName == name)
-         return &mFieldList[i];
+      U32 slot = fieldSlot(mFieldList[i].fieldName, size - 1);
+      while (mFieldIndex[slot] >= 0 && mFieldList[U32(mFieldIndex[slot])].fieldName != mFieldList[i].fieldName)
+         slot = (slot + 1) & (size - 1);
+      if (mFieldIndex[slot] < 0)
+         mFieldIndex[slot] = S32(i);
    }
-   return nullptr;
+}
+
+const AbstractClassRep::FieldInfo *AbstractClassRep::findField(InternedString name) const
+{
+   if (mFieldIndex.empty())
+   {
+      for (U32 i = 0; i < mFieldList.size(); i++)
+      {
+         if (mFieldList[i].fieldName == name)
+            return &mFieldList[i];
+      }
+      return nullptr;
+   }
+   U32 mask = mFieldIndex.size() - 1;
+   for (U32 slot = fieldSlot(name, mask);; slot = (slot + 1) & mask)
+   {
+      S32 index = mFieldIndex[slot];
+      if (index < 0)
+         return nullptr;
+      if (mFieldList[U32(index)].fieldName == name)
+         return &mFieldList[U32(index)];
+   }
 }
 
 bool AbstractClassRep::isClass(const AbstractClassRep *other) const
@@ -184,6 +230,7 @@ void AbstractClassRep::initialize()
       for (U32 i = 0; i < smDeclaredFields.size(); i++)
          rep->mFieldList.pushBack(smDeclaredFields[i]);
       rep->mFieldList.compact();
+      rep->buildFieldIndex();
       smDeclaredFields.clear();
    }
    smDeclaredFields.compact();

@@ -155,6 +155,11 @@ private:
    AbstractClassRep *mNextClass;
    Namespace *mNamespace;
    FieldList mFieldList;
+   // Open-addressed table of field indices by name (-1 empty), for classes
+   // with many fields; its size is a power of two, or 0 for a short list.
+   Vector<S32> mFieldIndex;
+
+   void buildFieldIndex();
 
    static AbstractClassRep *smClassList;
    static FieldList smDeclaredFields;

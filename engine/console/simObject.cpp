@@ -293,7 +293,9 @@ bool SimObject::isMethod(const char *methodName)
 {
    if (!methodName || !*methodName || !mNamespace)
       return false;
-   return mNamespace->lookup(StringTable->insert(methodName)) != nullptr;
+   // A name that was never interned names no method.
+   InternedString name = StringTable->lookup(methodName);
+   return name && mNamespace->lookup(name) != nullptr;
 }
 
 const char *SimObject::tabCompleteMethod(const char *previousText, U32 baseLength, bool forward)

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 namespace
 {
    class RepTestBase : public ConsoleObject
@@ -44,6 +47,27 @@ namespace
       F32 mGamma = 0.0f;
    };
    ImplementConsoleClass(RepTestDerived);
+
+   // A class with more fields than are searched in order, and one name
+   // declared twice.
+   class RepTestWide : public ConsoleObject
+   {
+      DeclareConsoleClass(RepTestWide, ConsoleObject);
+
+   public:
+      static void declareFields()
+      {
+         char name[16];
+         for (int i = 0; i < 40; i++)
+         {
+            snprintf(name, sizeof(name), "wide%d", i);
+            addField(name, TypeS32, FieldOffset(mValues, RepTestWide) + i * 4);
+         }
+         addField("wide3", TypeF32, FieldOffset(mValues, RepTestWide));
+      }
+      S32 mValues[40] = {};
+   };
+   ImplementConsoleClass(RepTestWide);
 
    // Two network object classes whose names sort upper case first.
    class Zeta : public ConsoleObject
@@ -116,6 +140,21 @@ TEST_F(ClassRepTest, RemovedInheritedFieldStaysInTheBaseClass)
    EXPECT_NE(RepTestBase::smClassRep.findField(intern("alpha")), nullptr);
    EXPECT_EQ(RepTestDerived::smClassRep.findField(intern("alpha")), nullptr);
    EXPECT_NE(RepTestDerived::smClassRep.findField(intern("beta")), nullptr);
+}
+
+TEST_F(ClassRepTest, FindFieldInALongListFindsTheFirstOfEqualNames)
+{
+   const AbstractClassRep::FieldList &fields = RepTestWide::smClassRep.getFieldList();
+   ASSERT_EQ(fields.size(), 41u);
+   for (int i = 0; i < 40; i++)
+   {
+      std::string name = "wide" + std::to_string(i);
+      const AbstractClassRep::FieldInfo *field = RepTestWide::smClassRep.findField(intern(name.c_str()));
+      ASSERT_NE(field, nullptr) << name;
+      EXPECT_EQ(field, &fields[U32(i)]) << name;
+   }
+   EXPECT_EQ(RepTestWide::smClassRep.findField(intern("wide40")), nullptr);
+   EXPECT_EQ(RepTestWide::smClassRep.findField(intern("alpha")), nullptr);
 }
 
 TEST_F(ClassRepTest, GroupMarkersReplaceSpacesAndKeepTheGroupName)
