@@ -27,6 +27,7 @@
 #include "console/escapeSequences.h"
 #include "core/stringTable.h"
 #include "core/tVector.h"
+#include "platform/platformMemory.h"
 #include "platform/platformString.h"
 #include "console/scriptParserTokens.h"
 #include <cstdarg>
@@ -114,32 +115,39 @@ namespace
    struct Keyword
    {
       const char* text;
+      U32 length;
       S32 token;
    };
 
    const Keyword keywords[] = {
-      { "or", TokKwOr },
-      { "break", TokKwBreak },
-      { "return", TokKwReturn },
-      { "else", TokKwElse },
-      { "while", TokKwWhile },
-      { "do", TokKwDo },
-      { "if", TokKwIf },
-      { "for", TokKwFor },
-      { "continue", TokKwContinue },
-      { "function", TokKwFunction },
-      { "new", TokKwNew },
-      { "datablock", TokKwDatablock },
-      { "case", TokKwCase },
-      { "switch", TokKwSwitch },
-      { "default", TokKwDefault },
-      { "package", TokKwPackage },
-      { "namespace", TokKwNamespace },
+      { "or", 2, TokKwOr },
+      { "break", 5, TokKwBreak },
+      { "return", 6, TokKwReturn },
+      { "else", 4, TokKwElse },
+      { "while", 5, TokKwWhile },
+      { "do", 2, TokKwDo },
+      { "if", 2, TokKwIf },
+      { "for", 3, TokKwFor },
+      { "continue", 8, TokKwContinue },
+      { "function", 8, TokKwFunction },
+      { "new", 3, TokKwNew },
+      { "datablock", 9, TokKwDatablock },
+      { "case", 4, TokKwCase },
+      { "switch", 6, TokKwSwitch },
+      { "default", 7, TokKwDefault },
+      { "package", 7, TokKwPackage },
+      { "namespace", 9, TokKwNamespace },
    };
 
-   bool wordIs(U32 start, U32 length, const char* text)
+   template <U32 N> bool wordIs(U32 start, U32 length, const char (&text)[N])
    {
-      return strLength(text) == length && strCompareN(scanText + start, text, length) == 0;
+      return length == N - 1 && memCompare(scanText + start, text, N - 1) == 0;
+   }
+
+   bool wordIs(U32 start, U32 length, const Keyword& keyword)
+   {
+      return length == keyword.length && scanText[start] == keyword.text[0] &&
+             memCompare(scanText + start, keyword.text, length) == 0;
    }
 
    // Decimal and hexadecimal integers are held in 32 bits; larger literals
@@ -251,7 +259,7 @@ namespace
       }
       for (const Keyword& keyword : keywords)
       {
-         if (wordIs(start, length, keyword.text))
+         if (wordIs(start, length, keyword))
          {
             CMDlval.i = lineNumber;
             return token(keyword.token, end);
