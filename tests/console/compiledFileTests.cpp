@@ -1,4 +1,7 @@
 #include "compilerTestSupport.h"
+#include "core/fileStream.h"
+#include "core/resManager.h"
+#include "platform/fileSystem.h"
 #include <cstring>
 
 using namespace Compiler;
@@ -181,4 +184,40 @@ TEST(CompiledFile, FixupOffsetBeyondTheTableIsTheEmptyIdentifier)
    ASSERT_NE(nullptr, block);
    EXPECT_EQ(identWord(""), block->code[3]);
    delete block;
+}
+
+TEST(CompiledFile, CompileWritesTheFileThroughTheResourceManager)
+{
+   ensureStringTable();
+   if (!ResourceManager)
+      ResourceManager::createGlobal();
+   const char* script = "function f(%a) { return %a @ \"!\"; }";
+   const char* output = "compilerTestOutput/sub/f.cs.dso";
+   Platform::deleteFile(output);
+
+   CodeBlock* block = new CodeBlock();
+   ASSERT_TRUE(block->compile(output, "compilerTestOutput/sub/f.cs", script));
+   delete block;
+
+   // Byte for byte what the stream writer produces, and known as a resource.
+   std::vector<U8> expected = compileToFile(script, "compilerTestOutput/sub/f.cs");
+   FileStream written;
+   ASSERT_TRUE(written.open(output, File::Read));
+   std::vector<U8> bytes(written.getSize());
+   ASSERT_TRUE(written.readBytes(U32(bytes.size()), bytes.data()));
+   EXPECT_EQ(expected, bytes);
+   EXPECT_NE(nullptr, ResourceManager->find(output));
+
+   // A syntax error writes nothing; an unwritable name is refused silently.
+   ConsoleCapture console;
+   block = new CodeBlock();
+   EXPECT_FALSE(block->compile("compilerTestOutput/bad.cs.dso", "compilerTestOutput/bad.cs", "function ("));
+   delete block;
+   EXPECT_FALSE(Platform::isFile("compilerTestOutput/bad.cs.dso"));
+   block = new CodeBlock();
+   size_t printed = ConsoleCapture::lines().size();
+   EXPECT_FALSE(block->compile("../outside.cs.dso", "outside.cs", script));
+   EXPECT_EQ(printed, ConsoleCapture::lines().size());
+   delete block;
+   Platform::deleteFile(output);
 }
