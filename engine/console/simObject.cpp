@@ -161,6 +161,10 @@ void SimObject::declareFields()
 
 bool SimObject::registerObject()
 {
+   // Entering a registered object into the tables a second time would link
+   // it to itself.
+   if (mFlags & Added)
+      return true;
    mFlags &= ~(Removed | Deleted);
    if (mId == 0)
       mId = Sim::takeNextObjectId();

@@ -38,12 +38,12 @@ TEST_F(SimObjectSaveTest, NewFileHoldsOnlyTheBlock)
 TEST_F(SimObjectSaveTest, SavingTwiceReplacesOnlyTheBlock)
 {
    TempDirectory::writeFile("data/mission.cs", "// head\nfirst();\r\n");
-   SimObject *object = registered<SimObject>("Twice");
+   SimObject *object = registered<SimObject>("SavedTwiceObject");
    ASSERT_TRUE(object->save("data/mission.cs"));
    TempDirectory::writeFile("data/mission.cs", TempDirectory::readFile("data/mission.cs") + "tail();\r\n");
    object->setDataField(StringTable->insert("extra"), nullptr, "2");
    ASSERT_TRUE(object->save("data/mission.cs"));
-   std::string block = "new SimObject(Twice) {\r\n   canSaveDynamicFields = \"1\";\r\n      extra = \"2\";\r\n};\r\n";
+   std::string block = "new SimObject(SavedTwiceObject) {\r\n   canSaveDynamicFields = \"1\";\r\n      extra = \"2\";\r\n};\r\n";
    EXPECT_EQ(TempDirectory::readFile("data/mission.cs"), "// head\r\nfirst();\r\n" + Begin + block + End + "tail();\r\n");
    object->deleteObject();
 }

@@ -104,6 +104,18 @@ TEST_F(SimObjectTest, RegistrationTakesTheNextIdAndTheClassNamespace)
    EXPECT_EQ(Sim::findObject("FieldThing"), nullptr);
 }
 
+TEST_F(SimObjectTest, RegisteringTwiceChangesNothing)
+{
+   SimObject *object = registered<SimObject>("OnceOnly");
+   SimObjectId id = object->getId();
+   EXPECT_TRUE(object->registerObject());
+   EXPECT_EQ(object->getId(), id);
+   EXPECT_EQ(Sim::getNextObjectId(), id + 1);
+   object->deleteObject();
+   EXPECT_EQ(Sim::findObjectById(id), nullptr);
+   EXPECT_EQ(Sim::findObject("OnceOnly"), nullptr);
+}
+
 TEST_F(SimObjectTest, RenamingMovesTheObjectInTheNameTables)
 {
    SimGroup *group = registered<SimGroup>();
