@@ -174,6 +174,8 @@ TEST_F(MathFunctions, MathInitInstallsOnlyWhatTheProcessorAllows)
    call({"mathInit", "sse"});
    EXPECT_TRUE(capture.contains("   Installing Standard C extensions"));
    EXPECT_TRUE(capture.contains("   Installing Assembly extensions"));
+   EXPECT_FALSE(capture.contains("   Installing SSE extensions"));
+   EXPECT_EQ(mathRoutines.mathMatrixMultiply, &mathMatrixMultiply_C);
    EXPECT_FALSE(capture.contains("Error: MathInit(): ignoring unknown math extension 'sse'"));
 }
 
@@ -212,6 +214,8 @@ TEST_F(MathFunctions, MathInitFollowsTheDetectedExtensions)
    // Re-installing with fewer extensions restores the portable product.
    call({"mathInit", "C"});
    EXPECT_EQ(mathRoutines.mathMatrixMultiply, &mathMatrixMultiply_C);
+   call({"mathInit", "sse"});
+   EXPECT_EQ(mathRoutines.mathMatrixMultiply, &mathMatrixMultiplySSE);
 
    processorInfo = saved;
 }
