@@ -8,6 +8,7 @@
 #include "console/scriptScanner.h"
 #include "console/scriptStringStack.h"
 #include "core/stringTable.h"
+#include "core/tVector.h"
 #include "platform/platformAssert.h"
 #include "platform/platformString.h"
 
@@ -30,15 +31,11 @@ namespace
 
    Con::ThreadCallHandler gThreadCallHandler = 0;
 
-   struct InitHookList
+   // Built on first use: hooks register during static initialisation.
+   Vector<Con::InitHook> &initHooks()
    {
-      Con::InitHook hooks[32];
-      U32 count = 0;
-   };
-   InitHookList &initHooks()
-   {
-      static InitHookList list;
-      return list;
+      static Vector<Con::InitHook> hooks;
+      return hooks;
    }
 
    char gNameBuffer[NameBufferSize];
@@ -78,9 +75,7 @@ namespace
 
 void Con::addInitHook(InitHook hook)
 {
-   InitHookList &list = initHooks();
-   if (list.count < sizeof(list.hooks) / sizeof(list.hooks[0]))
-      list.hooks[list.count++] = hook;
+   initHooks().pushBack(hook);
 }
 
 void Con::init()
@@ -106,9 +101,9 @@ void Con::init()
    ConsoleBaseType::buildTypeTable();
    PlatformAssert::setConsole(&gAssertConsole);
 
-   InitHookList &list = initHooks();
-   for (U32 i = 0; i < list.count; i++)
-      list.hooks[i]();
+   Vector<InitHook> &hooks = initHooks();
+   for (U32 i = 0; i < hooks.size(); i++)
+      hooks[i]();
 }
 
 void Con::shutdown()
