@@ -21,6 +21,12 @@ namespace
    const char *const SavePath = "fuzz/saved.cs";
    std::string gDirectory;
 
+   void removeDirectory()
+   {
+      if (!gDirectory.empty() && system(("rm -rf " + gDirectory).c_str()) != 0)
+         return;
+   }
+
    struct InDirectory
    {
       InDirectory()
@@ -47,6 +53,7 @@ namespace
       gDirectory = pattern;
       if (system(("mkdir -p " + gDirectory + "/fuzz").c_str()) != 0)
          abort();
+      atexit(removeDirectory);
       StringTable::createGlobal();
       ResourceManager::createGlobal();
       Con::init();
