@@ -498,12 +498,18 @@ void SimObject::setDataField(InternedString slotName, const char *arrayText, con
             const char *prepared = value;
             if (ConsoleBaseType *type = ConsoleBaseType::findType(field->type))
                prepared = type->prepData(value, prepBuffer, PrepSize);
-            // The hook sees a bounded, zero-filled copy of the prepared text.
-            char hookCopy[PrepSize];
-            memSet(hookCopy, 0, PrepSize);
-            if (prepared)
-               strCopyN(hookCopy, prepared, PrepSize - 1);
-            if (field->writeHook(this, hookCopy))
+            // A hook of the class sees a bounded, zero-filled copy of the
+            // prepared text; the default hook accepts everything unseen.
+            bool accepted = true;
+            if (field->writeHook != &ConsoleObject::defaultWriteHook)
+            {
+               char hookCopy[PrepSize];
+               memSet(hookCopy, 0, PrepSize);
+               if (prepared)
+                  strCopyN(hookCopy, prepared, PrepSize - 1);
+               accepted = field->writeHook(this, hookCopy);
+            }
+            if (accepted)
             {
                const char *argv[1] = { value };
                Con::setData(field->type, reinterpret_cast<char *>(this) + field->offset, index, 1, argv,

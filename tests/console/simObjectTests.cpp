@@ -17,6 +17,13 @@ namespace
       return value[0] != '-';
    }
 
+   size_t gHookedLength = 0;
+   bool recordLength(void *, const char *value)
+   {
+      gHookedLength = strlen(value);
+      return true;
+   }
+
    class FieldTestObject : public SimObject
    {
       DeclareConsoleClass(FieldTestObject, SimObject);
@@ -29,6 +36,7 @@ namespace
          addFieldArray("pair", TypeS32, FieldOffset(mPair, FieldTestObject), 2);
          addField("file", TypeFilename, FieldOffset(mFile, FieldTestObject));
          addGuardedField("positive", TypeS32, FieldOffset(mPositive, FieldTestObject), refuseNegative, nullptr);
+         addGuardedField("longText", TypeCaseString, FieldOffset(mLongText, FieldTestObject), recordLength, nullptr);
          addValidatedField("scaled", TypeS32, FieldOffset(mScaled, FieldTestObject), &gScaledValidator);
          addDeprecatedField("gone");
       }
@@ -48,6 +56,7 @@ namespace
       S32 mPair[2] = { 0, 0 };
       InternedString mFile = nullptr;
       S32 mPositive = 0;
+      InternedString mLongText = nullptr;
       S32 mScaled = 0;
       S32 modifiedCount = 0;
       const char *lastModified = nullptr;
@@ -193,6 +202,16 @@ TEST_F(SimObjectTest, WriteHookAndValidatorRunOnSet)
    std::string expected = "FieldTestObject - Checked(" + idText(object) +
                           ") - invalid value for scaled: Scaled value must be between 0 and 50";
    EXPECT_TRUE(capture.contains(expected)) << expected;
+   object->deleteObject();
+}
+
+TEST_F(SimObjectTest, WriteHookSeesABoundedCopyWhileTheFieldStoresAll)
+{
+   FieldTestObject *object = registered<FieldTestObject>();
+   std::string text(3000, 'q');
+   object->setDataField(intern("longText"), nullptr, text.c_str());
+   EXPECT_EQ(gHookedLength, 2047u);
+   EXPECT_EQ(std::string(object->mLongText), text);
    object->deleteObject();
 }
 
