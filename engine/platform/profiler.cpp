@@ -67,11 +67,25 @@ namespace
    ProfilerRoot *rootList = nullptr;
    S32 rootCount = 0;
 
-   /// Each thread's instance, and whether the thread runs the profiler's own
-   /// bookkeeping now.
-   thread_local ProfilerInstance *threadInstance = nullptr;
-   thread_local bool inProfiler = false;
    U32 nextThreadNumber = 1;
+
+   /// Set (non-null) while the thread runs the profiler's own bookkeeping.
+   ThreadStorage &inProfilerSlot()
+   {
+      static ThreadStorage slot;
+      return slot;
+   }
+
+   bool inProfiler()
+   {
+      return inProfilerSlot().get() != nullptr;
+   }
+
+   void setInProfiler(bool on)
+   {
+      static char marker;
+      inProfilerSlot().set(on ? &marker : nullptr);
+   }
 
    U64 readTimer()
    {
@@ -135,6 +149,7 @@ Profiler::Profiler()
 {
    AssertFatal(!gProfiler, "Profiler - a Profiler is already present!");
    mDumpLock = Mutex::create();
+   inProfilerSlot();
    gProfiler = this;
 }
 
@@ -153,12 +168,12 @@ Profiler::~Profiler()
 
 ProfilerInstance *Profiler::getCurrentInstance()
 {
-   if (mDestroying || inProfiler)
+   if (mDestroying || inProfiler())
       return nullptr;
-   if (threadInstance)
-      return threadInstance;
+   if (ProfilerInstance *instance = static_cast<ProfilerInstance *>(mThreadSlot.get()))
+      return instance;
 
-   inProfiler = true;
+   setInProfiler(true);
    ProfilerInstance *instance = static_cast<ProfilerInstance *>(rawAlloc(sizeof(ProfilerInstance)));
    memSet(instance, 0, sizeof(ProfilerInstance));
    instance->lock = Mutex::create();
@@ -170,8 +185,8 @@ ProfilerInstance *Profiler::getCurrentInstance()
       instance->next = mInstances;
       mInstances = instance;
    }
-   threadInstance = instance;
-   inProfiler = false;
+   mThreadSlot.set(instance);
+   setInProfiler(false);
    return instance;
 }
 
@@ -253,7 +268,7 @@ void Profiler::leaveBlock()
    bool restart = false;
    {
       MutexHandle lock(instance->lock);
-      inProfiler = true;
+      setInProfiler(true);
       if (instance->dumpRequested)
       {
          instance->dump();
@@ -262,7 +277,7 @@ void Profiler::leaveBlock()
       if (!instance->enabled && instance->nextEnabled)
          restart = true;
       instance->enabled = instance->nextEnabled;
-      inProfiler = false;
+      setInProfiler(false);
    }
    if (restart)
       instance->current->startTime = readTimer();
@@ -295,12 +310,12 @@ void Profiler::requestDump(ProfilerInstance *instance)
    instance->dumpRequested = true;
    if (instance->stackDepth != 0)
       return;
-   bool wasInProfiler = inProfiler;
-   inProfiler = true;
+   bool wasInProfiler = inProfiler();
+   setInProfiler(true);
    instance->enabled = false;
    instance->nextEnabled = true;
    instance->dump();
-   inProfiler = wasInProfiler;
+   setInProfiler(wasInProfiler);
 }
 
 //------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 // Enter and leave take no lock and cost one thread-local lookup and one
 // counter update while recording is off.
 #pragma once
+#include "platform/threadStorage.h"
 #include "platform/types.h"
 
 class ProfilerRoot
@@ -63,6 +64,7 @@ private:
    void requestDump(ProfilerInstance *instance);
 
    ProfilerInstance *mInstances;
+   ThreadStorage mThreadSlot;   ///< each thread's instance
    void *mDumpLock;
    bool mPrinting;
    bool mDestroying;

@@ -1,8 +1,8 @@
 // Message boxes. There is no box to show without a window, and no one may be
-// there to answer it: the title and text go to standard error (and the
-// console while it runs), alertOK returns at once and alertRetry answers
-// Cancel.
+// there to answer it: the title and text go to standard error and, while it
+// runs, the console; alertOK returns at once and alertRetry answers Cancel.
 #include "platform/platformProcess.h"
+#include "console/console.h"
 
 #include <cstdio>
 
@@ -10,9 +10,13 @@ namespace
 {
    void report(const char *title, const char *message)
    {
+      title = title ? title : "";
+      message = message ? message : "";
       std::fflush(stdout);
-      std::fprintf(stderr, "%s: %s\n", title ? title : "", message ? message : "");
+      std::fprintf(stderr, "%s: %s\n", title, message);
       std::fflush(stderr);
+      if (Con::isActive())
+         Con::printError("%s: %s", title, message);
    }
 }
 

@@ -5,6 +5,14 @@
 
 #include <unistd.h>
 
+namespace
+{
+   /// Without a window to wait on, an idle pass yields the processor this
+   /// long: enough for a responsive loop, few enough wake-ups to cost well
+   /// under 2% of a core.
+   const U32 IdleSleepMicroseconds = 2000;
+}
+
 S32 Platform::runGame(S32 argc, const char **argv)
 {
    return Game ? Game->main(argc, argv) : 1;
@@ -16,8 +24,7 @@ void Platform::process()
    if (LinuxPlatform::takeQuitRequest() && Game)
       Game->postEvent(QuitEvent());
 
-   // Without a window to wait on, an idle pass yields the processor for a
-   // millisecond; a journal plays back at full speed.
+   // A journal plays back at full speed.
    if (GameInterface::getJournalMode() != Journal::Playing)
-      usleep(1000);
+      usleep(IdleSleepMicroseconds);
 }

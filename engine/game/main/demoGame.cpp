@@ -329,7 +329,8 @@ void DemoGame::processTimeEvent(const TimeEvent *event)
          if (tick)
             NetConnection::processClientSide();
       }
-      ObjectShadows::upkeep(Platform::getRealMilliseconds());
+      U32 realNow = Platform::getRealMilliseconds();
+      ObjectShadows::upkeep(realNow);
 
       if (Canvas && smWindowActive)
       {
@@ -344,7 +345,7 @@ void DemoGame::processTimeEvent(const TimeEvent *event)
 
       if (GNet)
          GNet->serviceTimeouts();
-      FpsCounter::update(Platform::getRealMilliseconds(), Platform::getVirtualMilliseconds());
+      FpsCounter::update(realNow, Platform::getVirtualMilliseconds());
    }
    Con::setVariableFloat("Sim::Time", F32(Platform::getVirtualMilliseconds()) / 1000.0f);
 }
