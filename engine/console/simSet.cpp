@@ -144,6 +144,10 @@ void SimSet::onRemove()
 void SimSet::onDeleteNotify(SimObject *object)
 {
    removeObject(object);
+   // A group keeps entries it does not own (pushed onto its list) through
+   // its own removeObject: a deleted object must leave the list all the same.
+   if (lastIndexOf(mObjectList, object) >= 0)
+      SimSet::removeObject(object);
    Parent::onDeleteNotify(object);
 }
 
@@ -414,8 +418,10 @@ ConsoleMethod(SimSet, clear, void, 2, 2, "set.clear()")
    {
       U32 before = object->size();
       object->removeObject(object->first());
+      // A group leaves entries it does not own (pushed onto its list)
+      // where they are: those leave the list as they would leave a set.
       if (object->size() == before)
-         break;
+         object->SimSet::removeObject(object->first());
    }
 }
 

@@ -166,6 +166,32 @@ TEST_F(SimSetTest, ScriptMethodsOfSets)
    b->deleteObject();
 }
 
+TEST_F(SimSetTest, ClearOfAGroupEndsAlsoWithEntriesItDoesNotOwn)
+{
+   SimGroup *group = registered<SimGroup>();
+   SimObject *owned = registered<SimObject>();
+   SimObject *pushed = registered<SimObject>();
+   group->addObject(owned);
+   group->pushObject(pushed);
+   EXPECT_EQ(pushed->getGroup(), nullptr);
+   method(group, "clear");
+   EXPECT_TRUE(group->empty());
+   EXPECT_EQ(owned->getGroup(), nullptr);
+   pushed->deleteObject();
+   owned->deleteObject();
+   group->deleteObject();
+}
+
+TEST_F(SimSetTest, DeletedEntryPushedOntoAGroupLeavesItsList)
+{
+   SimGroup *group = registered<SimGroup>();
+   SimObject *pushed = registered<SimObject>();
+   group->pushObject(pushed);
+   pushed->deleteObject();
+   EXPECT_TRUE(group->empty());
+   group->deleteObject();
+}
+
 TEST_F(SimSetTest, MovingBetweenGroupsCallsRemoveThenAdd)
 {
    SimGroup *first = registered<SimGroup>();
