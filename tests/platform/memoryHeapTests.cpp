@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -263,4 +264,16 @@ TEST(MemoryHeap, RandomWorkloadKeepsTheTreeAndTheBlocksConsistent)
    {
       EXPECT_GE(s, Pool - Header);
    }   // everything merged back into whole pools
+}
+
+TEST(MemoryHeapDeathTest, ExhaustionCallsTheOutOfMemoryHandlerInsteadOfReturningNull)
+{
+   GTEST_FLAG_SET(death_test_style, "threadsafe");
+   EXPECT_EXIT(
+      {
+         MemoryHeap heap;
+         heap.setOutOfMemoryHandler([] { _exit(7); });
+         heap.alloc(0xFFFFFFF0u, false);   // no pool of that size fits the heap's 32-bit sizes
+      },
+      ::testing::ExitedWithCode(7), "");
 }

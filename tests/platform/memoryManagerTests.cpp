@@ -92,3 +92,12 @@ TEST(MemoryManager, FreeMemoryDumpPrintsTheFreeBlockTotals)
    EXPECT_GT(capture.printed().size(), 1u);   // at least one size class has free blocks
 #endif
 }
+
+#if !CRELIX_SYSTEM_ALLOCATOR
+TEST(MemoryManagerDeathTest, ExhaustionStopsTheProgramWithTheMemoryErrorBox)
+{
+   GTEST_FLAG_SET(death_test_style, "threadsafe");
+   EXPECT_EXIT(memoryAlloc(0xFFFFFFF0u, false), ::testing::ExitedWithCode(255),
+               "Crelix Memory Error: Error allocating memory. Shutting down.");
+}
+#endif
