@@ -31,6 +31,19 @@ namespace
       return -1;
    }
 
+   // Sets may hold each other in a cycle, so a path can name the same sets
+   // over and over: deeper paths than this are refused rather than followed
+   // until the stack runs out.
+   const S32 MaxPathDepth = 1024;
+   thread_local S32 tPathDepth = 0;
+
+   struct PathDepth
+   {
+      PathDepth() { tPathDepth++; }
+      ~PathDepth() { tPathDepth--; }
+      bool tooDeep() const { return tPathDepth > MaxPathDepth; }
+   };
+
    // The first component of a path (up to '/' or the end), interned already
    // (ignoring case), and the rest after the '/' (null when none).
    bool splitPath(const char *path, InternedString &component, const char *&rest)
@@ -49,7 +62,7 @@ namespace
 // SimSet
 
 SimSet::SimSet()
-   : mMutex(Mutex::create())
+   : mMutex(Mutex::create()), mWriting(false)
 {
 }
 
@@ -172,14 +185,26 @@ SimObject *SimSet::findObject(const char *path)
          }
       }
    }
-   if (!member)
-      return nullptr;
-   return rest ? member->findObject(rest) : member;
+   if (!member || !rest)
+      return member;
+   PathDepth depth;
+   return depth.tooDeep() ? nullptr : member->findObject(rest);
 }
 
 void SimSet::write(Stream &stream, U32 tabStop, U32 flags)
 {
    MutexHandle lock(mMutex);
+   // A set that holds itself, directly or through other sets, is written
+   // once: the inner occurrence is left out.
+   if (mWriting)
+      return;
+   mWriting = true;
+   writeMembers(stream, tabStop, flags);
+   mWriting = false;
+}
+
+void SimSet::writeMembers(Stream &stream, U32 tabStop, U32 flags)
+{
    if ((flags & SelectedOnly) && !isSelected())
    {
       for (U32 i = 0; i < mObjectList.size(); i++)
@@ -290,9 +315,10 @@ SimObject *SimGroup::findObject(const char *path)
    if (!splitPath(path, component, rest))
       return nullptr;
    SimObject *member = mNameTable.find(component);
-   if (!member)
-      return nullptr;
-   return rest ? member->findObject(rest) : member;
+   if (!member || !rest)
+      return member;
+   PathDepth depth;
+   return depth.tooDeep() ? nullptr : member->findObject(rest);
 }
 
 SimObject *SimGroup::findObjectByInternalName(InternedString name, bool searchChildren)
@@ -335,6 +361,16 @@ SimObject *SimSetIterator::current() const
    return top.position < top.set->size() ? top.set->at(top.position) : nullptr;
 }
 
+bool SimSetIterator::isOnStack(SimSet *set) const
+{
+   for (U32 i = 0; i < mStack.size(); i++)
+   {
+      if (mStack[i].set == set)
+         return true;
+   }
+   return false;
+}
+
 SimSet *SimSetIterator::asDescendable(SimObject *object) const
 {
    return dynamic_cast<SimSet *>(object);
@@ -350,7 +386,7 @@ SimObject *SimSetIterator::advance()
    if (mStack.empty())
       return nullptr;
    SimSet *nested = asDescendable(current());
-   if (nested && !nested->empty())
+   if (nested && !nested->empty() && !isOnStack(nested))
    {
       Frame frame = { nested, 0 };
       mStack.pushBack(frame);

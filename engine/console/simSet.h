@@ -53,6 +53,10 @@ public:
 protected:
    ObjectList mObjectList;
    void *mMutex;
+
+private:
+   void writeMembers(Stream &stream, U32 tabStop, U32 flags);
+   bool mWriting;
 };
 
 class SimGroup : public SimSet
@@ -81,7 +85,8 @@ private:
    SimObjectNameTable mNameTable;
 };
 
-// Depth-first iteration over a set and the sets nested in it.
+// Depth-first iteration over a set and the sets nested in it; a set that
+// is already being walked (sets may hold each other) is not entered again.
 class SimSetIterator
 {
 public:
@@ -95,6 +100,8 @@ protected:
    virtual SimSet *asDescendable(SimObject *object) const;
 
 private:
+   bool isOnStack(SimSet *set) const;
+
    struct Frame
    {
       SimSet *set;

@@ -192,6 +192,36 @@ TEST_F(SimSetTest, DeletedEntryPushedOntoAGroupLeavesItsList)
    group->deleteObject();
 }
 
+TEST_F(SimSetTest, SetsHoldingEachOtherAreWalkedWrittenAndSearchedSafely)
+{
+   SimSet *a = registered<SimSet>("CycleA");
+   SimSet *b = registered<SimSet>("CycleB");
+   a->addObject(b);
+   b->addObject(a);
+   a->addObject(a);
+
+   std::vector<SimObject *> visited;
+   for (SimSetIterator it(a); it.current(); it.advance())
+      visited.push_back(it.current());
+   EXPECT_EQ(visited, std::vector<SimObject *>({ b, a, a }));
+
+   char buffer[4096];
+   MemStream stream(sizeof(buffer), buffer, false, true);
+   a->write(stream, 0, 0);
+   std::string text(buffer, stream.getPosition());
+   EXPECT_EQ(text.find("new SimSet(CycleA)"), 0u);
+   EXPECT_NE(text.find("new SimSet(CycleB)"), std::string::npos);
+   EXPECT_EQ(text.find("new SimSet(CycleA)", 1), std::string::npos);
+
+   EXPECT_EQ(Sim::findObject("CycleA/CycleB/CycleA/CycleB"), b);
+   std::string path = "CycleA";
+   for (int i = 0; i < 100000; i++)
+      path += "/CycleB/CycleA";
+   EXPECT_EQ(Sim::findObject(path.c_str()), nullptr);
+   a->deleteObject();
+   b->deleteObject();
+}
+
 TEST_F(SimSetTest, MovingBetweenGroupsCallsRemoveThenAdd)
 {
    SimGroup *first = registered<SimGroup>();
