@@ -4,6 +4,7 @@
 #include "core/fileStream.h"
 #include "core/findMatch.h"
 #include "core/resizeFilterStream.h"
+#include "core/resourceLoaders.h"
 #include "core/zipAggregate.h"
 #include "core/zipHeaders.h"
 #include "core/zipSubStream.h"
@@ -290,6 +291,7 @@ void ResourceManager::createGlobal()
    ::ResourceManager = new class ResourceManager;
    Con::setVariableString(ExcludedDirectoriesVariable, DefaultExcludedDirectories);
    Platform::setExcludedDirectoryRefresher(refreshExcludedDirectories);
+   ResourceLoaders::registerAll();
 }
 
 void ResourceManager::destroyGlobal()

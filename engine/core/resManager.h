@@ -138,6 +138,7 @@ public:
    ResourceManager();
    ~ResourceManager();
 
+   // createGlobal also registers the start-up loaders (resourceLoaders.h).
    static void createGlobal();
    static void destroyGlobal();
 

@@ -6,9 +6,9 @@
 //
 //    static ResourceLoaderRegistration gPngLoader(".png", createPngBitmap);
 //
-// registerAll, called by library start-up right after the resource manager
-// exists, registers every filled slot in the order of StartupExtensions; an
-// empty slot registers nothing, so a name with that extension loads nothing.
+// registerAll, called by ResourceManager::createGlobal at library start-up,
+// registers every filled slot in the order of StartupExtensions; an empty
+// slot registers nothing, so a name with that extension loads nothing.
 #pragma once
 #include "core/resManager.h"
 #include "platform/types.h"

@@ -24,8 +24,8 @@ TEST(ResourceLoaders, FilledSlotsRegisterInStartupOrder)
    EXPECT_FALSE(ResourceLoaders::setCreateFunction(".xyz", createNothing));
    EXPECT_FALSE(ResourceLoaders::setCreateFunction(".DML", createNothing));
 
+   // Creating the manager registers the filled slots.
    ResourceManager::createGlobal();
-   ResourceLoaders::registerAll();
    EXPECT_EQ(ResourceManager->createFunctionFor("materials.dml"), &createNothing);
    EXPECT_EQ(ResourceManager->createFunctionFor("x.xyz"), nullptr);
    for (const char *extension : ResourceLoaders::StartupExtensions)
