@@ -246,11 +246,16 @@ SimObject *Sim::findObject(const char *text)
       return object ? object->findObject(slash + 1) : nullptr;
    }
 
+   // A name alone may have any length; a path's first component is looked
+   // up as a prefix, which the string table limits to 255 characters.
    const char *slash = strFindChar(text, '/');
-   S32 length = slash ? S32(slash - text) : S32(strLength(text));
-   if (length > S32(StringTable::MaxPrefixLength))
+   InternedString name;
+   if (!slash)
+      name = StringTable->lookup(text);
+   else if (slash - text <= S32(StringTable::MaxPrefixLength))
+      name = StringTable->lookupPrefix(text, S32(slash - text));
+   else
       return nullptr;
-   InternedString name = StringTable->lookupPrefix(text, length);
    if (!name || !gNameTable)
       return nullptr;
    SimObject *object = gNameTable->find(name);

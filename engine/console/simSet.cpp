@@ -49,11 +49,13 @@ namespace
    bool splitPath(const char *path, InternedString &component, const char *&rest)
    {
       const char *slash = strFindChar(path, '/');
-      S32 length = slash ? S32(slash - path) : S32(strLength(path));
       rest = slash ? slash + 1 : nullptr;
-      if (length > S32(StringTable::MaxPrefixLength))
+      if (!slash)
+         component = StringTable->lookup(path);
+      else if (slash - path <= S32(StringTable::MaxPrefixLength))
+         component = StringTable->lookupPrefix(path, S32(slash - path));
+      else
          return false;
-      component = StringTable->lookupPrefix(path, length);
       return component != nullptr;
    }
 }

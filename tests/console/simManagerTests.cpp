@@ -156,6 +156,20 @@ TEST_F(SimManagerTest, NameToIdAndIsObject)
    EXPECT_EQ(call({ "isObject", "1035" }), "1");
 }
 
+TEST_F(SimManagerTest, LongNamesAreFoundAloneAndRefusedAsPathComponents)
+{
+   std::string name(400, 'L');
+   SimGroup *group = registered<SimGroup>(name.c_str());
+   SimObject *member = registered<SimObject>("LongNameMember");
+   group->addObject(member);
+   EXPECT_EQ(Sim::findObject(name.c_str()), group);
+   EXPECT_EQ(Sim::findObject((name + "/LongNameMember").c_str()), nullptr);
+   EXPECT_EQ(Sim::findObject(("/" + name).c_str()), nullptr);
+   Sim::getRootGroup()->addObject(group);
+   EXPECT_EQ(Sim::findObject(("/" + name).c_str()), group);
+   group->deleteObject();
+}
+
 TEST_F(SimManagerTest, LastOfEqualNamesIsFound)
 {
    SimObject *first = registered<SimObject>("TwinName");
