@@ -701,8 +701,16 @@ void ResourceManager::removeUnconfirmed()
 
 void ResourceManager::setModPaths(U32 count, const char **paths)
 {
+   // Remember what this scan flags, so that a scan that finds no valid path
+   // can put everything back as it was.
+   Vector<ResourceObject *> flagged;
    for (ResourceObject *object = firstResource(); object; object = nextResourceOf(object))
+   {
+      if (object->flags & ResourceObject::UnconfirmedFlag)
+         continue;
       object->flags |= ResourceObject::UnconfirmedFlag;
+      flagged.pushBack(object);
+   }
 
    refreshExcludedDirectories();
 
@@ -727,7 +735,11 @@ void ResourceManager::setModPaths(U32 count, const char **paths)
    Platform::clearExcludedDirectories();
 
    if (valid.empty())
+   {
+      for (U32 i = 0; i < flagged.size(); i++)
+         flagged[i]->flags &= ~U32(ResourceObject::UnconfirmedFlag);
       return;
+   }
 
    U32 length = 0;
    for (U32 i = 0; i < valid.size(); i++)

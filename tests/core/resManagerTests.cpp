@@ -163,9 +163,15 @@ TEST_F(ResourceManagerTest, InvalidModPathsKeepThePreviousState)
 {
    makeDirectory("game");
    TempDirectory::writeFile("game/a.txt", "a");
+   TestZipWriter writer;
+   writer.add("z.txt", "zipped");
+   TempDirectory::writeFile("game.zip", writer.build());
    setModPaths("game");
    ResourceObject *a = ResourceManager->find("game/a.txt");
    ASSERT_NE(a, nullptr);
+   ResourceObject *zipped = ResourceManager->load("game/z.txt");
+   ASSERT_NE(zipped, nullptr);
+   ResourceManager->unlock(zipped);
 
    mConsole.clear();
    setModPaths("nope", "zilch");
@@ -174,6 +180,9 @@ TEST_F(ResourceManagerTest, InvalidModPathsKeepThePreviousState)
    EXPECT_EQ(mConsole.errorCount(), 2u);
    EXPECT_STREQ(ResourceManager->getModPathString(), "game");
    EXPECT_EQ(ResourceManager->find("game/a.txt"), a);
+   // A cached archive entry survives the failed scan and a purge after it.
+   ResourceManager->purge();
+   EXPECT_EQ(ResourceManager->find("game/z.txt"), zipped);
 }
 
 TEST_F(ResourceManagerTest, RescanForgetsVanishedFilesButKeepsLoadedOnes)
