@@ -366,29 +366,29 @@ ResourceObject *ResourceManager::find(const char *path)
    return nullptr;
 }
 
-ResourceInstance *ResourceManager::construct(ResourceObject *object, bool computeCrc)
+ResourceInstance *ResourceObject::construct(bool computeCrc)
 {
-   Stream *stream = loadStream(object);
+   Stream *stream = ::ResourceManager->loadStream(this);
    if (!stream)
       return nullptr;
 
-   if (computeCrc || alwaysComputesCrc(object->name))
-      object->crc = crc32OfStream(*stream, InitialCrc);
+   if (computeCrc || alwaysComputesCrc(name))
+      crc = crc32OfStream(*stream, InitialCrc);
    else
-      object->crc = InitialCrc;
+      crc = InitialCrc;
 
-   ResourceCreateFunction create = createFunctionFor(object->name);
+   ResourceCreateFunction create = ::ResourceManager->createFunctionFor(name);
    if (!create)
    {
-      Con::printError("ResourceObject::construct: NULL resource create function for '%s'.", object->name);
-      closeStream(stream);
+      Con::printError("ResourceObject::construct: NULL resource create function for '%s'.", name);
+      ::ResourceManager->closeStream(stream);
       return nullptr;
    }
 
    ResourceInstance *instance = create(*stream);
    if (instance)
-      instance->mSourceResource = object;
-   closeStream(stream);
+      instance->mSourceResource = this;
+   ::ResourceManager->closeStream(stream);
    return instance;
 }
 
@@ -409,7 +409,7 @@ ResourceObject *ResourceManager::load(const char *path, bool computeCrc)
    if (object->instance)
       return object;
 
-   ResourceInstance *instance = construct(object, computeCrc);
+   ResourceInstance *instance = object->construct(computeCrc);
    if (!instance)
    {
       object->lockCount--;
@@ -424,7 +424,7 @@ ResourceInstance *ResourceManager::loadUnmanaged(const char *path, bool computeC
    ResourceObject *object = find(path);
    if (!object)
       return nullptr;
-   ResourceInstance *instance = construct(object, computeCrc);
+   ResourceInstance *instance = object->construct(computeCrc);
    if (instance)
       instance->mSourceResource = nullptr;
    return instance;

@@ -60,6 +60,11 @@ public:
    // false when it is missing.
    bool fileTimes(FileTime *createTime, FileTime *modifyTime) const;
 
+   // A new instance read through the create function of the name's
+   // extension (the CRC-32 computed first when asked, and always for ".ter",
+   // ".dif" and ".dts"); null when there is none or it fails.
+   ResourceInstance *construct(bool computeCrc);
+
    // Deletes the instance, if any.
    void destroyInstance();
 
@@ -216,7 +221,6 @@ public:
 private:
    ResourceObject *createObject(InternedString path, InternedString name);
    ResourceObject *findOrCreate(InternedString path, InternedString name);
-   ResourceInstance *construct(ResourceObject *object, bool computeCrc);
    void freeObject(ResourceObject *object);
    void removeUnconfirmed();
    void clearMissingFileLog();
