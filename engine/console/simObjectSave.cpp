@@ -28,17 +28,19 @@ namespace
    class FileLines
    {
    public:
+      // The file is found as every resource is: on disk or in an archive.
       explicit FileLines(const char *fileName) : mText(nullptr)
       {
-         FileStream stream;
-         if (!stream.open(fileName, File::Read))
+         Stream *stream = ResourceManager ? ResourceManager->openStream(fileName) : nullptr;
+         if (!stream)
             return;
-         U32 size = stream.getSize();
+         U32 size = stream->getSize();
          mText = static_cast<char *>(memoryAlloc(size + 1, true));
          U32 length = 0;
-         if (size && stream.readBytes(size, mText))
+         if (size && stream->readBytes(size, mText))
             length = size;
          mText[length] = '\0';
+         ResourceManager->closeStream(stream);
          split(length);
       }
       ~FileLines() { memoryFree(mText); }

@@ -3,6 +3,7 @@
 #include "simTestFixture.h"
 #include "core/resManager.h"
 #include "testing/tempDirectory.h"
+#include "testing/zipWriter.h"
 
 #include <string>
 #include <sys/stat.h>
@@ -55,6 +56,23 @@ TEST_F(SimObjectSaveTest, BeginMarkerWithoutEndKeepsTheLinesAfterIt)
    ASSERT_TRUE(object->save("data/broken.cs"));
    std::string block = "new SimObject() {\r\n   canSaveDynamicFields = \"1\";\r\n};\r\n";
    EXPECT_EQ(TempDirectory::readFile("data/broken.cs"), "before();\r\n" + Begin + block + End + "kept1();\r\nkept2();\r\n");
+   object->deleteObject();
+}
+
+TEST_F(SimObjectSaveTest, LinesOfAFileInAnArchiveAreKept)
+{
+   TestZipWriter writer;
+   writer.add("mission.mis", "before();\r\n" + Begin + "old();\r\n" + End + "after();\r\n");
+   TempDirectory::writeFile("game.zip", writer.build());
+   mkdir("game", 0755);
+   const char *paths[] = { "game" };
+   ResourceManager->setModPaths(1, paths);
+
+   SimObject *object = registered<SimObject>("FromArchive");
+   ASSERT_TRUE(object->save("game/mission.mis"));
+   std::string block = "new SimObject(FromArchive) {\r\n   canSaveDynamicFields = \"1\";\r\n};\r\n";
+   EXPECT_EQ(TempDirectory::readFile("game/mission.mis"), "before();\r\n" + Begin + block + End + "after();\r\n");
+   ResourceManager->setModPaths(0, nullptr);
    object->deleteObject();
 }
 
