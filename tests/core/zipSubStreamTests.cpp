@@ -289,3 +289,24 @@ TEST_F(ZipSubStreamTest, DamagedDeflateDataEndsTheReadWithAnError)
       stream.detach();
    }
 }
+
+TEST_F(ZipSubStreamTest, StreamedInfoZipArchiveWithDataDescriptorsReads)
+{
+   // Written to a pipe, Info-ZIP leaves sizes and CRC out of the local
+   // headers; the central directory holds them.
+   TempDirectory directory;
+   ASSERT_EQ(std::system("mkdir -p ui"), 0);
+   const std::string text = pattern(30000, 13);
+   TempDirectory::writeFile("ui/a.txt", text);
+   ASSERT_EQ(std::system("zip -q -r - ui > piped.zip"), 0);
+
+   ZipAggregate zip;
+   ASSERT_TRUE(zip.open("piped.zip"));
+   ASSERT_EQ(zip.entries().size(), 1u);
+   FileStream archive;
+   ASSERT_TRUE(archive.open("piped.zip", File::Read));
+   std::string data;
+   EXPECT_TRUE(readEntry(archive, zip.entries()[0], data));
+   EXPECT_TRUE(data == text);
+   EXPECT_EQ(mConsole.errorCount(), 0u);
+}
