@@ -2,6 +2,7 @@
 #include "console/consoleTypes.h"
 #include "core/stringTable.h"
 #include "core/tVector.h"
+#include "math/mathColor.h"
 #include "platform/platformMemory.h"
 #include "platform/platformString.h"
 
@@ -252,61 +253,53 @@ ConsoleSetType(TypeFlag)
 //-----------------------------------------------------------------------------
 // Colours: four F32 (red, green, blue, alpha) or four bytes.
 
-ConsoleType(TypeColorF, 4 * sizeof(F32), "ColorF")
+ConsoleType(TypeColorF, sizeof(ColorF), "ColorF")
 
 ConsoleGetType(TypeColorF)
 {
-   const F32 *color = static_cast<const F32 *>(data);
+   const ColorF *color = static_cast<const ColorF *>(data);
    char *buffer = Con::allocScratchBuffer(64);
-   strFormat(buffer, 64, "%g %g %g %g", F64(color[0]), F64(color[1]), F64(color[2]), F64(color[3]));
+   strFormat(buffer, 64, "%g %g %g %g", F64(color->red), F64(color->green), F64(color->blue), F64(color->alpha));
    return buffer;
 }
 
 ConsoleSetType(TypeColorF)
 {
-   F32 *color = static_cast<F32 *>(data);
+   ColorF *color = static_cast<ColorF *>(data);
    if (argc == 1)
    {
-      color[0] = color[1] = color[2] = 0.0f;
-      color[3] = 1.0f;
-      strScan(argv[0], "%g %g %g %g", &color[0], &color[1], &color[2], &color[3]);
+      color->set(0.0f, 0.0f, 0.0f, 1.0f);
+      strScan(argv[0], "%g %g %g %g", &color->red, &color->green, &color->blue, &color->alpha);
    }
    else if (argc == 3 || argc == 4)
-   {
-      for (S32 i = 0; i < 3; i++)
-         color[i] = strToFloat(argv[i]);
-      color[3] = argc == 4 ? strToFloat(argv[3]) : 1.0f;
-   }
+      color->set(strToFloat(argv[0]), strToFloat(argv[1]), strToFloat(argv[2]),
+                 argc == 4 ? strToFloat(argv[3]) : 1.0f);
    else
       Con::printNormal("Color must be set as { r, g, b [,a] }");
 }
 
-ConsoleType(TypeColorI, 4 * sizeof(U8), "ColorI")
+ConsoleType(TypeColorI, sizeof(ColorI), "ColorI")
 
 ConsoleGetType(TypeColorI)
 {
-   const U8 *color = static_cast<const U8 *>(data);
+   const ColorI *color = static_cast<const ColorI *>(data);
    char *buffer = Con::allocScratchBuffer(64);
-   strFormat(buffer, 64, "%d %d %d %d", color[0], color[1], color[2], color[3]);
+   strFormat(buffer, 64, "%d %d %d %d", color->red, color->green, color->blue, color->alpha);
    return buffer;
 }
 
 ConsoleSetType(TypeColorI)
 {
-   U8 *color = static_cast<U8 *>(data);
+   ColorI *color = static_cast<ColorI *>(data);
    if (argc == 1)
    {
       S32 value[4] = {0, 0, 0, 255};
       strScan(argv[0], "%d %d %d %d", &value[0], &value[1], &value[2], &value[3]);
-      for (S32 i = 0; i < 4; i++)
-         color[i] = U8(value[i]);
+      color->set(U8(value[0]), U8(value[1]), U8(value[2]), U8(value[3]));
    }
    else if (argc == 3 || argc == 4)
-   {
-      for (S32 i = 0; i < 3; i++)
-         color[i] = U8(strToInt(argv[i]));
-      color[3] = argc == 4 ? U8(strToInt(argv[3])) : 255;
-   }
+      color->set(U8(strToInt(argv[0])), U8(strToInt(argv[1])), U8(strToInt(argv[2])),
+                 argc == 4 ? U8(strToInt(argv[3])) : U8(255));
    else
       Con::printNormal("Color must be set as { r, g, b [,a] }");
 }

@@ -1,5 +1,6 @@
 // The non-virtual stream operations, all built on readBytes and writeBytes.
 #include "core/stream.h"
+#include "math/mathColor.h"
 #include "math/mathPoint.h"
 #include "platform/platformMemory.h"
 #include "platform/platformString.h"
@@ -138,6 +139,37 @@ bool Stream::writePoint3F(const Point3F &point)
    bool y = write(point.y);
    bool z = write(point.z);
    return x && y && z;
+}
+
+bool Stream::readColorI(ColorI *color)
+{
+   bool r = read(&color->red);
+   bool g = read(&color->green);
+   bool b = read(&color->blue);
+   bool a = read(&color->alpha);
+   return r && g && b && a;
+}
+
+bool Stream::writeColorI(const ColorI &color)
+{
+   bool r = write(color.red);
+   bool g = write(color.green);
+   bool b = write(color.blue);
+   bool a = write(color.alpha);
+   return r && g && b && a;
+}
+
+bool Stream::readColorF(ColorF *color)
+{
+   ColorI bytes;
+   bool ok = readColorI(&bytes);
+   *color = bytes.toColorF();
+   return ok;
+}
+
+bool Stream::writeColorF(const ColorF &color)
+{
+   return writeColorI(color.toColorI());
 }
 
 void Stream::readText(char *buffer)

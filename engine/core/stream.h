@@ -14,6 +14,8 @@
 #include "platform/types.h"
 
 struct Point3F;
+struct ColorI;
+struct ColorF;
 
 class Stream
 {
@@ -79,6 +81,13 @@ public:
    // x, y, z as three F32; true only if all three transfers succeeded.
    bool readPoint3F(Point3F *point);
    bool writePoint3F(const Point3F &point);
+
+   // Four bytes: red, green, blue, alpha. A ColorF goes through
+   // ColorF::toColorI on the way out and ColorI::toColorF on the way in.
+   bool readColorI(ColorI *color);
+   bool writeColorI(const ColorI &color);
+   bool readColorF(ColorF *color);
+   bool writeColorF(const ColorF &color);
 
    // readText, then interned in the global StringTable.
    InternedString readInternedString(bool caseSensitive = false);
