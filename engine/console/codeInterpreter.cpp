@@ -16,12 +16,20 @@
 #include "console/scriptStringStack.h"
 #include "console/codeInterpreterObjects.h"
 #include "core/stringTable.h"
+#include "core/tVector.h"
 #include "platform/platformString.h"
 
 using namespace Compiler;
 
 namespace
 {
+   struct NewObjectRecord
+   {
+      SimObject* object;
+      U32 failIndex;      // where creation continues when registration fails
+      bool pending;       // created and not yet registered: owned by the run
+   };
+
    struct InterpreterState
    {
       S64 intStack[Interpreter::StackSize];
@@ -29,8 +37,7 @@ namespace
       U32 intTop = 0;
       U32 floatTop = 0;
 
-      SimObject* currentObject = nullptr;
-      SimObject* newObject = nullptr;
+      Vector<NewObjectRecord> newObjects;
       InternedString currentField = nullptr;
       char fieldIndex[Interpreter::FieldIndexSize] = {};
       char preloadError[256] = {};
@@ -382,8 +389,15 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
 
    VariableTable::Entry* variable = nullptr;
    VariableCache variables(state);
-   SimObject*& currentObject = interp.currentObject;
-   U32 failIndex = 0;
+   // The object whose fields the next field instructions use. Compiled code
+   // selects it right before those instructions; anything that may run
+   // script (calls, object creation) forgets it, so a stale object is never
+   // used.
+   SimObject* currentObject = nullptr;
+   // The objects under construction, innermost last: a new-expression in a
+   // field value or in a function that a field value calls has its own
+   // record. Records above this run's base belong to it.
+   const U32 objectBase = interp.newObjects.size();
    S64* const ints = interp.intStack;
    F64* const fls = interp.floatStack;
    // The stack tops live in registers while the loop runs; they are written
@@ -409,6 +423,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
       {
          case DefineFunction:
          {
+            CRELIX_STEP();
             if (!noCalls)
             {
                InternedString fnName = identFromWord(code[ip]);
@@ -428,23 +443,33 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
          {
             const InternedString parentName = identFromWord(code[ip]);
             const bool isDatablock = code[ip + 1] != 0;
-            failIndex = U32(code[ip + 2]);
+            const U32 failIndex = U32(code[ip + 2]);
             ip += 3;
             U32 objectArgc;
             const char** objectArgv;
             strings.popArgumentVector(nullptr, objectArgc, objectArgv);
+            CRELIX_STEP();
             if (noCalls)
             {
                ip = failIndex;
                break;
             }
+            if (interp.newObjects.size() >= Interpreter::MaxObjectNesting)
+               CRELIX_STOP("new-expressions nested too deeply");
             CRELIX_SAVE_TOPS();
-            const bool created = ScriptObjects::create(this, ip - 4, parentName, isDatablock,
-                                                       objectArgc, objectArgv, interp.newObject);
+            SimObject* created = nullptr;
+            const bool made = ScriptObjects::create(this, ip - 4, parentName, isDatablock,
+                                                    objectArgc, objectArgv, created);
             CRELIX_LOAD_TOPS();
+            currentObject = nullptr;
+            if (made)
+            {
+               NewObjectRecord record = { created, failIndex, !ScriptObjects::isRegistered(created) };
+               interp.newObjects.pushBack(record);
+            }
             if (interp.aborting)
                goto exitRun;
-            if (!created)
+            if (!made)
                ip = failIndex;
             break;
          }
@@ -452,23 +477,30 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
          case AddNewObject:
          {
             const bool atRoot = code[ip++] != 0;
+            if (interp.newObjects.size() <= objectBase)
+               CRELIX_STOP("object registration without a new object");
             S32 enclosingId = 0;
             if (!atRoot)
             {
                CRELIX_NEED_INTS(1);
                enclosingId = S32(ints[intTop]);
             }
+            NewObjectRecord& record = interp.newObjects.last();
+            record.pending = false;
             CRELIX_SAVE_TOPS();
-            const S32 id = ScriptObjects::add(this, ip - 2, interp.newObject, atRoot, enclosingId);
+            const S32 id = ScriptObjects::add(this, ip - 2, record.object, atRoot, enclosingId);
             CRELIX_LOAD_TOPS();
+            currentObject = nullptr;
+            if (id == 0)
+            {
+               // The object is gone; its sub-objects and its end are skipped.
+               ip = interp.newObjects.last().failIndex;
+               interp.newObjects.popBack();
+            }
             if (interp.aborting)
                goto exitRun;
             if (id == 0)
-            {
-               interp.newObject = nullptr;
-               ip = failIndex;
                break;
-            }
             if (atRoot)
             {
                CRELIX_NEED_INTS(1);
@@ -480,6 +512,8 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
          }
 
          case EndNewObject:
+            if (interp.newObjects.size() > objectBase)
+               interp.newObjects.popBack();
             if (code[ip++] == 0)
             {
                CRELIX_NEED_INTS(1);
@@ -534,7 +568,10 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
          case JumpIfIntZeroKeep:
             CRELIX_NEED_INTS(1);
             if (ints[intTop] == 0)
+            {
+               CRELIX_STEP();
                ip = U32(code[ip]);
+            }
             else
             {
                intTop--;
@@ -545,7 +582,10 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
          case JumpIfIntNonZeroKeep:
             CRELIX_NEED_INTS(1);
             if (ints[intTop] != 0)
+            {
+               CRELIX_STEP();
                ip = U32(code[ip]);
+            }
             else
             {
                intTop--;
@@ -724,7 +764,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             break;
 
          case SelectNewObject:
-            currentObject = interp.newObject;
+            currentObject = interp.newObjects.size() > objectBase ? interp.newObjects.last().object : nullptr;
             break;
 
          case SelectField:
@@ -794,6 +834,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                CRELIX_SAVE_TOPS();
                ScriptObjects::setField(currentObject, interp.currentField, interp.fieldIndex, strings.currentText());
                CRELIX_LOAD_TOPS();
+               currentObject = nullptr;
                if (interp.aborting)
                   goto exitRun;
             }
@@ -1051,6 +1092,9 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                         strings.setText(nullptr);
                         break;
                   }
+                  // The result has been taken: the function's scratch buffers
+                  // are free again, so a long loop of calls stays in place.
+                  strings.resetScratch();
                }
             }
             else
@@ -1058,6 +1102,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
 
             if (callType == MethodCall)
                state.mThisObject = savedThis;
+            currentObject = nullptr;
             if (interp.aborting)
                goto exitRun;
             break;
@@ -1113,6 +1158,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                CRELIX_SAVE_TOPS();
                interp.debugHooks->executionStopped(this, line);
                CRELIX_LOAD_TOPS();
+               currentObject = nullptr;
             }
             if (interp.aborting)
                goto exitRun;
@@ -1136,6 +1182,14 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
 
 exitRun:
    CRELIX_SAVE_TOPS();
+   // A run that stopped between creating an object and registering it
+   // frees the object.
+   while (interp.newObjects.size() > objectBase)
+   {
+      if (interp.newObjects.last().pending)
+         ScriptObjects::discard(interp.newObjects.last().object);
+      interp.newObjects.popBack();
+   }
 #undef CRELIX_LOAD_TOPS
 #undef CRELIX_SAVE_TOPS
    if (interp.aborting)

@@ -21,7 +21,8 @@ namespace Interpreter
       StackSize = 1024,        // entries of the integer and float stacks; entry 0 unused
       FieldIndexSize = 256,    // bytes of the field index text, with its terminator
       TraceLineSize = 1024,    // bytes of one trace line
-      MaxCallDepth = 1024      // nested runs of CodeBlock::exec
+      MaxCallDepth = 1024,     // nested runs of CodeBlock::exec
+      MaxObjectNesting = 1024  // objects under construction at once
    };
 
    // Depths of the two numeric stacks (0 when empty) and of nested runs.
@@ -29,9 +30,10 @@ namespace Interpreter
    U32 floatStackDepth();
    U32 callDepth();
 
-   // A budget of steps (taken jumps and calls) for every later evaluation;
-   // an evaluation that spends it stops with an error. 0 means no limit.
-   // Used by tools that run untrusted text, such as the fuzzer.
+   // A budget of steps (taken jumps, calls, function definitions and object
+   // creations) for every later evaluation; an evaluation that spends it
+   // stops with an error. 0 means no limit. Used by tools that run untrusted
+   // text, such as the fuzzer.
    void setStepLimit(U64 steps);
 
    // True while an evaluation is being stopped after an error.

@@ -127,6 +127,17 @@ bool create(CodeBlock* block, U32 ip, InternedString parentName, bool isDatabloc
    return true;
 }
 
+bool isRegistered(SimObject* object)
+{
+   return object && object->isProperlyAdded();
+}
+
+void discard(SimObject* object)
+{
+   if (object && !object->isProperlyAdded())
+      destroyUnregistered(object);
+}
+
 S32 add(CodeBlock* block, U32 ip, SimObject* object, bool atRoot, S32 enclosingId)
 {
    if (!object)

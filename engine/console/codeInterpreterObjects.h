@@ -30,6 +30,12 @@ namespace ScriptObjects
    bool create(CodeBlock* block, U32 ip, InternedString parentName, bool isDatablock,
                U32 argc, const char** argv, SimObject*& created);
 
+   // True once the object is registered (a re-declared datablock already is).
+   bool isRegistered(SimObject* object);
+
+   // Frees an object that a new-expression made and never registered.
+   void discard(SimObject* object);
+
    // AddNewObject: registers the object unless it is registered and places it
    // in its group; returns its id, or 0 when it failed (it is then deleted).
    S32 add(CodeBlock* block, U32 ip, SimObject* object, bool atRoot, S32 enclosingId);

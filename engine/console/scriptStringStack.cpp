@@ -178,9 +178,18 @@ void ScriptStringStack::beginNextWithChar(char character)
    mLength = 0;
 }
 
+bool ScriptStringStack::canPopStart() const
+{
+   // Never below the start that the innermost argument frame saved: only
+   // damaged code would ask, and the frame must stay whole.
+   if (mFrameCount)
+      return mStartDepth > mFrameOffsets[mFrameCount - 1] + 1;
+   return mStartDepth > 0;
+}
+
 void ScriptStringStack::joinBack()
 {
-   if (!mStartDepth)
+   if (!canPopStart())
       return;
    mStart = mStartOffsets[--mStartDepth];
    mLength = U32(strLength(mBuffer + mStart));
@@ -188,7 +197,7 @@ void ScriptStringStack::joinBack()
 
 void ScriptStringStack::dropBack()
 {
-   if (!mStartDepth)
+   if (!canPopStart())
       return;
    mBuffer[mStart] = 0;
    mStart = mStartOffsets[--mStartDepth];
@@ -197,7 +206,7 @@ void ScriptStringStack::dropBack()
 
 bool ScriptStringStack::compareBack()
 {
-   if (!mStartDepth)
+   if (!canPopStart())
       return false;
    U32 later = mStart;
    mStart = mStartOffsets[--mStartDepth];
@@ -254,17 +263,22 @@ void ScriptStringStack::popArgumentVector(const char *name, U32 &argc, const cha
    }
    mFrameCount--;
    U32 first = mFrameOffsets[mFrameCount] + 1;
-   U32 count = mStartDepth - first;
+   // Damaged code may have popped below the frame's own strings: no arguments.
+   U32 count = mStartDepth > first ? mStartDepth - first : 0;
    if (count > MaxArguments)
       count = MaxArguments;
    for (U32 i = 1; i <= count; i++)
       argv[i] = mBuffer + mStartOffsets[first + i - 1];
    argc = count + 1;
-   // The arguments stay live while the call runs.
-   noteLive(mStart + mLength + 1);
+   // The arguments stay live while the call runs, and the scratch buffers
+   // that the called function takes go above them.
+   U32 argumentsEnd = mStart + mLength + 1;
+   noteLive(argumentsEnd);
    mStartDepth = first - 1;
    mStart = mStartOffsets[first - 1];
    mLength = 0;
+   if (mStart + mScratchOffset < argumentsEnd)
+      mScratchOffset = argumentsEnd - mStart;
 }
 
 //-----------------------------------------------------------------------------

@@ -138,6 +138,7 @@ private:
          growBuffer(grownSize);
    }
    void pushStart(U32 value);
+   bool canPopStart() const;
    void noteLive(U32 top)
    {
       if (top > mLiveTop)

@@ -118,3 +118,36 @@ TEST_F(InterpreterObjects, FieldsOfMissingObjectsReadAsEmpty)
    EXPECT_EQ("0", eval("return Nobody.field + 0;"));
    EXPECT_EQ("7", eval("Nobody.field = 7;"));
 }
+
+TEST_F(InterpreterObjects, ANewExpressionInsideAFieldValueBuildsItsOwnObject)
+{
+   eval("function makeHelper() { return new ScriptObject(Helper) { role = \"help\"; }; }"
+        "new ScriptObject(Host) { inner = new ScriptObject(Guest) { kind = \"guest\"; }; helper = makeHelper(); colour = \"blue\"; };");
+   SimObject* host = Sim::findObject("Host");
+   SimObject* guest = Sim::findObject("Guest");
+   SimObject* helper = Sim::findObject("Helper");
+   ASSERT_NE(nullptr, host);
+   ASSERT_NE(nullptr, guest);
+   ASSERT_NE(nullptr, helper);
+   EXPECT_EQ("blue", eval("return Host.colour;"));
+   EXPECT_EQ("", eval("return Guest.colour;"));
+   EXPECT_EQ("", eval("return Helper.colour;"));
+   EXPECT_EQ(std::to_string(guest->getId()), eval("return Host.inner;"));
+   EXPECT_EQ(std::to_string(helper->getId()), eval("return Host.helper;"));
+   EXPECT_EQ("guest", eval("return Guest.kind;"));
+   EXPECT_EQ(Sim::getRootGroup(), host->getGroup());
+}
+
+TEST_F(InterpreterObjects, AnObjectLeftHalfBuiltByAStoppedEvaluationIsFreed)
+{
+   // The field value overflows the integer stack: the evaluation stops
+   // before the object is registered, and the object must not leak (the
+   // sanitizer build checks) nor appear.
+   std::string value = "1";
+   for (int i = 0; i < 1100; i++)
+      value += " | 1";
+   PrintCapture console;
+   eval("new ScriptObject(HalfBuilt) { a = " + value + "; };");
+   EXPECT_TRUE(console.has("integer stack overflow; evaluation stopped."));
+   EXPECT_EQ(nullptr, Sim::findObject("HalfBuilt"));
+}

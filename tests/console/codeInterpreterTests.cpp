@@ -5,6 +5,7 @@
 #include "console/codeInterpreter.h"
 #include "console/console.h"
 #include "console/scriptExecState.h"
+#include "console/scriptStringStack.h"
 #include "scriptTestHarness.h"
 
 namespace
@@ -277,4 +278,26 @@ TEST_F(Interpreter_, NumericStackOverflowStopsTheEvaluation)
    EXPECT_EQ(0u, Interpreter::floatStackDepth());
 
    EXPECT_EQ("ok", eval("return \"ok\";"));
+}
+
+TEST_F(Interpreter_, LongArgumentsSurviveTheCalledFunctionsScratchBuffers)
+{
+   // The first argument is longer than the room left below the arguments.
+   const std::string longText(1500, 'x');
+   eval("$longText = \"" + longText + "\";");
+   EXPECT_EQ(longText + "tail", eval("return strreplace($longText @ \"tail\", \"\", \"\");"));
+   call({ "echo", longText, "tail" });
+   EXPECT_TRUE(logged(longText + "tail"));
+   clearLog();
+   eval("echo($longText, \"tail\");");
+   EXPECT_TRUE(logged(longText + "tail"));
+   EXPECT_EQ(std::string(1500, 'X') + "|y", eval("return strupr($longText) @ \"|\" @ getWord(\"x y\", 1);"));
+}
+
+TEST_F(Interpreter_, ALongLoopOfEngineCallsReusesTheStringStack)
+{
+   eval("function manyCalls(%s) { for (%i = 0; %i < 20000; %i++) %w = getWord(%s, 1) @ strupr(%s); return %w; }");
+   const std::string text(200, 'a');
+   EXPECT_EQ(std::string(200, 'A'), eval("return manyCalls(\"" + text + "\");"));
+   EXPECT_LT(gScriptStringStack.getBufferSize(), 1u << 20);
 }

@@ -1,0 +1,47 @@
+// Compiled-script files read and then run: code that the reader accepts must
+// run to an end or stop with an error (unbalanced stacks, runaway loops and
+// recursion), never crash or read outside the block.
+//
+// Input: the file after its version word.
+#include "console/codeBlock.h"
+#include "console/codeInterpreter.h"
+#include "console/console.h"
+#include "console/simBase.h"
+#include "core/memStream.h"
+#include "core/stringTable.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace
+{
+   void startConsole()
+   {
+      static bool started = false;
+      if (started)
+         return;
+      started = true;
+      StringTable::createGlobal();
+      Con::init();
+      Sim::init();
+      Interpreter::setStepLimit(20000);
+      // The log buffer would keep every message of every run.
+      Con::setVariableBool("Con::logBufferEnabled", false);
+   }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+   startConsole();
+   MemStream stream(U32(size), const_cast<uint8_t*>(data), true, false);
+   CodeBlock* block = new CodeBlock();
+   if (!block->read(StringTable->insert("fuzz/run.cs"), stream))
+   {
+      delete block;
+      return 0;
+   }
+   // A run holds the block; the last release (the run's, unless functions
+   // were defined) frees it.
+   block->exec(0, nullptr, nullptr, 0, nullptr, false, nullptr, -1);
+   return 0;
+}

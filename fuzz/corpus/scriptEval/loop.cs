@@ -1,0 +1,1 @@
+%s = ""; for (%i = 0; %i < 10; %i++) { %s = %s @ %i SPC getWord("a b c", %i % 3); } return strlen(%s);

@@ -1,0 +1,1 @@
+new ScriptObject(Obj) { a = 1; b[2] = "x"; }; Obj.a += 2; return Obj.a @ Obj.b2 @ Obj.getId();

@@ -1,0 +1,1 @@
+package P { function f() { return Parent::f() @ "!"; } }; function f() { return "f"; } activatePackage(P); return f();

@@ -1,0 +1,1 @@
+switch$ ("b") { case "a": echo(1); case "b" or "c": echo(2); default: echo(3); } $x[1,2] = 3; return $x1_2 << 2 | ~5 && 0 || 7;
