@@ -17,6 +17,8 @@ namespace
       started = true;
       StringTable::createGlobal();
       Con::init();
+      // Errors are expected by the thousand: keep them out of the log buffer.
+      Con::setVariableBool("Con::logBufferEnabled", false);
    }
 }
 
