@@ -12,13 +12,6 @@ namespace
       return c;
    }
 
-   // Whether text[pos] can begin what the pattern piece after a '*' needs.
-   inline bool canStartAt(char patternChar, char textChar, bool caseSensitive)
-   {
-      if (patternChar == '?' || patternChar == '*')
-         return true;
-      return foldCase(patternChar, caseSensitive) == foldCase(textChar, caseSensitive);
-   }
 }
 
 FindMatch::FindMatch(const char *pattern, U32 maximum)
@@ -57,31 +50,38 @@ bool FindMatch::offerName(const char *name, bool caseSensitive)
    return true;
 }
 
+// One pass with a single backtracking point, the latest '*': a later '*'
+// can always take over what an earlier one would have absorbed, so only the
+// latest needs to grow. Time is at most pattern length x text length.
 bool FindMatch::matchesPattern(const char *pattern, const char *text, bool caseSensitive)
 {
+   const char *starPattern = nullptr;
+   const char *starText = nullptr;
    for (;;)
    {
-      if (*pattern == 0 || *text == 0)
-         return *pattern == 0 && *text == 0;
+      // Reaching the text's end: only an exhausted pattern matches (so a
+      // '*' met here fails).
+      if (*text == 0)
+         return *pattern == 0;
 
       if (*pattern == '*')
       {
-         // Try the rest of the pattern at every place in the text where its
-         // first character can stand (the terminator too, for a final '*').
-         const char *rest = pattern + 1;
-         for (const char *at = text;; at++)
-         {
-            if (canStartAt(*rest, *at, caseSensitive) && matchesPattern(rest, at, caseSensitive))
-               return true;
-            if (*at == 0)
-               return false;
-         }
+         starPattern = pattern++;
+         starText = text;
+         continue;
       }
-
-      if (*pattern != '?' && foldCase(*pattern, caseSensitive) != foldCase(*text, caseSensitive))
+      if (*pattern != 0 &&
+          (*pattern == '?' || foldCase(*pattern, caseSensitive) == foldCase(*text, caseSensitive)))
+      {
+         pattern++;
+         text++;
+         continue;
+      }
+      if (!starPattern)
          return false;
-      pattern++;
-      text++;
+      // The latest '*' absorbs one more character.
+      text = ++starText;
+      pattern = starPattern + 1;
    }
 }
 

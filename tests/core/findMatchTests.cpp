@@ -38,6 +38,15 @@ namespace
       {"A**C", "ABXC", true, true},
       {"*/*/*.gui", "game/ui/main.gui", true, true},
       {"*/*/*.gui", "game/main.gui", true, false},
+      {"A**", "AB", true, true},
+      {"A**", "A", true, false},
+      {"*A*", "A", true, false},
+      {"*A*", "AB", true, true},
+      {"**", "X", true, true},
+      {"?*", "X", true, false},
+      {"*X", "X", true, true},
+      {"A*B*C", "AXBYBZC", true, true},
+      {"A*B*C", "AXBYBZCD", true, false},
    };
 }
 
@@ -87,4 +96,12 @@ TEST(FindMatch, NameLongerThanWorkingBufferNeverMatches)
    EXPECT_FALSE(match.offerName(name.c_str(), false));
    name.resize(FindMatch::NameBufferSize - 1);
    EXPECT_TRUE(match.offerName(name.c_str(), false));
+}
+
+TEST(FindMatch, ManyStarsStayQuick)
+{
+   // Backtracking over every '*' would take far too long here.
+   const std::string text(4000, 'a');
+   EXPECT_FALSE(FindMatch::matchesPattern("*a*a*a*a*a*a*a*a*a*a*a*a*b", text.c_str(), true));
+   EXPECT_TRUE(FindMatch::matchesPattern("*a*a*a*a*a*a*a*a*a*a*a*a*", (text + "c").c_str(), true));
 }
