@@ -245,12 +245,19 @@ namespace
          return floatToken(start, exponent);
       }
 
+      // The concatenation words carry the character they put between texts.
+      S32 joiner = -1;
       if (wordIs(start, length, "NL"))
-         return CMDlval.i = '\n', token(TokOpConcat, end);
-      if (wordIs(start, length, "TAB"))
-         return CMDlval.i = '\t', token(TokOpConcat, end);
-      if (wordIs(start, length, "SPC"))
-         return CMDlval.i = ' ', token(TokOpConcat, end);
+         joiner = '\n';
+      else if (wordIs(start, length, "TAB"))
+         joiner = '\t';
+      else if (wordIs(start, length, "SPC"))
+         joiner = ' ';
+      if (joiner >= 0)
+      {
+         CMDlval.i = joiner;
+         return token(TokOpConcat, end);
+      }
 
       if (wordIs(start, length, "switch") && at(end) == '$')
       {
@@ -265,10 +272,11 @@ namespace
             return token(keyword.token, end);
          }
       }
-      if (wordIs(start, length, "true"))
-         return CMDlval.i = 1, token(TokIntLiteral, end);
-      if (wordIs(start, length, "false"))
-         return CMDlval.i = 0, token(TokIntLiteral, end);
+      if (wordIs(start, length, "true") || wordIs(start, length, "false"))
+      {
+         CMDlval.i = scanText[start] == 't' ? 1 : 0;
+         return token(TokIntLiteral, end);
+      }
 
       CMDlval.s = StringTable->insert(copyWord(start, end));
       return token(TokIdentifier, end);
