@@ -170,6 +170,22 @@ TEST_F(SimManagerTest, LongNamesAreFoundAloneAndRefusedAsPathComponents)
    group->deleteObject();
 }
 
+TEST_F(SimManagerTest, DottedVariableNamesReadObjectFields)
+{
+   SimObject *owner = registered<SimObject>("PathOwner");
+   SimObject *target = registered<SimObject>("PathTarget");
+   owner->setDataField(StringTable->insert("position"), nullptr, "1 2 3");
+   owner->setDataField(StringTable->insert("target"), nullptr, "PathTarget");
+   target->setDataField(StringTable->insert("label"), nullptr, "found");
+   EXPECT_STREQ(Con::getVariableString("PathOwner.position"), "1 2 3");
+   EXPECT_STREQ(Con::getVariableString("PathOwner.target.label"), "found");
+   EXPECT_STREQ(Con::getVariableString("PathOwner.missing.label"), "");
+   EXPECT_STREQ(Con::getVariableString("NoSuchPathOwner.position"), "");
+   EXPECT_STREQ(Con::getVariableString("PathOwner.canSaveDynamicFields"), "1");
+   owner->deleteObject();
+   target->deleteObject();
+}
+
 TEST_F(SimManagerTest, LastOfEqualNamesIsFound)
 {
    SimObject *first = registered<SimObject>("TwinName");
