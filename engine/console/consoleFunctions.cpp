@@ -9,6 +9,8 @@
 #include "console/escapeSequences.h"
 #include "console/scriptExecState.h"
 #include "console/stringUnit.h"
+#include "core/resManager.h"
+#include "platform/fileSystem.h"
 #include "platform/platformAssert.h"
 #include "platform/platformProcess.h"
 #include "platform/platformString.h"
@@ -457,6 +459,12 @@ ConsoleFunction(setLogMode, void, 2, 2, "setLogMode(mode);")
    Con::setLogMode(strToInt(argv[1]));
 }
 
+ConsoleFunction(setEchoFileLoads, void, 2, 2, "setEchoFileLoads(bool);")
+{
+   if (ResourceManager)
+      ResourceManager->setFileAccessLogging(strToBool(argv[1]));
+}
+
 ConsoleFunctionGroupEnd(Output);
 
 //-----------------------------------------------------------------------------
@@ -469,4 +477,36 @@ ConsoleFunction(quit, void, 1, 1, "quit() End execution of Crelix.")
 ConsoleFunction(quitWithErrorMessage, void, 2, 2, "quitWithErrorMessage(msg) - Quit, showing the provided error message. This is equivalent to an AssertISV.")
 {
    AssertISV(false, argv[1]);
+}
+
+// An address with a scheme opens as it is; anything else is a file or
+// directory of the game (opened through the file scheme) or a web address.
+// The browser gets the address as its one argument; an address that begins
+// with '-' could pass for one of its options and is refused.
+ConsoleFunction(gotoWebPage, void, 2, 2, "( address ) - Open a URL in the user's favorite web browser.")
+{
+   const char* address = argv[1];
+   if (address[0] == '-')
+   {
+      Con::printError("gotoWebPage: refusing the address %s.", address);
+      return;
+   }
+   if (strFind(address, "://"))
+   {
+      Platform::openWebBrowser(address);
+      return;
+   }
+
+   char expanded[2048];
+   if (!Con::expandScriptFilename(expanded, sizeof(expanded), address))
+   {
+      strCopyN(expanded, address, sizeof(expanded) - 1);
+      expanded[sizeof(expanded) - 1] = 0;
+   }
+   char url[4096];
+   if (Platform::isFile(expanded) || Platform::isDirectory(expanded))
+      strFormat(url, sizeof(url), "file://%s/%s", Platform::getWorkingDirectory(), expanded);
+   else
+      strFormat(url, sizeof(url), "http://%s", expanded);
+   Platform::openWebBrowser(url);
 }

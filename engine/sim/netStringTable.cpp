@@ -1,4 +1,5 @@
 #include "sim/netStringTable.h"
+#include "console/codeInterpreter.h"
 #include "core/stringTable.h"
 #include "platform/platformMemory.h"
 #include "platform/platformString.h"
@@ -13,10 +14,13 @@ void NetStringTable::create()
 {
    if (!globalTable)
       globalTable = new NetStringTable;
+   // Tag literals of scripts are interned here the first time they run.
+   Interpreter::setTagInterner(&NetStringTable::internGlobal);
 }
 
 void NetStringTable::destroy()
 {
+   Interpreter::setTagInterner(nullptr);
    delete globalTable;
    globalTable = nullptr;
 }

@@ -301,3 +301,86 @@ TEST_F(Interpreter_, ALongLoopOfEngineCallsReusesTheStringStack)
    EXPECT_EQ(std::string(200, 'A'), eval("return manyCalls(\"" + text + "\");"));
    EXPECT_LT(gScriptStringStack.getBufferSize(), 1u << 20);
 }
+
+namespace
+{
+   std::vector<std::string> gTagged;
+
+   U32 recordTag(const char* text)
+   {
+      gTagged.push_back(text);
+      return U32(gTagged.size()) + 40;
+   }
+}
+
+TEST_F(Interpreter_, TagLiteralsBecomeNetworkTagsOnce)
+{
+   gTagged.clear();
+   Interpreter::setTagInterner(&recordTag);
+   eval("function tagged() { return 'hello'; }");
+   const std::string first = eval("return tagged();");
+   const std::string second = eval("return tagged();");
+   Interpreter::setTagInterner(nullptr);
+
+   ASSERT_EQ(1u, gTagged.size());
+   EXPECT_EQ("hello", gTagged[0]);
+   EXPECT_EQ(std::string("\x01") + "41", first);
+   EXPECT_EQ(first, second);
+   EXPECT_EQ("41", call({ "getTag", first }));
+}
+
+TEST_F(Interpreter_, NoCallsRunSkipsDefinitionsCallsAndObjects)
+{
+   CodeBlock* block = new CodeBlock();
+   EXPECT_EQ("2", std::string(block->compileExec(nullptr, "function neverDefined() { return 1; } $noCallsRan = 1; echo(\"x\"); return 1 + 1;",
+                                                 true, -1)));
+   EXPECT_EQ("1", eval("return $noCallsRan;"));
+   EXPECT_FALSE(logged("x"));
+   EXPECT_FALSE(Con::isFunction("neverDefined"));
+}
+
+TEST_F(Interpreter_, FrameSelectorRunsTextInACallersFrame)
+{
+   // An engine function that evaluates text in the frame of the script that
+   // called it, as the console's eval does.
+   eval("function callerFrame() { %mine = \"inner\"; probeFrame(); return %mine; }");
+   Con::addCommand(nullptr, "probeFrame", [](SimObject*, S32, const char**) {
+      CodeBlock* block = new CodeBlock();
+      block->compileExec(nullptr, "%mine = %mine @ \"+seen\";", false, 0);
+   }, "probeFrame()", 1, 1);
+   EXPECT_EQ("inner+seen", eval("return callerFrame();"));
+}
+
+namespace
+{
+   class RecordingHooks : public Interpreter::DebugHooks
+   {
+   public:
+      bool isConnected() override { return true; }
+      void pushStackFrame() override { pushes++; }
+      void popStackFrame() override { pops++; }
+      void executionStopped(CodeBlock*, U32 line) override { stops.push_back(line); }
+
+      int pushes = 0;
+      int pops = 0;
+      std::vector<U32> stops;
+   };
+}
+
+TEST_F(Interpreter_, BreakpointsStopAtTheirLineAndRunTheSavedInstruction)
+{
+   RecordingHooks hooks;
+   Interpreter::setDebugHooks(&hooks);
+   CodeBlock* block = new CodeBlock();
+   block->acquire();
+   ASSERT_TRUE(block->compileText(StringTable->insert("debugged.cs"), "$bp = 1;\n$bp = $bp + 1;\n$bp = $bp * 10;\nreturn $bp;\n"));
+   EXPECT_TRUE(block->setBreakAtLine(2));
+   EXPECT_EQ("20", std::string(block->exec(0, nullptr, nullptr, 0, nullptr, false, nullptr, -1)));
+   Interpreter::setDebugHooks(nullptr);
+   block->release();
+
+   ASSERT_EQ(1u, hooks.stops.size());
+   EXPECT_EQ(2u, hooks.stops[0]);
+   EXPECT_EQ(1, hooks.pushes);
+   EXPECT_EQ(1, hooks.pops);
+}

@@ -171,3 +171,9 @@ TEST_F(ConsoleFunctions, NextTokenInsideAFunctionSetsALocal)
    EXPECT_EQ("ab|c,d", eval("function tok(%s) { %rest = nextToken(%s, \"word\", \",\"); return %word @ \"|\" @ %rest; }"
                             "return tok(\",,ab,,c,d\");"));
 }
+
+TEST_F(ConsoleFunctions, GotoWebPageRefusesWhatCouldPassForAnOption)
+{
+   call({ "gotoWebPage", "--help" });
+   EXPECT_TRUE(loggedAt("gotoWebPage: refusing the address --help.", ConsoleLogEntry::Error));
+}
