@@ -200,3 +200,16 @@ TEST_F(ProfilerTest, EnablingTakesEffectOnlyAfterTheOutermostBlockEnds)
    std::vector<std::string> lines = dumpLines();
    EXPECT_EQ(invocations(flatLine(lines, "ProfilerTestA")), 1);
 }
+
+#include "testing/assertRecorder.h"
+
+TEST(ProfilerRoot, ADuplicateBlockNameIsAFatalAssertion)
+{
+   AssertRecorder recorder;
+   // Roots stay registered for the whole run, as blocks' statics do.
+   static ProfilerRoot first("ProfilerTestDuplicateName");
+   static ProfilerRoot second("ProfilerTestDuplicateName");
+   EXPECT_EQ(recorder.count, 1);
+   EXPECT_NE(recorder.lastLine.find("encountered duplicate profiler block name 'ProfilerTestDuplicateName'"),
+             std::string::npos);
+}
