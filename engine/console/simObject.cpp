@@ -354,7 +354,7 @@ bool SimObject::writeField(InternedString, const char *value)
    return value && *value;
 }
 
-void SimObject::registerLights(void *, bool)
+void SimObject::registerLights(LightManager *, bool)
 {
 }
 

@@ -19,6 +19,7 @@
 #include "core/stringTable.h"
 #include "platform/types.h"
 
+class LightManager;
 class Namespace;
 class SimGroup;
 class SimDynamicFieldTable;
@@ -80,30 +81,38 @@ public:
 
    static void declareFields();
 
-   // Virtual operations, base behaviour in the comments.
-   // Writes the object into the file between the object-write markers.
+   // Writes the object into the file between the object-write markers,
+   // keeping the file's other lines; false when the file cannot be written.
    virtual bool save(const char *fileName, bool selectedOnly = false);
    // Prints "<class> ->" for the class and each parent class.
    virtual void dumpClassHierarchy();
    // Extra arguments of a script new-expression; the base accepts none.
    virtual bool processArguments(S32 argc, const char **argv);
+   // Registration: the object takes its class's namespace. A false result
+   // unregisters it again.
    virtual bool onAdd();
    virtual void onRemove();
+   // After joining and before leaving a group.
    virtual void onGroupAdd() {}
    virtual void onGroupRemove() {}
+   // After a persistent field was set by name.
    virtual void onStaticModified(const char *slotName);
    virtual void inspectPreApply() {}
    virtual void inspectPostApply() {}
+   // A watched object (deleteNotify) is being unregistered.
    virtual void onDeleteNotify(SimObject *object);
    virtual void onEditorEnable() {}
    virtual void onEditorDisable() {}
    // A child below this object by path; null in the base.
    virtual SimObject *findObject(const char *path);
-   // Whether a field is written when the object writes itself.
+   // Whether a field is written when the object writes itself: a non-empty
+   // value in the base.
    virtual bool writeField(InternedString fieldName, const char *value);
+   // "new Class(Name) {", the fields one level deeper, "};" (CR LF lines).
    virtual void write(Stream &stream, U32 tabStop, U32 flags = 0);
    virtual void writeFields(Stream &stream, U32 tabStop);
-   virtual void registerLights(void *lightManager, bool lightingScene);
+   // The lighting system asks objects to add their lights; none in the base.
+   virtual void registerLights(LightManager *lightManager, bool lightingScene);
 
    // Registration and identity.
    bool registerObject();
