@@ -415,13 +415,114 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
 #define CRELIX_NEED_FLOATS(n) do { if (floatTop < (n)) CRELIX_STOP("float stack underflow"); } while (0)
 #define CRELIX_STEP() do { if (interp.stepLimit && interp.stepsLeft-- == 0) CRELIX_STOP("step limit reached"); } while (0)
 
+   // Dispatch. With GCC and Clang every instruction ends by jumping straight
+   // to the next one's handler through a table (one indirect jump per
+   // handler predicts far better than one shared jump); elsewhere it is the
+   // plain switch. Both run the same handlers.
+#if defined(__GNUC__)
+   static void* const handlers[] = {
+      &&op_DefineFunction,
+      &&op_NewObject,
+      &&op_AddNewObject,
+      &&op_EndNewObject,
+      &&op_JumpIfFloatZero,
+      &&op_JumpIfIntZero,
+      &&op_JumpIfFloatNonZero,
+      &&op_JumpIfIntNonZero,
+      &&op_JumpIfIntZeroKeep,
+      &&op_JumpIfIntNonZeroKeep,
+      &&op_Jump,
+      &&op_Return,
+      &&op_FloatEqual,
+      &&op_FloatGreater,
+      &&op_FloatGreaterEqual,
+      &&op_FloatLess,
+      &&op_FloatLessEqual,
+      &&op_FloatNotEqual,
+      &&op_IntXor,
+      &&op_IntMod,
+      &&op_IntBitAnd,
+      &&op_IntBitOr,
+      &&op_IntNot,
+      &&op_FloatNot,
+      &&op_IntComplement,
+      &&op_IntShiftRight,
+      &&op_IntShiftLeft,
+      &&op_IntLogicalAnd,
+      &&op_IntLogicalOr,
+      &&op_FloatAdd,
+      &&op_FloatSub,
+      &&op_FloatMul,
+      &&op_FloatDiv,
+      &&op_FloatNeg,
+      &&op_SelectVar,
+      &&op_SelectVarCreate,
+      &&op_SelectVarByString,
+      &&op_SelectVarByStringCreate,
+      &&op_LoadVarInt,
+      &&op_LoadVarFloat,
+      &&op_LoadVarString,
+      &&op_StoreVarInt,
+      &&op_StoreVarFloat,
+      &&op_StoreVarString,
+      &&op_SelectObject,
+      &&op_SelectNewObject,
+      &&op_SelectField,
+      &&op_SelectFieldIndex,
+      &&op_LoadFieldInt,
+      &&op_LoadFieldFloat,
+      &&op_LoadFieldString,
+      &&op_StoreFieldInt,
+      &&op_StoreFieldFloat,
+      &&op_StoreFieldString,
+      &&op_StringToInt,
+      &&op_StringToFloat,
+      &&op_StringToNothing,
+      &&op_FloatToInt,
+      &&op_FloatToString,
+      &&op_FloatToNothing,
+      &&op_IntToFloat,
+      &&op_IntToString,
+      &&op_IntToNothing,
+      &&op_PushIntConst,
+      &&op_PushFloatConst,
+      &&op_TagStringConst,
+      &&op_PushStringConst,
+      &&op_PushIdentConst,
+      &&op_CallResolve,
+      &&op_Call,
+      &&op_StringAdvance,
+      &&op_StringAdvanceChar,
+      &&op_StringAdvanceComma,
+      &&op_StringAdvanceNul,
+      &&op_StringRewind,
+      &&op_StringDropRewind,
+      &&op_StringCompare,
+      &&op_PushArg,
+      &&op_PushArgFrame,
+      &&op_Breakpoint,
+   };
+#define CRELIX_CASE(name) case name: op_##name
+#define CRELIX_NEXT() \
+   do \
+   { \
+      instruction = U32(code[ip++]); \
+      if (instruction > Breakpoint) \
+         goto exitRun; \
+      goto* handlers[instruction]; \
+   } while (0)
+#else
+#define CRELIX_CASE(name) case name
+#define CRELIX_NEXT() break
+#endif
+
    for (;;)
    {
       U32 instruction = U32(code[ip++]);
    dispatch:
       switch (instruction)
       {
-         case DefineFunction:
+         CRELIX_CASE(DefineFunction):
          {
             CRELIX_STEP();
             if (!noCalls)
@@ -436,10 +537,10 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                Con::resumePackages();
             }
             ip = U32(code[ip + 4]);
-            break;
+            CRELIX_NEXT();
          }
 
-         case NewObject:
+         CRELIX_CASE(NewObject):
          {
             const InternedString parentName = identFromWord(code[ip]);
             const bool isDatablock = code[ip + 1] != 0;
@@ -452,7 +553,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             if (noCalls)
             {
                ip = failIndex;
-               break;
+               CRELIX_NEXT();
             }
             if (interp.newObjects.size() >= Interpreter::MaxObjectNesting)
                CRELIX_STOP("new-expressions nested too deeply");
@@ -471,10 +572,10 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                goto exitRun;
             if (!made)
                ip = failIndex;
-            break;
+            CRELIX_NEXT();
          }
 
-         case AddNewObject:
+         CRELIX_CASE(AddNewObject):
          {
             const bool atRoot = code[ip++] != 0;
             if (interp.newObjects.size() <= objectBase)
@@ -500,7 +601,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             if (interp.aborting)
                goto exitRun;
             if (id == 0)
-               break;
+               CRELIX_NEXT();
             if (atRoot)
             {
                CRELIX_NEED_INTS(1);
@@ -508,10 +609,10 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             }
             else
                CRELIX_PUSH_INT(id);
-            break;
+            CRELIX_NEXT();
          }
 
-         case EndNewObject:
+         CRELIX_CASE(EndNewObject):
             if (interp.newObjects.size() > objectBase)
                interp.newObjects.popBack();
             if (code[ip++] == 0)
@@ -519,9 +620,9 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                CRELIX_NEED_INTS(1);
                intTop--;
             }
-            break;
+            CRELIX_NEXT();
 
-         case JumpIfFloatZero:
+         CRELIX_CASE(JumpIfFloatZero):
             CRELIX_NEED_FLOATS(1);
             if (fls[floatTop--] == 0)
             {
@@ -530,9 +631,9 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             }
             else
                ip++;
-            break;
+            CRELIX_NEXT();
 
-         case JumpIfIntZero:
+         CRELIX_CASE(JumpIfIntZero):
             CRELIX_NEED_INTS(1);
             if (ints[intTop--] == 0)
             {
@@ -541,9 +642,9 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             }
             else
                ip++;
-            break;
+            CRELIX_NEXT();
 
-         case JumpIfFloatNonZero:
+         CRELIX_CASE(JumpIfFloatNonZero):
             CRELIX_NEED_FLOATS(1);
             if (fls[floatTop--] != 0)
             {
@@ -552,9 +653,9 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             }
             else
                ip++;
-            break;
+            CRELIX_NEXT();
 
-         case JumpIfIntNonZero:
+         CRELIX_CASE(JumpIfIntNonZero):
             CRELIX_NEED_INTS(1);
             if (ints[intTop--] != 0)
             {
@@ -563,9 +664,9 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             }
             else
                ip++;
-            break;
+            CRELIX_NEXT();
 
-         case JumpIfIntZeroKeep:
+         CRELIX_CASE(JumpIfIntZeroKeep):
             CRELIX_NEED_INTS(1);
             if (ints[intTop] == 0)
             {
@@ -577,9 +678,9 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                intTop--;
                ip++;
             }
-            break;
+            CRELIX_NEXT();
 
-         case JumpIfIntNonZeroKeep:
+         CRELIX_CASE(JumpIfIntNonZeroKeep):
             CRELIX_NEED_INTS(1);
             if (ints[intTop] != 0)
             {
@@ -591,22 +692,22 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                intTop--;
                ip++;
             }
-            break;
+            CRELIX_NEXT();
 
-         case Jump:
+         CRELIX_CASE(Jump):
             CRELIX_STEP();
             ip = U32(code[ip]);
-            break;
+            CRELIX_NEXT();
 
-         case Return:
+         CRELIX_CASE(Return):
             goto exitRun;
 
-         case FloatEqual:
-         case FloatGreater:
-         case FloatGreaterEqual:
-         case FloatLess:
-         case FloatLessEqual:
-         case FloatNotEqual:
+         CRELIX_CASE(FloatEqual):
+         CRELIX_CASE(FloatGreater):
+         CRELIX_CASE(FloatGreaterEqual):
+         CRELIX_CASE(FloatLess):
+         CRELIX_CASE(FloatLessEqual):
+         CRELIX_CASE(FloatNotEqual):
          {
             CRELIX_NEED_FLOATS(2);
             const F64 left = fls[floatTop];
@@ -623,17 +724,17 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                default:                result = left != right; break;
             }
             CRELIX_PUSH_INT(result ? 1 : 0);
-            break;
+            CRELIX_NEXT();
          }
 
-         case IntXor:
-         case IntMod:
-         case IntBitAnd:
-         case IntBitOr:
-         case IntShiftRight:
-         case IntShiftLeft:
-         case IntLogicalAnd:
-         case IntLogicalOr:
+         CRELIX_CASE(IntXor):
+         CRELIX_CASE(IntMod):
+         CRELIX_CASE(IntBitAnd):
+         CRELIX_CASE(IntBitOr):
+         CRELIX_CASE(IntShiftRight):
+         CRELIX_CASE(IntShiftLeft):
+         CRELIX_CASE(IntLogicalAnd):
+         CRELIX_CASE(IntLogicalOr):
          {
             CRELIX_NEED_INTS(2);
             const S64 left = ints[intTop];
@@ -662,122 +763,122 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                default:            result = (left || right) ? 1 : 0; break;
             }
             ints[--intTop] = result;
-            break;
+            CRELIX_NEXT();
          }
 
-         case IntNot:
+         CRELIX_CASE(IntNot):
             CRELIX_NEED_INTS(1);
             ints[intTop] = ints[intTop] == 0 ? 1 : 0;
-            break;
+            CRELIX_NEXT();
 
-         case FloatNot:
+         CRELIX_CASE(FloatNot):
          {
             CRELIX_NEED_FLOATS(1);
             const bool zero = fls[floatTop--] == 0;
             CRELIX_PUSH_INT(zero ? 1 : 0);
-            break;
+            CRELIX_NEXT();
          }
 
-         case IntComplement:
+         CRELIX_CASE(IntComplement):
             CRELIX_NEED_INTS(1);
             ints[intTop] = ~ints[intTop];
-            break;
+            CRELIX_NEXT();
 
-         case FloatAdd:
+         CRELIX_CASE(FloatAdd):
             CRELIX_NEED_FLOATS(2);
             fls[floatTop - 1] = fls[floatTop] + fls[floatTop - 1];
             floatTop--;
-            break;
+            CRELIX_NEXT();
 
-         case FloatSub:
+         CRELIX_CASE(FloatSub):
             CRELIX_NEED_FLOATS(2);
             fls[floatTop - 1] = fls[floatTop] - fls[floatTop - 1];
             floatTop--;
-            break;
+            CRELIX_NEXT();
 
-         case FloatMul:
+         CRELIX_CASE(FloatMul):
             CRELIX_NEED_FLOATS(2);
             fls[floatTop - 1] = fls[floatTop] * fls[floatTop - 1];
             floatTop--;
-            break;
+            CRELIX_NEXT();
 
-         case FloatDiv:
+         CRELIX_CASE(FloatDiv):
             CRELIX_NEED_FLOATS(2);
             fls[floatTop - 1] = fls[floatTop] / fls[floatTop - 1];
             floatTop--;
-            break;
+            CRELIX_NEXT();
 
-         case FloatNeg:
+         CRELIX_CASE(FloatNeg):
             CRELIX_NEED_FLOATS(1);
             fls[floatTop] = -fls[floatTop];
-            break;
+            CRELIX_NEXT();
 
-         case SelectVar:
+         CRELIX_CASE(SelectVar):
             variable = variables.select(identFromWord(code[ip++]), false);
-            break;
+            CRELIX_NEXT();
 
-         case SelectVarCreate:
+         CRELIX_CASE(SelectVarCreate):
             variable = variables.select(identFromWord(code[ip++]), true);
-            break;
+            CRELIX_NEXT();
 
-         case SelectVarByString:
+         CRELIX_CASE(SelectVarByString):
             state.selectVariable(StringTable->insert(strings.currentText(), false));
             variable = state.mCurrentVariable;
-            break;
+            CRELIX_NEXT();
 
-         case SelectVarByStringCreate:
+         CRELIX_CASE(SelectVarByStringCreate):
             state.selectVariableCreate(StringTable->insert(strings.currentText(), false));
             variable = state.mCurrentVariable;
-            break;
+            CRELIX_NEXT();
 
-         case LoadVarInt:
+         CRELIX_CASE(LoadVarInt):
             CRELIX_PUSH_INT(variable ? variableInt(variable) : 0);
-            break;
+            CRELIX_NEXT();
 
-         case LoadVarFloat:
+         CRELIX_CASE(LoadVarFloat):
             CRELIX_PUSH_FLOAT(variable ? variableFloat(variable) : 0);
-            break;
+            CRELIX_NEXT();
 
-         case LoadVarString:
+         CRELIX_CASE(LoadVarString):
             strings.setText(variable ? variable->getText() : nullptr);
-            break;
+            CRELIX_NEXT();
 
-         case StoreVarInt:
+         CRELIX_CASE(StoreVarInt):
             CRELIX_NEED_INTS(1);
             if (variable)
                variable->setInt(S32(ints[intTop]));
-            break;
+            CRELIX_NEXT();
 
-         case StoreVarFloat:
+         CRELIX_CASE(StoreVarFloat):
             CRELIX_NEED_FLOATS(1);
             if (variable)
                variable->setFloat(F32(fls[floatTop]));
-            break;
+            CRELIX_NEXT();
 
-         case StoreVarString:
+         CRELIX_CASE(StoreVarString):
             if (variable)
                variable->setText(strings.currentText());
-            break;
+            CRELIX_NEXT();
 
-         case SelectObject:
+         CRELIX_CASE(SelectObject):
             currentObject = ScriptObjects::find(strings.currentText());
-            break;
+            CRELIX_NEXT();
 
-         case SelectNewObject:
+         CRELIX_CASE(SelectNewObject):
             currentObject = interp.newObjects.size() > objectBase ? interp.newObjects.last().object : nullptr;
-            break;
+            CRELIX_NEXT();
 
-         case SelectField:
+         CRELIX_CASE(SelectField):
             interp.currentField = identFromWord(code[ip++]);
             interp.fieldIndex[0] = 0;
-            break;
+            CRELIX_NEXT();
 
-         case SelectFieldIndex:
+         CRELIX_CASE(SelectFieldIndex):
             strCopyN(interp.fieldIndex, strings.currentText(), sizeof(interp.fieldIndex) - 1);
             interp.fieldIndex[sizeof(interp.fieldIndex) - 1] = 0;
-            break;
+            CRELIX_NEXT();
 
-         case LoadFieldInt:
+         CRELIX_CASE(LoadFieldInt):
          {
             S64 value = 0;
             if (currentObject)
@@ -788,10 +889,10 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                CRELIX_LOAD_TOPS();
             }
             CRELIX_PUSH_INT(value);
-            break;
+            CRELIX_NEXT();
          }
 
-         case LoadFieldFloat:
+         CRELIX_CASE(LoadFieldFloat):
          {
             F64 value = 0;
             if (currentObject)
@@ -802,10 +903,10 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                CRELIX_LOAD_TOPS();
             }
             CRELIX_PUSH_FLOAT(value);
-            break;
+            CRELIX_NEXT();
          }
 
-         case LoadFieldString:
+         CRELIX_CASE(LoadFieldString):
             if (currentObject)
             {
                CRELIX_SAVE_TOPS();
@@ -814,11 +915,11 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             }
             else
                strings.setText(nullptr);
-            break;
+            CRELIX_NEXT();
 
-         case StoreFieldInt:
-         case StoreFieldFloat:
-         case StoreFieldString:
+         CRELIX_CASE(StoreFieldInt):
+         CRELIX_CASE(StoreFieldFloat):
+         CRELIX_CASE(StoreFieldString):
             if (instruction == StoreFieldInt)
             {
                CRELIX_NEED_INTS(1);
@@ -838,58 +939,58 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                if (interp.aborting)
                   goto exitRun;
             }
-            break;
+            CRELIX_NEXT();
 
-         case StringToInt:
+         CRELIX_CASE(StringToInt):
             CRELIX_PUSH_INT(S64(U32(ScriptNumbers::textToInt(strings.currentText()))));
-            break;
+            CRELIX_NEXT();
 
-         case StringToFloat:
+         CRELIX_CASE(StringToFloat):
             CRELIX_PUSH_FLOAT(ScriptNumbers::textToFloat(strings.currentText()));
-            break;
+            CRELIX_NEXT();
 
-         case StringToNothing:
-            break;
+         CRELIX_CASE(StringToNothing):
+            CRELIX_NEXT();
 
-         case FloatToInt:
+         CRELIX_CASE(FloatToInt):
             CRELIX_NEED_FLOATS(1);
             CRELIX_PUSH_INT(floatToS64(fls[floatTop--]));
-            break;
+            CRELIX_NEXT();
 
-         case FloatToString:
+         CRELIX_CASE(FloatToString):
             CRELIX_NEED_FLOATS(1);
             strings.setFloat(fls[floatTop--]);
-            break;
+            CRELIX_NEXT();
 
-         case FloatToNothing:
+         CRELIX_CASE(FloatToNothing):
             CRELIX_NEED_FLOATS(1);
             floatTop--;
-            break;
+            CRELIX_NEXT();
 
-         case IntToFloat:
+         CRELIX_CASE(IntToFloat):
             CRELIX_NEED_INTS(1);
             CRELIX_PUSH_FLOAT(F64(ints[intTop--]));
-            break;
+            CRELIX_NEXT();
 
-         case IntToString:
+         CRELIX_CASE(IntToString):
             CRELIX_NEED_INTS(1);
             strings.setInt(S32(ints[intTop--]));
-            break;
+            CRELIX_NEXT();
 
-         case IntToNothing:
+         CRELIX_CASE(IntToNothing):
             CRELIX_NEED_INTS(1);
             intTop--;
-            break;
+            CRELIX_NEXT();
 
-         case PushIntConst:
+         CRELIX_CASE(PushIntConst):
             CRELIX_PUSH_INT(S64(U32(code[ip++])));
-            break;
+            CRELIX_NEXT();
 
-         case PushFloatConst:
+         CRELIX_CASE(PushFloatConst):
             CRELIX_PUSH_FLOAT(floats[code[ip++]]);
-            break;
+            CRELIX_NEXT();
 
-         case TagStringConst:
+         CRELIX_CASE(TagStringConst):
          {
             code[ip - 1] = PushStringConst;
             const U32 offset = U32(code[ip]);
@@ -898,18 +999,18 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                tagConstant(constant, constantsSize - offset);
             strings.setText(constant);
             ip++;
-            break;
+            CRELIX_NEXT();
          }
 
-         case PushStringConst:
+         CRELIX_CASE(PushStringConst):
             strings.setText(constants + code[ip++]);
-            break;
+            CRELIX_NEXT();
 
-         case PushIdentConst:
+         CRELIX_CASE(PushIdentConst):
             strings.setText(identFromWord(code[ip++]));
-            break;
+            CRELIX_NEXT();
 
-         case CallResolve:
+         CRELIX_CASE(CallResolve):
          {
             InternedString fnName = identFromWord(code[ip]);
             InternedString fnNamespace = identFromWord(code[ip + 1]);
@@ -924,7 +1025,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                strings.popArgumentVector(fnName, ignoredArgc, ignoredArgv);
                strings.setText(nullptr);
                ip += 3;
-               break;
+               CRELIX_NEXT();
             }
             code[ip - 1] = Call;
             code[ip + 1] = CodeWord(reinterpret_cast<uintptr_t>(entry));
@@ -932,7 +1033,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             goto dispatch;
          }
 
-         case Call:
+         CRELIX_CASE(Call):
          {
             const U32 callIp = ip - 1;
             InternedString fnName = identFromWord(code[ip]);
@@ -960,7 +1061,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                   Con::printWarning("%s: Unable to find object: '%s' attempting to call function '%s'",
                                     describePosition(callIp), callArgc > 1 ? callArgv[1] : "", fnName);
                   strings.setText(nullptr);
-                  break;
+                  CRELIX_NEXT();
                }
                state.mThisObject = object;
                Namespace* objectNamespace = ScriptObjects::getNamespace(object);
@@ -987,7 +1088,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                }
                state.mThisObject = savedThis;
                strings.setText(nullptr);
-               break;
+               CRELIX_NEXT();
             }
 
             CRELIX_STEP();
@@ -1105,46 +1206,46 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             currentObject = nullptr;
             if (interp.aborting)
                goto exitRun;
-            break;
+            CRELIX_NEXT();
          }
 
-         case StringAdvance:
+         CRELIX_CASE(StringAdvance):
             strings.beginNext();
-            break;
+            CRELIX_NEXT();
 
-         case StringAdvanceChar:
+         CRELIX_CASE(StringAdvanceChar):
             strings.beginNextWithChar(char(code[ip++]));
-            break;
+            CRELIX_NEXT();
 
-         case StringAdvanceComma:
+         CRELIX_CASE(StringAdvanceComma):
             strings.beginNextWithChar('_');
-            break;
+            CRELIX_NEXT();
 
-         case StringAdvanceNul:
+         CRELIX_CASE(StringAdvanceNul):
             strings.beginNextWithChar(0);
-            break;
+            CRELIX_NEXT();
 
-         case StringRewind:
+         CRELIX_CASE(StringRewind):
             strings.joinBack();
-            break;
+            CRELIX_NEXT();
 
-         case StringDropRewind:
+         CRELIX_CASE(StringDropRewind):
             strings.dropBack();
-            break;
+            CRELIX_NEXT();
 
-         case StringCompare:
+         CRELIX_CASE(StringCompare):
             CRELIX_PUSH_INT(strings.compareBack() ? 1 : 0);
-            break;
+            CRELIX_NEXT();
 
-         case PushArg:
+         CRELIX_CASE(PushArg):
             strings.pushArgument();
-            break;
+            CRELIX_NEXT();
 
-         case PushArgFrame:
+         CRELIX_CASE(PushArgFrame):
             strings.openArgumentFrame();
-            break;
+            CRELIX_NEXT();
 
-         case Breakpoint:
+         CRELIX_CASE(Breakpoint):
          {
             if (!state.mFrames.empty())
             {
@@ -1173,6 +1274,8 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
       }
    }
 
+#undef CRELIX_NEXT
+#undef CRELIX_CASE
 #undef CRELIX_STEP
 #undef CRELIX_NEED_FLOATS
 #undef CRELIX_NEED_INTS
