@@ -16,6 +16,9 @@ namespace
 // ~update(~c, data), so the raw update that callers keep is its complement.
 U32 crc32OfBuffer(const void *data, U32 length, U32 crc)
 {
+   // zlib answers a null buffer with its initial value: nothing to add.
+   if (length == 0 || !data)
+      return crc;
    uLong value = ~crc & 0xFFFFFFFFu;
    value = ::crc32(value, static_cast<const Bytef *>(data), uInt(length));
    return ~U32(value);

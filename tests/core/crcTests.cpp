@@ -10,6 +10,7 @@ TEST(Crc32, KnownValues)
 {
    EXPECT_EQ(crc32OfBuffer("abc", 3, InitialCrc), 0xCADBBE3Du);
    EXPECT_EQ(crc32OfBuffer("", 0, InitialCrc), 0xFFFFFFFFu);
+   EXPECT_EQ(crc32OfBuffer(nullptr, 0, 0x12345678u), 0x12345678u);
    // The usual CRC-32 of "123456789" is 0xCBF43926; ours is its complement.
    EXPECT_EQ(crc32OfBuffer("123456789", 9, InitialCrc), ~0xCBF43926u);
 }
