@@ -199,7 +199,9 @@ private:
 };
 
 // A pointer-sized reference to an object that becomes null when the object
-// is unregistered.
+// is unregistered. The object holds the reference's address, so a reference
+// must not be moved as raw bytes: never keep one in a Vector (whose storage
+// moves that way); keep it in a member or on the stack.
 template <class T>
 class SimObjectRef
 {
