@@ -304,11 +304,18 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
    ScriptExecState& state = gExecState;
    ScriptStringStack& strings = gScriptStringStack;
 
-   if (interp.callDepth >= Interpreter::MaxCallDepth)
+   // Too deep, or an evaluation that is being stopped (an engine function
+   // that runs more script after a stop): nothing runs. The block is held
+   // and let go as by any run, so a block that nothing else holds is freed.
+   if (interp.callDepth >= Interpreter::MaxCallDepth || interp.aborting)
    {
-      abortEvaluation(this, ip, "script calls nested too deeply");
+      if (!interp.aborting)
+         abortEvaluation(this, ip, "script calls nested too deeply");
+      acquire();
       strings.setText(nullptr);
-      return strings.currentText();
+      const char* empty = strings.currentText();
+      release();
+      return empty;
    }
    if (interp.callDepth == 0)
       interp.stepsLeft = interp.stepLimit;
