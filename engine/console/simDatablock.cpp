@@ -37,8 +37,19 @@ bool SimDataBlock::preload(bool, char *, U32)
 
 void SimDataBlock::assignId()
 {
-   if (!isDataBlockId(getId()))
-      setId(gNextDataBlockId++);
+   if (isDataBlockId(getId()))
+      return;
+   // Past the 1024th datablock the next id would be an ordinary object's
+   // (1027 is the first start-up set): such a datablock gets an ordinary id
+   // of its own at registration and stays out of the datablock group.
+   if (gNextDataBlockId > DataBlockObjectIdLast)
+   {
+      Con::printError("SimDataBlock::assignId - all %d datablock ids are taken; %s is not a shared datablock.",
+                      S32(DataBlockObjectIdLast - DataBlockObjectIdFirst + 1), getName() ? getName() : "unnamed");
+      setId(0);
+      return;
+   }
+   setId(gNextDataBlockId++);
 }
 
 bool SimDataBlock::onAdd()

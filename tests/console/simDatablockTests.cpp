@@ -78,6 +78,24 @@ TEST_F(SimDatablockTest, PresetIdsInsideTheRangeStay)
       EXPECT_EQ(declare(c.preset)->getId(), c.expected) << c.preset;
 }
 
+TEST_F(SimDatablockTest, DatablocksPastTheLastIdTakeNoObjectsId)
+{
+   consoleTest::Capture capture;
+   for (SimObjectId id = 3; id <= 1026; id++)
+      ASSERT_EQ(declare()->getId(), id);
+   TestBlockData *extra = new TestBlockData;
+   extra->assignName("OneTooMany");
+   extra->assignId();
+   EXPECT_TRUE(capture.contains(
+      "SimDataBlock::assignId - all 1024 datablock ids are taken; OneTooMany is not a shared datablock."));
+   ASSERT_TRUE(extra->registerObject());
+   EXPECT_EQ(extra->getId(), 1043u);
+   EXPECT_EQ(extra->getGroup(), nullptr);
+   EXPECT_EQ(Sim::findObject("1027"), Sim::gActiveActionMapSet);
+   EXPECT_EQ(Sim::getDataBlockGroup()->size(), 1024u);
+   extra->deleteObject();
+}
+
 TEST_F(SimDatablockTest, DatablockOutsideTheRangeStaysOutOfTheGroup)
 {
    TestBlockData *block = new TestBlockData;
