@@ -135,12 +135,18 @@ void MemoryManager::setBreakAlloc(S32 n)
    storage.heap.setBreakAlloc(n);
 }
 
+// The profiler blocks enclose the heap lock rather than sit inside it: a
+// thread's outermost block may end in a profiler dump, which takes the
+// profiler's dump lock and prints (allocating); were the heap lock still held
+// then, a thread dumping at the same time would wait for it while holding
+// the dump lock.
+
 void *memoryAlloc(U32 size, bool array)
 {
-   HeapLock lock;
    if (size == 0)
       return nullptr;
    PROFILE_SCOPE(MemoryAlloc);
+   HeapLock lock;
    return storage.heap.alloc(size, array);
 }
 
@@ -148,8 +154,8 @@ void memoryFree(void *memory)
 {
    if (!memory)
       return;
-   HeapLock lock;
    PROFILE_SCOPE(MemoryFree);
+   HeapLock lock;
    storage.heap.free(memory);
 }
 
@@ -162,8 +168,8 @@ void *memoryRealloc(U32 size, void *memory)
    }
    if (!memory)
       return memoryAlloc(size, false);
-   HeapLock lock;
    PROFILE_SCOPE(MemoryRealloc);
+   HeapLock lock;
    return storage.heap.realloc(size, memory);
 }
 

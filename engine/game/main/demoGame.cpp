@@ -223,6 +223,11 @@ bool DemoGame::runEntryScript(S32 argc, const char **argv)
    }
 
    U32 size = file.getSize();
+   if (size == U32_MAX)
+   {
+      Con::printError("Failed to read \"%s\".", name);
+      return true;
+   }
    char *script = static_cast<char *>(memoryAlloc(size + 1, true));
    bool complete = file.readBytes(size, script) && file.getPosition() == size;
    script[complete ? size : 0] = 0;
