@@ -534,7 +534,6 @@ bool CodeBlock::read(InternedString fileName, Stream& stream)
          path[length] = 0;
          directory = StringTable->insert(path);
       }
-      linkIntoList();
    }
 
    FileReader reader(stream);
@@ -658,6 +657,9 @@ bool CodeBlock::read(InternedString fileName, Stream& stream)
       return false;
    }
 
+   // Only a block that can run replaces an older one of its file in the list.
+   if (name)
+      linkIntoList();
    if (lineBreakPairCount)
       buildBreakableLineList();
    return true;

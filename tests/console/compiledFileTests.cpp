@@ -221,3 +221,14 @@ TEST(CompiledFile, CompileWritesTheFileThroughTheResourceManager)
    delete block;
    Platform::deleteFile(output);
 }
+
+TEST(CompiledFile, ARefusedFileLeavesTheListAlone)
+{
+   std::vector<U8> file = compileToFile("$a = 1;");
+   CodeBlock* good = readFile(file, "game/listed.cs");
+   ASSERT_NE(nullptr, good);
+   std::vector<U8> cut(file.begin(), file.end() - 3);
+   EXPECT_EQ(nullptr, readFile(cut, "game/listed.cs"));
+   EXPECT_EQ(good, CodeBlock::findByName(intern("game/listed.cs")));
+   delete good;
+}
