@@ -1102,7 +1102,8 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             CRELIX_SAVE_TOPS();
             if (entry->mType == NamespaceEntry::ScriptFunctionType)
             {
-               if (entry->mCode)
+               // A function declared without a body has no entry index.
+               if (entry->mCode && entry->mFunctionOffset)
                {
                   entry->mCode->exec(entry->mFunctionOffset, fnName, entry->mNamespace, callArgc, callArgv,
                                      false, entry->mPackage, -1);

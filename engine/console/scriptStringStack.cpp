@@ -271,8 +271,19 @@ void ScriptStringStack::popArgumentVector(const char *name, U32 &argc, const cha
       argv[i] = mBuffer + mStartOffsets[first + i - 1];
    argc = count + 1;
    // The arguments stay live while the call runs, and the scratch buffers
-   // that the called function takes go above them.
+   // that the called function takes go above them. (Compiled code leaves the
+   // current string on top of them; damaged code may not.)
    U32 argumentsEnd = mStart + mLength + 1;
+   if (count)
+   {
+      U32 highest = mStartOffsets[first];
+      for (U32 i = 2; i <= count; i++)
+         if (mStartOffsets[first + i - 1] > highest)
+            highest = mStartOffsets[first + i - 1];
+      U32 end = highest + U32(strLength(mBuffer + highest)) + 1;
+      if (end > argumentsEnd)
+         argumentsEnd = end;
+   }
    noteLive(argumentsEnd);
    mStartDepth = first - 1;
    mStart = mStartOffsets[first - 1];

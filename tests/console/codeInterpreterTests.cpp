@@ -148,6 +148,9 @@ TEST_F(Interpreter_, FunctionCallsBindArguments)
       { "function pair2(%a, %b) { return %a @ \",\" @ %b; } return pair2(1, 2, 3);", "1,2" },
       { "function setsGlobal($g) { return 0; } setsGlobal(\"seen\"); return $g;", "seen" },
       { "function empty() { } return \"[\" @ empty() @ \"]\";", "[]" },
+      // The body-less function sits after other code, so running its block
+      // from the start would run that code.
+      { "$ranFromStart = 0; $ranFromStart++; function later(%a) { } return later(5) @ $ranFromStart;", "1" },
       { "function fib(%n) { if (%n < 2) return %n; return fib(%n - 1) + fib(%n - 2); } return fib(15);", "610" },
       { "function outer() { %local = 1; inner(); return %local; } function inner() { %local = 2; } return outer();", "1" },
    });

@@ -1,0 +1,1 @@
+function fib(%n) {  																																		} echo(fib(10));2
