@@ -62,8 +62,11 @@ void GameInterface::postEvent(const GameEvent &event)
 {
    if (Journal::getMode() == Journal::Playing && event.type != QuitEventType)
       return;
-   AssertFatal(event.size >= EventCodec::HeaderBytes, "GameInterface::postEvent - event record too small");
-   if (event.size < EventCodec::HeaderBytes)
+   // A record is copied by its size, so a size its type cannot have would read
+   // past the producer's record.
+   bool valid = EventCodec::isValidHeader(event.type, event.size);
+   AssertFatal(valid, "GameInterface::postEvent - event record with a wrong size for its type");
+   if (!valid)
       return;
 
    MutexHandle lock(eventQueueMutex);

@@ -281,3 +281,19 @@ TEST_F(GameInterfaceTest, ReadingAResultPastTheEndBreaksThePlayback)
    EXPECT_EQ(consoleLines.size(), 1u);
    EXPECT_EQ(GameInterface::getJournalMode(), Journal::Off);
 }
+
+#include "testing/assertRecorder.h"
+
+TEST_F(GameInterfaceTest, RecordsWithSizesTheirTypeCannotHaveAreRefused)
+{
+   RecordingGame game;
+   AssertRecorder recorder;
+   TimeEvent tooLong(5);
+   tooLong.size = 200;   // would copy past the record
+   game.postEvent(tooLong);
+   GameEvent unknown{42, 4};
+   game.postEvent(unknown);
+   game.processEvents();
+   EXPECT_TRUE(game.log.empty());
+   EXPECT_EQ(recorder.count, 2);
+}
