@@ -311,7 +311,10 @@ void VariableTable::clear()
    HashData &hash = *mHashData;
    if (!mExecState || this == &mExecState->mGlobalVars)
       smRemovals++;
-   for (U32 i = 0; i < hash.mSize; i++)
+   // Buckets after the last entry are empty already: a call frame with a
+   // few variables stops early.
+   U32 remaining = hash.mCount;
+   for (U32 i = 0; remaining && i < hash.mSize; i++)
    {
       Entry *entry = hash.mData[i];
       while (entry)
@@ -321,6 +324,7 @@ void VariableTable::clear()
             mExecState->mCurrentVariable = 0;
          releaseEntry(entry);
          entry = next;
+         remaining--;
       }
       hash.mData[i] = 0;
    }
