@@ -1,5 +1,6 @@
 #include "platform/memoryHeap.h"
 
+#include "platform/platformAssert.h"
 #include "platform/platformProcess.h"
 
 #include <cstddef>
@@ -12,6 +13,10 @@ namespace
    const U32 FreeBlock = 0;
    const U32 FirstInPool = 1;
    const U32 LastInPool = 2;
+   /// The high half of every block's links word: a freed pointer that does
+   /// not carry it was never handed out by an engine heap.
+   const U32 BlockMagic = 0xB10C0000u;
+   const U32 MagicMask = 0xFFFF0000u;
    const U32 PoolHeaderBytes = 32;
    const U32 Align = 16;
    /// The largest payload whose pool size still fits the pool header's U32.
@@ -139,9 +144,19 @@ void *MemoryHeap::alloc(U32 size, bool array)
    return block->payload();
 }
 
+/// Whether a payload may be freed or resized: a block of this kind of heap
+/// that is allocated. Freeing anything else would corrupt the free tree.
+bool MemoryHeap::checkAllocated(const void *payload)
+{
+   const Block *block = Block::of(payload);
+   bool ok = (block->links & MagicMask) == BlockMagic && block->flags != FreeBlock;
+   AssertFatal(ok, "MemoryHeap - freeing or resizing memory that is not an allocated block of the heap");
+   return ok;
+}
+
 void MemoryHeap::free(void *payload)
 {
-   if (!payload)
+   if (!payload || !checkAllocated(payload))
       return;
    Block *block = Block::of(payload);
    block->flags = FreeBlock;
@@ -171,6 +186,8 @@ void *MemoryHeap::realloc(U32 size, void *payload)
    }
    if (!payload)
       return alloc(size, false);
+   if (!checkAllocated(payload))
+      return nullptr;
 
    U64 rounded = roundUp(size);
    if (rounded > MaxPayload)
@@ -225,7 +242,7 @@ MemoryHeap::Block *MemoryHeap::newBlockPool(U32 size)
    block->size = U32(dataSize - HeaderBytes);
    block->prevSize = 0;
    block->flags = FreeBlock;
-   block->links = FirstInPool | LastInPool;
+   block->links = BlockMagic | FirstInPool | LastInPool;
    pool->firstBlock = block;
    return block;
 }
@@ -240,7 +257,7 @@ void MemoryHeap::split(Block *block, U32 size)
    rest->size = block->size - size - HeaderBytes;
    rest->prevSize = size;
    rest->flags = FreeBlock;
-   rest->links = block->links & LastInPool;
+   rest->links = BlockMagic | (block->links & LastInPool);
    block->links &= ~LastInPool;
    block->size = size;
    if (Block *after = rest->next())

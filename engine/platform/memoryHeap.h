@@ -19,7 +19,8 @@
 //   block: | U32 payload | U32 previous payload | U32 flags | U32 links |
 //          | payload (multiple of 16 bytes) ...                          |
 //   flags: 0 free, 1 allocated, 3 allocated through the array form
-//   links: bit 0 first block of its pool, bit 1 last block of its pool
+//   links: bit 0 first block of its pool, bit 1 last block of its pool,
+//          bits 16-31 a fixed mark of the heap's blocks
 //   a free payload begins with the next and previous free block of its size.
 #pragma once
 #include "platform/types.h"
@@ -56,7 +57,8 @@ public:
 
    /// A payload of at least size bytes (rounded up to 16), or null for 0.
    void *alloc(U32 size, bool array);
-   /// Returns a payload; null does nothing.
+   /// Returns a payload; null does nothing. Freeing a block twice, or memory
+   /// the heap did not hand out, is a fatal assertion (and changes nothing).
    void free(void *payload);
    /// Resizes in place where possible; size 0 frees, a null payload allocates.
    void *realloc(U32 size, void *payload);
@@ -88,6 +90,7 @@ private:
    struct Pool;
    struct FreeLinks;
    static FreeLinks *freeLinks(Block *block);
+   static bool checkAllocated(const void *payload);
    struct Node
    {
       U32 key;          ///< payload size shared by the blocks of this node

@@ -277,3 +277,28 @@ TEST(MemoryHeapDeathTest, ExhaustionCallsTheOutOfMemoryHandlerInsteadOfReturning
       },
       ::testing::ExitedWithCode(7), "");
 }
+
+#include "testing/assertRecorder.h"
+
+TEST(MemoryHeap, FreeingABlockTwiceOrForeignMemoryIsCaughtAndChangesNothing)
+{
+   AssertRecorder recorder;
+   MemoryHeap heap;
+   void *keep = heap.alloc(32, false);
+   void *p = heap.alloc(32, false);
+   void *after = heap.alloc(32, false);
+   heap.free(p);
+   std::vector<U32> before = freeSizes(heap);
+   heap.free(p);
+   EXPECT_EQ(recorder.count, 1);
+   EXPECT_EQ(heap.realloc(64, p), nullptr);
+   EXPECT_EQ(recorder.count, 2);
+
+   alignas(16) U8 foreign[64] = {};
+   heap.free(foreign + 16);
+   EXPECT_EQ(recorder.count, 3);
+   EXPECT_EQ(freeSizes(heap), before);
+   EXPECT_TRUE(heap.validate());
+   heap.free(keep);
+   heap.free(after);
+}
