@@ -1235,6 +1235,10 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
 
          CRELIX_CASE(StringRewind):
             strings.joinBack();
+            // Joining is how a text grows; one that doubles itself in a loop
+            // would take all memory within a few dozen rounds.
+            if (strings.currentLength() > Interpreter::MaxTextLength)
+               CRELIX_STOP("text longer than the script limit");
             CRELIX_NEXT();
 
          CRELIX_CASE(StringDropRewind):

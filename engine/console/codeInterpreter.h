@@ -2,10 +2,11 @@
 //
 // CodeBlock::exec (codeInterpreter.cpp) runs compiled script on three stacks:
 // integers, floats and the script string stack. Nested calls share them. Every
-// stack, the field index text, the trace line and the call depth are bounded:
-// a script that would overflow one gets a console error and its whole
-// evaluation stops (every nested run returns at once, the stacks go back to
-// the depths they had when the evaluation began), the engine goes on.
+// stack, the field index text, the trace line, the call depth and the length
+// of a joined text are bounded: a script that would overflow one gets a
+// console error and its whole evaluation stops (every nested run returns at
+// once, the stacks go back to the depths they had when the evaluation
+// began), the engine goes on.
 //
 // The remote script debugger reaches the interpreter only through the hooks
 // below, which it installs when it starts.
@@ -22,7 +23,8 @@ namespace Interpreter
       FieldIndexSize = 256,    // bytes of the field index text, with its terminator
       TraceLineSize = 1024,    // bytes of one trace line
       MaxCallDepth = 1024,     // nested runs of CodeBlock::exec
-      MaxObjectNesting = 1024  // objects under construction at once
+      MaxObjectNesting = 1024, // objects under construction at once
+      MaxTextLength = 64 << 20 // bytes of one text built by concatenation
    };
 
    // Depths of the two numeric stacks (0 when empty) and of nested runs.

@@ -387,3 +387,10 @@ TEST_F(Interpreter_, BreakpointsStopAtTheirLineAndRunTheSavedInstruction)
    EXPECT_EQ(1, hooks.pushes);
    EXPECT_EQ(1, hooks.pops);
 }
+
+TEST_F(Interpreter_, ATextThatDoublesItselfStopsAtTheLimit)
+{
+   EXPECT_EQ("", eval("%s = \"x\"; for (%i = 0; %i < 40; %i++) %s = %s @ %s; return \"never\";"));
+   EXPECT_TRUE(loggedPart("text longer than the script limit; evaluation stopped."));
+   EXPECT_EQ("ok", eval("return \"ok\";"));
+}

@@ -1,0 +1,1 @@
+%s = ""; for (Si0; %i < 10; %i++) { %s = %s @ %i = %s @ %i SPC getWord("a/ b c", %i % 3); } return strt/s/hicw/len(%s);
