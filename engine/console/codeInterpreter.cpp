@@ -1137,6 +1137,11 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                            strings.setLengthFromText();
                         else
                            strings.setText(result);
+                        if (strings.currentLength() > Interpreter::MaxTextLength)
+                        {
+                           strings.resetScratch();
+                           CRELIX_STOP("text longer than the script limit");
+                        }
                         break;
                      }
                      case NamespaceEntry::IntCallbackType:
