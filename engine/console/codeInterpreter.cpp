@@ -327,6 +327,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
    const U32 entryIntTop = interp.intTop;
    const U32 entryFloatTop = interp.floatTop;
    const ScriptStringStack::Mark entryStrings = strings.mark();
+   SimObject* const entryThisObject = state.mThisObject;
 
    bool pushedFrame = false;
    const F64* floats;
@@ -1320,6 +1321,8 @@ exitRun:
       interp.floatTop = entryFloatTop;
       strings.restore(entryStrings);
       strings.setText(nullptr);
+      // A stop inside a method call leaves the call's object selected.
+      state.mThisObject = entryThisObject;
    }
 
    if (toldDebugger)
