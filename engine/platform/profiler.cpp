@@ -54,6 +54,7 @@ struct ProfilerInstance
    S32 stackDepth;
    bool nextEnabled;
    bool dumpRequested;
+   U32 changePending;      ///< set (atomically) when nextEnabled or dumpRequested changed
    ProfilerInstance *next;
 
    void growNameTable();
@@ -156,22 +157,25 @@ Profiler::Profiler()
 Profiler::~Profiler()
 {
    mDestroying = true;
+   AssertFatal(gProfiler == this, "Profiler - a Profiler other than me is present!");
+   gProfiler = nullptr;
    while (ProfilerInstance *instance = mInstances)
    {
       mInstances = instance->next;
       instance->freeAll();
    }
-   AssertFatal(gProfiler == this, "Profiler - a Profiler other than me is present!");
-   gProfiler = nullptr;
    Mutex::destroy(mDumpLock);
 }
 
 ProfilerInstance *Profiler::getCurrentInstance()
 {
-   if (mDestroying || inProfiler())
+   if (mDestroying)
       return nullptr;
    if (ProfilerInstance *instance = static_cast<ProfilerInstance *>(mThreadSlot.get()))
       return instance;
+   // Building the instance must not build another through a block it enters.
+   if (inProfiler())
+      return nullptr;
 
    setInProfiler(true);
    ProfilerInstance *instance = static_cast<ProfilerInstance *>(rawAlloc(sizeof(ProfilerInstance)));
@@ -192,12 +196,22 @@ ProfilerInstance *Profiler::getCurrentInstance()
 
 void Profiler::enterBlock(ProfilerRoot &root)
 {
+   enter(root);
+}
+
+void Profiler::leaveBlock()
+{
+   leave(gProfiler ? gProfiler->getCurrentInstance() : nullptr);
+}
+
+ProfilerInstance *Profiler::enter(ProfilerRoot &root)
+{
    ProfilerInstance *instance = gProfiler ? gProfiler->getCurrentInstance() : nullptr;
    if (!instance)
-      return;
+      return nullptr;
    instance->stackDepth++;
    if (!instance->enabled)
-      return;
+      return instance;
    if (U32(root.mIndex) >= instance->nameTableLength)
       instance->growNameTable();
 
@@ -206,7 +220,7 @@ void Profiler::enterBlock(ProfilerRoot &root)
    if (totals == current->rootData)
    {
       current->nestingCount++;
-      return;
+      return instance;
    }
 
    ProfilerData *child = current->lastChildEntered;
@@ -235,11 +249,11 @@ void Profiler::enterBlock(ProfilerRoot &root)
    current->lastChildEntered = child;
    instance->current = child;
    child->startTime = readTimer();
+   return instance;
 }
 
-void Profiler::leaveBlock()
+void Profiler::leave(ProfilerInstance *instance)
 {
-   ProfilerInstance *instance = gProfiler ? gProfiler->getCurrentInstance() : nullptr;
    if (!instance || instance->stackDepth == 0)
       return;
    instance->stackDepth--;
@@ -263,12 +277,16 @@ void Profiler::leaveBlock()
       instance->current = parent;
    }
 
-   if (instance->stackDepth != 0)
+   // At the end of the outermost block, take over what other threads asked
+   // for; the lock is taken only when they asked for something.
+   if (instance->stackDepth != 0 || !__atomic_load_n(&instance->changePending, __ATOMIC_ACQUIRE))
       return;
    bool restart = false;
    {
       MutexHandle lock(instance->lock);
-      setInProfiler(true);
+      __atomic_store_n(&instance->changePending, 0, __ATOMIC_RELEASE);
+      // A dump raises the depth while it runs, so the blocks of its own
+      // printing never reach this step again.
       if (instance->dumpRequested)
       {
          instance->dump();
@@ -277,7 +295,6 @@ void Profiler::leaveBlock()
       if (!instance->enabled && instance->nextEnabled)
          restart = true;
       instance->enabled = instance->nextEnabled;
-      setInProfiler(false);
    }
    if (restart)
       instance->current->startTime = readTimer();
@@ -285,11 +302,19 @@ void Profiler::leaveBlock()
 
 void Profiler::enable(bool enabled)
 {
-   MutexHandle lock(mDumpLock);
-   for (ProfilerInstance *instance = mInstances; instance; instance = instance->next)
+   // Instances are only ever added at the head and live until the profiler
+   // goes, so the list can be walked without the dump lock; holding it here
+   // would take the locks in the opposite order to a dump.
+   ProfilerInstance *list;
+   {
+      MutexHandle lock(mDumpLock);
+      list = mInstances;
+   }
+   for (ProfilerInstance *instance = list; instance; instance = instance->next)
    {
       MutexHandle instanceLock(instance->lock);
       instance->nextEnabled = enabled;
+      __atomic_store_n(&instance->changePending, 1, __ATOMIC_RELEASE);
    }
 }
 
@@ -308,14 +333,12 @@ void Profiler::requestDump(ProfilerInstance *instance)
 {
    MutexHandle lock(instance->lock);
    instance->dumpRequested = true;
+   __atomic_store_n(&instance->changePending, 1, __ATOMIC_RELEASE);
    if (instance->stackDepth != 0)
       return;
-   bool wasInProfiler = inProfiler();
-   setInProfiler(true);
    instance->enabled = false;
    instance->nextEnabled = true;
    instance->dump();
-   setInProfiler(wasInProfiler);
 }
 
 //------------------------------------------------------------------------------

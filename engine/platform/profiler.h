@@ -45,6 +45,11 @@ public:
 
    static void enterBlock(ProfilerRoot &root);
    static void leaveBlock();
+   /// The same for a caller that keeps the instance between the two (one
+   /// thread-local lookup per block instead of two): enter returns the
+   /// calling thread's instance, or null when there is none.
+   static ProfilerInstance *enter(ProfilerRoot &root);
+   static void leave(ProfilerInstance *instance);
 
    /// The calling thread's instance, built on first use; null while the
    /// profiler is being destroyed or runs its own bookkeeping.
@@ -79,19 +84,17 @@ class ProfilerScope
 {
 public:
    explicit ProfilerScope(ProfilerRoot &root)
-      : mEntered(gProfiler != nullptr)
+      : mInstance(gProfiler ? Profiler::enter(root) : nullptr)
    {
-      if (mEntered)
-         Profiler::enterBlock(root);
    }
    ~ProfilerScope()
    {
-      if (mEntered && gProfiler)
-         Profiler::leaveBlock();
+      if (mInstance && gProfiler)
+         Profiler::leave(mInstance);
    }
 
 private:
-   bool mEntered;
+   ProfilerInstance *mInstance;
 };
 
 #define PROFILE_CONCAT_INNER(a, b) a##b
