@@ -865,7 +865,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
 
          CRELIX_CASE(StoreVarString):
             if (variable)
-               variable->setText(strings.currentText());
+               variable->setText(strings.currentText(), strings.currentLength());
             CRELIX_NEXT();
 
          CRELIX_CASE(SelectObject):

@@ -191,8 +191,15 @@ void ScriptStringStack::joinBack()
 {
    if (!canPopStart())
       return;
+   U32 later = mStart;
    mStart = mStartOffsets[--mStartDepth];
-   mLength = U32(strLength(mBuffer + mStart));
+   // The two texts lie back to back (with a joining character between), so
+   // the length is known; a terminator between them (a join without a
+   // character) cuts the text there, and then it is measured.
+   if (later > mStart && mBuffer[later - 1] == 0)
+      mLength = U32(strLength(mBuffer + mStart));
+   else
+      mLength = later - mStart + mLength;
 }
 
 void ScriptStringStack::dropBack()

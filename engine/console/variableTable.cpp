@@ -97,12 +97,16 @@ void VariableTable::Entry::setText(const char *text)
 {
    if (!text)
       text = "";
+   setText(text, isEngineBound() ? 0 : U32(strLength(text)));
+}
+
+void VariableTable::Entry::setText(const char *text, U32 length)
+{
    if (isEngineBound())
    {
       Con::setData(mType, mEngineData, 0, 1, &text);
       return;
    }
-   U32 length = U32(strLength(text));
    // The integer and float forms are atoi and atof of the text; they are
    // read from it when first asked for.
    mIntValue = 0;

@@ -48,6 +48,8 @@ public:
 
       const char *getText();
       void setText(const char *text);
+      // The same for a text whose length the caller knows.
+      void setText(const char *text, U32 length);
       void setInt(S32 value);
       void setFloat(F32 value);
       S32 getInt();
