@@ -5,6 +5,7 @@
 #include "platform/gameInterface.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -26,15 +27,26 @@ namespace
    void quiet(S32, const char *)
    {
    }
+
+   std::string journalPath()
+   {
+      return "/tmp/crelix-fuzz-journal-" + std::to_string(getpid()) + ".jnl";
+   }
+
+   void removeJournal()
+   {
+      unlink(journalPath().c_str());
+   }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
    static bool started = false;
-   static std::string path = "/tmp/crelix-fuzz-journal-" + std::to_string(getpid()) + ".jnl";
+   static std::string path = journalPath();
    if (!started)
    {
       started = true;
+      std::atexit(removeJournal);
       if (!StringTable)
          StringTable::createGlobal();
       Con::init();

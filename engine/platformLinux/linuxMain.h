@@ -2,8 +2,8 @@
 // vector and runs the game.
 //
 // Argument 0 is the executable's full path; the other arguments are split at
-// white space into pieces (no quoting, as on every platform of the engine),
-// so an argument of only blanks adds nothing.
+// white space (no quoting, as on every platform of the engine), so an
+// argument of only blanks adds nothing.
 #pragma once
 #include "core/tVector.h"
 #include "platform/types.h"
