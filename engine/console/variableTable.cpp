@@ -195,6 +195,8 @@ VariableTable::VariableTable(ScriptExecState *state)
    mHashData->mCount = 0;
    mHashData->mData = static_cast<Entry **>(memoryAlloc(InitialBuckets * sizeof(Entry *), true));
    memSet(mHashData->mData, 0, InitialBuckets * sizeof(Entry *));
+   mHashData->mFirstUsed = U32_MAX;
+   mHashData->mLastUsed = 0;
    mExecState = state;
    mScopeName = 0;
    mScopeNamespace = 0;
@@ -275,6 +277,8 @@ void VariableTable::grow()
       hash.mData[bucket] = all;
       all = next;
    }
+   hash.mFirstUsed = 0;
+   hash.mLastUsed = size - 1;
 }
 
 VariableTable::Entry *VariableTable::findOrAdd(InternedString name)
@@ -289,6 +293,10 @@ VariableTable::Entry *VariableTable::findOrAdd(InternedString name)
    U32 bucket = Con::hashInternedString(name) % hash.mSize;
    entry->mNext = hash.mData[bucket];
    hash.mData[bucket] = entry;
+   if (bucket < hash.mFirstUsed)
+      hash.mFirstUsed = bucket;
+   if (bucket > hash.mLastUsed)
+      hash.mLastUsed = bucket;
    return entry;
 }
 
@@ -315,10 +323,11 @@ void VariableTable::clear()
    HashData &hash = *mHashData;
    if (!mExecState || this == &mExecState->mGlobalVars)
       smRemovals++;
-   // Buckets after the last entry are empty already: a call frame with a
-   // few variables stops early.
+   // Only the buckets that entries went into hold any, and the walk stops
+   // after the last entry.
    U32 remaining = hash.mCount;
-   for (U32 i = 0; remaining && i < hash.mSize; i++)
+   U32 last = hash.mLastUsed < hash.mSize ? hash.mLastUsed : hash.mSize - 1;
+   for (U32 i = hash.mFirstUsed; remaining && i <= last; i++)
    {
       Entry *entry = hash.mData[i];
       while (entry)
@@ -335,6 +344,8 @@ void VariableTable::clear()
    // The bucket array keeps its size; only the first 15 are used again.
    hash.mSize = InitialBuckets;
    hash.mCount = 0;
+   hash.mFirstUsed = U32_MAX;
+   hash.mLastUsed = 0;
 }
 
 const char *VariableTable::getText(InternedString name, bool *found)

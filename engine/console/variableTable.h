@@ -69,6 +69,11 @@ public:
       U32 mSize;            // bucket count
       U32 mCount;           // entries
       Entry **mData;
+      // Buckets outside [mFirstUsed, mLastUsed] are empty (the range is
+      // empty when mFirstUsed > mLastUsed), so clearing a frame with a few
+      // variables touches only a few buckets.
+      U32 mFirstUsed;
+      U32 mLastUsed;
    };
 
    enum
