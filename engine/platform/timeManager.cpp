@@ -18,6 +18,11 @@ TimeManager::TimeManager(CounterRead counter, U64 frequency)
    : mCounter(counter), mFrequency(frequency), mUseCounter(false), mLastTick(0), mCurrentTick(0),
      mLastCount(0), mCurrentCount(0), mCommittedFraction(0), mPendingFraction(0)
 {
+   // The process is not bound to one processor here. Such a binding only
+   // keeps readings of a counter that differs between processors comparable;
+   // Platform::readPerformanceCounter reads CLOCK_MONOTONIC, which is the same
+   // on every processor, and a binding would put every thread (and every test
+   // run in parallel) on a single core.
    U64 reading = 0;
    if (mCounter && mFrequency && mCounter(&reading))
    {

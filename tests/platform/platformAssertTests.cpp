@@ -1,4 +1,5 @@
 #include "platform/platformAssert.h"
+#include "platform/gameInterface.h"
 #include "testing/assertRecorder.h"
 
 #include <gtest/gtest.h>
@@ -133,4 +134,54 @@ TEST(PlatformAssertDeathTest, AssertionInsideAnOpenBoxBreaksAtOnce)
 {
    GTEST_FLAG_SET(death_test_style, "threadsafe");
    EXPECT_EXIT(raiseNested(), testing::ExitedWithCode(1), "box open");
+}
+
+namespace
+{
+   // Counts the time events that reach it.
+   class CountingGame : public GameInterface
+   {
+   public:
+      void processTimeEvent(const TimeEvent *) override { timeEvents++; }
+      int timeEvents = 0;
+   };
+
+   // A box that runs a pass of the event loop while it is open, then reports
+   // what was dispatched.
+   class DispatchingAssert : public PlatformAssert
+   {
+   public:
+      explicit DispatchingAssert(CountingGame &game)
+         : mGame(game)
+      {
+      }
+      bool displayMessageBox(const char *, const char *, bool) override
+      {
+         mGame.processEvents();
+         std::fprintf(stderr, "dispatched during the box: %d\n", mGame.timeEvents);
+         return false;
+      }
+
+   private:
+      CountingGame &mGame;
+   };
+
+   void dispatchWhileTheBoxIsOpen()
+   {
+      CountingGame game;
+      game.postEvent(TimeEvent(5));
+      game.processEvents();
+      std::fprintf(stderr, "dispatched before: %d\n", game.timeEvents);
+      game.postEvent(TimeEvent(5));
+      PlatformAssert::destroy();
+      PlatformAssert::create(new DispatchingAssert(game));
+      AssertISV(false, "box with queued events");
+   }
+}
+
+TEST(PlatformAssertDeathTest, QueuedEventsAreNotDispatchedWhileTheBoxIsOpen)
+{
+   GTEST_FLAG_SET(death_test_style, "threadsafe");
+   EXPECT_EXIT(dispatchWhileTheBoxIsOpen(), testing::ExitedWithCode(1),
+               "dispatched before: 1\ndispatched during the box: 1\n");
 }
