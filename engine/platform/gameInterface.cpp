@@ -1,6 +1,7 @@
 #include "platform/gameInterface.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "math/mathRandom.h"
 #include "platform/eventCodec.h"
 #include "platform/mutex.h"
 #include "platform/platformAssert.h"
@@ -17,6 +18,22 @@ namespace
    bool journalBreak = false;
    S32 backgroundSleepTime = 3000;
    S32 timeManagerProcessInterval = 0;
+
+   /// The script random seed passes through the journal so that playback
+   /// draws the same numbers: recorded while recording, read back (in place
+   /// of the given seed) while playing. A journal that does not hold the seed
+   /// breaks playback and the given seed is used.
+   S32 journalRandomSeed(S32 seed)
+   {
+      if (Journal::getMode() == Journal::Playing)
+      {
+         U32 recorded = 0;
+         return Journal::read(&recorded) ? S32(recorded) : seed;
+      }
+      if (Journal::getMode() == Journal::Recording)
+         Journal::write(U32(seed));
+      return seed;
+   }
 }
 
 GameInterface::GameInterface()
@@ -24,6 +41,7 @@ GameInterface::GameInterface()
 {
    if (!eventQueueMutex)
       eventQueueMutex = Mutex::create();
+   mathSetRandomSeedJournalFilter(journalRandomSeed);
    Game = this;
 }
 

@@ -2,6 +2,7 @@
 #include "console/console.h"
 #include "console/consoleTestEnvironment.h"
 #include "core/fileStream.h"
+#include "math/mathRandom.h"
 #include "platform/platformAssert.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +174,25 @@ TEST_F(GameInterfaceTest, RecordedJournalPlaysBackTheSameEvents)
       game.journalProcess();
    EXPECT_EQ(game.log, live);
    EXPECT_FALSE(game.isRunning());
+}
+
+TEST_F(GameInterfaceTest, RandomSeedIsRecordedAndPlayedBackInPlaceOfTheGivenOne)
+{
+   std::string path = tempPath("seed.jnl");
+   RecordingGame game;
+   ASSERT_TRUE(GameInterface::startJournalRecording(path.c_str()));
+   mathSetRandomSeed(1234);
+   const U32 recordedDraw = sharedRandom.nextInt();
+   Journal::stop();
+
+   ASSERT_TRUE(GameInterface::startJournalPlayback(path.c_str(), false));
+   mathSetRandomSeed(99);
+   EXPECT_EQ(mathGetScriptRandomSeed(), 1234);
+   EXPECT_EQ(sharedRandom.nextInt(), recordedDraw);
+   Journal::stop();
+
+   mathSetRandomSeed(99);
+   EXPECT_EQ(mathGetScriptRandomSeed(), 99);
 }
 
 TEST_F(GameInterfaceTest, PlaybackDropsLiveEventsButTakesQuit)
