@@ -7,7 +7,8 @@
 // ignored; one that is damaged or cut short is refused by the reader and the
 // source is run instead. Mission files, journaled execs and a true
 // "$Scripts::ignoreDSOs" never use compiled files. Compiled files are only
-// written where a script may write (see ResourceManager::isWritablePath).
+// written where a file may be written (ResourceManager::isWritableFileName)
+// and under their whole name; elsewhere the source runs from memory.
 //
 // An exec called with journalScript set, and every exec nested inside it, is
 // journaled: while a journal records, the script's text goes into it, and
@@ -102,6 +103,17 @@ namespace
       return ".dso";
    }
 
+   // The compiled file's name: the source name and the extension, or the name
+   // itself when it already is a compiled file. False when it does not fit.
+   bool formatCompiledName(char *compiledName, const char *name, const char *extension)
+   {
+      const U32 length = strLength(name) + strLength(extension);
+      if (length >= U32(CompiledNameSize))
+         return false;
+      strFormat(compiledName, CompiledNameSize, "%s%s", name, extension);
+      return true;
+   }
+
    bool hasLastExtension(const char *name, const char *extension)
    {
       const char *dot = strFindLastChar(name, '.');
@@ -115,9 +127,11 @@ namespace
       Stream *stream = ResourceManager ? ResourceManager->openStream(name) : nullptr;
       if (!stream)
          return nullptr;
+      // An archive may claim any size: one that leaves no room for the
+      // terminator cannot be read.
       const U32 size = stream->getSize();
       char *text = nullptr;
-      if (size > 0)
+      if (size > 0 && size < U32_MAX)
       {
          text = static_cast<char *>(memoryAlloc(size + 1, true));
          const U32 before = stream->getPosition();
@@ -181,7 +195,7 @@ namespace
 
       const char *compiledExtension = compiledExtensionFor(name);
       InternedString scriptName = StringTable->insert(name);
-      const bool useCompiled =
+      bool useCompiled =
          !hasLastExtension(name, ".mis") && !journaled && !Con::getVariableBool("$Scripts::ignoreDSOs", false);
 
       if (!useCompiled && journaled && Journal::getMode() == Journal::Playing)
@@ -193,12 +207,12 @@ namespace
 
       char compiledName[CompiledNameSize];
       Stream *compiled = nullptr;
+      compiledName[0] = 0;
+      // A compiled name that does not fit is never cut short into another name.
+      if (useCompiled && !formatCompiledName(compiledName, name, nameIsCompiled ? "" : compiledExtension))
+         useCompiled = false;
       if (useCompiled)
       {
-         if (nameIsCompiled)
-            strCopyN(compiledName, name, sizeof(compiledName) - 1)[sizeof(compiledName) - 1] = 0;
-         else
-            strFormat(compiledName, sizeof(compiledName), "%s%s", name, compiledExtension);
          ResourceObject *existing = ResourceManager->find(compiledName);
          if (existing && !(source && compiledIsStale(source, existing)))
             compiled = openCompiled(compiledName);
@@ -223,7 +237,10 @@ namespace
             Con::printErrorOfType(ConsoleLogEntry::Script, "exec: invalid script file %s.", name);
             return false;
          }
-         if (useCompiled && ResourceManager::isWritablePath(compiledName))
+         // Where the compiled file may not be written (outside the game's
+         // tree, or beside a script in the working directory itself), the
+         // source runs from memory instead.
+         if (useCompiled && ResourceManager::isWritableFileName(compiledName))
          {
             Con::printNormal("Compiling %s...", name);
             CodeBlock *block = new CodeBlock;
@@ -316,7 +333,7 @@ ConsoleFunction(compile, bool, 2, 2, "compile(fileName)")
    char name[NameBufferSize];
    Con::expandScriptFilename(name, sizeof(name), argv[1]);
    char compiledName[CompiledNameSize];
-   strFormat(compiledName, sizeof(compiledName), "%s%s", name, compiledExtensionFor(name));
+   const bool nameFits = formatCompiledName(compiledName, name, compiledExtensionFor(name));
 
    char *script = readWholeText(name);
    if (!script)
@@ -324,10 +341,12 @@ ConsoleFunction(compile, bool, 2, 2, "compile(fileName)")
       Con::printErrorOfType(ConsoleLogEntry::Script, "compile: invalid script file %s.", name);
       return false;
    }
-   if (!ResourceManager::isWritablePath(compiledName))
+   if (!nameFits || !ResourceManager::isWritableFileName(compiledName))
    {
-      Con::printErrorOfType(ConsoleLogEntry::Script, "compile: cannot write %s outside the game's directory.",
-                            compiledName);
+      Con::printErrorOfType(ConsoleLogEntry::Script,
+                            "compile: cannot write the compiled file of %s (it must lie below a directory of the "
+                            "game's tree, in at most 511 characters).",
+                            name);
       memoryFree(script);
       return false;
    }

@@ -214,7 +214,8 @@ ConsoleFunction(isFile, bool, 2, 2, "isFile(fileName)")
 
 ConsoleFunction(isWriteableFileName, bool, 2, 2, "isWriteableFileName(fileName)")
 {
-   if (!expandInto(gNameBuffer, argv[1]) || !ResourceManager::isWritablePath(gNameBuffer))
+   // The resource manager's rule for files it opens for writing.
+   if (!expandInto(gNameBuffer, argv[1]) || !ResourceManager::isWritableFileName(gNameBuffer))
       return false;
    FileStream stream;
    if (!stream.open(gNameBuffer, File::Read))

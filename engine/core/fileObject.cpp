@@ -46,7 +46,14 @@ bool FileObject::openForRead(const char *fileName)
    Stream *stream = ResourceManager->openStream(name);
    if (!stream)
       return false;
+   // An archive may claim any size: one that leaves no room for the
+   // terminator cannot be read.
    const U32 size = stream->getSize();
+   if (size == U32_MAX)
+   {
+      ResourceManager->closeStream(stream);
+      return false;
+   }
    U8 *buffer = static_cast<U8 *>(memoryAlloc(size + 1, true));
    bool read = true;
    if (size > 0)

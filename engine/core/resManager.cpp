@@ -784,9 +784,14 @@ bool ResourceManager::isWritablePath(const char *path)
    }
 }
 
+bool ResourceManager::isWritableFileName(const char *path)
+{
+   return isWritablePath(path) && strFindChar(path, '/');
+}
+
 bool ResourceManager::openWritableFile(FileStream &stream, const char *path, File::AccessMode mode)
 {
-   if (!isWritablePath(path) || !strFindChar(path, '/'))
+   if (!isWritableFileName(path))
       return false;
    if (!Platform::createPath(path) || !stream.open(path, mode))
       return false;

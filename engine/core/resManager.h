@@ -173,8 +173,15 @@ public:
    // Destroys every instance that no handle holds.
    void purge();
 
+   // Opens a file for writing (creating the directories along its path) and
+   // records it as a plain file; refuses names that isWritableFileName does.
    bool openWritableFile(FileStream &stream, const char *path, File::AccessMode mode);
+   // False for an absolute path, a drive name or any ".." component.
    static bool isWritablePath(const char *path);
+   // Whether openWritableFile accepts the name: a writable path that also
+   // names a directory, so nothing is written into the working directory
+   // itself (where the entry script and the log live).
+   static bool isWritableFileName(const char *path);
 
    // Bytes of the file (uncompressed for zip entries); 0 for an unknown name.
    U32 getFileSize(const char *path);

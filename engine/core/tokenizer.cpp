@@ -46,6 +46,8 @@ bool Tokenizer::openFile(Stream &stream, const char *name)
       strCopyN(mName, name, NameSize - 1)[NameSize - 1] = 0;
 
    const U32 size = stream.getSize();
+   if (size == U32_MAX)
+      return false;
    char *buffer = static_cast<char *>(memoryAlloc(size + 1, true));
    if (size > 0 && (!stream.readBytes(size, buffer) ||
                     (stream.getStatus() != Stream::Ok && stream.getStatus() != Stream::EndOfStream)))

@@ -1,5 +1,6 @@
 #include "core/zipAggregate.h"
 
+#include "console/console.h"
 #include "core/fileStream.h"
 #include "core/zipHeaders.h"
 #include "platform/platformMemory.h"
@@ -12,6 +13,8 @@ namespace
       FullNameSize = 1024,
       MethodStored = 0,
       MethodDeflate = 8,
+      // No compressed byte of deflate data inflates to more than this many.
+      MaxDeflateRatio = 1032,
    };
 }
 
@@ -91,6 +94,16 @@ void ZipAggregate::addEntry(const ZipCentralDirFileHeader &header)
       compression = ZipEntry::Stored;
    else
       return;
+
+   // A size that the compressed bytes cannot hold marks a damaged directory;
+   // readers would only allocate for it.
+   if (compression == ZipEntry::Deflate &&
+       U64(header.uncompressedSize) > (U64(header.compressedSize) + 1) * MaxDeflateRatio)
+   {
+      Con::printError("Zip entry '%s' claims %u bytes from %u compressed bytes; left out.", entryName,
+                      header.uncompressedSize, header.compressedSize);
+      return;
+   }
 
    // The archive's path without its extension, '/', the entry's name.
    char fullName[FullNameSize];

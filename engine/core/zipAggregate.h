@@ -5,6 +5,9 @@
 // name "x.png", both interned case-insensitively. Directory entries and
 // entries of methods other than stored (0) and deflate (8) are left out.
 //
+// A deflated entry that claims more bytes than its compressed data can
+// inflate to is left out with a console error.
+//
 // Only archives without an archive comment are readable: the end record is
 // looked for at exactly 22 bytes before the end of the file. Multi-disk
 // archives are refused.

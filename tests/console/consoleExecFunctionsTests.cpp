@@ -222,6 +222,39 @@ TEST_F(ExecTest, CompiledFilesAreNotWrittenOutsideTheTree)
    EXPECT_EQ(value("$execOutside"), "1");
 }
 
+TEST_F(ExecTest, ScriptInTheWorkingDirectoryRunsFromItsSource)
+{
+   // Nothing is written into the working directory itself, so there is no
+   // compiled file to make: the source runs from memory.
+   TempDirectory::writeFile("root.cs", "$execRoot = 1;");
+   EXPECT_EQ(call({"exec", "root.cs"}), "1");
+   EXPECT_TRUE(mConsole.has("Executing root.cs."));
+   EXPECT_FALSE(mConsole.has("Compiling"));
+   EXPECT_FALSE(exists("root.cs.dso"));
+   EXPECT_EQ(value("$execRoot"), "1");
+
+   EXPECT_EQ(call({"compile", "root.cs"}), "0");
+   EXPECT_TRUE(mConsole.hasError("compile: cannot write the compiled file of root.cs"));
+   EXPECT_FALSE(exists("root.cs.dso"));
+}
+
+TEST_F(ExecTest, CompiledNameThatDoesNotFitIsNotCutShort)
+{
+   // 509 characters: with ".dso" the compiled name would pass 511.
+   const std::string directory = "game/" + std::string(250, 'd');
+   const std::string name = directory + "/" + std::string(250, 'n') + ".cs";
+   shell("mkdir -p '" + directory + "'");
+   TempDirectory::writeFile(name, "$execLong = 1;");
+   modPaths();
+
+   EXPECT_EQ(call({"exec", name}), "1");
+   EXPECT_TRUE(mConsole.has("Executing " + name + "."));
+   EXPECT_EQ(value("$execLong"), "1");
+   EXPECT_EQ(call({"compile", name}), "0");
+   // Only the source lies in its directory.
+   EXPECT_EQ(std::system(("test $(ls '" + directory + "' | wc -l) -eq 1").c_str()), 0);
+}
+
 TEST_F(ExecTest, MetaScriptingFunctions)
 {
    EXPECT_EQ(call({"eval", "return 6 * 7;"}), "42");

@@ -162,6 +162,9 @@ TEST_F(FileFunctionsTest, WritingNamesOutsideTheTreeIsRefused)
    EXPECT_EQ(call({"isWriteableFileName", "../x.cs"}), "0");
    EXPECT_EQ(call({"isWriteableFileName", "game/new.cs"}), "1");
    EXPECT_EQ(call({"isWriteableFileName", "game/a.cs"}), "1");
+   // Every writer refuses a name without a directory, so it is not writable.
+   EXPECT_EQ(call({"isWriteableFileName", "outside.txt"}), "0");
+   EXPECT_EQ(call({"isWriteableFileName", "new.cs"}), "0");
 
    // runAs a script two levels down: ./.. still may not climb out.
    runAs("game/sub/main.cs");

@@ -79,6 +79,28 @@ TEST_F(FileObjectTest, ReadsAFileInsideAnArchive)
    EXPECT_EQ(method(mFile, "isEOF"), "1");
 }
 
+// An entry whose recorded size is the largest a U32 holds leaves no room for
+// a terminator: opening it (as a text or as a script) fails, it is not read.
+TEST_F(FileObjectTest, ArchiveEntryClaimingTheLargestSizeIsNotRead)
+{
+   TestZipWriter writer;
+   // Stored deflate blocks: enough compressed bytes for the claim to pass the
+   // archive's own plausibility test.
+   writer.add("huge.cs", std::string(4200000, 'a'), 8);
+   writer.entries.back().level = 0;
+   writer.entries.back().claimedSize = 0xFFFFFFFFll;
+   TempDirectory::writeFile("game.zip", writer.build());
+   call({"setModPaths", "game"});
+   ASSERT_EQ(ResourceManager->getFileSize("game/huge.cs"), 0xFFFFFFFFu);
+
+   EXPECT_EQ(method(mFile, "openForRead", {"game/huge.cs"}), "0");
+   EXPECT_EQ(method(mFile, "isEOF"), "1");
+   Con::setVariableString("$Scripts::ignoreDSOs", "1");
+   EXPECT_EQ(call({"exec", "game/huge.cs"}), "0");
+   Con::setVariableString("$Scripts::ignoreDSOs", "0");
+   EXPECT_TRUE(mConsole.hasError("exec: invalid script file game/huge.cs."));
+}
+
 TEST_F(FileObjectTest, WritesAndAppendsLines)
 {
    EXPECT_EQ(method(mFile, "openForWrite", {"nodirectory.txt"}), "0");

@@ -383,19 +383,25 @@ TEST_F(ResourceManagerTest, FileCrcOfPlainFilesAndEntries)
 
 TEST_F(ResourceManagerTest, WritablePaths)
 {
+   // A writable path may still lack the directory that a written file needs.
    struct Case
    {
       const char *path;
-      bool writable;
+      bool writablePath;
+      bool writableFile;
    };
    const Case cases[] = {
-      {"game/prefs.cs", true},   {"prefs.cs", true},          {"/etc/passwd", false},
-      {"c:/autoexec.bat", false}, {"../outside.cs", false},   {"game/../../outside.cs", false},
-      {"game/..", false},         {"game\\..\\x.cs", false},  {"game/..x/y.cs", true},
-      {"game/x../y.cs", true},    {"game/./y.cs", true},      {nullptr, false},
+      {"game/prefs.cs", true, true},    {"prefs.cs", true, false},        {"/etc/passwd", false, false},
+      {"c:/autoexec.bat", false, false}, {"../outside.cs", false, false},  {"game/../../outside.cs", false, false},
+      {"game/..", false, false},         {"game\\..\\x.cs", false, false}, {"game/..x/y.cs", true, true},
+      {"game/x../y.cs", true, true},     {"game/./y.cs", true, true},      {nullptr, false, false},
    };
    for (const Case &test : cases)
-      EXPECT_EQ(ResourceManager::isWritablePath(test.path), test.writable) << (test.path ? test.path : "null");
+   {
+      const char *name = test.path ? test.path : "null";
+      EXPECT_EQ(ResourceManager::isWritablePath(test.path), test.writablePath) << name;
+      EXPECT_EQ(ResourceManager::isWritableFileName(test.path), test.writableFile) << name;
+   }
 }
 
 TEST_F(ResourceManagerTest, WritableFilesAreCreatedAndKnown)

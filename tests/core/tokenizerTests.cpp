@@ -9,6 +9,18 @@
 
 namespace
 {
+   // A stream that claims the largest size a U32 holds and has no bytes.
+   class ClaimsEverythingStream : public Stream
+   {
+   public:
+      bool readBytes(U32, void *) override { return false; }
+      bool writeBytes(U32, const void *) override { return false; }
+      bool supports(U32 capabilities) const override { return (capabilities & StreamRead) != 0; }
+      U32 getPosition() const override { return 0; }
+      bool setPosition(U32 position) override { return position == 0; }
+      U32 getSize() const override { return U32_MAX; }
+   };
+
    class TokenizerTest : public ::testing::Test
    {
    protected:
@@ -143,4 +155,12 @@ TEST_F(TokenizerTest, EmptyTextHasNoTokens)
    EXPECT_TRUE(mTokenizer.atEnd());
    EXPECT_FALSE(mTokenizer.nextToken(true, false));
    EXPECT_STREQ(mTokenizer.currentToken(), "");
+}
+
+TEST_F(TokenizerTest, StreamWithNoRoomForTheTerminatorIsRefused)
+{
+   ClaimsEverythingStream stream;
+   EXPECT_FALSE(mTokenizer.openFile(stream, "huge.map"));
+   EXPECT_TRUE(mTokenizer.atEnd());
+   EXPECT_FALSE(mTokenizer.nextToken(true, false));
 }

@@ -1,6 +1,7 @@
 #include "core/memStream.h"
 #include "core/stringTable.h"
 #include "core/zipAggregate.h"
+#include "testing/printCapture.h"
 #include "testing/tempDirectory.h"
 #include "testing/zipWriter.h"
 
@@ -132,4 +133,26 @@ TEST_F(ZipAggregateTest, UnreadableArchives)
    ZipAggregate zip;
    EXPECT_FALSE(zip.open("missing.zip"));
    EXPECT_EQ(zip.getPath(), nullptr);
+}
+
+TEST_F(ZipAggregateTest, EntryClaimingMoreThanItsDataCanInflateToIsLeftOut)
+{
+   TestZipWriter writer;
+   // Zeros compress as far as deflate goes (about 1030 to 1): still listed.
+   writer.add("zeros.bin", std::string(1 << 20, '\0'), 8);
+   writer.entries.back().level = 9;
+   writer.add("liar.txt", "a few bytes", 8);
+   writer.entries.back().claimedSize = 0xFFFFFFFFll;
+   writer.add("after.txt", "after", 8);
+   std::string archive = writer.build();
+
+   PrintCapture console;
+   MemStream stream(U32(archive.size()), &archive[0], true, false);
+   ZipAggregate zip;
+   ASSERT_TRUE(zip.readDirectory(stream));
+   ASSERT_EQ(zip.entries().size(), 2u);
+   EXPECT_STREQ(zip.entries()[0].name, "zeros.bin");
+   EXPECT_EQ(zip.entries()[0].uncompressedSize, 1u << 20);
+   EXPECT_STREQ(zip.entries()[1].name, "after.txt");
+   EXPECT_TRUE(console.hasError("Zip entry 'liar.txt' claims 4294967295 bytes"));
 }

@@ -17,6 +17,8 @@ public:
       uint16_t method = 0;          // 0 stored, 8 deflate, anything else as given
       std::string fileComment;
       bool corruptCrc = false;
+      int level = Z_DEFAULT_COMPRESSION;   // deflate level
+      int64_t claimedSize = -1;            // uncompressed size to record, when not the real one
    };
 
    void add(const std::string &name, const std::string &data, uint16_t method = 0)
@@ -28,10 +30,10 @@ public:
       entries.push_back(entry);
    }
 
-   static std::string rawDeflate(const std::string &data)
+   static std::string rawDeflate(const std::string &data, int level = Z_DEFAULT_COMPRESSION)
    {
       z_stream stream = {};
-      deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+      deflateInit2(&stream, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
       std::string out(deflateBound(&stream, uLong(data.size())) + 16, '\0');
       stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
       stream.avail_in = uInt(data.size());
@@ -50,7 +52,8 @@ public:
       dataOffsets.clear();
       for (const Entry &entry : entries)
       {
-         const std::string stored = entry.method == 8 ? rawDeflate(entry.data) : entry.data;
+         const std::string stored = entry.method == 8 ? rawDeflate(entry.data, entry.level) : entry.data;
+         const uint32_t size = entry.claimedSize >= 0 ? uint32_t(entry.claimedSize) : uint32_t(entry.data.size());
          uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef *>(entry.data.data()), uInt(entry.data.size())));
          if (entry.corruptCrc)
             crc ^= 0x00010000u;
@@ -64,7 +67,7 @@ public:
          put16(out, 0);
          put32(out, crc);
          put32(out, uint32_t(stored.size()));
-         put32(out, uint32_t(entry.data.size()));
+         put32(out, size);
          put16(out, uint16_t(entry.name.size()));
          put16(out, 0);
          out += entry.name;
@@ -80,7 +83,7 @@ public:
          put16(directory, 0);
          put32(directory, crc);
          put32(directory, uint32_t(stored.size()));
-         put32(directory, uint32_t(entry.data.size()));
+         put32(directory, size);
          put16(directory, uint16_t(entry.name.size()));
          put16(directory, 0);
          put16(directory, uint16_t(entry.fileComment.size()));
