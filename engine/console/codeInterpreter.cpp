@@ -40,7 +40,6 @@ namespace
       Vector<NewObjectRecord> newObjects;
       InternedString currentField = nullptr;
       char fieldIndex[Interpreter::FieldIndexSize] = {};
-      char preloadError[256] = {};
       char traceLine[Interpreter::TraceLineSize] = {};
 
       U32 callDepth = 0;
@@ -622,7 +621,13 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
 
          CRELIX_CASE(EndNewObject):
             if (interp.newObjects.size() > objectBase)
+            {
+               // Damaged code may end an object it never registered.
+               if (interp.newObjects.last().pending)
+                  ScriptObjects::discard(interp.newObjects.last().object);
                interp.newObjects.popBack();
+               currentObject = nullptr;
+            }
             if (code[ip++] == 0)
             {
                CRELIX_NEED_INTS(1);
