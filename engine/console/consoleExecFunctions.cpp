@@ -351,11 +351,13 @@ ConsoleFunction(compile, bool, 2, 2, "compile(fileName)")
       return false;
    }
    Con::printNormal("Compiling %s...", name);
+   // A script that does not parse (the parser has said why) or a compiled
+   // file that cannot be written is a failed compile.
    CodeBlock *block = new CodeBlock;
-   block->compile(compiledName, name, script);
+   const bool built = block->compile(compiledName, name, script);
    delete block;
    memoryFree(script);
-   return true;
+   return built;
 }
 
 ConsoleFunction(exec, bool, 2, 4, "exec(fileName [, nocalls [,journalScript]])")

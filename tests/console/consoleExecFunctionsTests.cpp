@@ -208,6 +208,13 @@ TEST_F(ExecTest, CompileWritesEvenWhenUpToDate)
    EXPECT_EQ(value("$execCompiled"), "");
    EXPECT_EQ(call({"compile", "game/none.cs"}), "0");
    EXPECT_TRUE(mConsole.hasError("compile: invalid script file game/none.cs."));
+
+   // A script that does not parse is not reported as compiled.
+   TempDirectory::writeFile("game/broken.cs", "$execBroken = ;");
+   mConsole.clear();
+   EXPECT_EQ(call({"compile", "game/broken.cs"}), "0");
+   EXPECT_GE(mConsole.errorCount(), 1u);
+   EXPECT_FALSE(exists("game/broken.cs.dso"));
 }
 
 TEST_F(ExecTest, CompiledFilesAreNotWrittenOutsideTheTree)
