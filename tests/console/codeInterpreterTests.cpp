@@ -226,6 +226,10 @@ TEST_F(Interpreter_, EngineResultsFeedNumericContexts)
       { "return strlen(\"abc\") + 0.5;", "3.5" },
       { "return getWordCount(\"a b\") == 2;", "1" },
       { "%n = strlen(\"xyz\"); return %n;", "3" },
+      // Folded straight onto the integer stack, -1 stays -1; read back from
+      // its text it would be 4294967295.
+      { "return (strstr(\"abc\", \"z\") | 0) > 0;", "0" },
+      { "return (getWord(strstr(\"abc\", \"z\"), 0) | 0) > 0;", "1" },
    });
 }
 
