@@ -22,8 +22,9 @@ MRandomLCG coneDirectionRandom(S32(0xDEADBEEF));
 
 S32 MRandomGenerator::nextSequenceSeed()
 {
-   seedSequence = seedSequence * 22695477u + 1u;
-   return S32((seedSequence >> 16) & 0x7FFF);
+   // The sequence keeps only the seed it hands out, not the full product.
+   seedSequence = ((seedSequence * 22695477u + 1u) >> 16) & 0x7FFF;
+   return S32(seedSequence);
 }
 
 F32 MRandomGenerator::nextFloat()

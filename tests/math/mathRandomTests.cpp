@@ -31,6 +31,19 @@ TEST(MRandomLCG, SeedIsTheCurrentState)
    EXPECT_EQ(resumed.nextInt(), random.nextInt());
 }
 
+TEST(MRandomLCG, DefaultSeedsFollowOneSequence)
+{
+   // Each seed of the sequence is made from the one before it alone.
+   MRandomLCG first;
+   MRandomR250 second;
+   MRandomLCG third;
+   const U32 expectedSecond = ((U32(first.getSeed()) * 22695477u + 1u) >> 16) & 0x7FFF;
+   EXPECT_EQ(second.getSeed(), S32(expectedSecond));
+   EXPECT_EQ(third.getSeed(), S32(((expectedSecond * 22695477u + 1u) >> 16) & 0x7FFF));
+   EXPECT_LE(first.getSeed(), 0x7FFF);
+   EXPECT_GE(first.getSeed(), 0);
+}
+
 TEST(MRandomGenerator, NextFloatReachesOne)
 {
    // A state just below 2^31 - 1 whose next value rounds to 1.0.

@@ -170,3 +170,38 @@ TEST_F(MathTypes, MatrixRotationWithAWrongCountBecomesTheIdentity)
    expected.setPosition(Point3F(5, 5, 5));
    expectMatrixNear(m, expected, 0.0f);
 }
+
+TEST_F(MathTypes, TypesRegisterInOrderWithTheirElementSizes)
+{
+   // Fields declared as arrays step by the element size; the matrix position
+   // counts one float although its field names a whole matrix.
+   struct Case
+   {
+      S32 type;
+      const char *className;
+      S32 elementSize;
+   };
+   const Case cases[] = {
+      {TypePoint2I, "Point2I", 8},
+      {TypePoint2F, "Point2F", 8},
+      {TypePoint3F, "Point3F", 12},
+      {TypePoint4F, "Point4F", 16},
+      {TypeRectI, "RectI", 16},
+      {TypeRectF, "RectF", 16},
+      {TypeMatrixPosition, "MatrixPosition", 4},
+      {TypeMatrixRotation, "MatrixRotation", 64},
+      {TypeBox3F, "Box3F", 24},
+   };
+   S32 previous = -1;
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.className);
+      ConsoleBaseType *type = ConsoleBaseType::findType(c.type);
+      ASSERT_NE(type, nullptr);
+      EXPECT_STREQ(type->getTypeClassName(), c.className);
+      EXPECT_EQ(type->getElementSize(), c.elementSize);
+      EXPECT_FALSE(type->isDatablock());
+      EXPECT_GT(c.type, previous);
+      previous = c.type;
+   }
+}
