@@ -3,6 +3,7 @@
 // recursion), never crash or read outside the block.
 //
 // Input: the file after its version word.
+#include "fuzzConsole.h"
 #include "console/codeBlock.h"
 #include "console/codeInterpreter.h"
 #include "console/console.h"
@@ -13,26 +14,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace
-{
-   void startConsole()
-   {
-      static bool started = false;
-      if (started)
-         return;
-      started = true;
-      StringTable::createGlobal();
-      Con::init();
-      Sim::init();
-      Interpreter::setStepLimit(20000);
-      // The log buffer would keep every message of every run.
-      Con::setVariableBool("Con::logBufferEnabled", false);
-   }
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-   startConsole();
+   FuzzConsole::start(FuzzConsole::WithSimulation, 20000);
    MemStream stream(U32(size), const_cast<uint8_t*>(data), true, false);
    CodeBlock* block = new CodeBlock();
    if (!block->read(StringTable->insert("fuzz/run.cs"), stream))

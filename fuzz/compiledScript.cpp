@@ -2,29 +2,15 @@
 // error and accept only code it can run, never reading outside what it read.
 //
 // Input: the file after its version word.
+#include "fuzzConsole.h"
 #include "console/codeBlock.h"
 #include "console/console.h"
 #include "core/memStream.h"
 #include "core/stringTable.h"
 
-namespace
-{
-   void startConsole()
-   {
-      static bool started = false;
-      if (started)
-         return;
-      started = true;
-      StringTable::createGlobal();
-      Con::init();
-      // Errors are expected by the thousand: keep them out of the log buffer.
-      Con::setVariableBool("Con::logBufferEnabled", false);
-   }
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-   startConsole();
+   FuzzConsole::start(FuzzConsole::ConsoleOnly);
    MemStream stream(U32(size), const_cast<uint8_t*>(data), true, false);
    CodeBlock* block = new CodeBlock();
    if (block->read(StringTable->insert("fuzz/compiled.cs"), stream))

@@ -7,6 +7,7 @@
 // Input: script text, a NUL, then edits of three bytes each (offset low byte,
 // offset high byte, new value); offsets wrap around the file after its
 // version word.
+#include "fuzzConsole.h"
 #include "console/codeBlock.h"
 #include "console/codeInterpreter.h"
 #include "console/console.h"
@@ -20,25 +21,13 @@
 
 namespace
 {
-   void startConsole()
-   {
-      static bool started = false;
-      if (started)
-         return;
-      started = true;
-      StringTable::createGlobal();
-      Con::init();
-      Con::setVariableBool("Con::logBufferEnabled", false);
-      Sim::init();
-      Interpreter::setStepLimit(10000);
-   }
 
    U8 fileBuffer[1 << 20];
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-   startConsole();
+   FuzzConsole::start(FuzzConsole::WithSimulation, 10000);
    const uint8_t* separator = static_cast<const uint8_t*>(memchr(data, 0, size));
    size_t scriptSize = separator ? size_t(separator - data) : size;
    std::string script(reinterpret_cast<const char*>(data), scriptSize);

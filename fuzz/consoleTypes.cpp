@@ -3,6 +3,7 @@
 //
 // Input: first byte picks the type, second the argument count (0-4); the rest
 // is split at '\n' into the arguments.
+#include "fuzzConsole.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "console/scriptStringStack.h"
@@ -13,22 +14,9 @@
 #include <string>
 #include <vector>
 
-namespace
-{
-   void startConsole()
-   {
-      static bool started = false;
-      if (started)
-         return;
-      started = true;
-      StringTable::createGlobal();
-      Con::init();
-   }
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-   startConsole();
+   FuzzConsole::start(FuzzConsole::ConsoleOnly);
    if (size < 2)
       return 0;
    S32 *const types[] = {&TypeString, &TypeCaseString, &TypeS8, &TypeS32, &TypeF32, &TypeBool,

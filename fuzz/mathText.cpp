@@ -4,6 +4,7 @@
 //
 // Input: first byte picks a type or a function, second the argument count
 // (0-6); the rest is split at '\n' into the arguments.
+#include "fuzzConsole.h"
 #include "console/console.h"
 #include "console/scriptStringStack.h"
 #include "core/stringTable.h"
@@ -17,16 +18,6 @@
 namespace
 {
 
-void startConsole()
-{
-   static bool started = false;
-   if (started)
-      return;
-   started = true;
-   StringTable::createGlobal();
-   Con::init();
-}
-
 const char *const functions[] = {
    "VectorAdd", "VectorNormalize", "VectorOrthoBasis", "MatrixCreate", "MatrixCreateFromEuler",
    "MatrixMultiply", "MatrixMulVector", "MatrixMulPoint", "getBoxCenter", "getRandom", "setRandomSeed",
@@ -37,7 +28,7 @@ const char *const functions[] = {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-   startConsole();
+   FuzzConsole::start(FuzzConsole::ConsoleOnly);
    if (size < 2)
       return 0;
    S32 *const types[] = {&TypePoint2I, &TypePoint2F, &TypePoint3F, &TypePoint4F, &TypeRectI,

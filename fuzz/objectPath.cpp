@@ -1,6 +1,7 @@
 // Script texts looked up as objects: ids, names and paths through groups and
 // sets, with arbitrary bytes, lengths and slashes. A lookup either finds a
 // registered object or gives null; it never reads outside the text.
+#include "fuzzConsole.h"
 #include "console/console.h"
 #include "console/simBase.h"
 #include "core/stringTable.h"
@@ -15,9 +16,7 @@ namespace
       if (started)
          return;
       started = true;
-      StringTable::createGlobal();
-      Con::init();
-      Sim::init();
+      FuzzConsole::start(FuzzConsole::WithSimulation);
       // A small tree: RootGroup/FuzzOuter/FuzzInner/FuzzLeaf and a set.
       SimGroup *outer = new SimGroup;
       outer->registerObjectWithName("FuzzOuter");

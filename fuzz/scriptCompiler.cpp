@@ -3,6 +3,7 @@
 // compiled-script file written for a text reads back to the same code.
 //
 // Input: script text.
+#include "fuzzConsole.h"
 #include "console/codeBlock.h"
 #include "console/console.h"
 #include "core/memStream.h"
@@ -27,10 +28,7 @@ namespace
       if (started)
          return;
       started = true;
-      StringTable::createGlobal();
-      Con::init();
-      // Errors are expected by the thousand: keep them out of the log buffer.
-      Con::setVariableBool("Con::logBufferEnabled", false);
+      FuzzConsole::start(FuzzConsole::ConsoleOnly);
       Con::addConsumer(stopOnMismatch);
    }
 

@@ -2,6 +2,7 @@
 // with an error rather than crash, read out of bounds or run forever. The
 // step limit and the call-depth bound keep every input finite; objects can
 // be created (the simulation is started once).
+#include "fuzzConsole.h"
 #include "console/codeBlock.h"
 #include "console/codeInterpreter.h"
 #include "console/console.h"
@@ -12,26 +13,9 @@
 #include <cstdint>
 #include <string>
 
-namespace
-{
-   void startConsole()
-   {
-      static bool started = false;
-      if (started)
-         return;
-      started = true;
-      StringTable::createGlobal();
-      Con::init();
-      Sim::init();
-      Interpreter::setStepLimit(20000);
-      // The log buffer would keep every message of every run.
-      Con::setVariableBool("Con::logBufferEnabled", false);
-   }
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-   startConsole();
+   FuzzConsole::start(FuzzConsole::WithSimulation, 20000);
    const std::string text(reinterpret_cast<const char*>(data), size);
    CodeBlock* block = new CodeBlock();
    block->compileExec(nullptr, text.c_str(), false, -1);

@@ -2,6 +2,7 @@
 // cursor and the room given must never be overrun.
 //
 // Input: first byte the cursor, second the room (1-255), then the line.
+#include "fuzzConsole.h"
 #include "console/console.h"
 #include "console/simManager.h"
 #include "core/stringTable.h"
@@ -16,9 +17,7 @@ namespace
       if (started)
          return;
       started = true;
-      StringTable::createGlobal();
-      Con::init();
-      Sim::init();
+      FuzzConsole::start(FuzzConsole::WithSimulation);
       Con::setVariableString("$fuzzPrefA", "1");
       Con::setVariableString("$fuzzPrefB", "2");
    }
