@@ -235,6 +235,87 @@ namespace
       Slot mSlots[SlotCount];
    };
 
+   // Appending to a variable in place. The code of %s = %s @ x is: load %s,
+   // advance, x, rewind, select %s, store. The text already in the variable
+   // then need not be copied back: only x is. The shape must be exact (load
+   // directly followed by the advance, the rewind that comes back to the
+   // loaded text directly followed by the select and the store) and the
+   // variable unchanged meanwhile (its version); anything else takes the
+   // plain store.
+   struct AppendInPlace
+   {
+      enum State
+      {
+         None,
+         Loaded,
+         Advanced,
+         Joined
+      };
+
+      VariableTable::Entry* variable = nullptr;
+      U32 version = 0;
+      U32 start = 0;
+      U32 length = 0;
+      U32 depth = 0;
+      U32 index = 0;
+      State state = None;
+
+      void loaded(VariableTable::Entry* entry, const ScriptStringStack& strings, U32 loadIndex)
+      {
+         variable = entry;
+         version = entry->mVersion;
+         start = strings.getStart();
+         length = strings.currentLength();
+         index = loadIndex;
+         state = Loaded;
+      }
+
+      void advanced(const ScriptStringStack& strings, U32 advanceIndex)
+      {
+         if (state == Loaded && advanceIndex == index + 1)
+         {
+            depth = strings.getStartDepth();
+            state = Advanced;
+         }
+         else if (state == Loaded)
+            state = None;
+      }
+
+      // Before a rewind: true when it returns to the loaded text.
+      bool joining(const ScriptStringStack& strings)
+      {
+         return state == Advanced && strings.getStartDepth() == depth;
+      }
+
+      void joined(const ScriptStringStack& strings, U32 rewindIndex)
+      {
+         state = strings.getStart() == start ? Joined : None;
+         index = rewindIndex;
+      }
+
+      // Before a drop or compare: leaving the loaded text another way.
+      void leaving(const ScriptStringStack& strings)
+      {
+         if (state == Advanced && strings.getStartDepth() <= depth)
+            state = None;
+      }
+
+      // After an argument frame was popped.
+      void popped(const ScriptStringStack& strings)
+      {
+         if (state == Advanced && strings.getStartDepth() < depth)
+            state = None;
+      }
+
+      bool canStore(VariableTable::Entry* entry, const ScriptStringStack& strings, U32 storeIndex,
+                    const CodeWord* code) const
+      {
+         return state == Joined && entry == variable && storeIndex == index + 3 &&
+                U32(code[index + 1]) == Compiler::SelectVarCreate && entry->mVersion == version &&
+                strings.getStart() == start && strings.currentLength() >= length;
+      }
+   };
+
    // The numeric forms of a variable, without a call when they are known.
    inline F64 variableFloat(VariableTable::Entry* variable)
    {
@@ -396,6 +477,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
 
    VariableTable::Entry* variable = nullptr;
    VariableCache variables(state);
+   AppendInPlace append;
    // The object whose fields the next field instructions use. Compiled code
    // selects it right before those instructions; anything that may run
    // script (calls, object creation) forgets it, so a stale object is never
@@ -556,6 +638,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             U32 objectArgc;
             const char** objectArgv;
             strings.popArgumentVector(nullptr, objectArgc, objectArgv);
+            append.popped(strings);
             CRELIX_STEP();
             if (noCalls)
             {
@@ -854,6 +937,10 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
 
          CRELIX_CASE(LoadVarString):
             strings.setText(variable ? variable->getText() : nullptr);
+            if (variable && variable->mType == VariableTable::Entry::TypeInternalString)
+               append.loaded(variable, strings, ip - 1);
+            else
+               append.state = AppendInPlace::None;
             CRELIX_NEXT();
 
          CRELIX_CASE(StoreVarInt):
@@ -870,7 +957,13 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
 
          CRELIX_CASE(StoreVarString):
             if (variable)
-               variable->setText(strings.currentText(), strings.currentLength());
+            {
+               if (append.canStore(variable, strings, ip - 1, code))
+                  variable->setTextAfterPrefix(strings.currentText(), strings.currentLength(), append.length);
+               else
+                  variable->setText(strings.currentText(), strings.currentLength());
+            }
+            append.state = AppendInPlace::None;
             CRELIX_NEXT();
 
          CRELIX_CASE(SelectObject):
@@ -1064,6 +1157,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             U32 callArgc;
             const char** callArgv;
             strings.popArgumentVector(fnName, callArgc, callArgv);
+            append.popped(strings);
 
             SimObject* savedThis = state.mThisObject;
             if (callType == MethodCall)
@@ -1230,10 +1324,12 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
 
          CRELIX_CASE(StringAdvance):
             strings.beginNext();
+            append.advanced(strings, ip - 1);
             CRELIX_NEXT();
 
          CRELIX_CASE(StringAdvanceChar):
             strings.beginNextWithChar(char(code[ip++]));
+            append.advanced(strings, ip - 2);
             CRELIX_NEXT();
 
          CRELIX_CASE(StringAdvanceComma):
@@ -1245,7 +1341,12 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             CRELIX_NEXT();
 
          CRELIX_CASE(StringRewind):
-            strings.joinBack();
+            {
+               const bool joining = append.joining(strings);
+               strings.joinBack();
+               if (joining)
+                  append.joined(strings, ip - 1);
+            }
             // Joining is how a text grows; one that doubles itself in a loop
             // would take all memory within a few dozen rounds.
             if (strings.currentLength() > Interpreter::MaxTextLength)
@@ -1253,10 +1354,12 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             CRELIX_NEXT();
 
          CRELIX_CASE(StringDropRewind):
+            append.leaving(strings);
             strings.dropBack();
             CRELIX_NEXT();
 
          CRELIX_CASE(StringCompare):
+            append.leaving(strings);
             CRELIX_PUSH_INT(strings.compareBack() ? 1 : 0);
             CRELIX_NEXT();
 

@@ -50,6 +50,7 @@ VariableTable::Entry::Entry(InternedString name)
    mFloatValue = 0;
    mStaleNumbers = 0;
    mBufferSize = 0;
+   mVersion = 0;
    mEngineData = 0;
 }
 
@@ -60,6 +61,7 @@ VariableTable::Entry::~Entry()
 
 void VariableTable::Entry::freeText()
 {
+   mVersion++;
    if (mBufferSize)
       memoryFree(mText);
    mText = gEmptyText;
@@ -109,6 +111,7 @@ void VariableTable::Entry::setText(const char *text, U32 length)
    }
    // The integer and float forms are atoi and atof of the text; they are
    // read from it when first asked for.
+   mVersion++;
    mIntValue = 0;
    mFloatValue = 0;
    mStaleNumbers = length > MaxNumericText ? 0 : StaleInt | StaleFloat;
@@ -128,6 +131,32 @@ void VariableTable::Entry::setText(const char *text, U32 length)
    memMove(mText, text, length + 1);
 }
 
+void VariableTable::Entry::setTextAfterPrefix(const char *text, U32 length, U32 prefixLength)
+{
+   if (isEngineBound() || !mBufferSize || mType != TypeInternalString || prefixLength > length)
+   {
+      setText(text, length);
+      return;
+   }
+   mVersion++;
+   mIntValue = 0;
+   mFloatValue = 0;
+   mStaleNumbers = length > MaxNumericText ? 0 : StaleInt | StaleFloat;
+   U32 size = (length + 16) & ~15u;
+   if (mBufferSize < size)
+   {
+      // A text that keeps growing grows its buffer by half again at least,
+      // so appending in a loop reallocates rarely. (Reallocation keeps the
+      // prefix.)
+      U32 grown = mBufferSize + mBufferSize / 2;
+      if (grown > size)
+         size = (grown + 15) & ~15u;
+      mText = static_cast<char *>(memoryRealloc(size, mText));
+      mBufferSize = size;
+   }
+   memMove(mText + prefixLength, text + prefixLength, length - prefixLength + 1);
+}
+
 void VariableTable::Entry::setInt(S32 value)
 {
    if (isEngineBound())
@@ -138,6 +167,7 @@ void VariableTable::Entry::setInt(S32 value)
       Con::setData(mType, mEngineData, 0, 1, &argv);
       return;
    }
+   mVersion++;
    mIntValue = value;
    mFloatValue = F32(U32(value));
    mStaleNumbers = 0;
@@ -154,6 +184,7 @@ void VariableTable::Entry::setFloat(F32 value)
       Con::setData(mType, mEngineData, 0, 1, &argv);
       return;
    }
+   mVersion++;
    mFloatValue = value;
    mIntValue = truncateToInt(value);
    mStaleNumbers = 0;
@@ -236,6 +267,7 @@ VariableTable::Entry *VariableTable::newEntry(InternedString name)
    entry->mFloatValue = 0;
    entry->mStaleNumbers = 0;
    entry->mEngineData = 0;
+   entry->mVersion++;
    if (entry->mBufferSize)
       entry->mText[0] = 0;
    return entry;

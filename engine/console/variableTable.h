@@ -42,6 +42,8 @@ public:
       U8 mStaleNumbers;     // StaleInt | StaleFloat: not yet computed from mText
       U32 mBufferSize;      // bytes of mText when it is an own buffer
       void *mEngineData;    // the bound engine variable (console types only)
+      U32 mVersion;         // changes with every change of the text or the kind,
+                            // and when a spare entry is reused
 
       explicit Entry(InternedString name);
       ~Entry();
@@ -50,6 +52,10 @@ public:
       void setText(const char *text);
       // The same for a text whose length the caller knows.
       void setText(const char *text, U32 length);
+      // The same for a text whose first prefixLength bytes are the
+      // variable's own text as it is now (a text built by appending to it):
+      // only the rest is copied.
+      void setTextAfterPrefix(const char *text, U32 length, U32 prefixLength);
       void setInt(S32 value);
       void setFloat(F32 value);
       S32 getInt();

@@ -398,3 +398,22 @@ TEST_F(Interpreter_, ATextThatDoublesItselfStopsAtTheLimit)
    EXPECT_TRUE(loggedPart("text longer than the script limit; evaluation stopped."));
    EXPECT_EQ("ok", eval("return \"ok\";"));
 }
+
+TEST_F(Interpreter_, AppendingToAVariableKeepsEveryShapeRight)
+{
+   expectResults({
+      { "%s = \"\"; for (%i = 0; %i < 40; %i++) %s = %s @ (%i % 10); return %s;", "0123456789012345678901234567890123456789" },
+      { "%s = \"a\"; %s = %s SPC \"b\"; %s = %s TAB \"c\"; %s = %s NL \"d\"; return %s;", "a b\tc\nd" },
+      { "%s = \"ab\"; %s = \"x\" @ %s; return %s;", "xab" },
+      { "%s = \"ab\"; %t = %s @ \"c\"; return %s @ \"|\" @ %t;", "ab|abc" },
+      { "%s = \"ab\"; %s = %s @ %s; return %s;", "abab" },
+      { "%s = \"ab\"; %s = %s @ (%s = \"q\"); return %s;", "abq" },
+      // The appended part changes the variable itself before the store.
+      { "function clobber() { $g = \"zzzz\"; return \"!\"; } $g = \"ab\"; $g = $g @ clobber(); return $g;", "ab!" },
+      { "$g = \"abc\"; $g = $g @ strlen($g); return $g;", "abc3" },
+      { "%s = \"ab\"; %s = (%s $= \"ab\") @ %s; return %s;", "1ab" },
+      { "%n = 5; %n = %n @ \"0\"; return %n + 1;", "51" },
+   });
+   // A long text grown by appends reads back whole.
+   EXPECT_EQ("4000", eval("%s = \"\"; for (%i = 0; %i < 1000; %i++) %s = %s @ \"abcd\"; return strlen(%s);"));
+}
