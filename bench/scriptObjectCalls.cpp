@@ -5,12 +5,15 @@
 // program prints both times and the ratio engine / Lua.
 //
 // Lua runs as the "lua5.4" program of the Debian package; without it only
-// the engine's times are printed.
+// the engine's times are printed. Optional arguments: the iterations of each
+// loop and the number of timed runs (smaller ones suit instruction counting
+// under a simulator).
 #include "console/codeBlock.h"
 #include "console/console.h"
 #include "console/simBase.h"
 #include "core/stringTable.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,8 +26,8 @@ extern char **environ;
 
 namespace
 {
-   const int Iterations = 100000;
-   const int Runs = 10;
+   int Iterations = 100000;
+   int Runs = 10;
 
    struct Figure
    {
@@ -117,8 +120,12 @@ namespace
    }
 }
 
-int main()
+int main(int argc, char **argv)
 {
+   if (argc > 1)
+      Iterations = std::max(1, std::atoi(argv[1]));
+   if (argc > 2)
+      Runs = std::max(1, std::atoi(argv[2]));
    StringTable::createGlobal();
    Con::init();
    Sim::init();

@@ -69,7 +69,8 @@ AbstractClassRep::AbstractClassRep(const char *className, U32 groupMask, S32 cla
      mEventDirection(eventDirection),
      mClassName(className),
      mNextClass(nullptr),
-     mNamespace(nullptr)
+     mNamespace(nullptr),
+     mFieldNameMask(~U64(0))
 {
    for (U32 group = 0; group < NetClassGroupCount; group++)
       mClassId[group] = -1;
@@ -107,6 +108,9 @@ namespace
 void AbstractClassRep::buildFieldIndex()
 {
    mFieldIndex.clear();
+   mFieldNameMask = 0;
+   for (U32 i = 0; i < mFieldList.size(); i++)
+      mFieldNameMask |= fieldNameBit(mFieldList[i].fieldName);
    if (mFieldList.size() <= ShortFieldList)
       return;
    U32 size = 16;
@@ -126,7 +130,7 @@ void AbstractClassRep::buildFieldIndex()
    }
 }
 
-const AbstractClassRep::FieldInfo *AbstractClassRep::findField(InternedString name) const
+const AbstractClassRep::FieldInfo *AbstractClassRep::searchField(InternedString name) const
 {
    if (mFieldIndex.empty())
    {

@@ -121,7 +121,14 @@ public:
    AbstractClassRep *getNextClass() const { return mNextClass; }
 
    // The field of that interned name in this class's own list, or null.
-   const FieldInfo *findField(InternedString name) const;
+   // Most names asked for are dynamic fields: a mask of the list's names
+   // turns nearly all of them away before any search.
+   const FieldInfo *findField(InternedString name) const
+   {
+      if (!(mFieldNameMask & fieldNameBit(name)))
+         return nullptr;
+      return searchField(name);
+   }
    // True when this class is the other class or derives from it.
    bool isClass(const AbstractClassRep *other) const;
 
@@ -158,8 +165,17 @@ private:
    // Open-addressed table of field indices by name (-1 empty), for classes
    // with many fields; its size is a power of two, or 0 for a short list.
    Vector<S32> mFieldIndex;
+   // One bit per name of the list (fieldNameBit); all bits until the list
+   // is indexed, so that nothing is turned away before.
+   U64 mFieldNameMask;
 
    void buildFieldIndex();
+   const FieldInfo *searchField(InternedString name) const;
+   static U64 fieldNameBit(InternedString name)
+   {
+      uintptr_t address = reinterpret_cast<uintptr_t>(name);
+      return U64(1) << (((address >> 3) ^ (address >> 9)) & 63);
+   }
 
    static AbstractClassRep *smClassList;
    static FieldList smDeclaredFields;

@@ -237,7 +237,7 @@ SimObject *Sim::findObject(const char *text)
    if (text[0] == '/')
       return gRootGroup ? gRootGroup->findObject(text + 1) : nullptr;
 
-   if (charIsDigit(text[0]))
+   if (text[0] >= '0' && text[0] <= '9')
    {
       const char *slash = nullptr;
       SimObject *object = findObjectById(leadingId(text, slash));

@@ -2,13 +2,11 @@
 #include "console/simObjectTables.h"
 
 #include "console/console.h"
-#include "platform/mutex.h"
 
 //-----------------------------------------------------------------------------
 // SimObjectIdTable
 
 SimObjectIdTable::SimObjectIdTable()
-   : mMutex(Mutex::create())
 {
    for (U32 i = 0; i < BucketCount; i++)
       mBuckets[i] = nullptr;
@@ -16,31 +14,19 @@ SimObjectIdTable::SimObjectIdTable()
 
 SimObjectIdTable::~SimObjectIdTable()
 {
-   Mutex::destroy(mMutex);
 }
 
 void SimObjectIdTable::insert(SimObject *object)
 {
-   MutexHandle lock(mMutex);
+   SimTableLockHandle lock(mLock);
    SimObject *&head = mBuckets[object->getId() & BucketMask];
    object->mNextId = head;
    head = object;
 }
 
-SimObject *SimObjectIdTable::find(SimObjectId id)
-{
-   MutexHandle lock(mMutex);
-   for (SimObject *object = mBuckets[id & BucketMask]; object; object = object->mNextId)
-   {
-      if (object->getId() == id)
-         return object;
-   }
-   return nullptr;
-}
-
 void SimObjectIdTable::remove(SimObject *object)
 {
-   MutexHandle lock(mMutex);
+   SimTableLockHandle lock(mLock);
    for (SimObject **link = &mBuckets[object->getId() & BucketMask]; *link; link = &(*link)->mNextId)
    {
       if (*link == object)
@@ -56,7 +42,7 @@ void SimObjectIdTable::remove(SimObject *object)
 // SimObjectNameTable
 
 SimObjectNameTable::SimObjectNameTable(bool global)
-   : mBuckets(nullptr), mBucketCount(0), mEntryCount(0), mGlobal(global), mMutex(Mutex::create())
+   : mBuckets(nullptr), mBucketCount(0), mEntryCount(0), mGlobal(global)
 {
    if (global)
       createBuckets();
@@ -65,7 +51,6 @@ SimObjectNameTable::SimObjectNameTable(bool global)
 SimObjectNameTable::~SimObjectNameTable()
 {
    delete[] mBuckets;
-   Mutex::destroy(mMutex);
 }
 
 void SimObjectNameTable::createBuckets()
@@ -81,7 +66,7 @@ void SimObjectNameTable::insert(SimObject *object)
 {
    if (!object->getName())
       return;
-   MutexHandle lock(mMutex);
+   SimTableLockHandle lock(mLock);
    if (!mBuckets)
       createBuckets();
    SimObject *&head = mBuckets[Con::hashInternedString(object->getName()) % U32(mBucketCount)];
@@ -131,7 +116,7 @@ SimObject *SimObjectNameTable::find(InternedString name)
 {
    if (!name)
       return nullptr;
-   MutexHandle lock(mMutex);
+   SimTableLockHandle lock(mLock);
    if (!mBuckets)
       return nullptr;
    for (SimObject *object = mBuckets[Con::hashInternedString(name) % U32(mBucketCount)]; object;
@@ -147,7 +132,7 @@ void SimObjectNameTable::remove(SimObject *object)
 {
    if (!object->getName())
       return;
-   MutexHandle lock(mMutex);
+   SimTableLockHandle lock(mLock);
    if (!mBuckets)
       return;
    SimObject **link = &mBuckets[Con::hashInternedString(object->getName()) % U32(mBucketCount)];

@@ -1,12 +1,13 @@
 // The tables that find registered objects: by id (one process-wide table)
 // and by name (the global table and one table inside every group).
 //
-// Each table locks its own recursive mutex. Both chain objects through link
+// Each table locks its own recursive lock (SimTableLock). Both chain objects through link
 // fields of SimObject, so an object is in at most one id table, the global
 // name table and the name table of its group. Among objects of equal name a
 // lookup finds the one inserted last.
 #pragma once
 #include "console/simObject.h"
+#include "console/simTableLock.h"
 
 class SimObjectIdTable
 {
@@ -21,12 +22,21 @@ public:
    ~SimObjectIdTable();
 
    void insert(SimObject *object);
-   SimObject *find(SimObjectId id);
+   SimObject *find(SimObjectId id)
+   {
+      SimTableLockHandle lock(mLock);
+      for (SimObject *object = mBuckets[id & BucketMask]; object; object = object->mNextId)
+      {
+         if (object->getId() == id)
+            return object;
+      }
+      return nullptr;
+   }
    void remove(SimObject *object);
 
 private:
    SimObject *mBuckets[BucketCount];
-   void *mMutex;
+   SimTableLock mLock;
 };
 
 class SimObjectNameTable
@@ -62,7 +72,7 @@ private:
    S32 mBucketCount;
    S32 mEntryCount;
    bool mGlobal;
-   void *mMutex;
+   SimTableLock mLock;
 
    SimObjectNameTable(const SimObjectNameTable &) = delete;
    SimObjectNameTable &operator=(const SimObjectNameTable &) = delete;

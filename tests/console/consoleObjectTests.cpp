@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -155,6 +156,27 @@ TEST_F(ClassRepTest, FindFieldInALongListFindsTheFirstOfEqualNames)
    }
    EXPECT_EQ(RepTestWide::smClassRep.findField(intern("wide40")), nullptr);
    EXPECT_EQ(RepTestWide::smClassRep.findField(intern("alpha")), nullptr);
+}
+
+TEST_F(ClassRepTest, EveryClassFindsEachOfItsFieldsAndNoOtherName)
+{
+   // Names that no class declares, many enough to cover every bit of the
+   // classes' name masks.
+   std::vector<InternedString> strangers;
+   for (int i = 0; i < 500; i++)
+      strangers.push_back(intern(("noSuchField" + std::to_string(i)).c_str()));
+   for (AbstractClassRep *rep = AbstractClassRep::getClassList(); rep; rep = rep->getNextClass())
+   {
+      const AbstractClassRep::FieldList &fields = rep->getFieldList();
+      for (U32 i = 0; i < fields.size(); i++)
+      {
+         const AbstractClassRep::FieldInfo *found = rep->findField(fields[i].fieldName);
+         ASSERT_NE(found, nullptr) << rep->getClassName() << "." << fields[i].fieldName;
+         EXPECT_EQ(found->fieldName, fields[i].fieldName);
+      }
+      for (InternedString name : strangers)
+         EXPECT_EQ(rep->findField(name), nullptr) << rep->getClassName() << "." << name;
+   }
 }
 
 TEST_F(ClassRepTest, GroupMarkersReplaceSpacesAndKeepTheGroupName)
