@@ -25,16 +25,6 @@ namespace
    // Entries of popped frames, kept with their text buffers for the next
    // call: once the frames have been as deep before, a call allocates nothing.
    VariableTable::Entry *gSpareEntries = 0;
-
-   // F32 to S32 through 64 bits, truncating toward zero. A value outside the
-   // 64-bit range (or not a number) gives 0, as the processor's conversion
-   // does (its low 32 bits are 0).
-   S32 truncateToInt(F32 value)
-   {
-      if (!(value > -9.2233720368547758e18f && value < 9.2233720368547758e18f))
-         return 0;
-      return S32(U32(U64(S64(value))));
-   }
 }
 
 //-----------------------------------------------------------------------------
@@ -157,38 +147,20 @@ void VariableTable::Entry::setTextAfterPrefix(const char *text, U32 length, U32 
    memMove(mText + prefixLength, text + prefixLength, length - prefixLength + 1);
 }
 
-void VariableTable::Entry::setInt(S32 value)
+void VariableTable::Entry::setBoundInt(S32 value)
 {
-   if (isEngineBound())
-   {
-      char text[NumberTextSize];
-      ScriptNumbers::formatInt(text, value);
-      const char *argv = text;
-      Con::setData(mType, mEngineData, 0, 1, &argv);
-      return;
-   }
-   mVersion++;
-   mIntValue = value;
-   mFloatValue = F32(U32(value));
-   mStaleNumbers = 0;
-   mType = TypeInternalInt;
+   char text[NumberTextSize];
+   ScriptNumbers::formatInt(text, value);
+   const char *argv = text;
+   Con::setData(mType, mEngineData, 0, 1, &argv);
 }
 
-void VariableTable::Entry::setFloat(F32 value)
+void VariableTable::Entry::setBoundFloat(F32 value)
 {
-   if (isEngineBound())
-   {
-      char text[NumberTextSize];
-      ScriptNumbers::formatFloat(text, F64(value));
-      const char *argv = text;
-      Con::setData(mType, mEngineData, 0, 1, &argv);
-      return;
-   }
-   mVersion++;
-   mFloatValue = value;
-   mIntValue = truncateToInt(value);
-   mStaleNumbers = 0;
-   mType = TypeInternalFloat;
+   char text[NumberTextSize];
+   ScriptNumbers::formatFloat(text, F64(value));
+   const char *argv = text;
+   Con::setData(mType, mEngineData, 0, 1, &argv);
 }
 
 S32 VariableTable::Entry::getInt()

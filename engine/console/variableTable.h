@@ -56,8 +56,40 @@ public:
       // variable's own text as it is now (a text built by appending to it):
       // only the rest is copied.
       void setTextAfterPrefix(const char *text, U32 length, U32 prefixLength);
-      void setInt(S32 value);
-      void setFloat(F32 value);
+      // Inline for the interpreter's stores; an engine-bound variable goes
+      // through its console type.
+      void setInt(S32 value)
+      {
+         if (isEngineBound())
+         {
+            setBoundInt(value);
+            return;
+         }
+         mVersion++;
+         mIntValue = value;
+         mFloatValue = F32(U32(value));
+         mStaleNumbers = 0;
+         mType = TypeInternalInt;
+      }
+      void setFloat(F32 value)
+      {
+         if (isEngineBound())
+         {
+            setBoundFloat(value);
+            return;
+         }
+         mVersion++;
+         mFloatValue = value;
+         // Truncated through 64 bits; out of that range (or not a number) 0,
+         // as the processor's conversion gives.
+         mIntValue = (value > -9.2233720368547758e18f && value < 9.2233720368547758e18f)
+                        ? S32(U32(U64(S64(value))))
+                        : 0;
+         mStaleNumbers = 0;
+         mType = TypeInternalFloat;
+      }
+      void setBoundInt(S32 value);
+      void setBoundFloat(F32 value);
       S32 getInt();
       F32 getFloat();
       bool isEngineBound() const { return mType >= 0; }
