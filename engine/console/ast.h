@@ -107,24 +107,32 @@ namespace Compiler
 //-----------------------------------------------------------------------------
 // Statements
 
-class BreakStmtNode : public StmtNode
+// break and continue: a jump to a target of the enclosing loop. Outside every
+// loop the statement warns when it is sized and emits nothing.
+class LoopJumpStmtNode : public StmtNode
+{
+protected:
+   bool inLoop;
+
+   // warning: the format of the warning, taking the file and the line.
+   U32 precompileJump(U32 loopCount, const char* warning);
+   U32 compileJump(CodeWord* code, U32 ip, U32 target);
+};
+
+class BreakStmtNode : public LoopJumpStmtNode
 {
 public:
    static BreakStmtNode* alloc();
    U32 precompileStmt(U32 loopCount) override;
    U32 compileStmt(CodeWord* code, U32 ip, U32 continuePoint, U32 breakPoint) override;
-private:
-   bool inLoop;
 };
 
-class ContinueStmtNode : public StmtNode
+class ContinueStmtNode : public LoopJumpStmtNode
 {
 public:
    static ContinueStmtNode* alloc();
    U32 precompileStmt(U32 loopCount) override;
    U32 compileStmt(CodeWord* code, U32 ip, U32 continuePoint, U32 breakPoint) override;
-private:
-   bool inLoop;
 };
 
 class ReturnStmtNode : public StmtNode

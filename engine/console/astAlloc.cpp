@@ -62,6 +62,17 @@ namespace
    {
       return new (allocSyntaxTree(sizeof(T))) T();
    }
+
+   // A binary node of any class with its operator and operands.
+   template <class T> T* newBinaryNode(S32 op, ExprNode* left, ExprNode* right)
+   {
+      T* node = newNode<T>();
+      node->op = op;
+      node->left = left;
+      node->right = right;
+      setDepth(node, depthOf(left), depthOf(right));
+      return node;
+   }
 }
 
 namespace Compiler
@@ -233,56 +244,34 @@ FunctionDeclStmtNode* FunctionDeclStmtNode::alloc(InternedString fnName, Interne
 
 FloatBinaryExprNode* FloatBinaryExprNode::alloc(S32 op, ExprNode* left, ExprNode* right)
 {
-   FloatBinaryExprNode* node = newNode<FloatBinaryExprNode>();
-   node->op = op;
-   node->left = left;
-   node->right = right;
-   setDepth(node, depthOf(left), depthOf(right));
-   return node;
+   return newBinaryNode<FloatBinaryExprNode>(op, left, right);
 }
 
 IntBinaryExprNode* IntBinaryExprNode::alloc(S32 op, ExprNode* left, ExprNode* right)
 {
-   IntBinaryExprNode* node = newNode<IntBinaryExprNode>();
-   node->op = op;
-   node->left = left;
-   node->right = right;
+   IntBinaryExprNode* node = newBinaryNode<IntBinaryExprNode>(op, left, right);
    node->subType = ReqInt;
    node->operand = InvalidOpcode;
-   setDepth(node, depthOf(left), depthOf(right));
    return node;
 }
 
 StreqExprNode* StreqExprNode::alloc(ExprNode* left, ExprNode* right, bool eq)
 {
-   StreqExprNode* node = newNode<StreqExprNode>();
-   node->op = 0;
-   node->left = left;
-   node->right = right;
+   StreqExprNode* node = newBinaryNode<StreqExprNode>(0, left, right);
    node->eq = eq;
-   setDepth(node, depthOf(left), depthOf(right));
    return node;
 }
 
 StrcatExprNode* StrcatExprNode::alloc(ExprNode* left, ExprNode* right, S32 appendChar)
 {
-   StrcatExprNode* node = newNode<StrcatExprNode>();
-   node->op = 0;
-   node->left = left;
-   node->right = right;
+   StrcatExprNode* node = newBinaryNode<StrcatExprNode>(0, left, right);
    node->appendChar = appendChar;
-   setDepth(node, depthOf(left), depthOf(right));
    return node;
 }
 
 CommaCatExprNode* CommaCatExprNode::alloc(ExprNode* left, ExprNode* right)
 {
-   CommaCatExprNode* node = newNode<CommaCatExprNode>();
-   node->op = 0;
-   node->left = left;
-   node->right = right;
-   setDepth(node, depthOf(left), depthOf(right));
-   return node;
+   return newBinaryNode<CommaCatExprNode>(0, left, right);
 }
 
 ConditionalExprNode* ConditionalExprNode::alloc(ExprNode* testExpr, ExprNode* trueExpr, ExprNode* falseExpr)

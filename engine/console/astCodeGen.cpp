@@ -66,6 +66,130 @@ namespace
       return ip + 1;
    }
 
+   // Constants take two words in every form but none, which takes none.
+   U32 constantSize(TypeReq type)
+   {
+      return type == ReqNone ? 0 : 2;
+   }
+
+   // A constant in the requested form: [PushIntConst value], [PushFloatConst
+   // slot] or [stringOpcode slot]; nothing for no request.
+   U32 emitConstant(CodeWord* code, U32 ip, TypeReq type, CodeWord intValue, U32 slot, U32 stringOpcode)
+   {
+      switch (type)
+      {
+         case ReqInt:
+            code[ip++] = PushIntConst;
+            code[ip++] = intValue;
+            break;
+         case ReqFloat:
+            code[ip++] = PushFloatConst;
+            code[ip++] = slot;
+            break;
+         case ReqString:
+            code[ip++] = stringOpcode;
+            code[ip++] = slot;
+            break;
+         case ReqNone:
+            break;
+      }
+      return ip;
+   }
+
+   // A text constant asked for as a number: its value, and its float slot
+   // when the request is float.
+   U32 precompileTextNumber(const char* text, TypeReq type, F64& value, const char* fileName, S32 line)
+   {
+      value = stringToNumber(text, fileName, line);
+      return type == ReqFloat ? currentFloatTable->add(value) : 0;
+   }
+
+   // Selecting a variable: [SelectVar name] (or SelectVarCreate), or for an
+   // indexed name [PushIdentConst name, StringAdvance], index(ReqString),
+   // [StringRewind, SelectVarByString] (or SelectVarByStringCreate).
+   U32 precompileSelectVar(ExprNode* arrayIndex)
+   {
+      return arrayIndex ? 3 + arrayIndex->precompile(ReqString) + 2 : 2;
+   }
+
+   U32 emitSelectVar(CodeWord* code, U32 ip, InternedString name, ExprNode* arrayIndex, bool create)
+   {
+      if (!arrayIndex)
+      {
+         code[ip++] = create ? SelectVarCreate : SelectVar;
+         return emitIdent(code, ip, name);
+      }
+      code[ip++] = PushIdentConst;
+      ip = emitIdent(code, ip, name);
+      code[ip++] = StringAdvance;
+      ip = arrayIndex->compile(code, ip, ReqString);
+      code[ip++] = StringRewind;
+      code[ip++] = create ? SelectVarByStringCreate : SelectVarByString;
+      return ip;
+   }
+
+   // Selecting an object's field: index(ReqString) and [StringAdvance] when
+   // indexed; object(ReqString) and [SelectObject], or [SelectNewObject] for
+   // the object under construction; [SelectField name]; when indexed
+   // [StringDropRewind, SelectFieldIndex].
+   U32 precompileSelectField(ExprNode* objectExpr, ExprNode* arrayExpr)
+   {
+      U32 size = 0;
+      if (arrayExpr)
+         size += arrayExpr->precompile(ReqString) + 1;
+      if (objectExpr)
+         size += objectExpr->precompile(ReqString);
+      size += 1;              // SelectObject or SelectNewObject
+      size += 2;              // SelectField name
+      if (arrayExpr)
+         size += 2;
+      return size;
+   }
+
+   U32 emitSelectField(CodeWord* code, U32 ip, ExprNode* objectExpr, ExprNode* arrayExpr,
+                       InternedString slotName)
+   {
+      if (arrayExpr)
+      {
+         ip = arrayExpr->compile(code, ip, ReqString);
+         code[ip++] = StringAdvance;
+      }
+      if (objectExpr)
+      {
+         ip = objectExpr->compile(code, ip, ReqString);
+         code[ip++] = SelectObject;
+      }
+      else
+         code[ip++] = SelectNewObject;
+      code[ip++] = SelectField;
+      ip = emitIdent(code, ip, slotName);
+      if (arrayExpr)
+      {
+         code[ip++] = StringDropRewind;
+         code[ip++] = SelectFieldIndex;
+      }
+      return ip;
+   }
+
+   // Each argument as text followed by [PushArg].
+   U32 precompileArguments(StmtNode* args)
+   {
+      U32 size = 0;
+      for (StmtNode* arg = args; arg; arg = arg->next)
+         size += static_cast<ExprNode*>(arg)->precompile(ReqString) + 1;
+      return size;
+   }
+
+   U32 emitArguments(CodeWord* code, U32 ip, StmtNode* args)
+   {
+      for (StmtNode* arg = args; arg; arg = arg->next)
+      {
+         ip = static_cast<ExprNode*>(arg)->compile(code, ip, ReqString);
+         code[ip++] = PushArg;
+      }
+      return ip;
+   }
+
    U32 loadVarOpcode(TypeReq type)
    {
       return type == ReqInt ? LoadVarInt : type == ReqFloat ? LoadVarFloat : LoadVarString;
@@ -135,52 +259,47 @@ U32 ExprNode::compileStmt(CodeWord* code, U32 ip, U32, U32)
    return compile(code, ip, ReqNone);
 }
 
-U32 BreakStmtNode::precompileStmt(U32 loopCount)
+U32 LoopJumpStmtNode::precompileJump(U32 loopCount, const char* warning)
 {
    inLoop = loopCount > 0;
    if (!inLoop)
    {
-      Con::printWarning("%s (%d): break outside of loop... ignoring.", positionName(dbgFileName),
-                        dbgLineNumber);
+      Con::printWarning(warning, positionName(dbgFileName), dbgLineNumber);
       return 0;
    }
    countLineBreak();
    return 2;
+}
+
+U32 LoopJumpStmtNode::compileJump(CodeWord* code, U32 ip, U32 target)
+{
+   if (inLoop)
+   {
+      addBreakLine(ip);
+      code[ip++] = Jump;
+      code[ip++] = target;
+   }
+   return ip;
+}
+
+U32 BreakStmtNode::precompileStmt(U32 loopCount)
+{
+   return precompileJump(loopCount, "%s (%d): break outside of loop... ignoring.");
 }
 
 U32 BreakStmtNode::compileStmt(CodeWord* code, U32 ip, U32, U32 breakPoint)
 {
-   if (inLoop)
-   {
-      addBreakLine(ip);
-      code[ip++] = Jump;
-      code[ip++] = breakPoint;
-   }
-   return ip;
+   return compileJump(code, ip, breakPoint);
 }
 
 U32 ContinueStmtNode::precompileStmt(U32 loopCount)
 {
-   inLoop = loopCount > 0;
-   if (!inLoop)
-   {
-      Con::printWarning("%s (%d): continue outside of loop... ignoring.", positionName(dbgFileName),
-                        dbgLineNumber);
-      return 0;
-   }
-   countLineBreak();
-   return 2;
+   return precompileJump(loopCount, "%s (%d): continue outside of loop... ignoring.");
 }
 
 U32 ContinueStmtNode::compileStmt(CodeWord* code, U32 ip, U32 continuePoint, U32)
 {
-   if (inLoop)
-   {
-      addBreakLine(ip);
-      code[ip++] = Jump;
-      code[ip++] = continuePoint;
-   }
-   return ip;
+   return compileJump(code, ip, continuePoint);
 }
 
 U32 ReturnStmtNode::precompileStmt(U32)
@@ -609,29 +728,14 @@ U32 VarNode::precompile(TypeReq type)
    if (type == ReqNone)
       return 0;
    precompileIdent(varName);
-   if (arrayIndex)
-      return 3 + arrayIndex->precompile(ReqString) + 2 + 1;
-   return 2 + 1;
+   return precompileSelectVar(arrayIndex) + 1;
 }
 
 U32 VarNode::compile(CodeWord* code, U32 ip, TypeReq type)
 {
    if (type == ReqNone)
       return ip;
-   if (arrayIndex)
-   {
-      code[ip++] = PushIdentConst;
-      ip = emitIdent(code, ip, varName);
-      code[ip++] = StringAdvance;
-      ip = arrayIndex->compile(code, ip, ReqString);
-      code[ip++] = StringRewind;
-      code[ip++] = SelectVarByString;
-   }
-   else
-   {
-      code[ip++] = SelectVar;
-      ip = emitIdent(code, ip, varName);
-   }
+   ip = emitSelectVar(code, ip, varName, arrayIndex, false);
    code[ip++] = loadVarOpcode(type);
    return ip;
 }
@@ -643,35 +747,16 @@ TypeReq VarNode::getPreferredType()
 
 U32 IntNode::precompile(TypeReq type)
 {
-   if (type == ReqNone)
-      return 0;
    if (type == ReqString)
       index = currentStringTable->addInt(value);
    else if (type == ReqFloat)
       index = currentFloatTable->add(value);
-   return 2;
+   return constantSize(type);
 }
 
 U32 IntNode::compile(CodeWord* code, U32 ip, TypeReq type)
 {
-   switch (type)
-   {
-      case ReqInt:
-         code[ip++] = PushIntConst;
-         code[ip++] = U32(value);
-         break;
-      case ReqFloat:
-         code[ip++] = PushFloatConst;
-         code[ip++] = index;
-         break;
-      case ReqString:
-         code[ip++] = PushStringConst;
-         code[ip++] = index;
-         break;
-      case ReqNone:
-         break;
-   }
-   return ip;
+   return emitConstant(code, ip, type, U32(value), index, PushStringConst);
 }
 
 TypeReq IntNode::getPreferredType()
@@ -681,35 +766,16 @@ TypeReq IntNode::getPreferredType()
 
 U32 FloatNode::precompile(TypeReq type)
 {
-   if (type == ReqNone)
-      return 0;
    if (type == ReqString)
       index = currentStringTable->addFloat(value);
    else if (type == ReqFloat)
       index = currentFloatTable->add(value);
-   return 2;
+   return constantSize(type);
 }
 
 U32 FloatNode::compile(CodeWord* code, U32 ip, TypeReq type)
 {
-   switch (type)
-   {
-      case ReqInt:
-         code[ip++] = PushIntConst;
-         code[ip++] = truncatedWord(value);
-         break;
-      case ReqFloat:
-         code[ip++] = PushFloatConst;
-         code[ip++] = index;
-         break;
-      case ReqString:
-         code[ip++] = PushStringConst;
-         code[ip++] = index;
-         break;
-      case ReqNone:
-         break;
-   }
-   return ip;
+   return emitConstant(code, ip, type, truncatedWord(value), index, PushStringConst);
 }
 
 TypeReq FloatNode::getPreferredType()
@@ -719,39 +785,16 @@ TypeReq FloatNode::getPreferredType()
 
 U32 StrConstNode::precompile(TypeReq type)
 {
-   if (type == ReqNone)
-      return 0;
    if (type == ReqString)
-   {
       index = currentStringTable->add(str, true, tag);
-      return 2;
-   }
-   fVal = stringToNumber(str, dbgFileName, dbgLineNumber);
-   if (type == ReqFloat)
-      index = currentFloatTable->add(fVal);
-   return 2;
+   else if (type != ReqNone)
+      index = precompileTextNumber(str, type, fVal, dbgFileName, dbgLineNumber);
+   return constantSize(type);
 }
 
 U32 StrConstNode::compile(CodeWord* code, U32 ip, TypeReq type)
 {
-   switch (type)
-   {
-      case ReqString:
-         code[ip++] = tag ? TagStringConst : PushStringConst;
-         code[ip++] = index;
-         break;
-      case ReqInt:
-         code[ip++] = PushIntConst;
-         code[ip++] = truncatedWord(fVal);
-         break;
-      case ReqFloat:
-         code[ip++] = PushFloatConst;
-         code[ip++] = index;
-         break;
-      case ReqNone:
-         break;
-   }
-   return ip;
+   return emitConstant(code, ip, type, truncatedWord(fVal), index, tag ? TagStringConst : PushStringConst);
 }
 
 TypeReq StrConstNode::getPreferredType()
@@ -761,39 +804,21 @@ TypeReq StrConstNode::getPreferredType()
 
 U32 ConstantNode::precompile(TypeReq type)
 {
-   if (type == ReqNone)
-      return 0;
    if (type == ReqString)
-   {
       precompileIdent(value);
-      return 2;
-   }
-   fVal = stringToNumber(value, dbgFileName, dbgLineNumber);
-   if (type == ReqFloat)
-      index = currentFloatTable->add(fVal);
-   return 2;
+   else if (type != ReqNone)
+      index = precompileTextNumber(value, type, fVal, dbgFileName, dbgLineNumber);
+   return constantSize(type);
 }
 
 U32 ConstantNode::compile(CodeWord* code, U32 ip, TypeReq type)
 {
-   switch (type)
-   {
-      case ReqString:
-         code[ip++] = PushIdentConst;
-         ip = emitIdent(code, ip, value);
-         break;
-      case ReqInt:
-         code[ip++] = PushIntConst;
-         code[ip++] = truncatedWord(fVal);
-         break;
-      case ReqFloat:
-         code[ip++] = PushFloatConst;
-         code[ip++] = index;
-         break;
-      case ReqNone:
-         break;
-   }
-   return ip;
+   // The identifier word is made only when it is emitted: in a file it
+   // records a fix-up.
+   if (type != ReqString)
+      return emitConstant(code, ip, type, truncatedWord(fVal), index, PushIdentConst);
+   code[ip++] = PushIdentConst;
+   return emitIdent(code, ip, value);
 }
 
 TypeReq ConstantNode::getPreferredType()
@@ -811,38 +836,22 @@ U32 AssignExprNode::precompile(TypeReq type)
    precompileIdent(varName);
 
    U32 size = expr->precompile(subType);
-   if (arrayIndex)
-   {
-      if (subType == ReqString)
-         size += 2;        // StringAdvance before, StringDropRewind after
-      size += 3 + arrayIndex->precompile(ReqString) + 2;
-   }
-   else
-      size += 2;
+   // An indexed name is built on the string stack above a string value.
+   if (arrayIndex && subType == ReqString)
+      size += 2;              // StringAdvance before, StringDropRewind after
+   size += precompileSelectVar(arrayIndex);
    return size + 1 + conversionSize(type, subType);
 }
 
 U32 AssignExprNode::compile(CodeWord* code, U32 ip, TypeReq type)
 {
    ip = expr->compile(code, ip, subType);
-   if (arrayIndex)
-   {
-      if (subType == ReqString)
-         code[ip++] = StringAdvance;
-      code[ip++] = PushIdentConst;
-      ip = emitIdent(code, ip, varName);
+   bool keepValue = arrayIndex && subType == ReqString;
+   if (keepValue)
       code[ip++] = StringAdvance;
-      ip = arrayIndex->compile(code, ip, ReqString);
-      code[ip++] = StringRewind;
-      code[ip++] = SelectVarByStringCreate;
-      if (subType == ReqString)
-         code[ip++] = StringDropRewind;
-   }
-   else
-   {
-      code[ip++] = SelectVarCreate;
-      ip = emitIdent(code, ip, varName);
-   }
+   ip = emitSelectVar(code, ip, varName, arrayIndex, true);
+   if (keepValue)
+      code[ip++] = StringDropRewind;
    code[ip++] = storeVarOpcode(subType);
    return emitConversion(code, ip, type, subType);
 }
@@ -857,30 +866,14 @@ U32 AssignOpExprNode::precompile(TypeReq type)
    assignOpTypeOp(op, subType, operand);
    precompileIdent(varName);
    U32 size = expr->precompile(subType);
-   if (arrayIndex)
-      size += 3 + arrayIndex->precompile(ReqString) + 2;
-   else
-      size += 2;
+   size += precompileSelectVar(arrayIndex);
    return size + 3 + conversionSize(type, subType);
 }
 
 U32 AssignOpExprNode::compile(CodeWord* code, U32 ip, TypeReq type)
 {
    ip = expr->compile(code, ip, subType);
-   if (arrayIndex)
-   {
-      code[ip++] = PushIdentConst;
-      ip = emitIdent(code, ip, varName);
-      code[ip++] = StringAdvance;
-      ip = arrayIndex->compile(code, ip, ReqString);
-      code[ip++] = StringRewind;
-      code[ip++] = SelectVarByStringCreate;
-   }
-   else
-   {
-      code[ip++] = SelectVarCreate;
-      ip = emitIdent(code, ip, varName);
-   }
+   ip = emitSelectVar(code, ip, varName, arrayIndex, true);
    code[ip++] = subType == ReqFloat ? LoadVarFloat : LoadVarInt;
    code[ip++] = operand;
    code[ip++] = subType == ReqFloat ? StoreVarFloat : StoreVarInt;
@@ -928,8 +921,7 @@ U32 FuncCallExprNode::precompile(TypeReq type)
    precompileIdent(funcName);
    precompileIdent(nameSpace);
    U32 size = 1;                             // PushArgFrame
-   for (StmtNode* arg = args; arg; arg = arg->next)
-      size += static_cast<ExprNode*>(arg)->precompile(ReqString) + 1;
+   size += precompileArguments(args);
    size += 4;                                // the call and its three operands
    return size + conversionSize(type, ReqString);
 }
@@ -937,11 +929,7 @@ U32 FuncCallExprNode::precompile(TypeReq type)
 U32 FuncCallExprNode::compile(CodeWord* code, U32 ip, TypeReq type)
 {
    code[ip++] = PushArgFrame;
-   for (StmtNode* arg = args; arg; arg = arg->next)
-   {
-      ip = static_cast<ExprNode*>(arg)->compile(code, ip, ReqString);
-      code[ip++] = PushArg;
-   }
+   ip = emitArguments(code, ip, args);
    code[ip++] = callType == FunctionCall ? CallResolve : Call;
    ip = emitIdent(code, ip, funcName);
    ip = emitIdent(code, ip, nameSpace);
@@ -959,33 +947,14 @@ U32 SlotAccessNode::precompile(TypeReq type)
    if (type == ReqNone)
       return 0;
    precompileIdent(slotName);
-   U32 size = 0;
-   if (arrayExpr)
-      size += arrayExpr->precompile(ReqString) + 1;
-   size += objectExpr->precompile(ReqString) + 3;
-   if (arrayExpr)
-      size += 2;
-   return size + 1;
+   return precompileSelectField(objectExpr, arrayExpr) + 1;
 }
 
 U32 SlotAccessNode::compile(CodeWord* code, U32 ip, TypeReq type)
 {
    if (type == ReqNone)
       return ip;
-   if (arrayExpr)
-   {
-      ip = arrayExpr->compile(code, ip, ReqString);
-      code[ip++] = StringAdvance;
-   }
-   ip = objectExpr->compile(code, ip, ReqString);
-   code[ip++] = SelectObject;
-   code[ip++] = SelectField;
-   ip = emitIdent(code, ip, slotName);
-   if (arrayExpr)
-   {
-      code[ip++] = StringDropRewind;
-      code[ip++] = SelectFieldIndex;
-   }
+   ip = emitSelectField(code, ip, objectExpr, arrayExpr, slotName);
    code[ip++] = loadFieldOpcode(type);
    return ip;
 }
@@ -999,15 +968,7 @@ U32 SlotAssignNode::precompile(TypeReq type)
 {
    precompileIdent(slotName);
    U32 size = valueExpr->precompile(ReqString) + 1;
-   if (arrayExpr)
-      size += arrayExpr->precompile(ReqString) + 1;
-   if (objectExpr)
-      size += objectExpr->precompile(ReqString) + 1;
-   else
-      size += 1;
-   size += 2;                                // SelectField name
-   if (arrayExpr)
-      size += 2;
+   size += precompileSelectField(objectExpr, arrayExpr);
    size += 2;                                // StringDropRewind, StoreFieldString
    return size + conversionSize(type, ReqString);
 }
@@ -1016,25 +977,7 @@ U32 SlotAssignNode::compile(CodeWord* code, U32 ip, TypeReq type)
 {
    ip = valueExpr->compile(code, ip, ReqString);
    code[ip++] = StringAdvance;
-   if (arrayExpr)
-   {
-      ip = arrayExpr->compile(code, ip, ReqString);
-      code[ip++] = StringAdvance;
-   }
-   if (objectExpr)
-   {
-      ip = objectExpr->compile(code, ip, ReqString);
-      code[ip++] = SelectObject;
-   }
-   else
-      code[ip++] = SelectNewObject;
-   code[ip++] = SelectField;
-   ip = emitIdent(code, ip, slotName);
-   if (arrayExpr)
-   {
-      code[ip++] = StringDropRewind;
-      code[ip++] = SelectFieldIndex;
-   }
+   ip = emitSelectField(code, ip, objectExpr, arrayExpr, slotName);
    code[ip++] = StringDropRewind;
    code[ip++] = StoreFieldString;
    return emitConversion(code, ip, type, ReqString);
@@ -1050,11 +993,7 @@ U32 SlotAssignOpNode::precompile(TypeReq type)
    assignOpTypeOp(op, subType, operand);
    precompileIdent(slotName);
    U32 size = valueExpr->precompile(subType);
-   if (arrayExpr)
-      size += arrayExpr->precompile(ReqString) + 1;
-   size += objectExpr->precompile(ReqString) + 3;
-   if (arrayExpr)
-      size += 2;
+   size += precompileSelectField(objectExpr, arrayExpr);
    size += 3;                                // load, operator, store
    return size + conversionSize(type, subType);
 }
@@ -1062,20 +1001,7 @@ U32 SlotAssignOpNode::precompile(TypeReq type)
 U32 SlotAssignOpNode::compile(CodeWord* code, U32 ip, TypeReq type)
 {
    ip = valueExpr->compile(code, ip, subType);
-   if (arrayExpr)
-   {
-      ip = arrayExpr->compile(code, ip, ReqString);
-      code[ip++] = StringAdvance;
-   }
-   ip = objectExpr->compile(code, ip, ReqString);
-   code[ip++] = SelectObject;
-   code[ip++] = SelectField;
-   ip = emitIdent(code, ip, slotName);
-   if (arrayExpr)
-   {
-      code[ip++] = StringDropRewind;
-      code[ip++] = SelectFieldIndex;
-   }
+   ip = emitSelectField(code, ip, objectExpr, arrayExpr, slotName);
    code[ip++] = subType == ReqFloat ? LoadFieldFloat : LoadFieldInt;
    code[ip++] = operand;
    code[ip++] = subType == ReqFloat ? StoreFieldFloat : StoreFieldInt;
@@ -1095,8 +1021,7 @@ U32 ObjectDeclNode::precompileSubObject(bool)
    U32 size = 1;                             // PushArgFrame
    size += classNameExpr->precompile(ReqString) + 1;
    size += objectNameExpr->precompile(ReqString) + 1;
-   for (StmtNode* arg = argList; arg; arg = arg->next)
-      size += static_cast<ExprNode*>(arg)->precompile(ReqString) + 1;
+   size += precompileArguments(argList);
    size += 4;                                // NewObject and its operands
    for (StmtNode* slot = slotDecls; slot; slot = slot->next)
       size += static_cast<ExprNode*>(slot)->precompile(ReqNone);
@@ -1117,11 +1042,7 @@ U32 ObjectDeclNode::compileSubObject(CodeWord* code, U32 ip, bool root)
    code[ip++] = PushArg;
    ip = objectNameExpr->compile(code, ip, ReqString);
    code[ip++] = PushArg;
-   for (StmtNode* arg = argList; arg; arg = arg->next)
-   {
-      ip = static_cast<ExprNode*>(arg)->compile(code, ip, ReqString);
-      code[ip++] = PushArg;
-   }
+   ip = emitArguments(code, ip, argList);
    code[ip++] = NewObject;
    ip = emitIdent(code, ip, parentObject);
    code[ip++] = isDatablock ? 1 : 0;

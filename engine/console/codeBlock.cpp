@@ -179,7 +179,7 @@ bool CodeBlock::compileText(InternedString fileName, const char* script)
          convertLineBreakPairs();
    }
    if (end + 1 != codeSize)
-      Con::printError("CodeBlock::compile - precompile size mismatch, a precompile/compile function pair is probably mismatched.");
+      Con::printError("precompile size mismatch");
    return true;
 }
 
@@ -284,10 +284,6 @@ const char* CodeBlock::describePosition(U32 index) const
    U32 line;
    U32 opcode;
    lineForInstruction(index, line, opcode);
-   // An instruction after the start of the last statement belongs to it.
-   if (line == 0 && lineBreakPairCount && pairsHoldOpcodes && index < codeSize &&
-       index > lineBreakPairs[(lineBreakPairCount - 1) * 2 + 1])
-      line = lineBreakPairs[(lineBreakPairCount - 1) * 2] >> 8;
    strFormat(buffer, sizeof(buffer), "%s (%d)", name ? name : "<input>", S32(line));
    return buffer;
 }

@@ -112,6 +112,54 @@ namespace
       return token(kind, end);
    }
 
+   S32 illegalToken(U32 end)
+   {
+      CMDlval.i = U8(scanText[scanPosition]);
+      return token(TokIllegalToken, end);
+   }
+
+   struct Operator
+   {
+      const char* text;
+      S32 token;
+   };
+
+   // The operators of two and three characters, each longer one before the
+   // shorter ones it begins with.
+   const Operator operators[] = {
+      { "<<=", TokOpShlAssign }, { ">>=", TokOpShrAssign }, { "!$=", TokOpStrNe },
+      { "==", TokOpEq }, { "!=", TokOpNe }, { ">=", TokOpGe }, { "<=", TokOpLe },
+      { "&&", TokOpAnd }, { "||", TokOpOr }, { "::", TokOpColonColon },
+      { "--", TokOpMinusMinus }, { "++", TokOpPlusPlus }, { "$=", TokOpStrEq },
+      { "<<", TokOpShl }, { ">>", TokOpShr }, { "+=", TokOpPlusAssign },
+      { "-=", TokOpMinusAssign }, { "*=", TokOpMulAssign }, { "/=", TokOpDivAssign },
+      { "%=", TokOpModAssign }, { "&=", TokOpAndAssign }, { "^=", TokOpXorAssign },
+      { "|=", TokOpOrAssign },
+   };
+
+   // The characters that are operators on their own.
+   const char singleOperators[] = "?[]()+-*/<>|.!:;{},&%^~=";
+
+   // An operator at start, or an illegal token of one character.
+   S32 scanOperator(U32 start)
+   {
+      char c = at(start);
+      for (const Operator& op : operators)
+      {
+         if (op.text[0] != c)
+            continue;
+         U32 length = 1;
+         while (op.text[length] && at(start + length) == op.text[length])
+            length++;
+         if (!op.text[length])
+            return operatorToken(op.token, start + length);
+      }
+      for (const char* single = singleOperators; *single; single++)
+         if (*single == c)
+            return operatorToken(c, start + 1);
+      return illegalToken(start + 1);
+   }
+
    struct Keyword
    {
       const char* text;
@@ -294,12 +342,6 @@ namespace
       return token(TokVariable, end);
    }
 
-   S32 illegalToken(U32 end)
-   {
-      CMDlval.i = U8(scanText[scanPosition]);
-      return token(TokIllegalToken, end);
-   }
-
    // A quoted literal; an unterminated one leaves its quote as an illegal
    // token.
    S32 scanLiteral(U32 start, char quote)
@@ -477,91 +519,17 @@ S32 lex()
                   return 0;
                continue;
             }
-            if (next == '=')
-               return operatorToken(TokOpDivAssign, start + 2);
-            return operatorToken('/', start + 1);
+            break;
 
          case '"':
          case '\'':
             return scanLiteral(start, c);
 
-         case '=':
-            if (next == '=')
-               return operatorToken(TokOpEq, start + 2);
-            return operatorToken('=', start + 1);
-         case '!':
-            if (next == '=')
-               return operatorToken(TokOpNe, start + 2);
-            if (next == '$' && at(start + 2) == '=')
-               return operatorToken(TokOpStrNe, start + 3);
-            return operatorToken('!', start + 1);
-         case '<':
-            if (next == '<')
-               return at(start + 2) == '=' ? operatorToken(TokOpShlAssign, start + 3)
-                                           : operatorToken(TokOpShl, start + 2);
-            if (next == '=')
-               return operatorToken(TokOpLe, start + 2);
-            return operatorToken('<', start + 1);
-         case '>':
-            if (next == '>')
-               return at(start + 2) == '=' ? operatorToken(TokOpShrAssign, start + 3)
-                                           : operatorToken(TokOpShr, start + 2);
-            if (next == '=')
-               return operatorToken(TokOpGe, start + 2);
-            return operatorToken('>', start + 1);
-         case '&':
-            if (next == '&')
-               return operatorToken(TokOpAnd, start + 2);
-            if (next == '=')
-               return operatorToken(TokOpAndAssign, start + 2);
-            return operatorToken('&', start + 1);
-         case '|':
-            if (next == '|')
-               return operatorToken(TokOpOr, start + 2);
-            if (next == '=')
-               return operatorToken(TokOpOrAssign, start + 2);
-            return operatorToken('|', start + 1);
-         case ':':
-            if (next == ':')
-               return operatorToken(TokOpColonColon, start + 2);
-            return operatorToken(':', start + 1);
-         case '-':
-            if (next == '-')
-               return operatorToken(TokOpMinusMinus, start + 2);
-            if (next == '=')
-               return operatorToken(TokOpMinusAssign, start + 2);
-            return operatorToken('-', start + 1);
-         case '+':
-            if (next == '+')
-               return operatorToken(TokOpPlusPlus, start + 2);
-            if (next == '=')
-               return operatorToken(TokOpPlusAssign, start + 2);
-            return operatorToken('+', start + 1);
-         case '*':
-            if (next == '=')
-               return operatorToken(TokOpMulAssign, start + 2);
-            return operatorToken('*', start + 1);
-         case '^':
-            if (next == '=')
-               return operatorToken(TokOpXorAssign, start + 2);
-            return operatorToken('^', start + 1);
          case '@':
             CMDlval.i = 0;
             return token(TokOpConcat, start + 1);
 
          case '%':
-            if (isLetter(next))
-               return scanVariable(start);
-            if (isDigit(next))
-            {
-               U32 end = start + 2;
-               while (isNameChar(at(end)))
-                  end++;
-               return illegalToken(end);
-            }
-            if (next == '=')
-               return operatorToken(TokOpModAssign, start + 2);
-            return operatorToken('%', start + 1);
          case '$':
             if (isLetter(next))
                return scanVariable(start);
@@ -572,26 +540,21 @@ S32 lex()
                   end++;
                return illegalToken(end);
             }
-            if (next == '=')
-               return operatorToken(TokOpStrEq, start + 2);
-            return illegalToken(start + 1);
+            break;
 
          case '.':
             if (isDigit(next))
                return scanNumber(start);
-            return operatorToken('.', start + 1);
-
-         case '?': case '[': case ']': case '(': case ')': case ';':
-         case '{': case '}': case ',': case '~':
-            return operatorToken(c, start + 1);
+            break;
 
          default:
             if (isDigit(c))
                return scanNumber(start);
             if (isLetter(c))
                return scanWord(start);
-            return illegalToken(start + 1);
+            break;
       }
+      return scanOperator(start);
    }
    return 0;
 }
