@@ -33,6 +33,16 @@ const char* getField(SimObject* object, InternedString field, const char* index)
    return object->getDataField(field, index[0] ? index : nullptr);
 }
 
+F64 getFieldFloat(SimObject* object, InternedString field, const char* index)
+{
+   return object->getDataFieldFloat(field, index[0] ? index : nullptr);
+}
+
+S32 getFieldInt(SimObject* object, InternedString field, const char* index)
+{
+   return object->getDataFieldInt(field, index[0] ? index : nullptr);
+}
+
 void setField(SimObject* object, InternedString field, const char* index, const char* value)
 {
    object->setDataField(field, index[0] ? index : nullptr, value);

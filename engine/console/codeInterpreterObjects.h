@@ -16,6 +16,10 @@ namespace ScriptObjects
 
    // A field's text ("" when unset); an empty index text means no index.
    const char* getField(SimObject* object, InternedString field, const char* index);
+   // The same text read as a number (atof, atoi), without parsing a dynamic
+   // field's text again while it is unchanged.
+   F64 getFieldFloat(SimObject* object, InternedString field, const char* index);
+   S32 getFieldInt(SimObject* object, InternedString field, const char* index);
    void setField(SimObject* object, InternedString field, const char* index, const char* value);
 
    Namespace* getNamespace(SimObject* object);

@@ -2,6 +2,7 @@
 #include "console/simDynamicFieldTable.h"
 
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "core/dataChunker.h"
 #include "platform/platformMemory.h"
 #include "platform/platformString.h"
@@ -36,6 +37,7 @@ SimDynamicFieldTable::Entry *SimDynamicFieldTable::allocEntry()
    entry->value = nullptr;
    entry->next = nullptr;
    entry->capacity = 0;
+   entry->known = 0;
    return entry;
 }
 
@@ -45,6 +47,7 @@ SimDynamicFieldTable::Entry *SimDynamicFieldTable::allocEntry()
 void SimDynamicFieldTable::storeValue(Entry *entry, const char *value)
 {
    // The value may lie in the entry's own buffer.
+   entry->known = 0;
    U32 size = U32(strLength(value)) + 1;
    if (size > entry->capacity)
    {
@@ -65,6 +68,7 @@ void SimDynamicFieldTable::freeEntry(Entry *entry)
    memoryFree(entry->value);
    entry->value = nullptr;
    entry->capacity = 0;
+   entry->known = 0;
    entry->name = nullptr;
    entry->next = pool.freeList;
    pool.freeList = entry;
@@ -97,14 +101,46 @@ SimDynamicFieldTable::~SimDynamicFieldTable()
    }
 }
 
-const char *SimDynamicFieldTable::getFieldValue(InternedString name) const
+SimDynamicFieldTable::Entry *SimDynamicFieldTable::findEntry(InternedString name) const
 {
    for (Entry *entry = mBuckets[bucketOf(name)]; entry; entry = entry->next)
    {
       if (entry->name == name)
-         return entry->value;
+         return entry;
    }
    return nullptr;
+}
+
+const char *SimDynamicFieldTable::getFieldValue(InternedString name) const
+{
+   Entry *entry = findEntry(name);
+   return entry ? entry->value : nullptr;
+}
+
+F64 SimDynamicFieldTable::getFieldFloat(InternedString name) const
+{
+   Entry *entry = findEntry(name);
+   if (!entry)
+      return 0.0;
+   if (!(entry->known & KnownFloat))
+   {
+      entry->floatValue = ScriptNumbers::textToFloat(entry->value);
+      entry->known |= KnownFloat;
+   }
+   return entry->floatValue;
+}
+
+S32 SimDynamicFieldTable::getFieldInt(InternedString name) const
+{
+   Entry *entry = findEntry(name);
+   if (!entry)
+      return 0;
+   if (!(entry->known & KnownInt))
+   {
+      entry->intValue = ScriptNumbers::textToInt(entry->value);
+      entry->known |= KnownInt;
+   }
+   return entry->intValue;
 }
 
 void SimDynamicFieldTable::setFieldValue(InternedString name, const char *value)

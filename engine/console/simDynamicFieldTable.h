@@ -7,6 +7,10 @@
 // a block allocator) and are never returned to the heap. The change counter
 // counts additions and removals and copies from another table, not
 // replacements of a value.
+//
+// An entry remembers the numbers read from its text (as atof and as atoi)
+// until the text changes, so a field that a loop reads as a number is
+// parsed once per write, not once per read.
 #pragma once
 #include "core/stringTable.h"
 #include "platform/types.h"
@@ -25,6 +29,15 @@ public:
       char          *value;     // heap copy
       Entry         *next;
       U32            capacity;  // bytes of the value's buffer
+      U32            known;     // KnownFloat, KnownInt: which numbers below hold
+      F64            floatValue;
+      S32            intValue;
+   };
+
+   enum
+   {
+      KnownFloat = 1,
+      KnownInt   = 2,
    };
 
    class Iterator
@@ -48,6 +61,10 @@ public:
    const char *getFieldValue(InternedString name) const;
    // A non-empty value sets (or replaces) the field; an empty one removes it.
    void setFieldValue(InternedString name, const char *value);
+   // The field's text read as a number: exactly ScriptNumbers::textToFloat
+   // and textToInt of getFieldValue (0 for an absent field).
+   F64 getFieldFloat(InternedString name) const;
+   S32 getFieldInt(InternedString name) const;
    void assignFrom(const SimDynamicFieldTable *other);
 
    U32 getChangeCount() const { return mChangeCount; }
@@ -59,6 +76,7 @@ private:
    Entry *mBuckets[BucketCount];
    U32 mChangeCount;
 
+   Entry *findEntry(InternedString name) const;
    static Entry *allocEntry();
    static void storeValue(Entry *entry, const char *value);
    static void freeEntry(Entry *entry);

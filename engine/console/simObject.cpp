@@ -5,6 +5,7 @@
 #include "console/consoleTypes.h"
 #include "console/escapeSequences.h"
 #include "console/namespace.h"
+#include "console/scriptNumbers.h"
 #include "console/simDynamicFieldTable.h"
 #include "console/simEvent.h"
 #include "console/simManager.h"
@@ -568,6 +569,28 @@ const char *SimObject::getDataField(InternedString slotName, const char *arrayTe
       return value ? value : "";
    }
    return "";
+}
+
+bool SimObject::readsDynamicField(InternedString slotName)
+{
+   if (!slotName || !(mFlags & ModDynamicFields) || !mDynamicFields)
+      return false;
+   AbstractClassRep *rep = (mFlags & ModStaticFields) ? getClassRep() : nullptr;
+   return !rep || !rep->findField(slotName);
+}
+
+F64 SimObject::getDataFieldFloat(InternedString slotName, const char *arrayText)
+{
+   if (readsDynamicField(slotName))
+      return mDynamicFields->getFieldFloat(dynamicFieldName(slotName, arrayText));
+   return ScriptNumbers::textToFloat(getDataField(slotName, arrayText));
+}
+
+S32 SimObject::getDataFieldInt(InternedString slotName, const char *arrayText)
+{
+   if (readsDynamicField(slotName))
+      return mDynamicFields->getFieldInt(dynamicFieldName(slotName, arrayText));
+   return ScriptNumbers::textToInt(getDataField(slotName, arrayText));
 }
 
 void SimObject::assignFieldsFrom(SimObject *parent)

@@ -156,6 +156,10 @@ public:
    // Fields.
    void setDataField(InternedString slotName, const char *arrayText, const char *value);
    const char *getDataField(InternedString slotName, const char *arrayText);
+   // getDataField read as a number (ScriptNumbers::textToFloat, textToInt);
+   // a dynamic field parses its text once until the text changes.
+   F64 getDataFieldFloat(InternedString slotName, const char *arrayText);
+   S32 getDataFieldInt(InternedString slotName, const char *arrayText);
    void assignFieldsFrom(SimObject *parent);
    SimDynamicFieldTable *getDynamicFields() const { return mDynamicFields; }
    bool getCanSaveDynamicFields() const { return mCanSaveDynamicFields; }
@@ -196,6 +200,8 @@ private:
    void writeDynamicFields(Stream &stream, U32 tabStop);
    // The dynamic field's name for slot name and array text, interned.
    InternedString dynamicFieldName(InternedString slotName, const char *arrayText);
+   // Whether getDataField of the name reads the dynamic fields.
+   bool readsDynamicField(InternedString slotName);
 };
 
 // A pointer-sized reference to an object that becomes null when the object

@@ -1,6 +1,7 @@
 // SimObject: registration, names, fields, delete notification and writing.
 #include "simTestFixture.h"
 #include "console/consoleTypes.h"
+#include "console/scriptNumbers.h"
 #include "console/simDynamicFieldTable.h"
 #include "console/typeValidators.h"
 #include "core/memStream.h"
@@ -250,6 +251,49 @@ TEST_F(SimObjectTest, DynamicFieldsWithArrayText)
    std::string longSlot(300, 'n');
    object->setDataField(intern(longSlot.c_str()), "7", "long");
    EXPECT_EQ(object->getDataField(intern((longSlot + "7").c_str()), nullptr), std::string("long"));
+   object->deleteObject();
+}
+
+TEST_F(SimObjectTest, NumericReadsAgreeWithTheTextAfterEveryChange)
+{
+   FieldTestObject *object = registered<FieldTestObject>();
+   InternedString value = intern("value");
+   // Each row is written, read twice as numbers (the second read comes from
+   // the remembered numbers), and must agree with parsing the text.
+   const char *texts[] = { "12.5", "3", "", "7.9", "-2e3", "abc", "0x10", "  42 ", "99999999999" };
+   for (const char *text : texts)
+   {
+      object->setDataField(value, nullptr, text);
+      const char *stored = object->getDataField(value, nullptr);
+      for (int read = 0; read < 2; read++)
+      {
+         EXPECT_EQ(object->getDataFieldFloat(value, nullptr), ScriptNumbers::textToFloat(stored)) << text;
+         EXPECT_EQ(object->getDataFieldInt(value, nullptr), ScriptNumbers::textToInt(stored)) << text;
+      }
+   }
+   // A replacement of the same length reuses the buffer and still counts.
+   object->setDataField(value, nullptr, "1.5");
+   EXPECT_EQ(object->getDataFieldFloat(value, nullptr), 1.5);
+   object->setDataField(value, nullptr, "2.5");
+   EXPECT_EQ(object->getDataFieldFloat(value, nullptr), 2.5);
+   EXPECT_EQ(object->getDataFieldInt(value, nullptr), 2);
+
+   // Persistent fields, indexed dynamic fields and absent fields read through
+   // their text as well.
+   object->setDataField(intern("count"), nullptr, "17");
+   EXPECT_EQ(object->getDataFieldInt(intern("count"), nullptr), 17);
+   object->setDataField(intern("pair"), "1", "-4");
+   EXPECT_EQ(object->getDataFieldFloat(intern("pair"), "1"), -4.0);
+   EXPECT_EQ(object->getDataFieldFloat(intern("pair"), nullptr), 0.0);
+   object->setDataField(intern("pos"), "2", "6.25");
+   EXPECT_EQ(object->getDataFieldFloat(intern("pos"), "2"), 6.25);
+   EXPECT_EQ(object->getDataFieldFloat(intern("missing"), nullptr), 0.0);
+   EXPECT_EQ(object->getDataFieldInt(intern("missing"), nullptr), 0);
+
+   // A removed and re-added entry (from the pool) forgets the old numbers.
+   object->setDataField(value, nullptr, "");
+   object->setDataField(intern("other"), nullptr, "8");
+   EXPECT_EQ(object->getDataFieldInt(intern("other"), nullptr), 8);
    object->deleteObject();
 }
 
