@@ -1,6 +1,6 @@
 // Script-visible utility functions: text handling, the word, field and record
-// lists, tagged strings, console output, the clipboard, input grabbing and
-// quitting.
+// lists, tagged strings, console output, clearing the console, quitting and
+// opening web pages.
 //
 // Every text result is written into a fresh scratch buffer of the interpreter
 // (valid for the current statement) unless it is an argument returned
