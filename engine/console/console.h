@@ -117,7 +117,9 @@ namespace Con
    void stripColorCodes(char *text);
 
    // Standard output of a terminal run: when on, every printed text is also
-   // written to stdout (the terminal stands in for a console window).
+   // written to stdout (the terminal stands in for a console window). The
+   // platform turns it on when something reads standard output; a write
+   // that fails turns it off.
    void setStdoutEcho(bool enabled);
 
    // Variables ---------------------------------------------------------------

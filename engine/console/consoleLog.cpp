@@ -232,9 +232,10 @@ void Con::printMessage(ConsoleLogEntry::Level level, ConsoleLogEntry::Type type,
       char plain[PrintBufferSize];
       strCopy(plain, buffer);
       stripColorCodes(plain);
-      std::fputs(plain, stdout);
-      std::fputc('\n', stdout);
-      std::fflush(stdout);
+      // Standard output that can no longer be written (its reader has gone)
+      // is given up; the other outputs go on.
+      if (std::fputs(plain, stdout) < 0 || std::fputc('\n', stdout) == EOF || std::fflush(stdout) != 0)
+         s.stdoutEcho = false;
    }
 
    if (!gLogBufferEnabled && !s.logMode)
@@ -260,6 +261,10 @@ void Con::printMessage(ConsoleLogEntry::Level level, ConsoleLogEntry::Type type,
          entry.mLevel = level;
          entry.mType = type;
          entry.mString = copy;
+         // The buffer doubles when full: a long run keeps every line, and
+         // adding one must not copy all the lines before it.
+         if (s.logBuffer.size() == s.logBuffer.capacity())
+            s.logBuffer.reserve(s.logBuffer.capacity() < 256 ? 256 : s.logBuffer.capacity() * 2);
          s.logBuffer.pushBack(entry);
       }
       if (!end)

@@ -59,7 +59,8 @@ S32 Con::tabComplete(char *line, S32 cursor, S32 maxResult, bool forward)
          S32 nameStart = nameEnd;
          while (nameStart > 0 && line[nameStart - 1] != ' ' && line[nameStart - 1] != '(')
             nameStart--;
-         if (nameStart == nameEnd)
+         // An object name longer than any name can be names no object.
+         if (nameStart == nameEnd || nameEnd - nameStart >= MaxLine)
             return cursor;
          char name[MaxLine];
          strCopyN(name, line + nameStart, U32(nameEnd - nameStart));

@@ -106,6 +106,10 @@ void ScriptStringStack::growReturnBuffer(U32 newSize)
 {
    if (newSize <= mReturnBufferSize)
       return;
+   // Geometric growth here too: a run whose results grow a little at a time
+   // would otherwise retire a block for every few kilobytes of growth.
+   if (newSize < mReturnBufferSize * 2)
+      newSize = mReturnBufferSize * 2;
    char *grown = static_cast<char *>(memoryAlloc(newSize, true));
    retire(mReturnBuffer);
    mReturnBuffer = grown;

@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "platformLinux/linuxPlatform.h"
 
+#include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -25,7 +26,13 @@ bool Platform::openWebBrowser(const char *url)
 
    posix_spawnattr_t attributes;
    posix_spawnattr_init(&attributes);
-   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+   // The opener starts with default signal handling: the engine ignores
+   // broken pipes, and an ignored signal would pass to the child.
+   sigset_t defaults;
+   sigemptyset(&defaults);
+   sigaddset(&defaults, SIGPIPE);
+   posix_spawnattr_setsigdefault(&attributes, &defaults);
+   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
    posix_spawnattr_setpgroup(&attributes, 0);
 
    char program[] = "xdg-open";

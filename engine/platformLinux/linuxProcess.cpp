@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -33,14 +34,47 @@ namespace
       for (int signal : QuitSignals)
          sigaction(signal, &action, nullptr);
    }
+
+   // A write to a pipe whose reader has gone (the engine's output piped into
+   // a program that stopped reading) fails instead of ending the process, so
+   // that shut-down still runs. The disposition found at start comes back at
+   // the end.
+   struct sigaction brokenPipeAtStart;
+
+   void ignoreBrokenPipes(bool ignore)
+   {
+      if (ignore)
+      {
+         struct sigaction action = {};
+         action.sa_handler = SIG_IGN;
+         sigemptyset(&action.sa_mask);
+         sigaction(SIGPIPE, &action, &brokenPipeAtStart);
+      }
+      else
+         sigaction(SIGPIPE, &brokenPipeAtStart, nullptr);
+   }
+
+   // The console's lines go to standard output when something reads it: a
+   // terminal, or a pipe, socket or file it was redirected to. A closed
+   // standard output, or one that discards (/dev/null), is left alone.
+   bool standardOutputIsRead()
+   {
+      if (isatty(STDOUT_FILENO))
+         return true;
+      struct stat info;
+      if (fstat(STDOUT_FILENO, &info) != 0)
+         return false;
+      return S_ISFIFO(info.st_mode) || S_ISREG(info.st_mode) || S_ISSOCK(info.st_mode);
+   }
 }
 
 void Platform::init()
 {
    Con::setVariableString("$platform", "linux");
    // The terminal stands in for the console window.
-   Con::setStdoutEcho(true);
+   Con::setStdoutEcho(standardOutputIsRead());
    setQuitSignalHandlers(true);
+   ignoreBrokenPipes(true);
    platformInitialized = true;
 }
 
@@ -48,6 +82,7 @@ void Platform::shutdown()
 {
    platformInitialized = false;
    setQuitSignalHandlers(false);
+   ignoreBrokenPipes(false);
    setWindowLocked(false);
    LinuxPlatform::reapChildren();
    LinuxPlatform::releaseInstanceGuard();

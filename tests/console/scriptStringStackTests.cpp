@@ -86,6 +86,29 @@ TEST(ScriptStringStack, LargeResultsComeFromTheReturnBuffer)
    EXPECT_GE(stack.getReturnBufferSize(), 100000u);
 }
 
+// Results that grow a little per call (a text built up through an engine
+// function in a loop) must not leave a retired return buffer behind every few
+// kilobytes: the retired blocks live until the next release.
+TEST(ScriptStringStack, ReturnBufferGrowsGeometrically)
+{
+   ScriptStringStack stack;
+   U32 growths = 0;
+   U32 size = stack.getReturnBufferSize();
+   for (U32 length = 513; length <= 1000000; length += 1000)
+   {
+      char *result = stack.returnBuffer(length);
+      result[length - 1] = 0;
+      if (stack.getReturnBufferSize() != size)
+      {
+         growths++;
+         size = stack.getReturnBufferSize();
+      }
+   }
+   EXPECT_GE(size, 1000000u);
+   EXPECT_LE(growths, 10u);
+   stack.releaseRetiredBlocks();
+}
+
 TEST(ScriptStringStack, ScratchBuffersDoNotOverlapUntilReset)
 {
    ScriptStringStack stack;

@@ -137,6 +137,14 @@ TEST_F(SimObjectTypes, TabCompletionOfVariablesFunctionsAndMethods)
    char tighter[8] = "$tabTes";
    Con::tabComplete(tighter, 7, sizeof(tighter), true);
    EXPECT_EQ(strlen(tighter), 7u);
+
+   // An object name longer than the completion's own line is refused whole.
+   std::string longLine = std::string(5000, 'o') + ".set";
+   std::vector<char> longBuffer(longLine.begin(), longLine.end());
+   longBuffer.push_back(0);
+   S32 longCursor = S32(longLine.size());
+   EXPECT_EQ(Con::tabComplete(longBuffer.data(), longCursor, S32(longBuffer.size()), true), longCursor);
+   EXPECT_EQ(std::string(longBuffer.data()), longLine);
 }
 
 TEST_F(SimObjectTypes, FileNamesExpandRelativeToTheRunningScript)
