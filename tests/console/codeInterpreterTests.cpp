@@ -417,3 +417,18 @@ TEST_F(Interpreter_, AppendingToAVariableKeepsEveryShapeRight)
    // A long text grown by appends reads back whole.
    EXPECT_EQ("4000", eval("%s = \"\"; for (%i = 0; %i < 1000; %i++) %s = %s @ \"abcd\"; return strlen(%s);"));
 }
+
+TEST_F(Interpreter_, ABreakpointOnALineOfTwoStatementsStopsOnce)
+{
+   RecordingHooks hooks;
+   Interpreter::setDebugHooks(&hooks);
+   CodeBlock* block = new CodeBlock();
+   block->acquire();
+   ASSERT_TRUE(block->compileText(StringTable->insert("twoOnALine.cs"), "$first = 1; $second = $first + 1;\nreturn $second;\n"));
+   EXPECT_TRUE(block->setBreakAtLine(1));
+   EXPECT_EQ("2", std::string(block->exec(0, nullptr, nullptr, 0, nullptr, false, nullptr, -1)));
+   Interpreter::setDebugHooks(nullptr);
+   block->release();
+   ASSERT_EQ(1u, hooks.stops.size());
+   EXPECT_EQ(1u, hooks.stops[0]);
+}
