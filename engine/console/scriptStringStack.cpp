@@ -239,7 +239,9 @@ void ScriptStringStack::openArgumentFrame()
    }
    mFrameOffsets[mFrameCount++] = mStartDepth;
    pushStart(mStart);
-   mStart += ArgumentFrameGap;
+   // The arguments begin past the current string, which stays intact below
+   // them: the usual gap, or more when the string is longer than the gap.
+   mStart += mLength < ArgumentFrameGap ? U32(ArgumentFrameGap) : mLength + 1;
    ensure(mStart + 1, mStart + 2048);
    mLength = 0;
    mBuffer[mStart] = 0;

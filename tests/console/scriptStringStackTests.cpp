@@ -73,6 +73,28 @@ TEST(ScriptStringStack, ACallPassesAtMostTwentyArguments)
    EXPECT_EQ(stack.getStart(), 0u);
 }
 
+// The current string left below an argument frame survives the frame's
+// arguments, also when it is longer than the frame's usual gap.
+TEST(ScriptStringStack, ACallKeepsTheStringBelowItsFrame)
+{
+   ScriptStringStack stack;
+   for (U32 length : {10u, 511u, 512u, 3000u})
+   {
+      std::string below(length, 'b');
+      stack.setText(below.c_str());
+      U32 start = stack.getStart();
+      stack.openArgumentFrame();
+      stack.setText(std::string(2000, 'a').c_str());
+      stack.pushArgument();
+      U32 argc;
+      const char **argv;
+      stack.popArgumentVector("fn", argc, argv);
+      EXPECT_EQ(argc, 2u);
+      EXPECT_EQ(stack.getStart(), start);
+      EXPECT_EQ(std::string(stack.getBuffer() + start), below) << length;
+   }
+}
+
 TEST(ScriptStringStack, LargeResultsComeFromTheReturnBuffer)
 {
    ScriptStringStack stack;
