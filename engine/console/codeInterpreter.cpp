@@ -217,6 +217,15 @@ namespace
          return entry;
       }
 
+      // A variable the run has just made (a bound parameter).
+      void remember(InternedString name, VariableTable::Entry* entry)
+      {
+         Slot& slot = mSlots[slotOf(name)];
+         slot.name = name;
+         slot.entry = entry;
+         slot.removals = VariableTable::smRemovals;
+      }
+
    private:
       struct Slot
       {
@@ -410,6 +419,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
    SimObject* const entryThisObject = state.mThisObject;
 
    bool pushedFrame = false;
+   VariableCache variables(state);
    const F64* floats;
    char* constants;
    U32 constantsSize;
@@ -435,6 +445,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
          VariableTable::Entry* parameter = name[0] == '$' ? state.mGlobalVars.findOrAdd(name)
                                                           : state.mFrames.last()->findOrAdd(name);
          parameter->setText(argv[i + 1]);
+         variables.remember(name, parameter);
       }
       ip = ip + 6 + parameterCount;
       floats = functionFloats;
@@ -476,7 +487,6 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
    }
 
    VariableTable::Entry* variable = nullptr;
-   VariableCache variables(state);
    AppendInPlace append;
    // The object whose fields the next field instructions use. Compiled code
    // selects it right before those instructions; anything that may run
