@@ -1,6 +1,8 @@
 // Opening a web page: the desktop's opener (xdg-open) is started with the url
 // as its one argument, directly and never through a shell, in a process
-// group of its own so that signals meant for the engine do not reach it.
+// group of its own so that signals meant for the engine do not reach it. An
+// address that begins with '-' is refused, since the opener would take it for
+// an option.
 #include "platform/platformProcess.h"
 #include "console/console.h"
 #include "platformLinux/linuxPlatform.h"
@@ -23,6 +25,12 @@ bool Platform::openWebBrowser(const char *url)
    LinuxPlatform::reapChildren();
    if (!url || !*url)
       return false;
+   // The opener would read a leading '-' as one of its own options.
+   if (url[0] == '-')
+   {
+      Con::printError("Platform::openWebBrowser - \"%s\" is not a web address!!!", url);
+      return false;
+   }
 
    posix_spawnattr_t attributes;
    posix_spawnattr_init(&attributes);

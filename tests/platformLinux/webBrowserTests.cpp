@@ -46,9 +46,19 @@ TEST(WebBrowser, TheUrlReachesTheOpenerAsOneArgumentWithoutAShell)
    setenv("PATH", (dir + ":" + savedPath).c_str(), 1);
    const char *url = "http://example.com/a b?x=1&y=$(touch pwned);echo `id`";
    EXPECT_TRUE(Platform::openWebBrowser(url));
+   EXPECT_EQ(readWhenWritten(log), std::string("1\n") + url + "\nend\n");
+
+   // An address the opener would take for one of its options never reaches it.
+   std::remove(log.c_str());
+   {
+      consoleTest::Capture capture;
+      EXPECT_FALSE(Platform::openWebBrowser("--manual"));
+      ASSERT_FALSE(capture.printed().empty());
+      EXPECT_NE(capture.printed().back().text.find("not a web address"), std::string::npos);
+   }
+   EXPECT_NE(access(log.c_str(), F_OK), 0);
    setenv("PATH", savedPath.c_str(), 1);
 
-   EXPECT_EQ(readWhenWritten(log), std::string("1\n") + url + "\nend\n");
    EXPECT_NE(access("pwned", F_OK), 0);
    EXPECT_FALSE(Platform::openWebBrowser(""));
 }
