@@ -3,6 +3,7 @@
 
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/namespace.h"
 #include "console/simManager.h"
 
 ImplementConsoleClass(ScriptObject);
@@ -14,6 +15,21 @@ namespace
    bool isSet(InternedString text)
    {
       return text && *text;
+   }
+
+   // The namespace of the class that a script object's chain starts from
+   // ("ScriptObject" or "ScriptGroup"): found without interning its name
+   // again, which matters when thousands of objects are made.
+   Namespace *baseNamespace(AbstractClassRep *rep, const char *className)
+   {
+      Namespace *base = rep->getNamespace();
+      return base ? base : Con::lookupNamespace(className);
+   }
+
+   // The most derived namespace that linking reached.
+   Namespace *chainEnd(Namespace *base, InternedString parentName)
+   {
+      return parentName == base->mName ? base : Namespace::find(parentName);
    }
 }
 
@@ -67,9 +83,8 @@ bool ScriptObject::onAdd()
 {
    if (!Parent::onAdd())
       return false;
-   InternedString parentName = mLinks.link(StringTable->insert("ScriptObject"), mSuperClassName, mClassName,
-                                           getName());
-   mNamespace = Con::lookupNamespace(parentName);
+   Namespace *base = baseNamespace(&ScriptObject::smClassRep, "ScriptObject");
+   mNamespace = chainEnd(base, mLinks.link(base->mName, mSuperClassName, mClassName, getName()));
    Con::callMethod(this, 1, "onAdd");
    return true;
 }
@@ -101,9 +116,8 @@ bool ScriptGroup::onAdd()
 {
    if (!Parent::onAdd())
       return false;
-   InternedString parentName = mLinks.link(StringTable->insert("ScriptGroup"), mSuperClassName, mClassName,
-                                           getName());
-   mNamespace = Con::lookupNamespace(parentName);
+   Namespace *base = baseNamespace(&ScriptGroup::smClassRep, "ScriptGroup");
+   mNamespace = chainEnd(base, mLinks.link(base->mName, mSuperClassName, mClassName, getName()));
    Con::callMethod(this, 1, "onAdd");
    return true;
 }
