@@ -287,6 +287,7 @@ U32 Sim::postEvent(SimObject *destination, SimEvent *event, SimTime time)
       link = &(*link)->nextEvent;
    event->nextEvent = *link;
    *link = event;
+   destination->mQueuedEvents.fetch_add(1, std::memory_order_relaxed);
    return event->sequenceCount;
 }
 
@@ -301,6 +302,7 @@ void Sim::cancelEvent(U32 sequenceNumber)
       {
          SimEvent *event = *link;
          *link = event->nextEvent;
+         event->destObject->mQueuedEvents.fetch_sub(1, std::memory_order_relaxed);
          delete event;
          return;
       }
@@ -309,16 +311,17 @@ void Sim::cancelEvent(U32 sequenceNumber)
 
 void Sim::cancelPendingEvents(SimObject *object)
 {
-   if (!gQueueMutex)
+   if (!gQueueMutex || !object || object->mQueuedEvents.load(std::memory_order_relaxed) == 0)
       return;
    MutexHandle lock(gQueueMutex);
    SimEvent **link = &gQueue.head;
-   while (*link)
+   while (*link && object->mQueuedEvents.load(std::memory_order_relaxed) != 0)
    {
       SimEvent *event = *link;
       if (event->destObject == object)
       {
          *link = event->nextEvent;
+         object->mQueuedEvents.fetch_sub(1, std::memory_order_relaxed);
          delete event;
       }
       else
@@ -389,6 +392,7 @@ void Sim::advanceToTime(SimTime target)
       gQueue.head = event->nextEvent;
       gQueue.currentTime = event->time;
       SimObject *destination = event->destObject;
+      destination->mQueuedEvents.fetch_sub(1, std::memory_order_relaxed);
       if (!destination->isDeleted())
          event->process(destination);
       delete event;

@@ -129,6 +129,7 @@ SimObject::SimObject()
    : mNextGroupName(UnlinkedName),
      mNextGlobalName(UnlinkedName),
      mNextId(nullptr),
+     mQueuedEvents(0),
      mGroup(nullptr),
      mObjectName(nullptr),
      mFlags(ModStaticFields | ModDynamicFields),

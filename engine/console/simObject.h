@@ -15,6 +15,8 @@
 //   the object's timed events.
 // - Objects are made, changed and deleted on the main thread.
 #pragma once
+#include <atomic>
+
 #include "console/consoleObject.h"
 #include "core/stringTable.h"
 #include "platform/types.h"
@@ -179,6 +181,10 @@ public:
    SimObject *mNextGlobalName;  // UnlinkedName when not in the global table
    SimObject *mNextId;
    static SimObject *const UnlinkedName;
+   // Events in the queue for this object, counted by the event queue under
+   // its mutex, so that unregistering an object without events does not
+   // walk the queue.
+   std::atomic<U32> mQueuedEvents;
 
 protected:
    SimGroup *mGroup;

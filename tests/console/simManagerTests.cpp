@@ -278,6 +278,39 @@ TEST_F(SimManagerTest, CancelledAndOrphanedEventsNeverRun)
    target->deleteObject();
 }
 
+TEST_F(SimManagerTest, DeletionCancelsEveryEventLeftAfterRunsCancelsAndChains)
+{
+   // The object's events leave the queue in every way (run, cancelled,
+   // chained from a run) before it is deleted; whatever is still queued for
+   // it then must never run, while another object's events are untouched.
+   SimObject *doomed = registered<SimObject>();
+   SimObject *other = registered<SimObject>();
+   Sim::postEvent(doomed, new RecordEvent("first", 30, "chained"), 5);
+   U32 cancelled = Sim::postEvent(doomed, new RecordEvent("cancelled"), 6);
+   U32 late = Sim::postEvent(doomed, new RecordEvent("late"), 50);
+   U32 second = Sim::postEvent(doomed, new RecordEvent("second"), 50);
+   U32 survivor = Sim::postEvent(other, new RecordEvent("survivor"), 50);
+   Sim::cancelEvent(cancelled);
+   Sim::cancelEvent(second);
+   Sim::advanceTime(10);
+   EXPECT_EQ(gRan, std::vector<std::string>({ "first@5" }));
+   doomed->deleteObject();
+   EXPECT_FALSE(Sim::isEventPending(late));
+   EXPECT_TRUE(Sim::isEventPending(survivor));
+   Sim::advanceTime(100);
+   EXPECT_EQ(gRan, std::vector<std::string>({ "first@5", "survivor@50" }));
+
+   // An object whose events all ran is deleted with an empty count, and a
+   // new event for another object still runs.
+   Sim::postEvent(other, new RecordEvent("again"), 120);
+   SimObject *quiet = registered<SimObject>();
+   Sim::postEvent(quiet, new RecordEvent("quiet"), 115);
+   Sim::advanceTime(20);
+   quiet->deleteObject();
+   EXPECT_EQ(gRan, std::vector<std::string>({ "first@5", "survivor@50", "quiet@115", "again@120" }));
+   other->deleteObject();
+}
+
 TEST_F(SimManagerTest, EventQueriesOfPendingAndUnknownEvents)
 {
    Sim::advanceToTime(1000);
