@@ -1,6 +1,7 @@
 // Compile speed: lines of script per second from source text to a code block,
 // in memory (the path of evaluated text and of scripts run without a
-// compiled file) and to a compiled-script file (lines_per_second).
+// compiled file) and to a compiled-script file (lines_per_second); and objects
+// per second for one group of many objects.
 #include "console/codeBlock.h"
 #include "console/console.h"
 #include "core/memStream.h"
@@ -84,8 +85,28 @@ void CompileToFile(benchmark::State& state)
 
 }
 
+// A mission-style group holding many objects: its compile time must grow with
+// the number of objects, not with their square.
+void CompileLargeGroup(benchmark::State& state)
+{
+   std::string script = "new SimGroup(MissionGroup)\n{\n";
+   for (S64 i = 0; i < state.range(0); i++)
+      script += "   new StaticShape() { position = \"1 2 3\"; rotation = \"1 0 0 0\"; dataBlock = \"Rock\"; };\n";
+   script += "};\n";
+   for (auto _ : state)
+   {
+      CodeBlock* block = new CodeBlock();
+      bool compiled = block->compileText(nullptr, script.c_str());
+      benchmark::DoNotOptimize(compiled);
+      delete block;
+   }
+   state.counters["objects_per_second"] =
+      benchmark::Counter(double(state.range(0)) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(CompileInMemory)->Arg(100)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(CompileToFile)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(CompileLargeGroup)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -12,7 +12,8 @@
 {
 #include "console/ast.h"
 
-// Values carried by the grammar's nonterminals.
+// Values carried by the grammar's nonterminals. Lists keep their last node,
+// so that a list of any length is built in linear time.
 struct StmtList
 {
    StmtNode* head;
@@ -75,10 +76,10 @@ static StmtList appendTo(StmtList list, StmtNode* node)
    return list;
 }
 
-static ExprNode* chain(ExprNode* list, ExprNode* node)
+// The first node of a list, as the node class the list holds.
+template <class T> static T* headOf(const StmtList& list)
 {
-   list->append(node);
-   return list;
+   return static_cast<T*>(list.head);
 }
 }
 
@@ -119,17 +120,17 @@ static ExprNode* chain(ExprNode* list, ExprNode* node)
 %token <i> OpConcat
 %token <i> '?' '[' ']' '(' ')' '+' '-' '*' '/' '<' '>' '|' '.' '!' ':' ';' '{' '}' ',' '&' '%' '^' '~' '='
 
-%type <list> declarations statements packageFunctions
+%type <list> declarations statements packageFunctions params subObjects fieldInits caseValues args
 %type <stmt> declaration statement functionDecl packageBlock ifStmt whileStmt forStmt
 %type <stmt> datablockDecl switchStmt body
 %type <ifStmt> caseChain
 %type <expr> expr exprStatement actionExpr callExpr optObjectName optCtorArgs
-%type <expr> caseValues optArgs args indexExpr className
-%type <object> newExpr subObjects
-%type <var> optParams params
+%type <expr> optArgs indexExpr className
+%type <object> newExpr
+%type <var> optParams
 %type <s> optParent
 %type <body> objectBody
-%type <slot> fieldInits fieldInit
+%type <slot> fieldInit
 %type <field> fieldRef
 %type <compound> compoundOp
 
@@ -236,20 +237,21 @@ optParams
    : %empty
       { $$ = nullptr; }
    | params
+      { $$ = headOf<VarNode>($1); }
    ;
 
 params
    : Variable
-      { $$ = VarNode::alloc($1, nullptr); }
+      { $$ = listOf(VarNode::alloc($1, nullptr)); }
    | params ',' Variable
-      { $$ = $1; $$->append(VarNode::alloc($3, nullptr)); }
+      { $$ = appendTo($1, VarNode::alloc($3, nullptr)); }
    ;
 
 datablockDecl
    : KwDatablock Identifier '(' Identifier optParent ')' '{' fieldInits '}' ';'
       {
          $$ = ObjectDeclNode::alloc(ConstantNode::alloc($2), ConstantNode::alloc($4), nullptr,
-                                    $5, $8, nullptr, true);
+                                    $5, headOf<SlotAssignNode>($8), nullptr, true);
       }
    ;
 
@@ -277,25 +279,25 @@ optCtorArgs
    : %empty
       { $$ = nullptr; }
    | ',' args
-      { $$ = $2; }
+      { $$ = headOf<ExprNode>($2); }
    ;
 
 objectBody
    : %empty
       { $$.slots = nullptr; $$.subObjects = nullptr; }
    | fieldInits
-      { $$.slots = $1; $$.subObjects = nullptr; }
+      { $$.slots = headOf<SlotAssignNode>($1); $$.subObjects = nullptr; }
    | subObjects
-      { $$.slots = nullptr; $$.subObjects = $1; }
+      { $$.slots = nullptr; $$.subObjects = headOf<ObjectDeclNode>($1); }
    | fieldInits subObjects
-      { $$.slots = $1; $$.subObjects = $2; }
+      { $$.slots = headOf<SlotAssignNode>($1); $$.subObjects = headOf<ObjectDeclNode>($2); }
    ;
 
 subObjects
    : newExpr ';'
-      { $$ = $1; }
+      { $$ = listOf($1); }
    | subObjects newExpr ';'
-      { $$ = $1; $$->append($2); }
+      { $$ = appendTo($1, $2); }
    ;
 
 body
@@ -313,17 +315,18 @@ switchStmt
 
 caseChain
    : KwCase caseValues ':' statements
-      { $$ = IfStmtNode::alloc($1, $2, $4.head, nullptr, false); }
+      { $$ = IfStmtNode::alloc($1, headOf<ExprNode>($2), $4.head, nullptr, false); }
    | KwCase caseValues ':' statements KwDefault ':' statements
-      { $$ = IfStmtNode::alloc($1, $2, $4.head, $7.head, false); }
+      { $$ = IfStmtNode::alloc($1, headOf<ExprNode>($2), $4.head, $7.head, false); }
    | KwCase caseValues ':' statements caseChain
-      { $$ = IfStmtNode::alloc($1, $2, $4.head, $5, true); }
+      { $$ = IfStmtNode::alloc($1, headOf<ExprNode>($2), $4.head, $5, true); }
    ;
 
 caseValues
    : expr
+      { $$ = listOf($1); }
    | caseValues KwOr expr
-      { $$ = chain($1, $3); }
+      { $$ = appendTo($1, $3); }
    ;
 
 ifStmt
@@ -499,7 +502,7 @@ actionExpr
    | fieldRef '=' expr
       { $$ = SlotAssignNode::alloc($1.object, $1.index, $1.field, $3); }
    | fieldRef '=' '{' args '}'
-      { $$ = SlotAssignNode::alloc($1.object, $1.index, $1.field, $4); }
+      { $$ = SlotAssignNode::alloc($1.object, $1.index, $1.field, headOf<ExprNode>($4)); }
    ;
 
 callExpr
@@ -515,18 +518,21 @@ optArgs
    : %empty
       { $$ = nullptr; }
    | args
+      { $$ = headOf<ExprNode>($1); }
    ;
 
 args
    : expr
+      { $$ = listOf($1); }
    | args ',' expr
-      { $$ = chain($1, $3); }
+      { $$ = appendTo($1, $3); }
    ;
 
 fieldInits
    : fieldInit
+      { $$ = listOf($1); }
    | fieldInits fieldInit
-      { $$ = $1; $$->append($2); }
+      { $$ = appendTo($1, $2); }
    ;
 
 fieldInit
