@@ -18,7 +18,7 @@ SimObjectIdTable::~SimObjectIdTable()
 
 void SimObjectIdTable::insert(SimObject *object)
 {
-   SimTableLockHandle lock(mLock);
+   SimLockHandle lock(mLock);
    SimObject *&head = mBuckets[object->getId() & BucketMask];
    object->mNextId = head;
    head = object;
@@ -26,7 +26,7 @@ void SimObjectIdTable::insert(SimObject *object)
 
 void SimObjectIdTable::remove(SimObject *object)
 {
-   SimTableLockHandle lock(mLock);
+   SimLockHandle lock(mLock);
    for (SimObject **link = &mBuckets[object->getId() & BucketMask]; *link; link = &(*link)->mNextId)
    {
       if (*link == object)
@@ -66,7 +66,7 @@ void SimObjectNameTable::insert(SimObject *object)
 {
    if (!object->getName())
       return;
-   SimTableLockHandle lock(mLock);
+   SimLockHandle lock(mLock);
    if (!mBuckets)
       createBuckets();
    SimObject *&head = mBuckets[Con::hashInternedString(object->getName()) % U32(mBucketCount)];
@@ -116,7 +116,7 @@ SimObject *SimObjectNameTable::find(InternedString name)
 {
    if (!name)
       return nullptr;
-   SimTableLockHandle lock(mLock);
+   SimLockHandle lock(mLock);
    if (!mBuckets)
       return nullptr;
    for (SimObject *object = mBuckets[Con::hashInternedString(name) % U32(mBucketCount)]; object;
@@ -132,7 +132,7 @@ void SimObjectNameTable::remove(SimObject *object)
 {
    if (!object->getName())
       return;
-   SimTableLockHandle lock(mLock);
+   SimLockHandle lock(mLock);
    if (!mBuckets)
       return;
    SimObject **link = &mBuckets[Con::hashInternedString(object->getName()) % U32(mBucketCount)];

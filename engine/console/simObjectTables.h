@@ -1,13 +1,13 @@
 // The tables that find registered objects: by id (one process-wide table)
 // and by name (the global table and one table inside every group).
 //
-// Each table locks its own recursive lock (SimTableLock). Both chain objects through link
+// Each table locks its own recursive lock (SimLock). Both chain objects through link
 // fields of SimObject, so an object is in at most one id table, the global
 // name table and the name table of its group. Among objects of equal name a
 // lookup finds the one inserted last.
 #pragma once
 #include "console/simObject.h"
-#include "console/simTableLock.h"
+#include "console/simLock.h"
 
 class SimObjectIdTable
 {
@@ -24,7 +24,7 @@ public:
    void insert(SimObject *object);
    SimObject *find(SimObjectId id)
    {
-      SimTableLockHandle lock(mLock);
+      SimLockHandle lock(mLock);
       for (SimObject *object = mBuckets[id & BucketMask]; object; object = object->mNextId)
       {
          if (object->getId() == id)
@@ -36,7 +36,7 @@ public:
 
 private:
    SimObject *mBuckets[BucketCount];
-   SimTableLock mLock;
+   SimLock mLock;
 };
 
 class SimObjectNameTable
@@ -72,7 +72,7 @@ private:
    S32 mBucketCount;
    S32 mEntryCount;
    bool mGlobal;
-   SimTableLock mLock;
+   SimLock mLock;
 
    SimObjectNameTable(const SimObjectNameTable &) = delete;
    SimObjectNameTable &operator=(const SimObjectNameTable &) = delete;

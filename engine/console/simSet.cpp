@@ -4,7 +4,6 @@
 #include "console/console.h"
 #include "console/simManager.h"
 #include "core/stream.h"
-#include "platform/mutex.h"
 #include "platform/platformString.h"
 
 ImplementConsoleClass(SimSet);
@@ -64,20 +63,19 @@ namespace
 // SimSet
 
 SimSet::SimSet()
-   : mMutex(Mutex::create()), mWriting(false)
+   : mWriting(false)
 {
 }
 
 SimSet::~SimSet()
 {
-   Mutex::destroy(mMutex);
 }
 
 void SimSet::addObject(SimObject *object)
 {
    if (!object)
       return;
-   MutexHandle lock(mMutex);
+   SimLockHandle lock(mMutex);
    if (lastIndexOf(mObjectList, object) < 0)
       mObjectList.pushBack(object);
    deleteNotify(object);
@@ -85,7 +83,7 @@ void SimSet::addObject(SimObject *object)
 
 void SimSet::removeObject(SimObject *object)
 {
-   MutexHandle lock(mMutex);
+   SimLockHandle lock(mMutex);
    S32 index = lastIndexOf(mObjectList, object);
    if (index >= 0)
       mObjectList.erase(U32(index));
@@ -96,7 +94,7 @@ void SimSet::pushObject(SimObject *object)
 {
    if (!object)
       return;
-   MutexHandle lock(mMutex);
+   SimLockHandle lock(mMutex);
    S32 index = lastIndexOf(mObjectList, object);
    if (index >= 0)
       mObjectList.erase(U32(index));
@@ -106,7 +104,7 @@ void SimSet::pushObject(SimObject *object)
 
 void SimSet::popObject()
 {
-   MutexHandle lock(mMutex);
+   SimLockHandle lock(mMutex);
    if (mObjectList.empty())
       return;
    SimObject *object = mObjectList.last();
@@ -116,7 +114,7 @@ void SimSet::popObject()
 
 bool SimSet::reorder(SimObject *object, SimObject *target)
 {
-   MutexHandle lock(mMutex);
+   SimLockHandle lock(mMutex);
    S32 index = lastIndexOf(mObjectList, object);
    if (index < 0)
       return false;
@@ -140,7 +138,7 @@ bool SimSet::reorder(SimObject *object, SimObject *target)
 
 void SimSet::sortById()
 {
-   MutexHandle lock(mMutex);
+   SimLockHandle lock(mMutex);
    if (mObjectList.size() > 1)
       sortArray(mObjectList.address(), mObjectList.size(), sizeof(SimObject *), compareIds);
 }
@@ -148,7 +146,7 @@ void SimSet::sortById()
 void SimSet::onRemove()
 {
    {
-      MutexHandle lock(mMutex);
+      SimLockHandle lock(mMutex);
       sortById();
       for (S32 i = S32(mObjectList.size()) - 1; i >= 0; i--)
          clearNotify(mObjectList[U32(i)]);
@@ -177,7 +175,7 @@ SimObject *SimSet::findObject(const char *path)
 
    SimObject *member = nullptr;
    {
-      MutexHandle lock(mMutex);
+      SimLockHandle lock(mMutex);
       for (U32 i = 0; i < mObjectList.size(); i++)
       {
          if (mObjectList[i]->getName() == component)
@@ -195,7 +193,7 @@ SimObject *SimSet::findObject(const char *path)
 
 void SimSet::write(Stream &stream, U32 tabStop, U32 flags)
 {
-   MutexHandle lock(mMutex);
+   SimLockHandle lock(mMutex);
    // A set that holds itself, directly or through other sets, is written
    // once: the inner occurrence is left out.
    if (mWriting)
@@ -237,7 +235,7 @@ SimGroup::SimGroup()
 
 SimGroup::~SimGroup()
 {
-   MutexHandle lock(mMutex);
+   SimLockHandle lock(mMutex);
    for (U32 i = 0; i < mObjectList.size(); i++)
       mNameTable.remove(mObjectList[i]);
    sortById();
@@ -260,7 +258,7 @@ void SimGroup::addObject(SimObject *object)
 {
    if (!object)
       return;
-   MutexHandle lock(mMutex);
+   SimLockHandle lock(mMutex);
    if (object == this)
    {
       Con::printError("SimGroup::addObject - (%d) can't add self!", S32(getId()));
@@ -280,7 +278,7 @@ void SimGroup::removeObject(SimObject *object)
 {
    if (!object)
       return;
-   MutexHandle lock(mMutex);
+   SimLockHandle lock(mMutex);
    if (object->mGroup != this)
       return;
    object->onGroupRemove();
@@ -294,7 +292,7 @@ void SimGroup::removeObject(SimObject *object)
 void SimGroup::onRemove()
 {
    {
-      MutexHandle lock(mMutex);
+      SimLockHandle lock(mMutex);
       sortById();
       for (S32 i = S32(mObjectList.size()) - 1; i >= 0; i--)
       {
@@ -325,7 +323,7 @@ SimObject *SimGroup::findObject(const char *path)
 
 SimObject *SimGroup::findObjectByInternalName(InternedString name, bool searchChildren)
 {
-   MutexHandle lock(mMutex);
+   SimLockHandle lock(mMutex);
    for (U32 i = 0; i < mObjectList.size(); i++)
    {
       SimObject *member = mObjectList[i];
@@ -413,7 +411,7 @@ SimObject *SimSetIterator::advance()
 
 ConsoleMethod(SimSet, listObjects, void, 2, 2, "set.listObjects();")
 {
-   MutexHandle lock(object->getMutex());
+   SimLockHandle lock(object->getMutex());
    for (SimSet::iterator it = object->begin(); it != object->end(); ++it)
    {
       SimObject *member = *it;
@@ -440,7 +438,7 @@ ConsoleMethod(SimSet, remove, void, 3, 0, "set.remove(obj1,...)")
 {
    for (S32 i = 2; i < argc; i++)
    {
-      MutexHandle lock(object->getMutex());
+      SimLockHandle lock(object->getMutex());
       SimObject *member = Sim::findObject(argv[i]);
       if (member && object->contains(member))
          object->removeObject(member);
@@ -451,7 +449,7 @@ ConsoleMethod(SimSet, remove, void, 3, 0, "set.remove(obj1,...)")
 
 ConsoleMethod(SimSet, clear, void, 2, 2, "set.clear()")
 {
-   MutexHandle lock(object->getMutex());
+   SimLockHandle lock(object->getMutex());
    while (!object->empty())
    {
       U32 before = object->size();
@@ -496,7 +494,7 @@ ConsoleMethod(SimSet, isMember, bool, 3, 3, "set.isMember(object)")
       Con::printNormal("SimSet::isMember: %s is not an object.", argv[2]);
       return false;
    }
-   MutexHandle lock(object->getMutex());
+   SimLockHandle lock(object->getMutex());
    return object->contains(member);
 }
 

@@ -5,7 +5,7 @@
 // drops it. A SimGroup owns its members: an object is in at most one group
 // (SimObject::getGroup), the group finds members by name and path,
 // unregistering a group unregisters its members and destroying it destroys
-// them. Each set locks its own recursive mutex around its list.
+// them. Each set locks its own recursive lock (SimLock) around its list.
 //
 // Iterators walk a set depth-first, a nested set before its members.
 #pragma once
@@ -48,11 +48,11 @@ public:
    iterator begin() const { return mObjectList.begin(); }
    iterator end() const { return mObjectList.end(); }
 
-   void *getMutex() const { return mMutex; }
+   SimLock &getMutex() const { return mMutex; }
 
 protected:
    ObjectList mObjectList;
-   void *mMutex;
+   mutable SimLock mMutex;
 
 private:
    void writeMembers(Stream &stream, U32 tabStop, U32 flags);

@@ -1,6 +1,6 @@
 // The object tables' recursive lock: nesting on one thread, exclusion
 // between threads.
-#include "console/simTableLock.h"
+#include "console/simLock.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +8,14 @@
 #include <chrono>
 #include <thread>
 
-TEST(SimTableLock, OwnerMayLockAgainAndKeepsItUntilTheLastUnlock)
+TEST(SimLock, OwnerMayLockAgainAndKeepsItUntilTheLastUnlock)
 {
-   SimTableLock lock;
+   SimLock lock;
    std::atomic<bool> otherHasIt(false);
    lock.lock();
    lock.lock();
    std::thread other([&]() {
-      SimTableLockHandle handle(lock);
+      SimLockHandle handle(lock);
       otherHasIt = true;
    });
    lock.unlock();
@@ -27,9 +27,9 @@ TEST(SimTableLock, OwnerMayLockAgainAndKeepsItUntilTheLastUnlock)
    EXPECT_TRUE(otherHasIt.load());
 }
 
-TEST(SimTableLock, ThreadsNeverShareTheCriticalSection)
+TEST(SimLock, ThreadsNeverShareTheCriticalSection)
 {
-   SimTableLock lock;
+   SimLock lock;
    const int Rounds = 20000;
    long counter = 0;   // deliberately not atomic: only the lock guards it
    bool inside = false;
@@ -37,8 +37,8 @@ TEST(SimTableLock, ThreadsNeverShareTheCriticalSection)
    auto work = [&]() {
       for (int i = 0; i < Rounds; i++)
       {
-         SimTableLockHandle outer(lock);
-         SimTableLockHandle nested(lock);
+         SimLockHandle outer(lock);
+         SimLockHandle nested(lock);
          if (inside)
             overlapped = true;
          inside = true;

@@ -1,21 +1,21 @@
-// A recursive lock for the object tables, whose critical sections are a few
-// loads long and are almost always taken by the main thread alone.
+// A recursive lock for the object tables and the sets, which the main thread
+// takes all the time and other threads almost never.
 //
 // Behaves as a recursive mutex: the owning thread may lock again and unlocks
 // as many times; other threads wait. Taking a free lock costs one atomic
 // exchange, releasing it one store, and a nested lock no atomic at all.
-// A waiting thread spins briefly and then yields, so the lock must never be
-// held across anything that blocks or runs long (script, events, I/O).
+// A waiting thread spins briefly and then yields instead of sleeping, so it
+// suits locks that another thread seldom waits for.
 #pragma once
 #include "platform/types.h"
 
 #include <atomic>
 #include <thread>
 
-class SimTableLock
+class SimLock
 {
 public:
-   SimTableLock() : mOwner(nullptr), mDepth(0) {}
+   SimLock() : mOwner(nullptr), mDepth(0) {}
 
    void lock()
    {
@@ -62,20 +62,20 @@ private:
    std::atomic<const void *> mOwner;
    U32 mDepth;   // touched only by the owner
 
-   SimTableLock(const SimTableLock &) = delete;
-   SimTableLock &operator=(const SimTableLock &) = delete;
+   SimLock(const SimLock &) = delete;
+   SimLock &operator=(const SimLock &) = delete;
 };
 
 // Holds a table lock for one scope.
-class SimTableLockHandle
+class SimLockHandle
 {
 public:
-   explicit SimTableLockHandle(SimTableLock &lock) : mLock(lock) { mLock.lock(); }
-   ~SimTableLockHandle() { mLock.unlock(); }
+   explicit SimLockHandle(SimLock &lock) : mLock(lock) { mLock.lock(); }
+   ~SimLockHandle() { mLock.unlock(); }
 
 private:
-   SimTableLock &mLock;
+   SimLock &mLock;
 
-   SimTableLockHandle(const SimTableLockHandle &) = delete;
-   SimTableLockHandle &operator=(const SimTableLockHandle &) = delete;
+   SimLockHandle(const SimLockHandle &) = delete;
+   SimLockHandle &operator=(const SimLockHandle &) = delete;
 };
