@@ -1,5 +1,6 @@
 // Variable lookups, namespace lookups and engine-function calls per second:
 // the interpreter's hot path through the console (items_per_second).
+#include "benchConsole.h"
 #include "console/consoleInternal.h"
 #include "core/stringTable.h"
 #include "platform/platformString.h"
@@ -161,11 +162,5 @@ BENCHMARK(EngineFunctionByExecuteCommand);
 
 int main(int argc, char **argv)
 {
-   StringTable::createGlobal();
-   Con::init();
-   benchmark::Initialize(&argc, argv);
-   benchmark::RunSpecifiedBenchmarks();
-   benchmark::Shutdown();
-   Con::shutdown();
-   return 0;
+   return runConsoleBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 // Printing into a long-running console: lines per second while the in-memory
 // log keeps every line (items_per_second), after a million lines are already
 // there, as in a run that has reported errors for hours.
+#include "benchConsole.h"
 #include "console/console.h"
 #include "core/stringTable.h"
 #include <benchmark/benchmark.h>
@@ -26,11 +27,5 @@ BENCHMARK(PrintIntoALongLog);
 
 int main(int argc, char **argv)
 {
-   StringTable::createGlobal();
-   Con::init();
-   benchmark::Initialize(&argc, argv);
-   benchmark::RunSpecifiedBenchmarks();
-   benchmark::Shutdown();
-   Con::shutdown();
-   return 0;
+   return runConsoleBenchmarks(argc, argv);
 }

@@ -2,6 +2,7 @@
 // in memory (the path of evaluated text and of scripts run without a
 // compiled file) and to a compiled-script file (lines_per_second); and objects
 // per second for one group of many objects.
+#include "benchConsole.h"
 #include "console/codeBlock.h"
 #include "console/console.h"
 #include "core/memStream.h"
@@ -108,13 +109,7 @@ BENCHMARK(CompileInMemory)->Arg(100)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(CompileToFile)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(CompileLargeGroup)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
-   StringTable::createGlobal();
-   Con::init();
-   benchmark::Initialize(&argc, argv);
-   benchmark::RunSpecifiedBenchmarks();
-   benchmark::Shutdown();
-   Con::shutdown();
-   return 0;
+   return runConsoleBenchmarks(argc, argv);
 }
