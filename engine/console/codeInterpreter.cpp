@@ -17,6 +17,7 @@
 #include "console/codeInterpreterObjects.h"
 #include "core/stringTable.h"
 #include "core/tVector.h"
+#include "platform/platformMemory.h"
 #include "platform/platformString.h"
 
 using namespace Compiler;
@@ -186,8 +187,7 @@ namespace
 
       explicit VariableCache(ScriptExecState& state) : mState(state)
       {
-         for (U32 i = 0; i < SlotCount; i++)
-            mSlots[i].name = nullptr;
+         memSet(mNames, 0, sizeof(mNames));
       }
 
       VariableTable::Entry* select(InternedString name, bool create)
@@ -197,8 +197,9 @@ namespace
             mState.mCurrentVariable = nullptr;
             return nullptr;
          }
-         Slot& slot = mSlots[slotOf(name)];
-         if (slot.name == name && (name[0] != '$' || slot.removals == VariableTable::smRemovals))
+         const U32 index = slotOf(name);
+         Slot& slot = mSlots[index];
+         if (mNames[index] == name && (name[0] != '$' || slot.removals == VariableTable::smRemovals))
          {
             mState.mCurrentVariable = slot.entry;
             return slot.entry;
@@ -210,7 +211,7 @@ namespace
          VariableTable::Entry* entry = mState.mCurrentVariable;
          if (entry)
          {
-            slot.name = name;
+            mNames[index] = name;
             slot.entry = entry;
             slot.removals = VariableTable::smRemovals;
          }
@@ -220,16 +221,18 @@ namespace
       // A variable the run has just made (a bound parameter).
       void remember(InternedString name, VariableTable::Entry* entry)
       {
-         Slot& slot = mSlots[slotOf(name)];
-         slot.name = name;
+         const U32 index = slotOf(name);
+         Slot& slot = mSlots[index];
+         mNames[index] = name;
          slot.entry = entry;
          slot.removals = VariableTable::smRemovals;
       }
 
    private:
+      // The names lie apart from the rest, so that a run starts by
+      // clearing one small block.
       struct Slot
       {
-         InternedString name;
          VariableTable::Entry* entry;
          U32 removals;
       };
@@ -241,6 +244,7 @@ namespace
       }
 
       ScriptExecState& mState;
+      InternedString mNames[SlotCount];
       Slot mSlots[SlotCount];
    };
 
@@ -338,6 +342,24 @@ namespace
       if (!variable->isEngineBound() && !(variable->mStaleNumbers & VariableTable::Entry::StaleInt))
          return S64(variable->mIntValue);
       return S64(variable->getInt());
+   }
+
+   // The current string's numbers; a number the stack formatted itself (a
+   // call's result, typically) is not read again.
+   inline S32 textAsInt(const ScriptStringStack& strings)
+   {
+      S32 known;
+      if (strings.knownInteger(strings.currentText(), known))
+         return known;
+      return ScriptNumbers::textToInt(strings.currentText());
+   }
+
+   inline F64 textAsFloat(const ScriptStringStack& strings)
+   {
+      S32 known;
+      if (strings.knownInteger(strings.currentText(), known))
+         return F64(known);
+      return ScriptNumbers::textToFloat(strings.currentText());
    }
 
    // Turns a tag literal into a network tag the first time it runs: the text
@@ -444,7 +466,11 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             continue;
          VariableTable::Entry* parameter = name[0] == '$' ? state.mGlobalVars.findOrAdd(name)
                                                           : state.mFrames.last()->findOrAdd(name);
-         parameter->setText(argv[i + 1]);
+         S32 known;
+         if (strings.knownInteger(argv[i + 1], known))
+            parameter->setIntegerText(argv[i + 1], strings.knownIntegerLength(), known);
+         else
+            parameter->setText(argv[i + 1]);
          variables.remember(name, parameter);
       }
       ip = ip + 6 + parameterCount;
@@ -1058,11 +1084,11 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             CRELIX_NEXT();
 
          CRELIX_CASE(StringToInt):
-            CRELIX_PUSH_INT(S64(U32(ScriptNumbers::textToInt(strings.currentText()))));
+            CRELIX_PUSH_INT(S64(U32(textAsInt(strings))));
             CRELIX_NEXT();
 
          CRELIX_CASE(StringToFloat):
-            CRELIX_PUSH_FLOAT(ScriptNumbers::textToFloat(strings.currentText()));
+            CRELIX_PUSH_FLOAT(textAsFloat(strings));
             CRELIX_NEXT();
 
          CRELIX_CASE(StringToNothing):

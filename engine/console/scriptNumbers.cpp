@@ -116,13 +116,9 @@ U32 formatInt(char* buffer, S32 value)
 
 U32 formatFloat(char* buffer, F64 value)
 {
-   // "%g" prints an integral value below 10^6 in magnitude as the integer.
-   if (value > -1e6 && value < 1e6)
-   {
-      const S32 whole = S32(value);
-      if (F64(whole) == value && (whole != 0 || !std::signbit(value)))
-         return formatInt(buffer, whole);
-   }
+   S32 whole;
+   if (isPlainInteger(value, whole))
+      return formatInt(buffer, whole);
    const S32 length = strFormat(buffer, NumberTextSize, "%g", value);
    return length > 0 ? U32(length) : 0;
 }

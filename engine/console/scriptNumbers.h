@@ -8,6 +8,8 @@
 #pragma once
 #include "platform/types.h"
 
+#include <cmath>
+
 namespace ScriptNumbers
 {
    // atoi: leading blanks, a sign and digits; 0 when none.
@@ -24,4 +26,14 @@ namespace ScriptNumbers
    // length written.
    U32 formatInt(char* buffer, S32 value);
    U32 formatFloat(char* buffer, F64 value);
+
+   // True when "%g" prints the value as the integer `whole` (an integral
+   // value below 10^6 in magnitude, not negative zero).
+   inline bool isPlainInteger(F64 value, S32& whole)
+   {
+      if (!(value > -1e6 && value < 1e6))
+         return false;
+      whole = S32(value);
+      return F64(whole) == value && (whole != 0 || !std::signbit(value));
+   }
 }

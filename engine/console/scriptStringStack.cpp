@@ -28,6 +28,9 @@ ScriptStringStack::ScriptStringStack()
    mBuffer = useStatic ? gInitialBuffer : static_cast<char *>(memoryAlloc(InitialBufferSize, true));
    mBufferSize = InitialBufferSize;
    mBuffer[0] = 0;
+   mKnownNumber.value = 0;
+   mKnownNumber.length = 1;
+   strCopy(mKnownNumber.text, "0");
    for (U32 i = 0; i <= MaxArguments; i++)
       mArgv[i] = "";
    mFrameOffsets = 0;
@@ -149,12 +152,30 @@ void ScriptStringStack::setInt(S32 value)
 {
    ensure(mStart + 32, mStart + 2080);
    mLength = ScriptNumbers::formatInt(mBuffer + mStart, value);
+   rememberInteger(value);
 }
 
 void ScriptStringStack::setFloat(F64 value)
 {
+   S32 whole;
+   if (ScriptNumbers::isPlainInteger(value, whole))
+   {
+      setInt(whole);
+      return;
+   }
    ensure(mStart + 32, mStart + 2080);
    mLength = ScriptNumbers::formatFloat(mBuffer + mStart, value);
+}
+
+void ScriptStringStack::rememberInteger(S32 value)
+{
+   if (value <= -1000000000 || value >= 1000000000)
+      return;
+   // The text is at most "-999999999" and its terminator; ensure left room
+   // for all of the copied bytes.
+   memCopy(mKnownNumber.text, mBuffer + mStart, sizeof(mKnownNumber.text));
+   mKnownNumber.value = value;
+   mKnownNumber.length = mLength;
 }
 
 void ScriptStringStack::setLengthFromText()

@@ -22,6 +22,8 @@
 #pragma once
 #include "platform/types.h"
 
+#include "platform/platformString.h"
+
 class ScriptStringStack
 {
 public:
@@ -44,6 +46,18 @@ public:
    void setFloat(F64 value);
    const char *currentText() const { return mBuffer + mStart; }
    U32 currentLength() const { return mLength; }
+   // The last integer set as the current string (by setInt, or by setFloat
+   // for a value that prints as an integer) is remembered with its text: a
+   // text equal to that one is known to read as that number, atoi and atof
+   // alike, without parsing. Any text may be asked about.
+   bool knownInteger(const char *text, S32 &value) const
+   {
+      if (strCompare(text, mKnownNumber.text) != 0)
+         return false;
+      value = mKnownNumber.value;
+      return true;
+   }
+   U32 knownIntegerLength() const { return mKnownNumber.length; }
    // Recomputes the length after a caller wrote into currentText() (a result
    // written through a return buffer of at most LargeResult bytes).
    void setLengthFromText();
@@ -147,8 +161,18 @@ private:
    void retire(char *memory);
    const char **argumentVectorForRun();
 
+   // Only texts of at most nine digits, which atoi reads exactly.
+   struct KnownNumber
+   {
+      S32 value;
+      U32 length;
+      char text[12];
+   };
+   void rememberInteger(S32 value);
+
    char *mBuffer;
    U32 mBufferSize;
+   KnownNumber mKnownNumber;
    const char *mArgv[MaxArguments + 1];
    U32 *mFrameOffsets;
    U32 mFrameCapacity;

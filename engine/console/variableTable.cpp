@@ -121,6 +121,16 @@ void VariableTable::Entry::setText(const char *text, U32 length)
    memMove(mText, text, length + 1);
 }
 
+void VariableTable::Entry::setIntegerText(const char *text, U32 length, S32 value)
+{
+   setText(text, length);
+   if (isEngineBound())
+      return;
+   mIntValue = value;
+   mFloatValue = F32(value);
+   mStaleNumbers = 0;
+}
+
 void VariableTable::Entry::setTextAfterPrefix(const char *text, U32 length, U32 prefixLength)
 {
    if (isEngineBound() || !mBufferSize || mType != TypeInternalString || prefixLength > length)

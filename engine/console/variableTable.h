@@ -56,6 +56,9 @@ public:
       // variable's own text as it is now (a text built by appending to it):
       // only the rest is copied.
       void setTextAfterPrefix(const char *text, U32 length, U32 prefixLength);
+      // The same as setText for a text that is the "%d" form of value: its
+      // numbers are known without reading it.
+      void setIntegerText(const char *text, U32 length, S32 value);
       // Inline for the interpreter's stores; an engine-bound variable goes
       // through its console type.
       void setInt(S32 value)

@@ -156,6 +156,23 @@ TEST_F(Interpreter_, FunctionCallsBindArguments)
    });
 }
 
+TEST_F(Interpreter_, NumericArgumentsAndResultsKeepTheirTextForms)
+{
+   eval("function keep(%x) { return %x @ \"|\" @ (%x + 1) @ \"|\" @ strlen(%x); }");
+   eval("function half(%x) { return %x / 2; }");
+   expectResults({
+      { "return keep(3 - 1);", "2|3|1" },
+      { "return keep(-7 * 1);", "-7|-6|2" },
+      { "return keep(1000000 * 1);", "1e+06|1e+06|5" },
+      { "return keep(-0 * 1);", "-0|1|2" },
+      { "return keep(5 / 2);", "2.5|3.5|3" },
+      { "return half(9) + half(half(12));", "7.5" },
+      { "return half(3) @ \"x\";", "1.5x" },
+      { "return (half(4) + 0) | 1;", "3" },
+      { "return half(-2) >> 1;", "2147483647" },
+   });
+}
+
 TEST_F(Interpreter_, NamespacesAndParentCalls)
 {
    expectResults({

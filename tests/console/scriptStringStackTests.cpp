@@ -264,3 +264,47 @@ TEST(ScriptStringStack, StacksDoNotShareTheirBuffers)
    EXPECT_NE(first.getBuffer(), second.getBuffer());
    EXPECT_NE(first.returnBuffer(1000), second.returnBuffer(1000));
 }
+
+TEST(ScriptStringStack, RemembersTheLastIntegerItFormatted)
+{
+   ScriptStringStack stack;
+   S32 value = 0;
+   stack.setFloat(-42);
+   EXPECT_STREQ(stack.currentText(), "-42");
+   EXPECT_TRUE(stack.knownInteger("-42", value));
+   EXPECT_EQ(value, -42);
+   EXPECT_EQ(stack.knownIntegerLength(), 3u);
+   // Only the very text counts: other forms of the number are read as usual.
+   EXPECT_FALSE(stack.knownInteger("-42.0", value));
+   EXPECT_FALSE(stack.knownInteger(" -42", value));
+   EXPECT_FALSE(stack.knownInteger("-4", value));
+   EXPECT_FALSE(stack.knownInteger("", value));
+
+   stack.setInt(123456789);
+   EXPECT_TRUE(stack.knownInteger("123456789", value));
+   EXPECT_EQ(value, 123456789);
+   EXPECT_FALSE(stack.knownInteger("-42", value));
+}
+
+TEST(ScriptStringStack, RemembersNoNumberThatDoesNotPrintAsItself)
+{
+   ScriptStringStack stack;
+   S32 value = 0;
+   stack.setInt(7);
+   stack.setFloat(1e6);
+   EXPECT_STREQ(stack.currentText(), "1e+06");
+   EXPECT_FALSE(stack.knownInteger("1e+06", value));
+   stack.setFloat(2.5);
+   EXPECT_FALSE(stack.knownInteger("2.5", value));
+   stack.setFloat(-0.0);
+   EXPECT_STREQ(stack.currentText(), "-0");
+   EXPECT_FALSE(stack.knownInteger("-0", value));
+   // Ten digits: left to the ordinary reading.
+   stack.setInt(-2147483647 - 1);
+   EXPECT_FALSE(stack.knownInteger("-2147483648", value));
+   stack.setInt(1000000000);
+   EXPECT_FALSE(stack.knownInteger("1000000000", value));
+   // Still the last remembered one.
+   EXPECT_TRUE(stack.knownInteger("7", value));
+   EXPECT_EQ(value, 7);
+}
