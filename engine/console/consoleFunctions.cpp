@@ -1,6 +1,6 @@
 // Script-visible utility functions: text handling, the word, field and record
-// lists, tagged strings, console output, clearing the console, quitting and
-// opening web pages.
+// lists, tagged strings, console output, the clipboard, clearing the console,
+// grabbing input, quitting and opening web pages.
 //
 // Every text result is written into a fresh scratch buffer of the interpreter
 // (valid for the current statement) unless it is an argument returned
@@ -12,6 +12,8 @@
 #include "core/resManager.h"
 #include "platform/fileSystem.h"
 #include "platform/platformAssert.h"
+#include "platform/platformClipboard.h"
+#include "platform/platformInput.h"
 #include "platform/platformProcess.h"
 #include "platform/platformString.h"
 
@@ -124,6 +126,16 @@ ConsoleFunctionGroupBegin(Clipboard, "Miscellaneous functions to control the cli
 ConsoleFunction(cls, void, 1, 1, "Clear the screen.")
 {
    Con::clearLogBuffer();
+}
+
+ConsoleFunction(getClipboard, const char*, 1, 1, "Get text from the clipboard.")
+{
+   return Platform::getClipboard();
+}
+
+ConsoleFunction(setClipboard, bool, 2, 2, "(string text)Set the system clipboard.")
+{
+   return Platform::setClipboard(argv[1]);
 }
 
 ConsoleFunctionGroupEnd(Clipboard);
@@ -510,3 +522,21 @@ ConsoleFunction(gotoWebPage, void, 2, 2, "( address ) - Open a URL in the user's
       strFormat(url, sizeof(url), "http://%s", expanded);
    Platform::openWebBrowser(url);
 }
+
+//-----------------------------------------------------------------------------
+
+ConsoleFunctionGroupBegin(InputManagement, "Functions that let you deal with input from scripts");
+
+ConsoleFunction(deactivateDirectInput, void, 1, 1, "Deactivate input. (ie, ungrab the mouse so the user can do other things.")
+{
+   if (Input::isActive())
+      Input::deactivate();
+}
+
+ConsoleFunction(activateDirectInput, void, 1, 1, "Activate input. (ie, grab the mouse again so the user can play our game.")
+{
+   if (!Input::isActive())
+      Input::activate();
+}
+
+ConsoleFunctionGroupEnd(InputManagement);

@@ -3,6 +3,9 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/namespace.h"
+#include "core/stringTable.h"
+#include "platform/platformInput.h"
 #include "scriptTestHarness.h"
 #include "testing/assertRecorder.h"
 
@@ -14,6 +17,71 @@ namespace
       std::string expected;
    };
 
+   struct Registration
+   {
+      const char* name;
+      S32 minArgs;
+      S32 maxArgs;
+      const char* usage;
+   };
+
+   // Every utility function with the counts and the usage text that scripts
+   // and the documentation see.
+   const Registration UtilityFunctions[] = {
+      { "cls", 1, 1, "Clear the screen." },
+      { "getClipboard", 1, 1, "Get text from the clipboard." },
+      { "setClipboard", 2, 2, "(string text)Set the system clipboard." },
+      { "strcmp", 3, 3, "(string one, string two)Case sensitive string compare." },
+      { "stricmp", 3, 3, "(string one, string two)Case insensitive string compare." },
+      { "strlen", 2, 2, "(string str)Calculate the length of a string in characters." },
+      { "strstr", 3, 3, "(string one, string two) Returns the start of the sub string two in one or -1 if not found." },
+      { "strpos", 3, 4, "(string hay, string needle, int offset=0) Find needle in hay, starting offset bytes in." },
+      { "ltrim", 2, 2, "(string value)" },
+      { "rtrim", 2, 2, "(string value)" },
+      { "trim", 2, 2, "(string)" },
+      { "stripChars", 3, 3, "(string value, string chars) Remove all the characters in chars from value." },
+      { "stripColorCodes", 2, 2, "(stringtoStrip) - remove CrelixML color codes from the string." },
+      { "strlwr", 2, 2, "(string) Convert string to lower case." },
+      { "strupr", 2, 2, "(string) Convert string to upper case." },
+      { "strchr", 3, 3, "(string,char)" },
+      { "strreplace", 4, 4, "(string source, string from, string to)" },
+      { "getSubStr", 4, 4, "getSubStr(string str, int start, int numChars) Returns the substring of str, starting at start, "
+                           "and continuing to either the end of the string, or numChars characters, whichever comes first." },
+      { "stripTrailingSpaces", 2, 2, "stripTrailingSpaces( string )" },
+      { "getWord", 3, 3, "(string text, int index)" },
+      { "getWords", 3, 4, "(string text, int index, int endIndex=INF)" },
+      { "setWord", 4, 4, "newText = setWord(text, index, replace)" },
+      { "removeWord", 3, 3, "newText = removeWord(text, index)" },
+      { "getWordCount", 2, 2, "getWordCount(text)" },
+      { "getField", 3, 3, "getField(text, index)" },
+      { "getFields", 3, 4, "getFields(text, index [,endIndex])" },
+      { "setField", 4, 4, "newText = setField(text, index, replace)" },
+      { "removeField", 3, 3, "newText = removeField(text, index)" },
+      { "getFieldCount", 2, 2, "getFieldCount(text)" },
+      { "getRecord", 3, 3, "getRecord(text, index)" },
+      { "getRecords", 3, 4, "getRecords(text, index [,endIndex])" },
+      { "setRecord", 4, 4, "newText = setRecord(text, index, replace)" },
+      { "removeRecord", 3, 3, "newText = removeRecord(text, index)" },
+      { "getRecordCount", 2, 2, "getRecordCount(text)" },
+      { "firstWord", 2, 2, "firstWord(text)" },
+      { "restWords", 2, 2, "restWords(text)" },
+      { "NextToken", 4, 4, "nextToken(str,token,delim)" },
+      { "detag", 2, 2, "detag(textTagString)" },
+      { "getTag", 2, 2, "getTag(textTagString)" },
+      { "echo", 2, 0, "echo(text [, ... ])" },
+      { "warn", 2, 0, "warn(text [, ... ])" },
+      { "error", 2, 0, "error(text [, ... ])" },
+      { "expandEscape", 2, 2, "expandEscape(text)" },
+      { "collapseEscape", 2, 2, "collapseEscape(text)" },
+      { "setLogMode", 2, 2, "setLogMode(mode);" },
+      { "setEchoFileLoads", 2, 2, "setEchoFileLoads(bool);" },
+      { "quit", 1, 1, "quit() End execution of Crelix." },
+      { "quitWithErrorMessage", 2, 2, "quitWithErrorMessage(msg) - Quit, showing the provided error message. "
+                                      "This is equivalent to an AssertISV." },
+      { "gotoWebPage", 2, 2, "( address ) - Open a URL in the user's favorite web browser." },
+      { "deactivateDirectInput", 1, 1, "Deactivate input. (ie, ungrab the mouse so the user can do other things." },
+      { "activateDirectInput", 1, 1, "Activate input. (ie, grab the mouse again so the user can play our game." },
+   };
 }
 
 class ConsoleFunctions : public ScriptTest
@@ -30,6 +98,44 @@ protected:
       }
    }
 };
+
+TEST_F(ConsoleFunctions, EveryUtilityFunctionHasItsCountsAndUsage)
+{
+   for (const Registration& r : UtilityFunctions)
+   {
+      NamespaceEntry* entry = Namespace::global()->lookup(StringTable->insert(r.name));
+      ASSERT_NE(nullptr, entry) << r.name;
+      EXPECT_GT(entry->mType, NamespaceEntry::ScriptFunctionType) << r.name;
+      EXPECT_EQ(r.minArgs, entry->mMinArgs) << r.name;
+      EXPECT_EQ(r.maxArgs, entry->mMaxArgs) << r.name;
+      EXPECT_STREQ(r.usage, entry->mUsage) << r.name;
+   }
+}
+
+TEST_F(ConsoleFunctions, AClipboardThatDoesNotOpenReadsEmptyAndRefusesText)
+{
+   EXPECT_EQ("", call({ "getClipboard" }));
+   EXPECT_EQ("0", call({ "setClipboard", "copied" }));
+   EXPECT_EQ("", call({ "getClipboard" }));
+   EXPECT_EQ("|0", eval("return getClipboard() @ \"|\" @ setClipboard(\"x\");"));
+   EXPECT_TRUE(mCapture->printed().empty());
+
+   EXPECT_EQ("", call({ "setClipboard" }));
+   EXPECT_TRUE(logged("::setClipboard - wrong number of arguments."));
+   EXPECT_TRUE(logged("usage: (string text)Set the system clipboard."));
+}
+
+TEST_F(ConsoleFunctions, InputSwitchesLeaveAMachineWithoutInputDevicesInactive)
+{
+   call({ "activateDirectInput" });
+   EXPECT_FALSE(Input::isActive());
+   call({ "deactivateDirectInput" });
+   EXPECT_FALSE(Input::isActive());
+   EXPECT_TRUE(mCapture->printed().empty());
+
+   call({ "activateDirectInput", "extra" });
+   EXPECT_TRUE(logged("::activateDirectInput - wrong number of arguments."));
+}
 
 TEST_F(ConsoleFunctions, WordsFieldsAndRecords)
 {
