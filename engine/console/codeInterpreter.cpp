@@ -1248,16 +1248,18 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                else
                   strings.setText(nullptr);
             }
-            else if (entry->mType >= NamespaceEntry::StringCallbackType)
+            // A group marker's counts (-1, -2) admit no call: it gets the
+            // wrong-count warnings like any engine function called badly.
+            else if (entry->mType >= NamespaceEntry::StringCallbackType ||
+                     entry->mType == NamespaceEntry::GroupMarker)
             {
-               if ((entry->mMinArgs && S32(callArgc) < entry->mMinArgs) ||
-                   (entry->mMaxArgs && S32(callArgc) > entry->mMaxArgs))
+               if (!entry->argCountInRange(S32(callArgc)))
                {
                   const char* where = describePosition(callIp);
                   Con::printWarningOfType(ConsoleLogEntry::Script, "%s: %s::%s - wrong number of arguments.", where,
                                           entry->mNamespace->mName ? entry->mNamespace->mName : "", fnName);
                   Con::printWarningOfType(ConsoleLogEntry::Script, "%s: usage: %s", describePosition(callIp),
-                                          entry->mUsage);
+                                          entry->mUsage ? entry->mUsage : "");
                   strings.setText(nullptr);
                }
                else

@@ -102,8 +102,9 @@ const char *NamespaceEntry::call(SimObject *object, S32 argc, const char **argv)
       ScriptStringStack::RunGuard guard(gScriptStringStack);
       return mCode->exec(mFunctionOffset, mFunctionName, mNamespace, U32(argc), argv, false, mPackage, -1);
    }
-   if (mType < StringCallbackType)
+   if (mType < StringCallbackType && mType != GroupMarker)
       return "";
+   // A group marker's counts (-1, -2) admit no call.
    if (!argCountInRange(argc))
    {
       Con::printWarningOfType(ConsoleLogEntry::Script, "%s::%s - wrong number of arguments.",

@@ -67,7 +67,7 @@ void ScriptExecState::selectVariable(InternedString name)
    else
       mCurrentVariable = 0;
    if (!mCurrentVariable && Con::gWarnUndefinedVariables)
-      Con::printWarning("Variable referenced before assignment: %s", name);
+      Con::printWarningOfType(ConsoleLogEntry::Script, "Variable referenced before assignment: %s", name);
 }
 
 void ScriptExecState::selectVariableCreate(InternedString name)
@@ -79,6 +79,6 @@ void ScriptExecState::selectVariableCreate(InternedString name)
    else
    {
       mCurrentVariable = 0;
-      Con::printWarning("Accessing local variable in global scope... failed: %s", name);
+      Con::printWarningOfType(ConsoleLogEntry::Script, "Accessing local variable in global scope... failed: %s", name);
    }
 }

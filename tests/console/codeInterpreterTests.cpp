@@ -4,6 +4,7 @@
 
 #include "console/codeInterpreter.h"
 #include "console/console.h"
+#include "console/namespace.h"
 #include "console/scriptExecState.h"
 #include "console/scriptStringStack.h"
 #include "scriptTestHarness.h"
@@ -224,6 +225,42 @@ TEST_F(Interpreter_, WrongArgumentCountIsRefused)
    EXPECT_TRUE(logged("<input> (1): ::strlen - wrong number of arguments."));
    EXPECT_TRUE(logged("<input> (1): usage: (string str)Calculate the length of a string in characters."));
    EXPECT_EQ("", eval("return strlen(\"a\", \"b\");"));
+}
+
+TEST_F(Interpreter_, AGroupMarkerCalledFromScriptGetsTheWrongCountWarnings)
+{
+   Con::markCommandGroup(nullptr, "InterpTestGroup", "Functions of an interpreter test.");
+   std::string marker;
+   for (NamespaceEntry* e = Namespace::global()->mEntryList; e; e = e->mNext)
+      if (e->mType == NamespaceEntry::GroupMarker && std::string(e->cb.mGroupName) == "InterpTestGroup")
+         marker = e->mFunctionName;
+   ASSERT_FALSE(marker.empty());
+
+   EXPECT_EQ("[]", eval("return \"[\" @ " + marker + "() @ \"]\";"));
+   const std::string wrongCount = "<input> (1): ::" + marker + " - wrong number of arguments.";
+   const std::string usage = "<input> (1): usage: Functions of an interpreter test.";
+   EXPECT_TRUE(loggedAt(wrongCount, ConsoleLogEntry::Warning));
+   EXPECT_TRUE(loggedAt(usage, ConsoleLogEntry::Warning));
+   EXPECT_EQ(ConsoleLogEntry::Script, typeOfLogged(wrongCount));
+   EXPECT_EQ(ConsoleLogEntry::Script, typeOfLogged(usage));
+}
+
+TEST_F(Interpreter_, VariableWarningsAreScriptMessages)
+{
+   Con::setVariableBool("Con::warnUndefinedVariables", true);
+   eval("return $interpTestNeverSet;");
+   Con::setVariableBool("Con::warnUndefinedVariables", false);
+   const std::string undefined = "Variable referenced before assignment: $interpTestNeverSet";
+   EXPECT_TRUE(loggedAt(undefined, ConsoleLogEntry::Warning));
+   EXPECT_EQ(ConsoleLogEntry::Script, typeOfLogged(undefined));
+
+   // Selector 0 with no frame on the stack runs in the global scope.
+   ASSERT_EQ(0u, gExecState.getFrameCount());
+   CodeBlock* block = new CodeBlock();
+   block->compileExec(nullptr, "%interpTestLocal = 1;", false, 0);
+   const std::string local = "Accessing local variable in global scope... failed: %interpTestLocal";
+   EXPECT_TRUE(loggedAt(local, ConsoleLogEntry::Warning));
+   EXPECT_EQ(ConsoleLogEntry::Script, typeOfLogged(local));
 }
 
 TEST_F(Interpreter_, VoidResultUsedWarns)

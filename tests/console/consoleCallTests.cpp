@@ -242,7 +242,9 @@ TEST_F(ConsoleCall, AGroupMarkerCalledByNameFailsTheCountCheck)
       {
          const char *argv[] = {e->mFunctionName};
          EXPECT_STREQ(Con::executeCommand(1, argv), "");
-         EXPECT_EQ(capture.printed().size(), 0u);
+         ASSERT_EQ(capture.printed().size(), 2u);
+         EXPECT_EQ(capture.printed()[0].text, std::string("::") + e->mFunctionName + " - wrong number of arguments.");
+         EXPECT_EQ(capture.printed()[1].text, std::string("usage: ") + (e->mUsage ? e->mUsage : ""));
          break;
       }
 }

@@ -63,6 +63,24 @@ protected:
       return false;
    }
 
+   // The message type of the newest line of the console's log with that
+   // text, or -1 when the log holds none.
+   S32 typeOfLogged(const std::string& text) const
+   {
+      ConsoleLogEntry* entries;
+      U32 count;
+      Con::lockLogBuffer(entries, count);
+      S32 type = -1;
+      for (U32 i = count; i-- > 0;)
+         if (text == entries[i].mString)
+         {
+            type = entries[i].mType;
+            break;
+         }
+      Con::unlockLogBuffer();
+      return type;
+   }
+
    void clearLog()
    {
       mCapture->clear();
