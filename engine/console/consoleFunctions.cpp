@@ -5,6 +5,7 @@
 // Every text result is written into a fresh scratch buffer of the interpreter
 // (valid for the current statement) unless it is an argument returned
 // unchanged; the empty result is a static text.
+#include "console/codeInterpreter.h"
 #include "console/console.h"
 #include "console/escapeSequences.h"
 #include "console/scriptExecState.h"
@@ -29,6 +30,18 @@ namespace
          buffer[i] = text[i];
       buffer[length] = 0;
       return buffer;
+   }
+
+   // Whether a result of `length` bytes may be built. A longer one would be
+   // beyond the longest text a script may hold (and beyond the size
+   // arithmetic of the buffers): the function prints an error and gives "".
+   bool resultFits(U64 length, const char* function)
+   {
+      if (length <= Interpreter::MaxTextLength)
+         return true;
+      Con::printErrorOfType(ConsoleLogEntry::Script, "%s(...): error, the result would be longer than %u bytes.",
+                            function, U32(Interpreter::MaxTextLength));
+      return false;
    }
 
    bool isTrimmed(char c)
@@ -58,7 +71,8 @@ namespace
 
    // The text with unit `index` replaced; a text with fewer units is first
    // extended with the set's first separator. A negative index changes nothing.
-   const char* setUnit(const char* text, S32 index, const char* replacement, const char* separators)
+   const char* setUnit(const char* function, const char* text, S32 index, const char* replacement,
+                       const char* separators)
    {
       if (index < 0)
          return text;
@@ -66,6 +80,8 @@ namespace
       const char* rest = text + at.start + at.length;
       const U32 replacementLength = U32(strLength(replacement));
       const U32 restLength = U32(strLength(rest));
+      if (!resultFits(U64(at.start) + at.missing + replacementLength + restLength, function))
+         return EmptyText;
       char* buffer = Con::allocScratchBuffer(at.start + at.missing + replacementLength + restLength + 1);
       char* out = buffer;
       for (U32 i = 0; i < at.start; i++)
@@ -169,14 +185,14 @@ ConsoleFunction(strpos, S32, 3, 4, "(string hay, string needle, int offset=0) Fi
 {
    const char* hay = argv[1];
    const char* needle = argv[2];
-   const S32 start = argc == 4 ? strToInt(argv[3]) : 0;
+   const S64 start = argc == 4 ? strToInt(argv[3]) : 0;
    if (start < 0)
       return -1;
-   const S32 hayLength = S32(strLength(hay));
-   const S32 needleLength = S32(strLength(needle));
-   for (S32 i = start; i + needleLength <= hayLength; i++)
+   const S64 hayLength = S64(strLength(hay));
+   const S64 needleLength = S64(strLength(needle));
+   for (S64 i = start; i + needleLength <= hayLength; i++)
       if (strCompareN(hay + i, needle, dsize_t(needleLength)) == 0)
-         return i;
+         return S32(i);
    return -1;
 }
 
@@ -257,8 +273,10 @@ ConsoleFunction(strreplace, const char*, 4, 4, "(string source, string from, str
    U32 count = 0;
    for (const char* p = strFind(source, from); p; p = strFind(p + fromLength, from))
       count++;
-   const U32 sourceLength = U32(strLength(source));
-   char* buffer = Con::allocScratchBuffer(sourceLength - count * fromLength + count * toLength + 1);
+   const U64 resultLength = U64(strLength(source)) - U64(count) * fromLength + U64(count) * toLength;
+   if (!resultFits(resultLength, argv[0]))
+      return EmptyText;
+   char* buffer = Con::allocScratchBuffer(U32(resultLength) + 1);
 
    char* out = buffer;
    const char* p = source;
@@ -326,7 +344,7 @@ ConsoleFunctionGroupBegin(FieldManipulators, "Functions to manipulate data retur
    } \
    ConsoleFunction(set##Unit, const char*, 4, 4, setUsage) \
    { \
-      return setUnit(argv[1], strToInt(argv[2]), argv[3], separators); \
+      return setUnit(argv[0], argv[1], strToInt(argv[2]), argv[3], separators); \
    } \
    ConsoleFunction(remove##Unit, const char*, 3, 3, removeUsage) \
    { \
@@ -449,8 +467,12 @@ ConsoleFunction(error, void, 2, 0, "error(text [, ... ])")
 
 ConsoleFunction(expandEscape, const char*, 2, 2, "expandEscape(text)")
 {
-   // The longest escape, \xHH, is four characters for one byte.
-   const U32 size = U32(strLength(argv[1])) * 4 + 1;
+   // The longest escape, \xHH, is four characters for one byte. A text
+   // within the script limit keeps that size well inside 32 bits.
+   const U64 length = U64(strLength(argv[1]));
+   if (!resultFits(length, argv[0]))
+      return EmptyText;
+   const U32 size = U32(length) * 4 + 1;
    char* buffer = Con::allocScratchBuffer(size);
    Con::expandEscapeSequences(buffer, argv[1], size);
    return buffer;

@@ -190,6 +190,8 @@ TEST_F(ConsoleFunctions, StringFunctions)
       { { "strpos", "aaa", "aa", "2" }, "-1" },
       { { "strpos", "abc", "c" }, "2" },
       { { "strpos", "abc", "a", "-1" }, "-1" },
+      { { "strpos", "abc", "c", "2147483647" }, "-1" },
+      { { "strpos", "abc", "", "3" }, "3" },
       { { "ltrim", " \t\nabc " }, "abc " },
       { { "rtrim", " abc \t\n" }, " abc" },
       { { "trim", "  abc  " }, "abc" },
@@ -217,6 +219,19 @@ TEST_F(ConsoleFunctions, GetSubStrRefusesNegativePositions)
    EXPECT_TRUE(logged("getSubStr(...): error, starting position and desired length must be >= 0: (0, -1)"));
    EXPECT_EQ("", call({ "getSubStr", "abc", "-2", "1" }));
    EXPECT_TRUE(logged("getSubStr(...): error, starting position and desired length must be >= 0: (-2, 1)"));
+}
+
+TEST_F(ConsoleFunctions, ResultsBeyondTheTextLimitAreRefused)
+{
+   EXPECT_EQ("", call({ "setWord", "a", "2000000000", "x" }));
+   EXPECT_TRUE(loggedAt("setWord(...): error, the result would be longer than 67108864 bytes.",
+                        ConsoleLogEntry::Error));
+   // 65536 replacements of 65536 bytes each: 2^32 bytes, which 32-bit size
+   // arithmetic would take for 0.
+   EXPECT_EQ("", call({ "strreplace", std::string(65536, 'a'), "a", std::string(65536, 'b') }));
+   EXPECT_TRUE(loggedAt("strreplace(...): error, the result would be longer than 67108864 bytes.",
+                        ConsoleLogEntry::Error));
+   EXPECT_EQ(std::string(2000, 'b'), call({ "strreplace", std::string(1000, 'a'), "a", "bb" }));
 }
 
 TEST_F(ConsoleFunctions, TaggedStrings)
