@@ -26,19 +26,14 @@ namespace
       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
    };
 
-   // Writes the decimal digits of value (reversed into a scratch, then
-   // forward); returns the count.
-   inline U32 writeUnsigned(char* out, U64 value)
+   // Writes the decimal digits of value; returns the count.
+   inline U32 writeUnsigned(char* out, U32 value)
    {
-      char digits[24];
-      U32 count = 0;
-      do
-      {
-         digits[count++] = char('0' + value % 10);
-         value /= 10;
-      } while (value);
-      for (U32 i = 0; i < count; i++)
-         out[i] = digits[count - 1 - i];
+      U32 count = 1;
+      for (U32 rest = value; rest >= 10; rest /= 10)
+         count++;
+      for (U32 i = count; i > 0; value /= 10)
+         out[--i] = char('0' + value % 10);
       return count;
    }
 }
@@ -103,11 +98,11 @@ F64 textToFloat(const char* text)
 U32 formatInt(char* buffer, S32 value)
 {
    U32 length = 0;
-   U64 magnitude = U64(value);
+   U32 magnitude = U32(value);
    if (value < 0)
    {
       buffer[length++] = '-';
-      magnitude = U64(-S64(value));
+      magnitude = 0u - magnitude;
    }
    length += writeUnsigned(buffer + length, magnitude);
    buffer[length] = 0;

@@ -4,6 +4,8 @@
 #include "platform/platformMemory.h"
 #include "platform/platformString.h"
 
+#include <cstring>
+
 ScriptStringStack gScriptStringStack;
 
 namespace
@@ -173,7 +175,8 @@ void ScriptStringStack::rememberInteger(S32 value)
       return;
    // The text is at most "-999999999" and its terminator; ensure left room
    // for all of the copied bytes.
-   memCopy(mKnownNumber.text, mBuffer + mStart, sizeof(mKnownNumber.text));
+   // A copy of fixed size: two moves.
+   std::memcpy(mKnownNumber.text, mBuffer + mStart, sizeof(mKnownNumber.text));
    mKnownNumber.value = value;
    mKnownNumber.length = mLength;
 }

@@ -22,8 +22,6 @@
 #pragma once
 #include "platform/types.h"
 
-#include "platform/platformString.h"
-
 class ScriptStringStack
 {
 public:
@@ -52,10 +50,16 @@ public:
    // alike, without parsing. Any text may be asked about.
    bool knownInteger(const char *text, S32 &value) const
    {
-      if (strCompare(text, mKnownNumber.text) != 0)
-         return false;
-      value = mKnownNumber.value;
-      return true;
+      // Inline: the texts are a few bytes and most differ at the first.
+      for (const char *known = mKnownNumber.text; *text == *known; text++, known++)
+      {
+         if (!*text)
+         {
+            value = mKnownNumber.value;
+            return true;
+         }
+      }
+      return false;
    }
    U32 knownIntegerLength() const { return mKnownNumber.length; }
    // Recomputes the length after a caller wrote into currentText() (a result
