@@ -3,11 +3,45 @@
 
 #include "console/codeBlock.h"
 #include "console/simBase.h"
+#include "platform/platformString.h"
 #include "simTestFixture.h"
 #include "testing/printCapture.h"
 
 namespace
 {
+   // A datablock whose preload refuses it.
+   class RefusedData : public SimDataBlock
+   {
+      DeclareConsoleClass(RefusedData, SimDataBlock);
+
+   public:
+      bool preload(bool server, char* errorText, U32 errorSize) override
+      {
+         SimDataBlock::preload(server, errorText, errorSize);
+         strCopyN(errorText, "missing art", errorSize - 1);
+         errorText[errorSize - 1] = 0;
+         return false;
+      }
+   };
+   ImplementDataBlockClass(RefusedData);
+
+   // An object that refuses to be added to the simulation.
+   class UnaddableObject : public SimObject
+   {
+      DeclareConsoleClass(UnaddableObject, SimObject);
+
+   public:
+      bool onAdd() override { return false; }
+   };
+   ImplementConsoleClass(UnaddableObject);
+
+   // A console class that is no simulation object.
+   class PlainConsoleThing : public ConsoleObject
+   {
+      DeclareConsoleClass(PlainConsoleThing, ConsoleObject);
+   };
+   ImplementConsoleClass(PlainConsoleThing);
+
    class InterpreterObjects : public SimTest
    {
    protected:
@@ -150,4 +184,37 @@ TEST_F(InterpreterObjects, AnObjectLeftHalfBuiltByAStoppedEvaluationIsFreed)
    eval("new ScriptObject(HalfBuilt) { a = " + value + "; };");
    EXPECT_TRUE(console.has("integer stack overflow; evaluation stopped."));
    EXPECT_EQ(nullptr, Sim::findObject("HalfBuilt"));
+}
+
+TEST_F(InterpreterObjects, CreationFailuresAreReportedAndSkipTheObjectsBody)
+{
+   PrintCapture console;
+   EXPECT_EQ("0", eval("return new PlainConsoleThing(NotSim) { a = 1; };"));
+   EXPECT_TRUE(console.hasError("<input> (1): Unable to instantiate non-SimObject class PlainConsoleThing."));
+
+   EXPECT_EQ("0", eval("return new UnaddableObject(Refuser) { a = 1; };"));
+   EXPECT_TRUE(console.has("<input> (1): Register object failed for object Refuser of class UnaddableObject."));
+   EXPECT_EQ(nullptr, Sim::findObject("Refuser"));
+
+   eval("datablock RefusedData(NoArt) { a = 1; };");
+   EXPECT_TRUE(console.hasError("<input> (1): preload failed for NoArt: missing art."));
+   EXPECT_EQ(nullptr, Sim::findObject("NoArt"));
+
+   eval("datablock SimDataBlock(Settled) { speed = 1; };");
+   SimObject* settled = Sim::findObject("Settled");
+   eval("datablock RefusedData(Settled) { speed = 2; };");
+   EXPECT_TRUE(console.hasError("Cannot re-declare data block Settled with a different class."));
+   EXPECT_EQ(settled, Sim::findObject("Settled"));
+   EXPECT_EQ("1", eval("return Settled.speed;"));
+}
+
+TEST_F(InterpreterObjects, ASubObjectOfASetJoinsTheRootGroupAndTheSet)
+{
+   eval("new SimSet(Bag) { new ScriptObject(InBag); };");
+   SimSet* bag = dynamic_cast<SimSet*>(Sim::findObject("Bag"));
+   SimObject* member = Sim::findObject("InBag");
+   ASSERT_NE(nullptr, bag);
+   ASSERT_NE(nullptr, member);
+   EXPECT_EQ(Sim::getRootGroup(), member->getGroup());
+   EXPECT_EQ(1u, bag->size());
 }

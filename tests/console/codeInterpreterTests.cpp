@@ -265,9 +265,13 @@ TEST_F(Interpreter_, VariableWarningsAreScriptMessages)
 
 TEST_F(Interpreter_, VoidResultUsedWarns)
 {
+   // The message names the running function, or the file at a top level
+   // (none for evaluated text).
    eval("%x = echo(\"hi\");");
-   EXPECT_TRUE(logged("<input> (1): Call to echo in <input> uses result of void function call.") ||
-               loggedPart("uses result of void function call."));
+   EXPECT_TRUE(loggedAt("<input> (1): Call to echo in  uses result of void function call.", ConsoleLogEntry::Warning));
+   eval("function voidUser() { return echo(\"hi\"); } voidUser();");
+   EXPECT_TRUE(loggedAt("<input> (1): Call to echo in voidUser uses result of void function call.",
+                        ConsoleLogEntry::Warning));
    clearLog();
    eval("echo(\"quiet\");");
    EXPECT_FALSE(loggedPart("uses result of void function call."));
