@@ -317,9 +317,15 @@ void ScriptStringStack::popArgumentVector(const char *name, U32 &argc, const cha
       for (U32 i = 2; i <= count; i++)
          if (mStartOffsets[first + i - 1] > highest)
             highest = mStartOffsets[first + i - 1];
-      U32 end = highest + U32(strLength(mBuffer + highest)) + 1;
-      if (end > argumentsEnd)
-         argumentsEnd = end;
+      // An argument that starts at or below the current string's
+      // terminator ends there at the latest; only one above it (damaged
+      // code) is measured.
+      if (highest > mStart + mLength || mBuffer[mStart + mLength] != 0)
+      {
+         U32 end = highest + U32(strLength(mBuffer + highest)) + 1;
+         if (end > argumentsEnd)
+            argumentsEnd = end;
+      }
    }
    noteLive(argumentsEnd);
    mStartDepth = first - 1;

@@ -308,3 +308,48 @@ TEST(ScriptStringStack, RemembersNoNumberThatDoesNotPrintAsItself)
    EXPECT_TRUE(stack.knownInteger("7", value));
    EXPECT_EQ(value, 7);
 }
+
+TEST(ScriptStringStack, ScratchAfterAPopLiesAboveEveryArgument)
+{
+   ScriptStringStack stack;
+   stack.openArgumentFrame();
+   stack.setText("first argument");
+   stack.pushArgument();
+   stack.setText("second, the longer argument");
+   stack.pushArgument();
+   U32 argc;
+   const char **argv;
+   stack.popArgumentVector("f", argc, argv);
+   ASSERT_EQ(argc, 3u);
+   const char *end = argv[2] + strLength(argv[2]) + 1;
+   char *scratch = stack.scratchBuffer(64);
+   EXPECT_GE(scratch, end);
+   strCopy(scratch, "scratch");
+   EXPECT_STREQ(argv[1], "first argument");
+   EXPECT_STREQ(argv[2], "second, the longer argument");
+}
+
+TEST(ScriptStringStack, ScratchAfterAPopLiesAboveAnArgumentPastTheCurrentString)
+{
+   // A stack put back to an earlier position while the frame's arguments
+   // stay pushed: the current string then lies below them.
+   for (U32 length = 0; length < 2; length++)
+   {
+      ScriptStringStack stack;
+      stack.openArgumentFrame();
+      const ScriptStringStack::Mark low = stack.mark();
+      stack.setText("a");
+      stack.pushArgument();
+      stack.setText("an argument that reaches far past the current string");
+      stack.pushArgument();
+      const ScriptStringStack::Mark high = stack.mark();
+      const ScriptStringStack::Mark mixed = { low.start, length, high.startDepth, high.frameCount };
+      stack.restore(mixed);
+      U32 argc;
+      const char **argv;
+      stack.popArgumentVector("f", argc, argv);
+      ASSERT_EQ(argc, 3u);
+      const char *end = argv[2] + strLength(argv[2]) + 1;
+      EXPECT_GE(stack.scratchBuffer(1), end) << length;
+   }
+}
