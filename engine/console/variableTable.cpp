@@ -297,14 +297,19 @@ void VariableTable::grow()
 
 VariableTable::Entry *VariableTable::findOrAdd(InternedString name)
 {
-   if (Entry *entry = find(name))
-      return entry;
    HashData &hash = *mHashData;
+   const U32 hashValue = Con::hashInternedString(name);
+   U32 bucket = hashValue % hash.mSize;
+   for (Entry *entry = hash.mData[bucket]; entry; entry = entry->mNext)
+      if (entry->mName == name)
+         return entry;
    hash.mCount++;
    if (hash.mCount > hash.mSize * 2)
+   {
       grow();
+      bucket = hashValue % hash.mSize;
+   }
    Entry *entry = newEntry(name);
-   U32 bucket = Con::hashInternedString(name) % hash.mSize;
    entry->mNext = hash.mData[bucket];
    hash.mData[bucket] = entry;
    if (bucket < hash.mFirstUsed)
