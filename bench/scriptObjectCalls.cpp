@@ -8,6 +8,7 @@
 // the engine's times are printed. Optional arguments: the iterations of each
 // loop and the number of timed runs (smaller ones suit instruction counting
 // under a simulator).
+#include "luaProcess.h"
 #include "console/codeBlock.h"
 #include "console/console.h"
 #include "console/simBase.h"
@@ -17,12 +18,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
-extern char **environ;
 
 namespace
 {
@@ -75,34 +72,9 @@ namespace
                            "end\n"
                            "io.write(string.format('%.9f %s', best, tostring(check)))\n";
       Figure figure;
-      int output[2];
-      if (pipe(output) != 0)
-         return figure;
-      posix_spawn_file_actions_t actions;
-      posix_spawn_file_actions_init(&actions);
-      posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-      posix_spawn_file_actions_addclose(&actions, output[0]);
-      char program[] = "lua5.4";
-      char option[] = "-e";
-      char *argv[] = { program, option, const_cast<char *>(script.c_str()), nullptr };
-      pid_t pid;
-      int spawned = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
-      posix_spawn_file_actions_destroy(&actions);
-      close(output[1]);
-      std::string text;
-      char buffer[256];
-      ssize_t got;
-      while (spawned == 0 && (got = read(output[0], buffer, sizeof(buffer))) > 0)
-         text.append(buffer, size_t(got));
-      close(output[0]);
-      int status = 0;
-      if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-         return figure;
-      size_t space = text.find(' ');
-      if (space == std::string::npos)
-         return figure;
-      figure.seconds = std::atof(text.substr(0, space).c_str());
-      figure.checksum = text.substr(space + 1);
+      std::string output;
+      if (!runLuaProcess({"-e", script}, "", output) || !readLuaTiming(output, figure.seconds, figure.checksum))
+         return Figure();
       return figure;
    }
 

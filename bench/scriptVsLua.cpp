@@ -6,6 +6,7 @@
 // Usage: bench_scriptVsLua [repetitions [workload]]
 //    repetitions: default 3, the best time counts; workload: run only that one
 //    (its number from 0), for profiling.
+#include "luaProcess.h"
 #include "console/codeBlock.h"
 #include "console/console.h"
 #include "core/stringTable.h"
@@ -14,13 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
-extern char** environ;
 
 namespace
 {
@@ -84,49 +80,9 @@ namespace
          "io.write(string.format('%.6f', best), ' ', tostring(result))\n";
       // "lua5.4 -" reads the program from its standard input; the chunk and
       // the count are its arguments.
-      std::string count = std::to_string(repetitions);
-      char* luaArgv[] = { const_cast<char*>("lua5.4"), const_cast<char*>("-"), const_cast<char*>(work.lua),
-                          &count[0], nullptr };
-
-      int toLua[2], fromLua[2];
-      if (pipe(toLua) != 0 || pipe(fromLua) != 0)
-         return false;
-      posix_spawn_file_actions_t actions;
-      posix_spawn_file_actions_init(&actions);
-      posix_spawn_file_actions_adddup2(&actions, toLua[0], 0);
-      posix_spawn_file_actions_adddup2(&actions, fromLua[1], 1);
-      posix_spawn_file_actions_addclose(&actions, toLua[1]);
-      posix_spawn_file_actions_addclose(&actions, fromLua[0]);
-      pid_t child;
-      const int spawned = posix_spawnp(&child, "lua5.4", &actions, nullptr, luaArgv, environ);
-      posix_spawn_file_actions_destroy(&actions);
-      close(toLua[0]);
-      close(fromLua[1]);
-      if (spawned != 0)
-      {
-         close(toLua[1]);
-         close(fromLua[0]);
-         return false;
-      }
-      const ssize_t written = write(toLua[1], program.data(), program.size());
-      close(toLua[1]);
-
       std::string output;
-      char buffer[256];
-      for (ssize_t got; (got = read(fromLua[0], buffer, sizeof(buffer))) > 0;)
-         output.append(buffer, size_t(got));
-      close(fromLua[0]);
-      int status = 0;
-      waitpid(child, &status, 0);
-      if (written != ssize_t(program.size()) || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-         return false;
-
-      const size_t space = output.find(' ');
-      if (space == std::string::npos)
-         return false;
-      seconds = std::atof(output.substr(0, space).c_str());
-      checksum = output.substr(space + 1);
-      return true;
+      return runLuaProcess({"-", work.lua, std::to_string(repetitions)}, program, output) &&
+             readLuaTiming(output, seconds, checksum);
    }
 
    std::string evaluate(const char* text)
