@@ -264,6 +264,14 @@ void SimGroup::addObject(SimObject *object)
       Con::printError("SimGroup::addObject - (%d) can't add self!", S32(getId()));
       return;
    }
+   // A group that holds this one would own itself: its parent chain, the
+   // searches through it and its destruction would go round forever.
+   SimGroup *group = dynamic_cast<SimGroup *>(object);
+   if (group && isChildOfGroup(group))
+   {
+      Con::printError("SimGroup::addObject - (%d) can't add a group that holds it!", S32(getId()));
+      return;
+   }
    if (object->mGroup == this)
       return;
    if (object->mGroup)

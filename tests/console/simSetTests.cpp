@@ -253,6 +253,32 @@ TEST_F(SimSetTest, GroupRefusesItself)
    group->deleteObject();
 }
 
+TEST_F(SimSetTest, GroupRefusesAGroupThatHoldsIt)
+{
+   // Groups own their members: a group inside its own member would make
+   // the parent chain, the searches and the destruction go round forever.
+   SimGroup *outer = registered<SimGroup>();
+   SimGroup *middle = registered<SimGroup>();
+   SimGroup *inner = registered<SimGroup>();
+   outer->addObject(middle);
+   middle->addObject(inner);
+   for (SimGroup *ancestor : { middle, outer })
+   {
+      consoleTest::Capture capture;
+      inner->addObject(ancestor);
+      EXPECT_TRUE(inner->empty());
+      EXPECT_TRUE(capture.contains("SimGroup::addObject - (" + idText(inner) + ") can't add a group that holds it!"));
+   }
+   EXPECT_EQ(middle->getGroup(), outer);
+   EXPECT_EQ(inner->getGroup(), middle);
+   EXPECT_EQ(outer->getGroup(), nullptr);
+   EXPECT_EQ(outer->findObjectByInternalName(StringTable->insert("none"), true), nullptr);
+   SimGroup *stranger = registered<SimGroup>();
+   EXPECT_FALSE(inner->isChildOfGroup(stranger));
+   stranger->deleteObject();
+   outer->deleteObject();
+}
+
 TEST_F(SimSetTest, PathsThroughGroupsAndSets)
 {
    SimGroup *outer = registered<SimGroup>("PathOuter");
