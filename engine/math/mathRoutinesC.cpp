@@ -29,13 +29,8 @@ F32 catmullRom_C(F32 t, F32 p0, F32 p1, F32 p2, F32 p3)
                   (3.0f * p1 - 3.0f * p2 + p3 - p0) * t3);
 }
 
-void normalize2F_C(Point2F &p)
-{
-   F32 factor = 1.0f / std::sqrt(p.x * p.x + p.y * p.y);
-   p.x *= factor;
-   p.y *= factor;
-}
-
+// The unit-length routines are the scaled ones with a length of 1: the
+// factor 1 / |p| is the same quotient either way.
 void normalize2FTo_C(Point2F &p, F32 length)
 {
    F32 factor = length / std::sqrt(p.x * p.x + p.y * p.y);
@@ -43,11 +38,9 @@ void normalize2FTo_C(Point2F &p, F32 length)
    p.y *= factor;
 }
 
-void normalize2D_C(Point2D &p)
+void normalize2F_C(Point2F &p)
 {
-   F64 factor = 1.0 / std::sqrt(p.x * p.x + p.y * p.y);
-   p.x *= factor;
-   p.y *= factor;
+   normalize2FTo_C(p, 1.0f);
 }
 
 void normalize2DTo_C(Point2D &p, F64 length)
@@ -55,6 +48,11 @@ void normalize2DTo_C(Point2D &p, F64 length)
    F64 factor = length / std::sqrt(p.x * p.x + p.y * p.y);
    p.x *= factor;
    p.y *= factor;
+}
+
+void normalize2D_C(Point2D &p)
+{
+   normalize2DTo_C(p, 1.0);
 }
 
 void normalize3DTo_C(Point3D &p, F64 length)
@@ -95,10 +93,7 @@ void lerp3F_C(const Point3F &a, const Point3F &b, F32 t, Point3F &out)
 
 void normalize3D_C(Point3D &p)
 {
-   F64 factor = 1.0 / std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
-   p.x *= factor;
-   p.y *= factor;
-   p.z *= factor;
+   normalize3DTo_C(p, 1.0);
 }
 
 void lerp3D_C(const Point3D &a, const Point3D &b, F64 t, Point3D &out)

@@ -40,6 +40,58 @@ TEST(MathRoutineTable, NormalizeZeroVectorGivesUp)
    EXPECT_DOUBLE_EQ(wide.z, 3.0);
 }
 
+TEST(MathRoutineTable, TwoAndThreeComponentNormalizeKeepDirection)
+{
+   struct Case
+   {
+      F64 x, y, z;
+      F64 length;
+      F64 expectedX, expectedY, expectedZ;
+   };
+   const Case cases[] = {
+      {3, 4, 0, 1, 0.6, 0.8, 0},
+      {0, -2, 0, 1, 0, -1, 0},
+      {3, 4, 0, 10, 6, 8, 0},
+      {-0.5, 0, 0, 0.25, -0.25, 0, 0},
+   };
+   for (const Case &c : cases)
+   {
+      Point2F f(F32(c.x), F32(c.y));
+      Point2D d(c.x, c.y);
+      if (c.length == 1)
+      {
+         mathNormalize2F(f);
+         mathNormalize2D(d);
+      }
+      else
+      {
+         mathNormalize2FTo(f, F32(c.length));
+         mathNormalize2DTo(d, c.length);
+      }
+      EXPECT_NEAR(f.x, c.expectedX, 1e-6) << c.x << " " << c.y;
+      EXPECT_NEAR(f.y, c.expectedY, 1e-6) << c.x << " " << c.y;
+      EXPECT_NEAR(d.x, c.expectedX, 1e-12) << c.x << " " << c.y;
+      EXPECT_NEAR(d.y, c.expectedY, 1e-12) << c.x << " " << c.y;
+   }
+
+   const Case spatial[] = {
+      {2, 3, 6, 1, 2.0 / 7, 3.0 / 7, 6.0 / 7},
+      {0, 0, -5, 1, 0, 0, -1},
+      {2, 3, 6, 14, 4, 6, 12},
+   };
+   for (const Case &c : spatial)
+   {
+      Point3D d(c.x, c.y, c.z);
+      if (c.length == 1)
+         mathNormalize3D(d);
+      else
+         mathNormalize3DTo(d, c.length);
+      EXPECT_NEAR(d.x, c.expectedX, 1e-12);
+      EXPECT_NEAR(d.y, c.expectedY, 1e-12);
+      EXPECT_NEAR(d.z, c.expectedZ, 1e-12);
+   }
+}
+
 TEST(MathRoutineTable, MulDivKeepsTheWideProduct)
 {
    EXPECT_EQ(mathMulDivS(100000, 100000, 1000), 10000000);
