@@ -85,7 +85,7 @@ void splitPathName(const char *path, InternedString &dir, InternedString &name)
 ResourceObject::ResourceObject()
    : prev(nullptr), next(nullptr), nextEntry(nullptr), nextResource(nullptr), prevResource(nullptr),
      flags(UnconfirmedFlag), path(nullptr), name(nullptr), zipPath(nullptr), zipName(nullptr), fileOffset(0),
-     fileSize(0), compressedSize(0), zipCrc(0), instance(nullptr), lockCount(0), crc(InitialCrc)
+     fileSize(0), compressedSize(0), zipCrc(0), zipCompression(0), instance(nullptr), lockCount(0), crc(InitialCrc)
 {
 }
 
@@ -492,7 +492,19 @@ Stream *ResourceManager::loadStream(ResourceObject *object)
       return nullptr;
    }
 
-   if (header.compressionMethod == 0 || object->fileSize == 0)
+   // The central directory's sizes were checked against its method; a local
+   // header naming another method would have them read the wrong way.
+   const bool deflated = object->zipCompression == ZipEntry::Deflate;
+   if (header.compressionMethod != (deflated ? ZipMethodDeflate : ZipMethodStored))
+   {
+      Con::printError("ResourceManager::loadStream: '%s' has a local header that disagrees with its zip's "
+                      "directory (%s/%s)",
+                      object->name, object->zipPath ? object->zipPath : "", object->zipName ? object->zipName : "");
+      delete archive;
+      return nullptr;
+   }
+
+   if (!deflated || object->fileSize == 0)
    {
       ZipStoredRStream *window = new ZipStoredRStream;
       window->attach(archive);
@@ -503,27 +515,21 @@ Stream *ResourceManager::loadStream(ResourceObject *object)
          closeStream(window);
          return nullptr;
       }
-      if (header.compressionMethod == 0)
+      if (!deflated)
          window->setEntryCheck(object->zipCrc, object->name);
       return window;
    }
 
-   if (header.compressionMethod == 8)
+   ZipSubRStream *inflater = new ZipSubRStream;
+   if (!inflater->attach(archive))
    {
-      ZipSubRStream *inflater = new ZipSubRStream;
-      if (!inflater->attach(archive))
-      {
-         delete inflater;
-         delete archive;
-         return nullptr;
-      }
-      inflater->setUncompressedSize(object->fileSize);
-      inflater->setEntryCheck(object->zipCrc, object->name);
-      return inflater;
+      delete inflater;
+      delete archive;
+      return nullptr;
    }
-
-   delete archive;
-   return nullptr;
+   inflater->setUncompressedSize(object->fileSize);
+   inflater->setEntryCheck(object->zipCrc, object->name);
+   return inflater;
 }
 
 void ResourceManager::closeStream(Stream *stream)
@@ -682,6 +688,7 @@ bool ResourceManager::registerZipEntries(ResourceObject *archive)
       object->compressedSize = entry.compressedSize;
       object->fileOffset = entry.localHeaderOffset;
       object->zipCrc = entry.crc32;
+      object->zipCompression = entry.compression;
       mDictionary.reinsertAfter(object, ResourceObject::PlainFileFlag);
    }
    return true;

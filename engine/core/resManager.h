@@ -86,6 +86,7 @@ public:
    U32 fileSize;             // uncompressed size for a zip entry
    U32 compressedSize;
    U32 zipCrc;               // the CRC-32 the archive stores for the entry
+   U32 zipCompression;       // ZipEntry::Compression, as the central directory gives it
    ResourceInstance *instance;
    S32 lockCount;
    U32 crc;                  // CRC-32 of the file, or InitialCrc when not computed

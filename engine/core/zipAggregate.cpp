@@ -11,8 +11,6 @@ namespace
    enum
    {
       FullNameSize = 1024,
-      MethodStored = 0,
-      MethodDeflate = 8,
       // No compressed byte of deflate data inflates to more than this many.
       MaxDeflateRatio = 1032,
    };
@@ -88,9 +86,9 @@ void ZipAggregate::addEntry(const ZipCentralDirFileHeader &header)
       return;
 
    U32 compression;
-   if (header.compressionMethod == MethodDeflate)
+   if (header.compressionMethod == ZipMethodDeflate)
       compression = ZipEntry::Deflate;
-   else if (header.compressionMethod == MethodStored)
+   else if (header.compressionMethod == ZipMethodStored)
       compression = ZipEntry::Stored;
    else
       return;

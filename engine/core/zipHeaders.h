@@ -40,7 +40,10 @@ class Stream;
 
 enum
 {
-   ZipMaxNameLength = 1023
+   ZipMaxNameLength = 1023,
+   // The compression methods the readers know.
+   ZipMethodStored = 0,
+   ZipMethodDeflate = 8,
 };
 
 struct ZipLocalFileHeader

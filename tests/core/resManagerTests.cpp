@@ -139,6 +139,33 @@ TEST_F(ResourceManagerTest, InfoZipArchiveInsideModTreeIsRootedAtItsStem)
    ResourceManager->unlock(y);
 }
 
+// The central directory bounds an entry's size by its method; a local header
+// that names another method must not have that size read the other way.
+TEST_F(ResourceManagerTest, LocalHeaderNamingAnotherMethodIsRefused)
+{
+   makeDirectory("game");
+   TestZipWriter writer;
+   writer.add("huge.txt", "stored bytes", 0);
+   writer.entries.back().claimedSize = 0xfffffff0;
+   writer.add("packed.txt", std::string(3000, 'p'), 8);
+   std::string archive = writer.build();
+   const U32 methodAt[] = {writer.dataOffsets[0] - 8 - 30 + 8, writer.dataOffsets[1] - 10 - 30 + 8};
+   archive[methodAt[0]] = 8;
+   archive[methodAt[1]] = 0;
+   TempDirectory::writeFile("game.zip", archive);
+   setModPaths("game");
+
+   const char *names[] = {"game/huge.txt", "game/packed.txt"};
+   for (const char *name : names)
+   {
+      ASSERT_NE(ResourceManager->find(name), nullptr) << name;
+      EXPECT_EQ(ResourceManager->openStream(name), nullptr) << name;
+      EXPECT_EQ(ResourceManager->load(name), nullptr) << name;
+   }
+   EXPECT_TRUE(mConsole.hasError("'huge.txt' has a local header that disagrees"));
+   EXPECT_TRUE(mConsole.hasError("'packed.txt' has a local header that disagrees"));
+}
+
 TEST_F(ResourceManagerTest, CorruptedArchiveEntryIsReportedNotLoaded)
 {
    makeDirectory("game");
