@@ -78,7 +78,8 @@ private:
 
 #define DeclareConsoleType(typeName) extern S32 typeName;
 
-#define ConsoleType(typeName, elementSize, typeClassName) \
+// The class of one type; extraMembers adds declarations (prepData) to it.
+#define ConsoleTypeClass(typeName, elementSize, typeClassName, extraMembers) \
    S32 typeName = -1; \
    class ConsoleType_##typeName : public ConsoleBaseType \
    { \
@@ -87,22 +88,17 @@ private:
       void setData(void *data, S32 argc, const char **argv, const EnumTable *table, U32 flag) override; \
       const char *getData(void *data, const EnumTable *table, U32 flag) override; \
       const char *getTypeClassName() override { return typeClassName; } \
+      extraMembers \
    }; \
    static ConsoleType_##typeName gConsoleType_##typeName;
 
+#define ConsoleType(typeName, elementSize, typeClassName) \
+   ConsoleTypeClass(typeName, elementSize, typeClassName, )
+
 // A type whose text must be pre-processed (prepData) before setData.
 #define ConsolePrepType(typeName, elementSize, typeClassName) \
-   S32 typeName = -1; \
-   class ConsoleType_##typeName : public ConsoleBaseType \
-   { \
-   public: \
-      ConsoleType_##typeName() : ConsoleBaseType(elementSize, &typeName, #typeName) {} \
-      void setData(void *data, S32 argc, const char **argv, const EnumTable *table, U32 flag) override; \
-      const char *getData(void *data, const EnumTable *table, U32 flag) override; \
-      const char *getTypeClassName() override { return typeClassName; } \
-      const char *prepData(const char *data, char *buffer, U32 bufferSize) override; \
-   }; \
-   static ConsoleType_##typeName gConsoleType_##typeName;
+   ConsoleTypeClass(typeName, elementSize, typeClassName, \
+                    const char *prepData(const char *data, char *buffer, U32 bufferSize) override;)
 
 #define ConsoleGetType(typeName) \
    const char *ConsoleType_##typeName::getData([[maybe_unused]] void *data, \
