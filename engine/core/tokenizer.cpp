@@ -48,8 +48,11 @@ bool Tokenizer::openFile(Stream &stream, const char *name)
    const U32 size = stream.getSize();
    if (size == U32_MAX)
       return false;
+   // A read that brings fewer bytes than the size claims would leave the
+   // rest of the buffer unset: such a stream is refused.
    char *buffer = static_cast<char *>(memoryAlloc(size + 1, true));
-   if (size > 0 && (!stream.readBytes(size, buffer) ||
+   const U32 before = stream.getPosition();
+   if (size > 0 && (!stream.readBytes(size, buffer) || stream.getPosition() - before != size ||
                     (stream.getStatus() != Stream::Ok && stream.getStatus() != Stream::EndOfStream)))
    {
       memoryFree(buffer);

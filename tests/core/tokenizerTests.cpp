@@ -1,6 +1,7 @@
 #include "core/tokenizer.h"
 
 #include "core/memStream.h"
+#include "platform/platformMemory.h"
 #include "testing/printCapture.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,30 @@ namespace
       U32 getPosition() const override { return 0; }
       bool setPosition(U32 position) override { return position == 0; }
       U32 getSize() const override { return U32_MAX; }
+   };
+
+   // A stream that claims sixteen bytes and brings four, reporting success
+   // and its end as a file does when it is read past its end.
+   class ShortReadStream : public Stream
+   {
+   public:
+      ShortReadStream() : mPosition(0) { mStatus = Ok; }
+      bool readBytes(U32 size, void *buffer) override
+      {
+         const U32 count = size < 4 ? size : 4;
+         memCopy(buffer, "abcd", count);
+         mPosition += count;
+         mStatus = EndOfStream;
+         return true;
+      }
+      bool writeBytes(U32, const void *) override { return false; }
+      bool supports(U32 capabilities) const override { return (capabilities & StreamRead) != 0; }
+      U32 getPosition() const override { return mPosition; }
+      bool setPosition(U32 position) override { return position == 0; }
+      U32 getSize() const override { return 16; }
+
+   private:
+      U32 mPosition;
    };
 
    class TokenizerTest : public ::testing::Test
@@ -163,4 +188,13 @@ TEST_F(TokenizerTest, StreamWithNoRoomForTheTerminatorIsRefused)
    EXPECT_FALSE(mTokenizer.openFile(stream, "huge.map"));
    EXPECT_TRUE(mTokenizer.atEnd());
    EXPECT_FALSE(mTokenizer.nextToken(true, false));
+}
+
+TEST_F(TokenizerTest, StreamBringingFewerBytesThanItsSizeIsRefused)
+{
+   ShortReadStream stream;
+   EXPECT_FALSE(mTokenizer.openFile(stream, "short.map"));
+   EXPECT_TRUE(mTokenizer.atEnd());
+   EXPECT_FALSE(mTokenizer.nextToken(true, false));
+   EXPECT_STREQ(mTokenizer.currentToken(), "");
 }
