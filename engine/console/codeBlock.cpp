@@ -145,11 +145,7 @@ bool CodeBlock::compileText(InternedString fileName, const char* script)
       return false;
    }
 
-   resetCompileTables();
-   beginLineTable(this);
-   codeSize = precompileBlock(statementList, 0) + 1;
-   lineBreakPairCount = lineBreakCount();
-
+   sizeCode();
    globalStrings = globalStringTable.build();
    globalStringsSize = globalStringTable.totalSize();
    functionStrings = functionStringTable.build();
@@ -159,16 +155,7 @@ bool CodeBlock::compileText(InternedString fileName, const char* script)
    functionFloats = functionFloatTable.build();
    functionFloatCount = functionFloatTable.count();
 
-   code = static_cast<CodeWord*>(memoryAlloc(codeSize * sizeof(CodeWord), true));
-   lineBreakPairs = lineBreakPairCount
-                       ? static_cast<U32*>(memoryAlloc(lineBreakPairCount * 2 * sizeof(U32), true))
-                       : nullptr;
-
-   beginLineTable(this);
-   U32 end = compileBlock(statementList, code, 0, 0, 0);
-   if (end < codeSize)
-      code[end] = Return;
-   beginLineTable(nullptr);
+   bool sizesAgree = emitCode();
    freeSyntaxTree();
 
    if (lineBreakPairCount)
@@ -178,9 +165,31 @@ bool CodeBlock::compileText(InternedString fileName, const char* script)
       else
          convertLineBreakPairs();
    }
-   if (end + 1 != codeSize)
+   if (!sizesAgree)
       Con::printError("precompile size mismatch");
    return true;
+}
+
+void CodeBlock::sizeCode()
+{
+   resetCompileTables();
+   beginLineTable(this);
+   codeSize = precompileBlock(statementList, 0) + 1;
+   lineBreakPairCount = lineBreakCount();
+   code = static_cast<CodeWord*>(memoryAlloc(codeSize * sizeof(CodeWord), true));
+   lineBreakPairs = lineBreakPairCount
+                       ? static_cast<U32*>(memoryAlloc(lineBreakPairCount * 2 * sizeof(U32), true))
+                       : nullptr;
+}
+
+bool CodeBlock::emitCode()
+{
+   beginLineTable(this);
+   U32 end = compileBlock(statementList, code, 0, 0, 0);
+   if (end < codeSize)
+      code[end] = Return;
+   beginLineTable(nullptr);
+   return end + 1 == codeSize;
 }
 
 //-----------------------------------------------------------------------------

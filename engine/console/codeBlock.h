@@ -150,6 +150,11 @@ public:
 private:
    bool parse(const char* fileName, const char* script);
    void writeCompiled(Stream& output);
+   // The two passes over the parsed statements: sizeCode fills the compile
+   // tables and allocates the code and line-break pairs; emitCode writes the
+   // code and is false when its size differs from the one sizeCode found.
+   void sizeCode();
+   bool emitCode();
 
    CodeBlock(const CodeBlock&);
    CodeBlock& operator=(const CodeBlock&);

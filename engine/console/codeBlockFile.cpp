@@ -463,15 +463,7 @@ void CodeBlock::writeCompiled(Stream& output)
    FileBytes file;
    file.u32(FileVersion);
 
-   resetCompileTables();
-   beginLineTable(this);
-   codeSize = precompileBlock(statementList, 0) + 1;
-   lineBreakPairCount = lineBreakCount();
-
-   code = static_cast<CodeWord*>(memoryAlloc(codeSize * sizeof(CodeWord), true));
-   lineBreakPairs = lineBreakPairCount
-                       ? static_cast<U32*>(memoryAlloc(lineBreakPairCount * 2 * sizeof(U32), true))
-                       : nullptr;
+   sizeCode();
 
    // The tables are taken before emission: identifiers that only the
    // emission pass adds lie beyond the written table and load as "".
@@ -489,12 +481,7 @@ void CodeBlock::writeCompiled(Stream& output)
          file.f64(table->values()[i]);
    }
 
-   beginLineTable(this);
-   U32 end = compileBlock(statementList, code, 0, 0, 0);
-   if (end < codeSize)
-      code[end] = Return;
-   beginLineTable(nullptr);
-   if (end + 1 != codeSize)
+   if (!emitCode())
       Con::printError("CodeBlock::compile - precompile size mismatch, a precompile/compile function pair is probably mismatched.");
 
    file.u32(codeSize);
