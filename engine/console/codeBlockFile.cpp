@@ -144,30 +144,21 @@ namespace
          return !mFailed;
       }
 
-      bool u8(U8& value) { return bytes(1, &value); }
-
-      bool u32(U32& value)
-      {
-         U8 raw[4];
-         if (!bytes(4, raw))
-            return false;
-         value = U32(raw[0]) | (U32(raw[1]) << 8) | (U32(raw[2]) << 16) | (U32(raw[3]) << 24);
-         return true;
-      }
-
-      bool f64(F64& value)
-      {
-         U8 raw[8];
-         if (!bytes(8, raw))
-            return false;
-         U64 bits = 0;
-         for (S32 i = 7; i >= 0; i--)
-            bits = (bits << 8) | raw[i];
-         memCopy(&value, &bits, sizeof(value));
-         return true;
-      }
+      bool u8(U8& value) { return number(value); }
+      bool u32(U32& value) { return number(value); }
+      bool f64(F64& value) { return number(value); }
 
    private:
+      // A little-endian number through the stream's own reads.
+      template <class Number> bool number(Number& value)
+      {
+         if (mFailed || !room(1, sizeof(Number)))
+            return false;
+         if (!mStream.read(&value) || mStream.getStatus() == Stream::IOError)
+            mFailed = true;
+         return !mFailed;
+      }
+
       Stream& mStream;
       bool mSized;
       bool mFailed;
