@@ -223,7 +223,6 @@ void IdentFixupTable::add(InternedString ident, U32 instructionIndex)
    {
       Ident record;
       record.offset = offset;
-      record.useCount = 0;
       record.firstUse = -1;
       record.lastUse = -1;
       identIndex = S32(mIdents.size());
@@ -243,17 +242,11 @@ void IdentFixupTable::add(InternedString ident, U32 instructionIndex)
    else
       mUses[record.lastUse].next = useIndex;
    record.lastUse = useIndex;
-   record.useCount++;
 }
 
 U32 IdentFixupTable::offset(U32 i) const
 {
    return newestFirst(i).offset;
-}
-
-U32 IdentFixupTable::useCount(U32 i) const
-{
-   return newestFirst(i).useCount;
 }
 
 void IdentFixupTable::collectUses(U32 i, Vector<U32>& out) const

@@ -89,14 +89,12 @@ namespace Compiler
       // Identifier i in newest-first order: its offset and its uses in the
       // order they were recorded.
       U32 offset(U32 i) const;
-      U32 useCount(U32 i) const;
       void collectUses(U32 i, Vector<U32>& out) const;
 
    private:
       struct Ident
       {
          U32 offset;
-         U32 useCount;
          S32 firstUse;
          S32 lastUse;
       };
