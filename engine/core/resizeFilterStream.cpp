@@ -67,8 +67,12 @@ bool ResizeFilterStream::readBytes(U32 size, void *buffer)
       return false;
    }
 
+   // A source that brings fewer bytes (a file cut short since) moves the
+   // window only as far as the bytes that came.
+   const U32 before = mSource->getPosition();
    bool result = mSource->readBytes(size, buffer);
-   mPosition += size;
+   const U32 got = mSource->getPosition() - before;
+   mPosition += got < size ? got : size;
    mStatus = mSource->getStatus();
    mSource->setPosition(saved);
    return result;

@@ -1,6 +1,7 @@
 #include "core/memStream.h"
 #include "core/resizeFilterStream.h"
 #include "math/mathPoint.h"
+#include "platform/platformMemory.h"
 #include "testing/assertRecorder.h"
 
 #include <gtest/gtest.h>
@@ -227,6 +228,52 @@ TEST(ResizeFilterStream, ReadsAreCutAtTheWindowAndKeepTheSourcePosition)
    EXPECT_EQ(window.getStatus(), Stream::Closed);
    EXPECT_EQ(window.getSource(), nullptr);
    EXPECT_FALSE(window.readBytes(1, out));
+}
+
+namespace
+{
+   // A source that claims sixteen bytes and holds eight, as a file cut short
+   // after its size was taken: a read past them brings what there is and
+   // succeeds with its end reached.
+   class CutShortSource : public Stream
+   {
+   public:
+      CutShortSource() : mPosition(0) { mStatus = Ok; }
+      bool readBytes(U32 size, void *buffer) override
+      {
+         const U32 count = mPosition >= 8 ? 0 : (size < 8 - mPosition ? size : 8 - mPosition);
+         memSet(buffer, 'c', count);
+         mPosition += count;
+         mStatus = count < size ? EndOfStream : Ok;
+         return true;
+      }
+      bool writeBytes(U32, const void *) override { return false; }
+      bool supports(U32 capabilities) const override { return (capabilities & StreamRead) != 0; }
+      U32 getPosition() const override { return mPosition; }
+      bool setPosition(U32 position) override
+      {
+         mPosition = position;
+         return position <= 16;
+      }
+      U32 getSize() const override { return 16; }
+
+   private:
+      U32 mPosition;
+   };
+}
+
+TEST(ResizeFilterStream, ShortSourceReadMovesTheWindowByTheBytesThatCame)
+{
+   CutShortSource source;
+   ResizeFilterStream window;
+   window.attach(&source);
+   ASSERT_TRUE(window.setWindow(2, 12));
+   U8 out[12] = {};
+   window.readBytes(4, out);
+   EXPECT_EQ(window.getPosition(), 4u);
+   window.readBytes(8, out);
+   EXPECT_EQ(window.getPosition(), 6u);
+   EXPECT_EQ(window.getStatus(), Stream::EndOfStream);
 }
 
 TEST(Stream, PointsAreThreeFloats)
