@@ -50,6 +50,15 @@ namespace
       return ns && ns->mName ? ns->mName : "";
    }
 
+   // Whether ancestor is the namespace itself or lies on its chain of parents.
+   bool isAncestorOf(const Namespace *ancestor, const Namespace *ns)
+   {
+      for (; ns; ns = ns->mParent)
+         if (ns == ancestor)
+            return true;
+      return false;
+   }
+
    // Shared result text of number-returning calls; the next call overwrites it.
    char gNumberResult[ScriptNumbers::NumberTextSize];
 
@@ -316,6 +325,14 @@ bool Namespace::linkToParent(Namespace *parent)
    {
       Con::printError("Error: cannot change namespace parent linkage for %s from %s to %s.",
                       nameOf(walk), nameOf(walk->mParent), nameOf(parent));
+      return false;
+   }
+   // A parent below this namespace would close a loop that every lookup
+   // along the chain would walk forever.
+   if (walk->mParent != parent && isAncestorOf(walk, parent))
+   {
+      Con::printError("Error: cannot link namespace %s to %s, which derives from it.", nameOf(walk),
+                      nameOf(parent));
       return false;
    }
    mRefCountToParent++;

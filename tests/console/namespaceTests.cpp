@@ -75,6 +75,32 @@ TEST_F(Namespaces, RelinkingToAnotherParentIsRefused)
    EXPECT_FALSE(Con::linkNamespaces(0, Con::lookupNamespace("NsTestChild")));
 }
 
+TEST_F(Namespaces, LinksThatWouldCloseALoopAreRefused)
+{
+   consoleTest::Capture capture;
+   EXPECT_TRUE(Con::linkNamespacesByName("NsTestLoopRoot", "NsTestLoopMiddle"));
+   EXPECT_TRUE(Con::linkNamespacesByName("NsTestLoopMiddle", "NsTestLoopLeaf"));
+   struct Link
+   {
+      const char *parent;
+      const char *child;
+   };
+   const Link loops[] = {
+      {"NsTestLoopLeaf", "NsTestLoopRoot"},
+      {"NsTestLoopMiddle", "NsTestLoopRoot"},
+      {"NsTestLoopRoot", "NsTestLoopRoot"},
+   };
+   for (const Link &link : loops)
+   {
+      EXPECT_FALSE(Con::linkNamespacesByName(link.parent, link.child)) << link.parent;
+      EXPECT_EQ(Con::lookupNamespace("NsTestLoopRoot")->mParent, nullptr) << link.parent;
+   }
+   EXPECT_TRUE(capture.contains("Error: cannot link namespace NsTestLoopRoot to NsTestLoopLeaf, which derives from it."));
+   // Lookups along the chain still end.
+   EXPECT_EQ(Con::lookupNamespace("NsTestLoopLeaf")->lookup(name("nsTestLoopNothing")), nullptr);
+   EXPECT_TRUE(Con::linkNamespacesByName("NsTestLoopRoot", "NsTestLoopMiddle"));
+}
+
 TEST_F(Namespaces, LinkingAfterALookupTakesEffect)
 {
    define("NsTestLateBase", 0, "late", 3);
