@@ -18,14 +18,20 @@ namespace
 {
 
 const U32 ResultSize = 256;
-// The single-precision value of pi, widened, as the degree conversions use it.
-const F64 Pi = F64(3.1415927f);
 
 Point3F scanPoint(const char *text)
 {
    Point3F p;
    strScan(text, "%g %g %g", &p.x, &p.y, &p.z);
    return p;
+}
+
+// An axis and an angle "x y z angle"; missing numbers read as 0.
+AngAxisF scanAngAxis(const char *text)
+{
+   AngAxisF rotation(Point3F(0.0f, 0.0f, 0.0f), 0.0f);
+   strScan(text, "%g %g %g %g", &rotation.axis.x, &rotation.axis.y, &rotation.axis.z, &rotation.angle);
+   return rotation;
 }
 
 // The matrix a transform text stands for.
@@ -128,10 +134,8 @@ ConsoleFunction(VectorLen, F32, 2, 2, "(Vector3F v) Calculate the length of a ve
 ConsoleFunction(VectorOrthoBasis, const char *, 2, 2,
                 "(AngAxisF aaf) Create an orthogonal basis from the given vector. Return a matrix.")
 {
-   AngAxisF rotation(Point3F(0.0f, 0.0f, 0.0f), 0.0f);
-   strScan(argv[1], "%g %g %g %g", &rotation.axis.x, &rotation.axis.y, &rotation.axis.z, &rotation.angle);
    MatrixF m;
-   rotation.toMatrix(m);
+   scanAngAxis(argv[1]).toMatrix(m);
    Point3F x = m.getColumn(0), y = m.getColumn(1), z = m.getColumn(2);
    char *text = Con::allocReturnBuffer(ResultSize);
    strFormat(text, ResultSize, "%g %g %g %g %g %g %g %g %g", x.x, x.y, x.z, y.x, y.y, y.z, z.x, z.y, z.z);
@@ -146,9 +150,8 @@ ConsoleFunction(MatrixCreate, const char *, 3, 3,
                 "(Vector3F pos, Vector3F rot) Create a matrix representing the given translation and rotation.")
 {
    Point3F position = scanPoint(argv[1]);
-   AngAxisF rotation(Point3F(0.0f, 0.0f, 0.0f), 0.0f);
-   strScan(argv[2], "%g %g %g %g", &rotation.axis.x, &rotation.axis.y, &rotation.axis.z, &rotation.angle);
-   rotation.angle = F32(F64(rotation.angle) * Pi / 180.0);
+   AngAxisF rotation = scanAngAxis(argv[2]);
+   rotation.angle = F32(mathDegreesToRadians(rotation.angle));
    return transformText(position, rotation);
 }
 
@@ -348,12 +351,12 @@ ConsoleFunction(mAtan, F32, 3, 3,
 
 ConsoleFunction(mRadToDeg, F32, 2, 2, "(float radians) Converts a measure in radians to degrees.")
 {
-   return F32(F64(strToFloat(argv[1])) * 180.0 / Pi);
+   return F32(mathRadiansToDegrees(strToFloat(argv[1])));
 }
 
 ConsoleFunction(mDegToRad, F32, 2, 2, "(float degrees) Convert a measure in degrees to radians.")
 {
-   return F32(F64(strToFloat(argv[1])) * Pi / 180.0);
+   return F32(mathDegreesToRadians(strToFloat(argv[1])));
 }
 
 ConsoleFunctionGroupEnd(GeneralMath);

@@ -128,6 +128,20 @@ inline Point3F mathCross(const Point3F &a, const Point3F &b)
    return Point3F(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
 
+// Degrees and radians through the single-precision value of pi, widened; the
+// products are formed in double precision.
+const F64 MathSinglePi = F64(3.1415927f);
+
+inline F64 mathDegreesToRadians(F64 degrees)
+{
+   return degrees * MathSinglePi / 180.0;
+}
+
+inline F64 mathRadiansToDegrees(F64 radians)
+{
+   return radians * 180.0 / MathSinglePi;
+}
+
 inline F32 mathClampF(F32 v, F32 lo, F32 hi)
 {
    F32 upper = v < hi ? v : hi;

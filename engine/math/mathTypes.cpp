@@ -11,8 +11,6 @@ namespace
 {
 
 const U32 TextSize = 256;
-// The single-precision value of pi, widened, as the degree conversions use it.
-const F64 Pi = F64(3.1415927f);
 
 char *textBuffer()
 {
@@ -191,7 +189,7 @@ ConsoleGetType(TypeMatrixRotation)
    mathNormalize3F(rotation.axis);
    char *text = textBuffer();
    strFormat(text, TextSize, "%g %g %g %g", rotation.axis.x, rotation.axis.y, rotation.axis.z,
-             F64(rotation.angle) * 180.0 / Pi);
+             mathRadiansToDegrees(rotation.angle));
    return text;
 }
 
@@ -204,7 +202,7 @@ ConsoleSetType(TypeMatrixRotation)
       rotation.set(Point3F(strToFloat(argv[0]), strToFloat(argv[1]), strToFloat(argv[2])), strToFloat(argv[3]));
    else
       Con::printNormal("Matrix rotation must be set as { x, y, z, angle } or \"x y z angle\"");
-   rotation.angle = F32(F64(rotation.angle) * Pi / 180.0);
+   rotation.angle = F32(mathDegreesToRadians(rotation.angle));
 
    // A wrong count goes on with the zero rotation: the 3x3 becomes the identity.
    MatrixF turned;

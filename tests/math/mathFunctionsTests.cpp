@@ -42,6 +42,8 @@ TEST_F(MathFunctions, TextResults)
       {{"VectorLen", "2 3 6"}, "7"},
       {{"VectorAdd", "1", ""}, "1 0 0"},
       {{"VectorOrthoBasis", "0 0 1 0"}, "1 0 0 0 1 0 0 0 1"},
+      {{"VectorOrthoBasis", "0 0 1"}, "1 0 0 0 1 0 0 0 1"},
+      {{"MatrixCreate", "1 2 3", "0 0 1"}, "1 2 3 0 0 1 0"},
       {{"MatrixCreate", "1 2 3", "0 0 1 180"}, "1 2 3 0 0 1 3.14159"},
       {{"MatrixCreate", "0 0 0", "0 0 2 90"}, "0 0 0 0 0 2 1.5708"},
       {{"MatrixMulPoint", "10 0 0 0 0 1 0", "1 2 3"}, "11 2 3"},
@@ -67,6 +69,8 @@ TEST_F(MathFunctions, TextResults)
       {{"mPow", "2", "10"}, "1024"},
       {{"mRadToDeg", "3.1415927"}, "180"},
       {{"mDegToRad", "180"}, "3.14159"},
+      {{"mRadToDeg", "-1.5707964"}, "-90"},
+      {{"mDegToRad", "90"}, "1.5708"},
    };
    for (const TextCase &c : cases)
    {
