@@ -139,7 +139,8 @@ SimObject::SimObject()
      mTypeMask(0),
      mDynamicFields(nullptr),
      mCanSaveDynamicFields(true),
-     mInternalName(nullptr)
+     mInternalName(nullptr),
+     mUnregistering(false)
 {
 }
 
@@ -195,6 +196,9 @@ bool SimObject::registerObjectWithName(const char *name)
 
 void SimObject::unregisterObject()
 {
+   if (mUnregistering)
+      return;
+   mUnregistering = true;
    mFlags |= Removed;
    onRemove();
    clearAllWatches();
@@ -206,11 +210,17 @@ void SimObject::unregisterObject()
    if (Sim::gIdTable)
       Sim::gIdTable->remove(this);
    Sim::cancelPendingEvents(this);
+   mUnregistering = false;
 }
 
 void SimObject::deleteObject()
 {
    mFlags |= Deleted;
+   // Deleted from inside its own unregistering (by its onRemove, say): the
+   // caller of that unregistering destroys it next (deleteObject, a group
+   // going away, a creator whose registration failed), so it is left to it.
+   if (mUnregistering)
+      return;
    unregisterObject();
    delete this;
 }

@@ -199,6 +199,10 @@ protected:
    InternedString mInternalName;
 
 private:
+   // While unregisterObject runs: its callbacks may delete or unregister
+   // the object again, which the running call then finishes.
+   bool mUnregistering;
+
    friend class SimGroup;
 
    void clearAllWatches();

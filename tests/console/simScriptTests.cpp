@@ -106,3 +106,28 @@ TEST_F(SimScriptTest, SavedObjectsCanBeExecutedBack)
    EXPECT_EQ(eval("exec(\"data/saved.cs\"); return SsSaved.count SPC SsSaved.class;"), "3 SsSavedClass");
    EXPECT_EQ(eval("return SsSaved.text;"), "a \"quoted\" word");
 }
+
+TEST_F(SimScriptTest, DeletingAnObjectFromItsOwnOnRemoveDeletesItOnce)
+{
+   // The inner delete finds the object on its way out: the outer one
+   // finishes it, and onRemove runs once.
+   eval("function SsSelfDelete::onRemove(%this) { $ssRemoves++; %this.delete(); }"
+        "$ssRemoves = 0;"
+        "new ScriptObject(SsSelfDeleted) { class = SsSelfDelete; };");
+   eval("SsSelfDeleted.delete();");
+   EXPECT_EQ(global("$ssRemoves"), "1");
+   EXPECT_EQ(eval("return isObject(SsSelfDeleted);"), "0");
+}
+
+TEST_F(SimScriptTest, MemberDeletingItselfWhileItsGroupGoesIsDestroyedOnceByTheGroup)
+{
+   eval("function SsMemberDelete::onRemove(%this) { $ssRemoves = $ssRemoves @ %this.getName(); %this.delete(); }"
+        "$ssRemoves = \"\";"
+        "new SimGroup(SsOwner) {"
+        "   new ScriptObject(SsFirst) { class = SsMemberDelete; };"
+        "   new ScriptObject(SsSecond) { class = SsMemberDelete; };"
+        "};");
+   eval("SsOwner.delete();");
+   EXPECT_EQ(global("$ssRemoves"), "SsSecondSsFirst");
+   EXPECT_EQ(eval("return isObject(SsFirst) || isObject(SsSecond) || isObject(SsOwner);"), "0");
+}
