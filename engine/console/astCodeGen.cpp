@@ -4,10 +4,10 @@
 #include "console/ast.h"
 #include "console/compileTables.h"
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "core/tVector.h"
 #include "platform/platformString.h"
 #include <cmath>
-#include <cstdlib>
 
 using namespace Compiler;
 
@@ -226,8 +226,7 @@ U32 compileBlock(StmtNode* block, CodeWord* code, U32 ip, U32 continuePoint, U32
 
 F64 stringToNumber(const char* text, const char* fileName, S32 line)
 {
-   // Script numbers are doubles; the string helpers convert only to F32.
-   F64 value = std::atof(text);
+   F64 value = ScriptNumbers::textToFloat(text);
    if (value != 0)
       return value;
    if (strCompareNoCase(text, "true") == 0)

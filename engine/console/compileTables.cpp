@@ -1,5 +1,6 @@
 // The tables one compilation fills, and the code generator's shared state.
 #include "console/compileTables.h"
+#include "console/scriptNumbers.h"
 #include "core/stringTable.h"
 #include "platform/platformMemory.h"
 #include "platform/platformString.h"
@@ -104,15 +105,15 @@ U32 CompileStringTable::add(const char* text, bool caseSensitive, bool tag)
 
 U32 CompileStringTable::addInt(S32 value)
 {
-   char text[16];
-   strFormat(text, sizeof(text), "%d", value);
+   char text[ScriptNumbers::NumberTextSize];
+   ScriptNumbers::formatInt(text, value);
    return add(text, true, false);
 }
 
 U32 CompileStringTable::addFloat(F64 value)
 {
-   char text[64];
-   strFormat(text, sizeof(text), "%g", value);
+   char text[ScriptNumbers::NumberTextSize];
+   ScriptNumbers::formatFloat(text, value);
    return add(text, true, false);
 }
 

@@ -25,13 +25,13 @@
 #include "console/ast.h"
 #include "console/console.h"
 #include "console/escapeSequences.h"
+#include "console/scriptNumbers.h"
 #include "core/stringTable.h"
 #include "core/tVector.h"
 #include "platform/platformMemory.h"
 #include "platform/platformString.h"
 #include "console/scriptParserTokens.h"
 #include <cstdarg>
-#include <cstdlib>
 
 namespace
 {
@@ -228,8 +228,7 @@ namespace
 
    S32 floatToken(U32 start, U32 end)
    {
-      // Script numbers are doubles; the string helpers convert only to F32.
-      CMDlval.f = std::atof(copyWord(start, end));
+      CMDlval.f = ScriptNumbers::textToFloat(copyWord(start, end));
       return token(TokFloatLiteral, end);
    }
 

@@ -175,6 +175,56 @@ TEST(CodeGeneration, ConstantsGoToTheTablesOfTheirScope)
    EXPECT_TRUE(console.has("test.cs (2): string always evaluates to 0."));
 }
 
+TEST(CodeGeneration, NumberLiteralsAsTextTakeTheirPrintedForm)
+{
+   // Each literal joined to a text is stored as "%d" or "%g" prints it.
+   const struct
+   {
+      const char* literal;
+      const char* stored;
+   } cases[] = {
+      { "42", "42" },
+      { "0x1F", "31" },
+      { "2147483648", "2147483647" },
+      { "1.5", "1.5" },
+      { "0.1", "0.1" },
+      { "1e20", "1e+20" },
+      { "1.5e-7", "1.5e-07" },
+      { "123456789.25", "1.23457e+08" },
+      { "e+3", "0" },          // an exponent alone has no digits to scale
+   };
+   for (const auto& c : cases)
+   {
+      std::string script = std::string("$g = ") + c.literal + " @ \"\";";
+      CompiledText compiled(script.c_str(), "test.cs");
+      ASSERT_TRUE(compiled.compiled) << c.literal;
+      EXPECT_EQ(c.stored, compiled.globalString(3)) << c.literal;
+   }
+}
+
+TEST(CodeGeneration, NumericTextsAsNumbersTakeTheirParsedValue)
+{
+   const struct
+   {
+      const char* text;
+      F64 value;
+   } cases[] = {
+      { "1.5e3", 1500.0 },
+      { "0.1", 0.1 },
+      { "12345678901234567890", 12345678901234567890.0 },
+      { "  -2.5x", -2.5 },
+      { "0x10", 16.0 },
+   };
+   for (const auto& c : cases)
+   {
+      std::string script = std::string("$g = \"") + c.text + "\" * 1.5;";
+      CompiledText compiled(script.c_str(), "test.cs");
+      ASSERT_TRUE(compiled.compiled) << c.text;
+      ASSERT_EQ(2u, compiled.block->globalFloatCount) << c.text;
+      EXPECT_EQ(c.value, compiled.block->globalFloats[0]) << c.text;
+   }
+}
+
 TEST(CodeGeneration, PackagesNameTheirFunctions)
 {
    CompiledText compiled("package P { function N::f() {} };");
