@@ -11,24 +11,14 @@ U32 halved(U32 size)
    return size > 1 ? size / 2 : 1;
 }
 
-// The 2x2 byte filter shared by RGB and RGBA; a one-pixel-wide level pairs
-// rows instead.
-void filterBytes(const U8 *source, U8 *destination, U32 sourceHeight, U32 sourceWidth, U32 channels)
+// The 2x2 byte filter shared by RGB, RGBA and the processor RGB routine:
+// each channel is (sum of four bytes + bias) >> 2. A one-pixel-tall level
+// pairs its row with itself.
+void filterByteBoxes(const U8 *source, U8 *destination, U32 sourceHeight, U32 sourceWidth, U32 channels,
+                     U32 bias)
 {
-   const U32 rowBytes = sourceWidth * channels;
-   const U32 stride = sourceHeight > 1 ? rowBytes : 0;
+   const U32 stride = sourceHeight > 1 ? sourceWidth * channels : 0;
    const U32 outHeight = halved(sourceHeight);
-   if (sourceWidth == 1)
-   {
-      for (U32 k = 0; k < outHeight; k++)
-      {
-         const U8 *a = source + 2 * k * stride;
-         const U8 *b = a + stride;
-         for (U32 c = 0; c < channels; c++)
-            *destination++ = U8((a[c] + b[c] + 1) >> 1);
-      }
-      return;
-   }
    const U32 outWidth = sourceWidth / 2;
    for (U32 y = 0; y < outHeight; y++)
    {
@@ -39,9 +29,32 @@ void filterBytes(const U8 *source, U8 *destination, U32 sourceHeight, U32 source
          const U32 left = 2 * x * channels;
          const U32 right = left + channels;
          for (U32 c = 0; c < channels; c++)
-            *destination++ = U8((top[left + c] + top[right + c] + bottom[left + c] + bottom[right + c] + 2) >> 2);
+            *destination++ = U8((top[left + c] + top[right + c] + bottom[left + c] + bottom[right + c] + bias) >> 2);
       }
    }
+}
+
+// A one-pixel-wide level averages pairs of rows, rounding; a single pixel
+// pairs with itself.
+void filterByteColumn(const U8 *source, U8 *destination, U32 sourceHeight, U32 channels)
+{
+   const U32 stride = sourceHeight > 1 ? channels : 0;
+   const U32 outHeight = halved(sourceHeight);
+   for (U32 k = 0; k < outHeight; k++)
+   {
+      const U8 *a = source + 2 * k * stride;
+      const U8 *b = a + stride;
+      for (U32 c = 0; c < channels; c++)
+         *destination++ = U8((a[c] + b[c] + 1) >> 1);
+   }
+}
+
+void filterBytes(const U8 *source, U8 *destination, U32 sourceHeight, U32 sourceWidth, U32 channels)
+{
+   if (sourceWidth == 1)
+      filterByteColumn(source, destination, sourceHeight, channels);
+   else
+      filterByteBoxes(source, destination, sourceHeight, sourceWidth, channels, 2);
 }
 
 U16 pack5551(U32 red, U32 green, U32 blue)
@@ -123,28 +136,10 @@ void mipFilter5551(const U16 *source, U16 *destination, U32 sourceHeight, U32 so
 
 void mipFilterRGBMMX(const U8 *source, U8 *destination, U32 sourceHeight, U32 sourceWidth)
 {
-   if (sourceHeight == 1 || sourceWidth == 1 || sourceWidth < 4)
-   {
+   if (sourceHeight == 1 || sourceWidth < 4)
       mipFilterRGB(source, destination, sourceHeight, sourceWidth);
-      return;
-   }
-   const U32 rowBytes = sourceWidth * 3;
-   const U32 outHeight = sourceHeight / 2;
-   const U32 outWidth = sourceWidth / 2;
-   for (U32 y = 0; y < outHeight; y++)
-   {
-      const U8 *top = source + 2 * y * rowBytes;
-      const U8 *bottom = top + rowBytes;
-      for (U32 x = 0; x < outWidth; x++)
-      {
-         const U8 *a = top + 6 * x;
-         const U8 *b = bottom + 6 * x;
-         destination[0] = U8((a[0] + a[3] + b[0] + b[3]) >> 2);
-         destination[1] = U8((a[1] + a[4] + b[1] + b[4]) >> 2);
-         destination[2] = U8((a[2] + a[5] + b[2] + b[5]) >> 2);
-         destination += 3;
-      }
-   }
+   else
+      filterByteBoxes(source, destination, sourceHeight, sourceWidth, 3, 0);
 }
 
 void convertRGBTo5551MMX(U8 *pixels, U32 pixelCount)

@@ -70,6 +70,44 @@ TEST(MipFilterRGB, PortableRoundsAndTheProcessorRoutineTruncates)
    }
 }
 
+TEST(MipFilterRGB, EachDestinationPixelAveragesItsOwnTwoByTwoBlock)
+{
+   // Levels of 6x4 and (odd) 5x3: block b of the destination holds red
+   // 4b + {0, 1, 1, 1}, green 9 and blue 10b; an odd last row or column is
+   // outside every block and holds 200. Exactly sized buffers.
+   struct Size { U32 width, height; };
+   for (Size size : {Size{6, 4}, Size{5, 3}})
+   {
+      const U32 outWidth = size.width / 2;
+      const U32 outHeight = size.height / 2;
+      std::vector<U8> source(size.width * size.height * 3, 200);
+      for (U32 y = 0; y < 2 * outHeight; y++)
+      {
+         for (U32 x = 0; x < 2 * outWidth; x++)
+         {
+            const U32 block = (y / 2) * outWidth + x / 2;
+            U8 *pixel = &source[(y * size.width + x) * 3];
+            pixel[0] = U8(4 * block + ((x % 2 == 0 && y % 2 == 0) ? 0 : 1));
+            pixel[1] = 9;
+            pixel[2] = U8(10 * block);
+         }
+      }
+      std::vector<U8> portable(outWidth * outHeight * 3), truncated(outWidth * outHeight * 3);
+      mipFilterRGB(source.data(), portable.data(), size.height, size.width);
+      mipFilterRGBMMX(source.data(), truncated.data(), size.height, size.width);
+      for (U32 block = 0; block < outWidth * outHeight; block++)
+      {
+         SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " block " << block);
+         EXPECT_EQ(portable[3 * block], 4 * block + 1);  // (16b + 3 + 2) >> 2
+         EXPECT_EQ(truncated[3 * block], 4 * block);     // (16b + 3) >> 2
+         EXPECT_EQ(portable[3 * block + 1], 9);
+         EXPECT_EQ(truncated[3 * block + 1], 9);
+         EXPECT_EQ(portable[3 * block + 2], 10 * block);
+         EXPECT_EQ(truncated[3 * block + 2], 10 * block);
+      }
+   }
+}
+
 TEST(MipFilterRGB, NarrowLevelsGoToThePortableRoutine)
 {
    // 8 wide and 1 tall: rounding shows the portable routine ran.
