@@ -539,6 +539,19 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
 #define CRELIX_NEED_INTS(n) do { if (intTop < (n)) CRELIX_STOP("integer stack underflow"); } while (0)
 #define CRELIX_NEED_FLOATS(n) do { if (floatTop < (n)) CRELIX_STOP("float stack underflow"); } while (0)
 #define CRELIX_STEP() do { if (interp.stepLimit && interp.stepsLeft-- == 0) CRELIX_STOP("step limit reached"); } while (0)
+   // A jump instruction's word after it is its target: a taken jump counts a
+   // step and goes there, one not taken steps over the word.
+#define CRELIX_JUMP_IF(taken) \
+   do \
+   { \
+      if (taken) \
+      { \
+         CRELIX_STEP(); \
+         ip = U32(code[ip]); \
+      } \
+      else \
+         ip++; \
+   } while (0)
 
    // Dispatch. With GCC and Clang every instruction ends by jumping straight
    // to the next one's handler through a table (one indirect jump per
@@ -756,79 +769,48 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
 
          CRELIX_CASE(JumpIfFloatZero):
             CRELIX_NEED_FLOATS(1);
-            if (fls[floatTop--] == 0)
-            {
-               CRELIX_STEP();
-               ip = U32(code[ip]);
-            }
-            else
-               ip++;
+            CRELIX_JUMP_IF(fls[floatTop--] == 0);
             CRELIX_NEXT();
 
          CRELIX_CASE(JumpIfIntZero):
             CRELIX_NEED_INTS(1);
-            if (ints[intTop--] == 0)
-            {
-               CRELIX_STEP();
-               ip = U32(code[ip]);
-            }
-            else
-               ip++;
+            CRELIX_JUMP_IF(ints[intTop--] == 0);
             CRELIX_NEXT();
 
          CRELIX_CASE(JumpIfFloatNonZero):
             CRELIX_NEED_FLOATS(1);
-            if (fls[floatTop--] != 0)
-            {
-               CRELIX_STEP();
-               ip = U32(code[ip]);
-            }
-            else
-               ip++;
+            CRELIX_JUMP_IF(fls[floatTop--] != 0);
             CRELIX_NEXT();
 
          CRELIX_CASE(JumpIfIntNonZero):
             CRELIX_NEED_INTS(1);
-            if (ints[intTop--] != 0)
-            {
-               CRELIX_STEP();
-               ip = U32(code[ip]);
-            }
-            else
-               ip++;
+            CRELIX_JUMP_IF(ints[intTop--] != 0);
             CRELIX_NEXT();
 
+         // The keeping jumps leave the tested value for the code they jump
+         // to and drop it only when they fall through.
          CRELIX_CASE(JumpIfIntZeroKeep):
+         {
             CRELIX_NEED_INTS(1);
-            if (ints[intTop] == 0)
-            {
-               CRELIX_STEP();
-               ip = U32(code[ip]);
-            }
-            else
-            {
+            const bool taken = ints[intTop] == 0;
+            if (!taken)
                intTop--;
-               ip++;
-            }
+            CRELIX_JUMP_IF(taken);
             CRELIX_NEXT();
+         }
 
          CRELIX_CASE(JumpIfIntNonZeroKeep):
+         {
             CRELIX_NEED_INTS(1);
-            if (ints[intTop] != 0)
-            {
-               CRELIX_STEP();
-               ip = U32(code[ip]);
-            }
-            else
-            {
+            const bool taken = ints[intTop] != 0;
+            if (!taken)
                intTop--;
-               ip++;
-            }
+            CRELIX_JUMP_IF(taken);
             CRELIX_NEXT();
+         }
 
          CRELIX_CASE(Jump):
-            CRELIX_STEP();
-            ip = U32(code[ip]);
+            CRELIX_JUMP_IF(true);
             CRELIX_NEXT();
 
          CRELIX_CASE(Return):
@@ -1440,6 +1422,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
 
 #undef CRELIX_NEXT
 #undef CRELIX_CASE
+#undef CRELIX_JUMP_IF
 #undef CRELIX_STEP
 #undef CRELIX_NEED_FLOATS
 #undef CRELIX_NEED_INTS

@@ -87,6 +87,25 @@ TEST_F(Interpreter_, ShortCircuitKeepsTheDecidingValue)
    });
 }
 
+TEST_F(Interpreter_, ConditionalJumpsGoOnlyWhereTheirTestSays)
+{
+   expectResults({
+      // A float condition: the loop's entry test and its repeat test.
+      { "%n = 0; %f = 2.5; while (%f) { %f = %f - 0.5; %n++; } return %n;", "5" },
+      { "%n = 0; %f = 0.0; while (%f) { %n++; } return %n;", "0" },
+      { "%f = 0.5; if (%f) return \"taken\"; return \"fell\";", "taken" },
+      // An integer condition.
+      { "%i = 0; while (%i < 3) %i++; return %i;", "3" },
+      { "%i = 5; while (%i < 3) %i++; return %i;", "5" },
+      { "%i = 0; do { %i++; } while (%i < 4) return %i;", "4" },
+      { "%i = 9; do { %i++; } while (%i < 4) return %i;", "10" },
+      // The kept value is the operand's; a fall-through drops it.
+      { "return 2 && 0;", "0" },
+      { "return 0 || 0;", "0" },
+      { "return (1 && 3) + (0 || 4) + (0 && 9) + (6 || 9);", "13" },
+   });
+}
+
 TEST_F(Interpreter_, StringOperations)
 {
    expectResults({
