@@ -49,6 +49,22 @@ namespace
       return c == ' ' || c == '\n' || c == '\t';
    }
 
+   const char* skipLeadingBlanks(const char* text)
+   {
+      while (isTrimmed(*text))
+         text++;
+      return text;
+   }
+
+   // A scratch copy of the text without its trailing blanks.
+   const char* copyWithoutTrailingBlanks(const char* text)
+   {
+      U32 length = U32(strLength(text));
+      while (length > 0 && isTrimmed(text[length - 1]))
+         length--;
+      return scratchCopy(text, length);
+   }
+
    // The unit of a list at a script-given index ("" when it does not exist).
    const char* getUnit(const char* text, S32 index, const char* separators)
    {
@@ -198,30 +214,17 @@ ConsoleFunction(strpos, S32, 3, 4, "(string hay, string needle, int offset=0) Fi
 
 ConsoleFunction(ltrim, const char*, 2, 2, "(string value)")
 {
-   const char* text = argv[1];
-   while (isTrimmed(*text))
-      text++;
-   return text;
+   return skipLeadingBlanks(argv[1]);
 }
 
 ConsoleFunction(rtrim, const char*, 2, 2, "(string value)")
 {
-   const char* text = argv[1];
-   U32 length = U32(strLength(text));
-   while (length > 0 && isTrimmed(text[length - 1]))
-      length--;
-   return scratchCopy(text, length);
+   return copyWithoutTrailingBlanks(argv[1]);
 }
 
 ConsoleFunction(trim, const char*, 2, 2, "(string)")
 {
-   const char* text = argv[1];
-   while (isTrimmed(*text))
-      text++;
-   U32 length = U32(strLength(text));
-   while (length > 0 && isTrimmed(text[length - 1]))
-      length--;
-   return scratchCopy(text, length);
+   return copyWithoutTrailingBlanks(skipLeadingBlanks(argv[1]));
 }
 
 ConsoleFunction(stripChars, const char*, 3, 3, "(string value, string chars) Remove all the characters in chars from value.")
