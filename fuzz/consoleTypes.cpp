@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
    FuzzConsole::start(FuzzConsole::ConsoleOnly);
    if (size < 2)
       return 0;
-   S32 *const types[] = {&TypeString, &TypeCaseString, &TypeS8, &TypeS32, &TypeF32, &TypeBool,
-                         &TypeEnum, &TypeFlag, &TypeColorF, &TypeColorI, &TypeS32Vector,
+   S32 *const types[] = {&TypeString, &TypeCaseString, &TypeFilename, &TypeS8, &TypeS32, &TypeF32,
+                         &TypeBool, &TypeEnum, &TypeFlag, &TypeColorF, &TypeColorI, &TypeS32Vector,
                          &TypeF32Vector, &TypeBoolVector};
    const U32 typeCount = sizeof(types) / sizeof(types[0]);
    S32 type = *types[data[0] % typeCount];
