@@ -6,10 +6,16 @@
 #include "platform/platformMipFilters.h"
 #include "platform/platformString.h"
 
-ProcessorInfo processorInfo = {ProcessorUnknown, "Unknown x86 Compatible", 0, ProcessorPropertyC};
-
 namespace
 {
+
+const char *const UnknownName = "Unknown x86 Compatible";
+
+// Before the string table exists the static name is just as stable.
+const char *internedName(const char *name)
+{
+   return StringTable ? StringTable->insert(name, true) : name;
+}
 
 bool vendorIs(const char *vendor, const char *expected)
 {
@@ -100,6 +106,8 @@ U32 distance(U32 a, U32 b)
 
 } // namespace
 
+ProcessorInfo processorInfo = {ProcessorUnknown, UnknownName, 0, ProcessorPropertyC};
+
 void processorIdentify(ProcessorInfo &info, const char *vendor, U32 signature, U32 features)
 {
    if (features & (1u << 0))
@@ -135,8 +143,7 @@ void processorIdentify(ProcessorInfo &info, const char *vendor, U32 signature, U
       return;
    }
    info.type = identified.type;
-   // Before the string table exists the static name is just as stable.
-   info.name = StringTable ? StringTable->insert(identified.name, true) : identified.name;
+   info.name = internedName(identified.name);
 }
 
 U32 processorRoundSpeed(U32 timed)
@@ -175,7 +182,7 @@ void processorInit()
 {
    Con::printNormal("Processor Init:");
    processorInfo.type = ProcessorUnknown;
-   processorInfo.name = StringTable ? StringTable->insert("Unknown x86 Compatible", true) : "Unknown x86 Compatible";
+   processorInfo.name = internedName(UnknownName);
    processorInfo.mhz = 0;
    processorInfo.properties = ProcessorPropertyC;
 
