@@ -302,9 +302,15 @@ void SimGroup::onRemove()
    {
       SimLockHandle lock(mMutex);
       sortById();
-      for (S32 i = S32(mObjectList.size()) - 1; i >= 0; i--)
+      // A member's callbacks may delete other members: the members are
+      // taken from a copy, each only while it is still in the list.
+      Vector<SimObject *> members(mObjectList);
+      for (U32 i = members.size(); i-- > 0;)
       {
-         SimObject *member = mObjectList[U32(i)];
+         SimObject *member = members[i];
+         bool inPlace = i < mObjectList.size() && mObjectList[i] == member;
+         if (!inPlace && lastIndexOf(mObjectList, member) < 0)
+            continue;
          member->onGroupRemove();
          member->mGroup = nullptr;
          member->unregisterObject();

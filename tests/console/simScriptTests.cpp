@@ -131,3 +131,24 @@ TEST_F(SimScriptTest, MemberDeletingItselfWhileItsGroupGoesIsDestroyedOnceByTheG
    EXPECT_EQ(global("$ssRemoves"), "SsSecondSsFirst");
    EXPECT_EQ(eval("return isObject(SsFirst) || isObject(SsSecond) || isObject(SsOwner);"), "0");
 }
+
+TEST_F(SimScriptTest, MemberDeletingItsSiblingsWhileItsGroupGoesLeavesTheRestToTheGroup)
+{
+   // The last member goes first and deletes both others: neither is
+   // unregistered a second time, and the group ends with none left.
+   eval("function SsSiblingDelete::onRemove(%this)"
+        "{"
+        "   $ssRemoves = $ssRemoves @ %this.getName();"
+        "   if (isObject(SsFirstSibling)) SsFirstSibling.delete();"
+        "   if (isObject(SsSecondSibling)) SsSecondSibling.delete();"
+        "}"
+        "$ssRemoves = \"\";"
+        "new SimGroup(SsSiblings) {"
+        "   new ScriptObject(SsFirstSibling) { class = SsSiblingDelete; };"
+        "   new ScriptObject(SsSecondSibling) { class = SsSiblingDelete; };"
+        "   new ScriptObject(SsThirdSibling) { class = SsSiblingDelete; };"
+        "};");
+   eval("SsSiblings.delete();");
+   EXPECT_EQ(global("$ssRemoves"), "SsThirdSiblingSsFirstSiblingSsSecondSibling");
+   EXPECT_EQ(eval("return isObject(SsFirstSibling) || isObject(SsThirdSibling) || isObject(SsSiblings);"), "0");
+}
