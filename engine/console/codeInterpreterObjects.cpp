@@ -10,8 +10,6 @@
 
 namespace
 {
-   char gPreloadError[256];
-
    // Frees an object that is not registered (never was, or its registration
    // failed and undid itself).
    void destroyUnregistered(ConsoleObject* object)
@@ -168,12 +166,12 @@ S32 add(CodeBlock* block, U32 ip, SimObject* object, bool atRoot, S32 enclosingI
    SimDataBlock* datablock = dynamic_cast<SimDataBlock*>(object);
    if (datablock)
    {
-      gPreloadError[0] = 0;
-      if (!datablock->preload(true, gPreloadError, sizeof(gPreloadError)))
+      char preloadError[256] = "";
+      if (!datablock->preload(true, preloadError, sizeof(preloadError)))
       {
          const char* name = object->getName();
          Con::printError("%s: preload failed for %s: %s.", block->describePosition(ip), name ? name : "",
-                         gPreloadError);
+                         preloadError);
          object->deleteObject();
          return 0;
       }
