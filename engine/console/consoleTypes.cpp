@@ -108,8 +108,7 @@ ConsoleType(TypeString, sizeof(const char *), "string")
 
 ConsoleGetType(TypeString)
 {
-   const char *text = *static_cast<const char **>(data);
-   return text ? text : "";
+   return storedText(data);
 }
 
 ConsoleSetType(TypeString)
@@ -124,8 +123,7 @@ ConsoleType(TypeCaseString, sizeof(const char *), "caseString")
 
 ConsoleGetType(TypeCaseString)
 {
-   const char *text = *static_cast<const char **>(data);
-   return text ? text : "";
+   return storedText(data);
 }
 
 ConsoleSetType(TypeCaseString)

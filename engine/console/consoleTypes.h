@@ -56,6 +56,13 @@ public:
    void setInspectorFieldType(const char *className) { mInspectorFieldType = className; }
    ConsoleBaseType *getNext() const { return mNext; }
 
+   // The text that a type storing one text pointer holds; "" for none.
+   static const char *storedText(const void *data)
+   {
+      const char *text = *static_cast<const char *const *>(data);
+      return text ? text : "";
+   }
+
    static ConsoleBaseType *getListHead() { return smListHead; }
    static S32 getTypeCount() { return smTypeCount; }
    static void buildTypeTable();

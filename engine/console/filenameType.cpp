@@ -15,8 +15,7 @@ ConsolePrepType(TypeFilename, sizeof(const char *), "filename")
 
 ConsoleGetType(TypeFilename)
 {
-   const char *text = *static_cast<const char **>(data);
-   return text ? text : "";
+   return storedText(data);
 }
 
 ConsoleSetType(TypeFilename)
