@@ -392,21 +392,19 @@ bool CodeBlock::parse(const char* fileName, const char* script)
    syntaxError = false;
    freeSyntaxTree();
 
-   ScriptParserInfo* parser = Con::findScriptParser(fileName);
-   if (parser)
-   {
-      setParserPosition(parser->getCurrentFile, parser->getCurrentLine);
-      parser->setScanBuffer(script, fileName);
-      parser->restart(nullptr);
-      parser->parse();
-   }
-   else
-   {
-      setParserPosition(ScriptParser::getCurrentFile, ScriptParser::getCurrentLine);
-      ScriptParser::setScanBuffer(script, fileName);
-      ScriptParser::restart(nullptr);
-      ScriptParser::parse();
-   }
+   // The main grammar serves where no parser is registered (before the
+   // console starts, in tools).
+   static const ScriptParserInfo mainGrammar = { nullptr, "cs",
+                                                 ScriptParser::getCurrentFile, ScriptParser::getCurrentLine,
+                                                 ScriptParser::parse, ScriptParser::restart,
+                                                 ScriptParser::setScanBuffer };
+   const ScriptParserInfo* parser = Con::findScriptParser(fileName);
+   if (!parser)
+      parser = &mainGrammar;
+   setParserPosition(parser->getCurrentFile, parser->getCurrentLine);
+   parser->setScanBuffer(script, fileName);
+   parser->restart(nullptr);
+   parser->parse();
    return !syntaxError;
 }
 
