@@ -25,22 +25,17 @@ namespace
       Namespace *base = rep->getNamespace();
       return base ? base : Con::lookupNamespace(className);
    }
-
-   // The most derived namespace that linking reached.
-   Namespace *chainEnd(Namespace *base, InternedString parentName)
-   {
-      return parentName == base->mName ? base : Namespace::find(parentName);
-   }
 }
 
 //-----------------------------------------------------------------------------
 // ScriptClassLinks
 
-InternedString ScriptClassLinks::link(InternedString base, InternedString superClassName,
-                                      InternedString className, InternedString objectName)
+Namespace *ScriptClassLinks::link(AbstractClassRep *rep, const char *baseName, InternedString superClassName,
+                                  InternedString className, InternedString objectName)
 {
    count = 0;
-   InternedString parentName = base;
+   Namespace *base = baseNamespace(rep, baseName);
+   InternedString parentName = base->mName;
    const InternedString names[MaxLinks] = { superClassName, className, objectName };
    for (U32 i = 0; i < MaxLinks; i++)
    {
@@ -51,7 +46,7 @@ InternedString ScriptClassLinks::link(InternedString base, InternedString superC
       count++;
       parentName = names[i];
    }
-   return parentName;
+   return parentName == base->mName ? base : Namespace::find(parentName);
 }
 
 void ScriptClassLinks::unlink()
@@ -83,8 +78,7 @@ bool ScriptObject::onAdd()
 {
    if (!Parent::onAdd())
       return false;
-   Namespace *base = baseNamespace(&ScriptObject::smClassRep, "ScriptObject");
-   mNamespace = chainEnd(base, mLinks.link(base->mName, mSuperClassName, mClassName, getName()));
+   mNamespace = mLinks.link(&ScriptObject::smClassRep, "ScriptObject", mSuperClassName, mClassName, getName());
    Con::callMethod(this, 1, "onAdd");
    return true;
 }
@@ -116,8 +110,7 @@ bool ScriptGroup::onAdd()
 {
    if (!Parent::onAdd())
       return false;
-   Namespace *base = baseNamespace(&ScriptGroup::smClassRep, "ScriptGroup");
-   mNamespace = chainEnd(base, mLinks.link(base->mName, mSuperClassName, mClassName, getName()));
+   mNamespace = mLinks.link(&ScriptGroup::smClassRep, "ScriptGroup", mSuperClassName, mClassName, getName());
    Con::callMethod(this, 1, "onAdd");
    return true;
 }

@@ -20,10 +20,11 @@ struct ScriptClassLinks
       MaxLinks = 3,
    };
 
-   // Links superClass, class and name below the base namespace, each below
-   // the most derived name linked so far; returns that most derived name.
-   InternedString link(InternedString base, InternedString superClassName, InternedString className,
-                       InternedString objectName);
+   // Links superClass, class and name below the namespace of the class rep
+   // (or of the base name), each below the most derived name linked so far;
+   // returns the namespace of that most derived name.
+   Namespace *link(AbstractClassRep *rep, const char *baseName, InternedString superClassName,
+                   InternedString className, InternedString objectName);
    void unlink();
 
    InternedString parent[MaxLinks];
