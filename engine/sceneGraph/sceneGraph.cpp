@@ -27,13 +27,9 @@ void SceneGraph::insertObject(SceneObject *object)
 
 void SceneGraph::removeObject(SceneObject *object)
 {
-   for (U32 i = 0; i < mObjects.size(); i++)
-   {
-      if (mObjects[i] == object)
-      {
-         mObjects.erase(i);
-         object->mSceneGraph = nullptr;
-         return;
-      }
-   }
+   S32 index = mObjects.indexOf(object);
+   if (index < 0)
+      return;
+   mObjects.erase(U32(index));
+   object->mSceneGraph = nullptr;
 }

@@ -22,15 +22,11 @@ void Container::addObject(SceneObject *object)
 
 void Container::removeObject(SceneObject *object)
 {
-   for (U32 i = 0; i < mObjects.size(); i++)
-   {
-      if (mObjects[i] == object)
-      {
-         mObjects.erase(i);
-         object->mContainer = nullptr;
-         return;
-      }
-   }
+   S32 index = mObjects.indexOf(object);
+   if (index < 0)
+      return;
+   mObjects.erase(U32(index));
+   object->mContainer = nullptr;
 }
 
 void Container::forEachObjectInBox(Container *container, const Box3F &box, U32 mask, FindCallback callback,

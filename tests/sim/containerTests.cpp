@@ -58,3 +58,41 @@ TEST(SceneGraph, ObjectsLeaveTheirSceneAndContainerWhenDestroyed)
    EXPECT_EQ(container.getObjectCount(), 0u);
    EXPECT_TRUE(scene.isClientScene());
 }
+
+TEST(Container, AnObjectMovesBetweenContainersAndAStrangerIsNotRemoved)
+{
+   Container first, second;
+   Box a(0, 1), b(1, 1);
+   first.addObject(&a);
+   second.addObject(&b);
+   second.addObject(&a);
+   EXPECT_EQ(a.getContainer(), &second);
+   EXPECT_EQ(first.getObjectCount(), 0u);
+   EXPECT_EQ(second.getObjectCount(), 2u);
+
+   first.removeObject(&b);   // b belongs to second
+   EXPECT_EQ(b.getContainer(), &second);
+   EXPECT_EQ(second.getObjectCount(), 2u);
+   second.removeObject(&b);
+   EXPECT_EQ(b.getContainer(), nullptr);
+   EXPECT_EQ(second.getObjectCount(), 1u);
+}
+
+TEST(SceneGraph, AnObjectMovesBetweenScenesAndAStrangerIsNotRemoved)
+{
+   SceneGraph first(true), second(false);
+   Box a(0, 1), b(1, 1);
+   first.insertObject(&a);
+   second.insertObject(&b);
+   second.insertObject(&a);
+   EXPECT_EQ(a.getSceneGraph(), &second);
+   EXPECT_EQ(first.getObjectCount(), 0u);
+   EXPECT_EQ(second.getObjectCount(), 2u);
+
+   first.removeObject(&b);   // b belongs to second
+   EXPECT_EQ(b.getSceneGraph(), &second);
+   EXPECT_EQ(second.getObjectCount(), 2u);
+   second.removeObject(&b);
+   EXPECT_EQ(b.getSceneGraph(), nullptr);
+   EXPECT_EQ(second.getObjectCount(), 1u);
+}
