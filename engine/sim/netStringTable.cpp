@@ -83,10 +83,7 @@ U32 NetStringTable::addString(const char *text)
    U32 id = mFirstFree;
    mFirstFree = mEntries[id].next;
 
-   U32 length = U32(strLength(text));
-   char *copy = static_cast<char *>(memoryAlloc(length + 1, true));
-   memCopy(copy, text, length + 1);
-   mEntries[id].text = copy;
+   mEntries[id].text = strDuplicate(text);
    mEntries[id].refCount = 1;
    mEntries[id].next = mBuckets[bucket];
    mBuckets[bucket] = id;
