@@ -215,8 +215,7 @@ bool DemoGame::runEntryScript(S32 argc, const char **argv)
       name = "main.cs";
    else
    {
-      char message[1024];
-      strFormat(message, sizeof(message), "Failed to open \"%s\".", "main.cs");
+      const char *message = "Failed to open \"main.cs\".";
       Con::printError("%s", message);
       Platform::alertOK("Error", message);
       return false;
