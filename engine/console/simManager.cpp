@@ -191,6 +191,23 @@ void Sim::shutdown()
    }
 }
 
+bool Sim::isStartupObject(const SimObject *object)
+{
+   if (!object)
+      return false;
+   const SimObject *const startup[] = {
+      gRootGroup, gActiveActionMapSet, gGhostAlwaysSet, gLightSet, gWayPointSet, gFxReplicatorSet,
+      gFxFoliageSet, gActionMapGroup, gClientGroup, gGuiGroup, gScriptClassGroup, gGuiDataGroup,
+      gTCPGroup, gClientConnectionGroup, gChunkFileGroup, gDataBlockGroup, gQnMissionLightingFilterSet,
+   };
+   for (const SimObject *own : startup)
+   {
+      if (own == object)
+         return true;
+   }
+   return false;
+}
+
 bool Sim::isActive()
 {
    return gRootGroup != nullptr;

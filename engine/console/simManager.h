@@ -53,6 +53,9 @@ namespace Sim
 
    SimGroup *getRootGroup();
    SimDataBlockGroup *getDataBlockGroup();
+   // The root group and the sets and groups made at start-up: the engine
+   // keeps pointers to them, so script may not delete them.
+   bool isStartupObject(const SimObject *object);
 
    // The id that the next registered object without one takes, and the
    // taking of it.

@@ -944,6 +944,14 @@ ConsoleMethod(SimObject, getGroup, S32, 2, 2, "obj.getGroup()")
 
 ConsoleMethod(SimObject, delete, void, 2, 2, "obj.delete()")
 {
+   // The engine keeps pointers to the root group and the start-up sets, so
+   // script may not take them away.
+   if (Sim::isStartupObject(object))
+   {
+      Con::printError("%s::delete - %s belongs to the simulation and can't be deleted.", object->getClassName(),
+                      object->getName());
+      return;
+   }
    object->deleteObject();
 }
 

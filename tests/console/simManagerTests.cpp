@@ -416,3 +416,19 @@ TEST_F(SimManagerTest, WaitingThreadIsReleasedWhenTheSimulationShutsDown)
    EXPECT_EQ(work.result, "");
    Sim::init();
 }
+
+TEST_F(SimManagerTest, StartupObjectsOutliveScriptDeletesUntilShutDown)
+{
+   const char *const names[] = { "RootGroup", "DataBlockGroup", "ScriptClassGroup", "qnMissionLightingFilterSet" };
+   for (const char *name : names)
+   {
+      SimObject *object = Sim::findObject(name);
+      ASSERT_NE(object, nullptr) << name;
+      method(object, "delete");
+      EXPECT_EQ(Sim::findObject(name), object) << name;
+   }
+   EXPECT_EQ(Sim::getRootGroup()->size(), 16u);
+   SimObject *ordinary = registered<SimObject>("OrdinaryObject");
+   method(ordinary, "delete");
+   EXPECT_EQ(Sim::findObject("OrdinaryObject"), nullptr);
+}
