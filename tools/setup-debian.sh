@@ -11,6 +11,14 @@ libgtest-dev libgmock-dev libbenchmark-dev
 zlib1g-dev
 zip unzip
 lua5.4
+xvfb xdotool x11-utils x11-apps
+libx11-dev libxi-dev libxtst-dev libxrandr-dev libxxf86vm-dev libxkbcommon-dev
+libgl-dev libgl1 libglx-mesa0 libgl1-mesa-dri libglu1-mesa libglu1-mesa-dev
+libfreetype-dev libfontconfig-dev fonts-dejavu-core
+libpng-dev libjpeg62-turbo-dev libgif-dev
+libogg-dev libvorbis-dev libtheora-dev libopenal-dev libopenal1
+libevdev-dev telnet
+golang-1.19-src adwaita-icon-theme libjpeg-turbo-progs netpbm giflib-tools
 "
 
 missing=""
