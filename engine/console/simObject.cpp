@@ -140,7 +140,8 @@ SimObject::SimObject()
      mDynamicFields(nullptr),
      mCanSaveDynamicFields(true),
      mInternalName(nullptr),
-     mUnregistering(false)
+     mUnregistering(false),
+     mRegistering(false)
 {
 }
 
@@ -176,7 +177,14 @@ bool SimObject::registerObject()
    if (mObjectName)
       Sim::gNameTable->insert(this);
 
+   mRegistering = true;
    bool added = onAdd();
+   mRegistering = false;
+   // Unregistered by its own onAdd (deleted, or its group deleted): the
+   // registration fails, and the caller frees the object as after any
+   // failed registration.
+   if (mFlags & Removed)
+      return false;
    if (!added)
       unregisterObject();
    return added;
@@ -222,6 +230,10 @@ void SimObject::deleteObject()
    if (mUnregistering)
       return;
    unregisterObject();
+   // Deleted by its own onAdd: the failing registration hands it back to
+   // its creator, which frees it.
+   if (mRegistering)
+      return;
    delete this;
 }
 

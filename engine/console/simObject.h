@@ -202,6 +202,10 @@ private:
    // While unregisterObject runs: its callbacks may delete or unregister
    // the object again, which the running call then finishes.
    bool mUnregistering;
+   // While registerObject runs onAdd: an object deleted by its own onAdd is
+   // unregistered at once and freed by its creator, whose registration
+   // fails, so that onAdd and the creator never run on freed memory.
+   bool mRegistering;
 
    friend class SimGroup;
 

@@ -245,6 +245,12 @@ SimGroup::~SimGroup()
    {
       SimObject *member = mObjectList.last();
       mObjectList.popBack();
+      // A member still inside its own registration is freed by its creator.
+      if (member->mRegistering)
+      {
+         member->mGroup = nullptr;
+         continue;
+      }
       delete member;
    }
 }

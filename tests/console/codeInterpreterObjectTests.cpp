@@ -218,3 +218,24 @@ TEST_F(InterpreterObjects, ASubObjectOfASetJoinsTheRootGroupAndTheSet)
    EXPECT_EQ(Sim::getRootGroup(), member->getGroup());
    EXPECT_EQ(1u, bag->size());
 }
+
+TEST_F(InterpreterObjects, AnObjectDeletedByItsOwnOnAddFailsToRegister)
+{
+   // The sanitizer build catches any touch of the freed object.
+   PrintCapture console;
+   eval("function SelfDeleter::onAdd(%this) { %this.delete(); }");
+   EXPECT_EQ("0", eval("return new ScriptObject(SelfDeleting) { class = SelfDeleter; };"));
+   EXPECT_TRUE(console.has("<input> (1): Register object failed for object SelfDeleting of class ScriptObject."));
+   EXPECT_EQ(nullptr, Sim::findObject("SelfDeleting"));
+}
+
+TEST_F(InterpreterObjects, AnObjectWhoseGroupIsDeletedByItsOnAddFailsToRegister)
+{
+   PrintCapture console;
+   eval("new SimGroup(Doomed);");
+   eval("function GroupDeleter::onAdd(%this) { Doomed.add(%this); Doomed.delete(); }");
+   EXPECT_EQ("0", eval("return new ScriptObject(Orphan) { class = GroupDeleter; };"));
+   EXPECT_TRUE(console.has("Register object failed for object Orphan of class ScriptObject."));
+   EXPECT_EQ(nullptr, Sim::findObject("Orphan"));
+   EXPECT_EQ(nullptr, Sim::findObject("Doomed"));
+}
