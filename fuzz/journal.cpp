@@ -1,7 +1,7 @@
 // Journal playback over arbitrary bytes: every record is checked before it is
 // dispatched, and a damaged journal ends playback.
 #include "console/console.h"
-#include "core/stringTable.h"
+#include "fuzzConsole.h"
 #include "platform/gameInterface.h"
 
 #include <cstdio>
@@ -47,9 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
    {
       started = true;
       std::atexit(removeJournal);
-      if (!StringTable)
-         StringTable::createGlobal();
-      Con::init();
+      FuzzConsole::start(FuzzConsole::ConsoleOnly);
       Con::addConsumer(quiet);
    }
    FILE *file = std::fopen(path.c_str(), "wb");

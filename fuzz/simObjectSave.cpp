@@ -6,6 +6,7 @@
 #include "console/simBase.h"
 #include "core/resManager.h"
 #include "core/stringTable.h"
+#include "fuzzConsole.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -56,8 +57,7 @@ namespace
       atexit(removeDirectory);
       StringTable::createGlobal();
       ResourceManager::createGlobal();
-      Con::init();
-      Sim::init();
+      FuzzConsole::start(FuzzConsole::WithSimulation);
       object = new SimObject;
       object->registerObjectWithName("FuzzSaved");
       object->setDataField(StringTable->insert("note"), nullptr, "kept");

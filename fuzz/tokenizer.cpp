@@ -2,12 +2,16 @@
 // stepping back, as the map-file importer drives it.
 #include "core/memStream.h"
 #include "core/tokenizer.h"
+#include "fuzzConsole.h"
 
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+   // The tokenizer reports through the console, whose log buffer would
+   // otherwise keep every parse error of the run.
+   FuzzConsole::start(FuzzConsole::ConsoleOnly);
    MemStream stream(U32(size), const_cast<uint8_t *>(data), true, false);
    Tokenizer tokenizer;
    if (!tokenizer.openFile(stream, "fuzz"))
