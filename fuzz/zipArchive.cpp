@@ -3,10 +3,10 @@
 // inflating stream, with the CRC check on, as the resource manager reads
 // archives found on disk.
 #include "core/memStream.h"
-#include "core/stringTable.h"
 #include "core/zipAggregate.h"
 #include "core/zipHeaders.h"
 #include "core/zipSubStream.h"
+#include "fuzzConsole.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -52,8 +52,8 @@ namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-   if (!StringTable)
-      StringTable::createGlobal();
+   // Damaged directories print warnings; the console keeps no log of them.
+   FuzzConsole::start(FuzzConsole::ConsoleOnly);
 
    MemStream stream(U32(size), const_cast<uint8_t *>(data), true, false);
    ZipAggregate zip;

@@ -78,6 +78,12 @@ bool ZipAggregate::readDirectory(Stream &stream)
 
 void ZipAggregate::addEntry(const ZipCentralDirFileHeader &header)
 {
+   if (header.nameLength > ZipMaxNameLength)
+   {
+      Con::printWarning("Zip entry name of %u bytes in %s is too long; entry skipped.", U32(header.nameLength),
+                        mPath ? mPath : "");
+      return;
+   }
    const char *entryName = header.name;
    const U32 entryLength = strLength(entryName);
    if (entryLength == 0)
@@ -112,7 +118,10 @@ void ZipAggregate::addEntry(const ZipCentralDirFileHeader &header)
    if (dot && (!slash || dot > slash))
       stemLength = U32(dot - archivePath);
    if (stemLength + 1 + entryLength >= U32(FullNameSize))
+   {
+      Con::printWarning("Zip entry name of %u bytes in %s is too long; entry skipped.", entryLength, archivePath);
       return;
+   }
    memCopy(fullName, archivePath, stemLength);
    fullName[stemLength] = '/';
    memCopy(fullName + stemLength + 1, entryName, entryLength + 1);

@@ -112,7 +112,13 @@ bool ZipCentralDirFileHeader::read(Stream &stream)
    externalAttributes = readLittle32(raw + 38);
    localHeaderOffset = readLittle32(raw + 42);
 
-   if (!readName(stream, nameLength, name) || !zipSkip(stream, U32(extraLength) + commentLength))
+   if (nameLength > ZipMaxNameLength)
+   {
+      name[0] = 0;
+      if (!zipSkip(stream, U32(nameLength) + extraLength + commentLength))
+         return false;
+   }
+   else if (!readName(stream, nameLength, name) || !zipSkip(stream, U32(extraLength) + commentLength))
       return false;
    return record.succeed();
 }

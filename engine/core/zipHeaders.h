@@ -32,7 +32,9 @@
 // Each read() checks the signature and that every byte it needs exists; on
 // failure it puts the stream back at the record's start and returns false, on
 // success it leaves the stream after the record (for a local header: at the
-// entry's data). Names longer than MaxNameLength are refused.
+// entry's data). A local header with a name longer than ZipMaxNameLength is
+// refused; a central directory header with one is read past, with an empty
+// name, so that the entries after it still list.
 #pragma once
 #include "platform/types.h"
 
@@ -93,6 +95,8 @@ struct ZipCentralDirFileHeader
    U16 internalAttributes;
    U32 externalAttributes;
    U32 localHeaderOffset;
+   // Empty when the stored name is longer than ZipMaxNameLength (nameLength
+   // still gives its length).
    char name[ZipMaxNameLength + 1];
 
    bool read(Stream &stream);

@@ -117,6 +117,25 @@ TEST_F(ResourceManagerTest, DiskFileWinsOverArchiveEntry)
    EXPECT_EQ(mConsole.errorCount(), 0u);
 }
 
+TEST_F(ResourceManagerTest, ArchiveWithOneOverlongNameServesItsOtherEntries)
+{
+   TestZipWriter writer;
+   writer.add("ui/a.txt", "first");
+   writer.add("ui/" + std::string(1100, 'n') + ".txt", "unreachable");
+   writer.add("ui/b.txt", "second, deflated and long enough to matter", 8);
+   TempDirectory::writeFile("game.zip", writer.build());
+
+   setModPaths("game");
+   for (const char *name : {"game/ui/a.txt", "game/ui/b.txt"})
+   {
+      Stream *stream = ResourceManager->openStream(name);
+      ASSERT_NE(stream, nullptr) << name;
+      EXPECT_FALSE(readAll(stream).empty());
+      ResourceManager->closeStream(stream);
+   }
+   EXPECT_TRUE(mConsole.has("Zip entry name of 1107 bytes in game.zip is too long; entry skipped."));
+}
+
 TEST_F(ResourceManagerTest, InfoZipArchiveInsideModTreeIsRootedAtItsStem)
 {
    makeDirectory("game/src/ui");

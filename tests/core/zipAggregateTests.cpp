@@ -156,3 +156,26 @@ TEST_F(ZipAggregateTest, EntryClaimingMoreThanItsDataCanInflateToIsLeftOut)
    EXPECT_STREQ(zip.entries()[1].name, "after.txt");
    EXPECT_TRUE(console.hasError("Zip entry 'liar.txt' claims 4294967295 bytes"));
 }
+
+TEST_F(ZipAggregateTest, EntryWithAnOverlongNameIsSkippedAndTheOthersList)
+{
+   // A name past the record buffer's 1023 bytes is skipped with a warning,
+   // and the entries after it still list.
+   const std::string longName = "d/" + std::string(994, 'n') + ".txt";
+   TestZipWriter writer;
+   writer.add("before.txt", "before");
+   writer.add(longName, "long");
+   writer.add(std::string(1024, 'x'), "too long", 8);
+   writer.add("after.txt", "after", 8);
+   std::string archive = writer.build();
+
+   PrintCapture console;
+   MemStream stream(U32(archive.size()), &archive[0], true, false);
+   ZipAggregate zip;
+   ASSERT_TRUE(zip.readDirectory(stream));
+   ASSERT_EQ(zip.entries().size(), 3u);
+   EXPECT_STREQ(zip.entries()[0].name, "before.txt");
+   EXPECT_EQ(std::string(zip.entries()[1].name), longName.substr(2));
+   EXPECT_STREQ(zip.entries()[2].name, "after.txt");
+   EXPECT_TRUE(console.has("Zip entry name of 1024 bytes in  is too long; entry skipped."));
+}
