@@ -1,6 +1,7 @@
 // The script functions of the group "Platform".
 #include "console/console.h"
 #include "console/simManager.h"
+#include "core/resManager.h"
 #include "platform/gameInterface.h"
 #include "platform/platformProcess.h"
 #include "platform/platformTime.h"
@@ -21,6 +22,13 @@ ConsoleFunction(setNetPort, bool, 2, 2, "(int port)Set the network port for the 
 
 ConsoleFunction(saveJournal, void, 2, 2, "(string filename)Save the journal to the specified file.")
 {
+   // A journal is written like any other file a script names: never outside
+   // the game's tree.
+   if (!ResourceManager::isWritablePath(argv[1]))
+   {
+      Con::printError("saveJournal: '%s' is not a writable path; no journal is recorded.", argv[1]);
+      return;
+   }
    GameInterface::startJournalRecording(argv[1]);
 }
 
