@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what is missing, builds the engine and runs it on the demonstration
 # game's default entry script ("main.cs" in game/). Extra arguments go to the
-# engine; the first names another entry script.
+# engine; the first names another entry script. The window opens on $DISPLAY;
+# without a display the run gets a private Xvfb (tools/with-xvfb.sh).
 set -e
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/setup-debian.sh"
@@ -9,4 +10,8 @@ cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCRELIX_TESTS=OFF -DCRELIX_BENCH=OFF >/dev/null
 cmake --build "$root/build" --target crelix
 cd "$root/game"
+if [ -z "$DISPLAY" ]; then
+   echo "run-engine: DISPLAY is not set; running on a private Xvfb display" >&2
+   exec "$root/tools/with-xvfb.sh" "$root/build/crelix" "$@"
+fi
 exec "$root/build/crelix" "$@"

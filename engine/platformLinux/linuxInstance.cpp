@@ -1,11 +1,17 @@
-// The single-instance guard: an abstract local socket named after the user
-// and the guard's name. Binding it fails while another process (or this one)
-// holds it, and the system releases it when the holder ends in any way, so
-// nothing is left behind after a crash.
+// The single-instance guard: an abstract local socket named after the user,
+// the display session and the guard's name. Binding it fails while another
+// process (or this one) holds it, and the system releases it when the holder
+// ends in any way, so nothing is left behind after a crash.
+//
+// Like a desktop session's named lock, the guard belongs to one display
+// session: copies of the engine on the same display ($DISPLAY, "" when
+// there is none) exclude each other, while separate sessions (another X
+// server, such as each test's private one) each have their own.
 #include "platform/platformProcess.h"
 #include "platform/platformString.h"
 #include "platformLinux/linuxPlatform.h"
 
+#include <cstdlib>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -23,8 +29,9 @@ bool Platform::checkOtherInstances(const char *name)
    sockaddr_un address = {};
    address.sun_family = AF_UNIX;
    // Abstract names start with a 0 byte and are not files.
-   S32 length = strFormat(address.sun_path + 1, sizeof(address.sun_path) - 1, "crelix-%u-%s", unsigned(getuid()),
-                          name ? name : "");
+   const char *session = getenv("DISPLAY");
+   S32 length = strFormat(address.sun_path + 1, sizeof(address.sun_path) - 1, "crelix-%u-%s-%s", unsigned(getuid()),
+                          session ? session : "", name ? name : "");
    if (length < 0)
       return false;
    U32 used = U32(length) < sizeof(address.sun_path) - 1 ? U32(length) : U32(sizeof(address.sun_path) - 2);

@@ -2,7 +2,9 @@
 // and ending the process.
 #include "platform/platformProcess.h"
 #include "console/console.h"
+#include "platform/platformWindow.h"
 #include "platformLinux/linuxPlatform.h"
+#include "platformLinux/linuxWindow.h"
 
 #include <csignal>
 #include <cstdio>
@@ -75,6 +77,7 @@ void Platform::init()
    Con::setStdoutEcho(standardOutputIsRead());
    setQuitSignalHandlers(true);
    ignoreBrokenPipes(true);
+   Platform::initKeyboardState();
    platformInitialized = true;
 }
 
@@ -86,6 +89,7 @@ void Platform::shutdown()
    setWindowLocked(false);
    LinuxPlatform::reapChildren();
    LinuxPlatform::releaseInstanceGuard();
+   LinuxWindow::closeDisplay();
 }
 
 bool Platform::isInitialized()
@@ -96,6 +100,7 @@ bool Platform::isInitialized()
 void Platform::setWindowLocked(bool locked)
 {
    mouseLocked = locked;
+   Platform::setMouseClipping();
 }
 
 bool Platform::isWindowLocked()

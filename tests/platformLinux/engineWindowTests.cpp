@@ -1,0 +1,132 @@
+// The engine as a person meets it: a second program on the same display,
+// the close button, the clipboard shared with other programs.
+#include "platform/platformClipboard.h"
+#include "platform/platformProcess.h"
+#include "platformLinux/linuxWindow.h"
+#include "testing/tempDirectory.h"
+#include "testing/xvfbDisplay.h"
+
+#include "platformLinux/x11.h"
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+   const char *OpenWindowScript = "if (createCanvas(\"Crelix Test\"))\n"
+                                  "   echo(\"window open\");\n"
+                                  "else\n"
+                                  "{\n"
+                                  "   echo(\"refused\");\n"
+                                  "   quit();\n"
+                                  "}\n";
+
+   /// Starts the engine on a script of the working directory; its output
+   /// goes to the file.
+   pid_t startEngine(const std::string &script, const std::string &outputFile)
+   {
+      pid_t pid = fork();
+      if (pid == 0)
+      {
+         int out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+         dup2(out, STDOUT_FILENO);
+         dup2(out, STDERR_FILENO);
+         execl(CRELIX_EXECUTABLE, CRELIX_EXECUTABLE, script.c_str(), static_cast<char *>(nullptr));
+         _exit(127);
+      }
+      return pid;
+   }
+
+   /// The exit code, or -1 when the engine did not end within the time.
+   int waitForExit(pid_t pid, int seconds, void (*whileWaiting)() = nullptr)
+   {
+      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+      while (std::chrono::steady_clock::now() < end)
+      {
+         int status = 0;
+         if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+         if (whileWaiting)
+            whileWaiting();
+         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      return -1;
+   }
+
+   void sendClose(Display *display, Window window)
+   {
+      XEvent close = {};
+      close.xclient.type = ClientMessage;
+      close.xclient.window = window;
+      close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+      close.xclient.format = 32;
+      close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+      XSendEvent(display, window, False, 0, &close);
+      XSync(display, False);
+   }
+
+   void pumpOnce()
+   {
+      Platform::pumpMessages();
+   }
+}
+
+class EngineWindowTest : public ::testing::Test
+{
+protected:
+   void SetUp() override { ASSERT_TRUE(xvfb.start()); }
+   void TearDown() override { LinuxWindow::closeDisplay(); }
+
+   XvfbDisplay xvfb;
+   TempDirectory directory;
+};
+
+TEST_F(EngineWindowTest, ASecondCopyIsRefusedAndClosingTheWindowEndsWithZero)
+{
+   TempDirectory::writeFile("window.cs", OpenWindowScript);
+   pid_t first = startEngine("window.cs", "first.txt");
+   std::string found = xvfb.output("timeout 20 xdotool search --sync --classname 'Vantrell Window Class'");
+   ASSERT_FALSE(found.empty()) << TempDirectory::readFile("first.txt");
+   Window window = Window(std::stoul(found));
+   EXPECT_NE(xvfb.output("xprop -id " + found + " WM_NAME").find("Crelix Test"), std::string::npos);
+
+   pid_t second = startEngine("window.cs", "second.txt");
+   EXPECT_EQ(waitForExit(second, 20), 0);
+   EXPECT_NE(TempDirectory::readFile("second.txt").find("refused"), std::string::npos);
+
+   sendClose(LinuxWindow::getDisplay(), window);
+   EXPECT_EQ(waitForExit(first, 20), 0);
+   EXPECT_NE(TempDirectory::readFile("first.txt").find("window open"), std::string::npos);
+}
+
+TEST_F(EngineWindowTest, TheClipboardIsSharedWithOtherPrograms)
+{
+   // The engine reads what this program set.
+   ASSERT_TRUE(Platform::setClipboard("d\xC3\xA9j\xC3\xA0 vu"));
+   TempDirectory::writeFile("read.cs", "echo(\"clip:\" @ getClipboard() @ \":\");\nquit();\n");
+   pid_t reader = startEngine("read.cs", "read.txt");
+   EXPECT_EQ(waitForExit(reader, 20, pumpOnce), 0);
+   EXPECT_NE(TempDirectory::readFile("read.txt").find("clip:d\xC3\xA9j\xC3\xA0 vu:"), std::string::npos)
+      << TempDirectory::readFile("read.txt");
+
+   // And this program reads what the engine set.
+   TempDirectory::writeFile("write.cs", "setClipboard(\"from the engine\");\nschedule(5000, 0, quit);\n");
+   pid_t writer = startEngine("write.cs", "write.txt");
+   std::string text;
+   for (int i = 0; i < 400 && text != "from the engine"; i++)
+   {
+      text = Platform::getClipboard();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+   }
+   EXPECT_EQ(text, "from the engine");
+   kill(writer, SIGTERM);
+   EXPECT_EQ(waitForExit(writer, 20), 0);
+}

@@ -1,0 +1,202 @@
+#include "platformLinux/windowTestFixture.h"
+#include "platform/keyCodes.h"
+
+namespace
+{
+   struct Expected
+   {
+      U16 objInst;
+      U8 action;
+      U8 modifier;
+      U16 ascii;
+   };
+
+   void expectKeys(const std::vector<InputEvent> &events, const std::vector<Expected> &expected)
+   {
+      std::string seen;
+   for (const InputEvent &e : events)
+      seen += std::to_string(e.objInst) + "/" + std::to_string(e.action) + "/" + std::to_string(e.modifier) + " ";
+   ASSERT_EQ(events.size(), expected.size()) << seen;
+      for (size_t i = 0; i < expected.size(); i++)
+      {
+         SCOPED_TRACE(i);
+         EXPECT_EQ(events[i].deviceType, KeyboardDeviceType);
+         EXPECT_EQ(events[i].objType, KeyObjectType);
+         EXPECT_EQ(events[i].objInst, expected[i].objInst);
+         EXPECT_EQ(events[i].action, expected[i].action);
+         EXPECT_EQ(events[i].modifier, expected[i].modifier);
+         EXPECT_EQ(events[i].ascii, expected[i].ascii);
+         EXPECT_EQ(events[i].fValue, expected[i].action == InputBreak ? 0.0f : 1.0f);
+      }
+   }
+}
+
+TEST_F(WindowTest, RightShiftIsItsOwnKeyAndModifiesTheNextKey)
+{
+   // By X key code (evdev + 8), as the keyboard sends them: 62 is the right
+   // shift key (scan code 0x36), 38 the A key.
+   xdotool("keydown 62 keydown 38 keyup 38 keyup 62");
+   pump(4);
+   expectKeys(game.inputs, {
+                              {KEY_RSHIFT, InputMake, 0, 0},
+                              {KEY_A, InputMake, ModifierRightShift, 'A'},
+                              {KEY_A, InputBreak, ModifierRightShift, 'A'},
+                              {KEY_RSHIFT, InputBreak, 0, 0},
+                           });
+   EXPECT_EQ(Platform::getModifierKeys(), 0);
+}
+
+TEST_F(WindowTest, KeysSentTogetherArriveInOrder)
+{
+   xdotool("keydown a keydown b keyup a keyup b");
+   pump(4);
+   expectKeys(game.inputs, {
+                              {KEY_A, InputMake, 0, 'a'},
+                              {KEY_B, InputMake, 0, 'b'},
+                              {KEY_A, InputBreak, 0, 'a'},
+                              {KEY_B, InputBreak, 0, 'b'},
+                           });
+}
+
+TEST_F(WindowTest, ControlAndExtendedKeysGetTheirCodes)
+{
+   // X key codes of left and right control, left alt, home, keypad enter, delete.
+   xdotool("key 37 105 64 110 104 119");
+   pump(12);
+   const U16 codes[] = {KEY_LCONTROL, KEY_RCONTROL, KEY_LALT, KEY_HOME, KEY_NUMPADENTER, KEY_DELETE};
+   std::string seen;
+   for (const InputEvent &e : game.inputs)
+      seen += std::to_string(e.objInst) + "/" + std::to_string(e.action) + " ";
+   ASSERT_EQ(game.inputs.size(), 12u) << seen;
+   for (size_t i = 0; i < 6; i++)
+   {
+      EXPECT_EQ(game.inputs[2 * i].objInst, codes[i]) << i;
+      EXPECT_EQ(game.inputs[2 * i].action, InputMake);
+      EXPECT_EQ(game.inputs[2 * i + 1].action, InputBreak);
+   }
+}
+
+TEST_F(WindowTest, AHeldKeyRepeatsWithoutBreaks)
+{
+   xdotool("keydown x");
+   // The server's auto-repeat starts after its delay (660 ms on Xvfb).
+   std::this_thread::sleep_for(std::chrono::milliseconds(900));
+   xdotool("keyup x");
+   pump(3);
+   ASSERT_GE(game.inputs.size(), 3u);
+   EXPECT_EQ(game.inputs.front().action, InputMake);
+   EXPECT_EQ(game.inputs.back().action, InputBreak);
+   for (size_t i = 1; i + 1 < game.inputs.size(); i++)
+      EXPECT_EQ(game.inputs[i].action, InputRepeat) << i;
+}
+
+TEST_F(WindowTest, MouseButtonsAndMovesBecomeEvents)
+{
+   xdotool("mousemove --window " + windowId() + " 30 40");
+   xdotool("click 1 click 3 click 2");
+   pump(6);
+   const U16 buttons[] = {KEY_BUTTON0, KEY_BUTTON1, KEY_BUTTON2};
+   ASSERT_EQ(game.inputs.size(), 6u);
+   for (size_t i = 0; i < 3; i++)
+   {
+      EXPECT_EQ(game.inputs[2 * i].deviceType, MouseDeviceType);
+      EXPECT_EQ(game.inputs[2 * i].objType, ButtonObjectType);
+      EXPECT_EQ(game.inputs[2 * i].objInst, buttons[i]);
+      EXPECT_EQ(game.inputs[2 * i].action, InputMake);
+      EXPECT_EQ(game.inputs[2 * i + 1].action, InputBreak);
+   }
+   ASSERT_FALSE(game.moves.empty());
+   EXPECT_EQ(game.moves.back().xPos, 30);
+   EXPECT_EQ(game.moves.back().yPos, 40);
+}
+
+TEST_F(WindowTest, WheelClicksWaitingTogetherAreOneTurn)
+{
+   xdotool("mousemove --window " + windowId() + " 10 10");
+   xdotool("click --repeat 2 --delay 1 5");
+   std::this_thread::sleep_for(std::chrono::milliseconds(100));
+   pump(1);
+   ASSERT_EQ(game.inputs.size(), 1u);
+   EXPECT_EQ(game.inputs[0].objType, SI_ZAXIS);
+   EXPECT_EQ(game.inputs[0].action, InputMove);
+   EXPECT_EQ(game.inputs[0].fValue, -240.0f);
+}
+
+TEST_F(WindowTest, SmallWheelDeltasPostNothing)
+{
+   Platform::processMouseWheel(60);
+   Platform::processMouseWheel(-240);
+   game.processEvents();
+   ASSERT_EQ(game.inputs.size(), 1u);
+   EXPECT_EQ(game.inputs[0].fValue, -240.0f);
+}
+
+TEST_F(WindowTest, ALockedMouseReportsItsOffsetAndReturnsToTheCentre)
+{
+   Platform::setWindowLocked(true);
+   pump(0);
+   game.inputs.clear();
+   xdotool("mousemove --window " + windowId() + " " + std::to_string(Width / 2 + 10) + " " +
+           std::to_string(Height / 2));
+   Platform::processLockedMouse();
+   game.processEvents();
+   ASSERT_EQ(game.inputs.size(), 1u);
+   EXPECT_EQ(game.inputs[0].objType, SI_XAXIS);
+   EXPECT_EQ(game.inputs[0].fValue, 10.0f);
+   EXPECT_EQ(game.inputs[0].action, InputMove);
+   // Back at the centre: a second look finds nothing to report.
+   Platform::processLockedMouse();
+   game.processEvents();
+   EXPECT_EQ(game.inputs.size(), 1u);
+   EXPECT_TRUE(game.moves.empty());
+}
+
+TEST_F(WindowTest, LosingTheFocusReleasesHeldButtons)
+{
+   xdotool("mousemove --window " + windowId() + " 10 10");
+   xdotool("mousedown 1");
+   pump(1);
+   ASSERT_EQ(game.inputs.size(), 1u);
+   // Another program's window takes the focus.
+   WindowHandle other = Platform::createCurtain(50, 50);
+   xdotool("windowfocus --sync " + std::to_string(other));
+   pump(2);
+   ASSERT_EQ(game.inputs.size(), 2u);
+   EXPECT_EQ(game.inputs[1].objInst, KEY_BUTTON0);
+   EXPECT_EQ(game.inputs[1].action, InputBreak);
+   EXPECT_FALSE(Platform::isWindowActive());
+   EXPECT_TRUE(Platform::isWindowBackgrounded());
+   xdotool("mouseup 1");
+   Platform::destroyWindow(other);
+}
+
+TEST_F(WindowTest, InputMethodCharactersAreAMakeAndABreak)
+{
+   Platform::processInputMethodChar(0x20AC);
+   Platform::processInputMethodChar(8);
+   game.processEvents();
+   ASSERT_EQ(game.inputs.size(), 4u);
+   EXPECT_EQ(game.inputs[0].ascii, 0x20AC);
+   EXPECT_EQ(game.inputs[0].objInst, 0);
+   EXPECT_EQ(game.inputs[0].action, InputMake);
+   EXPECT_EQ(game.inputs[1].action, InputBreak);
+   EXPECT_EQ(game.inputs[2].objInst, KEY_BACKSPACE);
+}
+
+TEST_F(WindowTest, TheCloseButtonAsksToQuit)
+{
+   // What a window manager sends when the user closes the window.
+   Display *display = LinuxWindow::getDisplay();
+   XEvent close = {};
+   close.xclient.type = ClientMessage;
+   close.xclient.window = Window(window);
+   close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+   close.xclient.format = 32;
+   close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+   XSendEvent(display, Window(window), False, 0, &close);
+   XSync(display, False);
+   bool quit = false;
+   for (int i = 0; i < 100 && !quit; i++)
+      quit = !Platform::pumpMessages();
+   EXPECT_TRUE(quit);
+}
