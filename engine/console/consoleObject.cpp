@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/namespace.h"
 #include "console/typeValidators.h"
+#include "core/bitStream.h"
 #include "platform/platformString.h"
 
 AbstractClassRep *AbstractClassRep::smClassList = nullptr;
@@ -404,4 +405,18 @@ namespace
       ClassRepInitHook() { Con::addInitHook(&AbstractClassRep::initialize); }
    };
    ClassRepInitHook gClassRepInitHook;
+}
+
+//-----------------------------------------------------------------------------
+// Bit streams size network class ids from the class tables.
+
+namespace
+{
+   const BitStream::ClassIndexWidths classIndexWidths = {&AbstractClassRep::getClassBitSize,
+                                                         &AbstractClassRep::getClassCount};
+
+   struct ClassIndexWidthsInstaller
+   {
+      ClassIndexWidthsInstaller() { BitStream::setClassIndexWidths(&classIndexWidths); }
+   } classIndexWidthsInstaller;
 }
