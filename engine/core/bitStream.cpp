@@ -4,6 +4,7 @@
 #include "math/mathPoint.h"
 #include "math/mathQuaternion.h"
 #include "platform/platformMemory.h"
+#include "platform/platformNet.h"
 
 #include <cmath>
 #include <cstring>
@@ -622,6 +623,11 @@ BitStream *BitStream::getSharedPacketStream(U32 readSize)
    sharedPacketStream.mBufSize = MaxPacketBytes;
    sharedPacketStream.mMaxWriteBitNum = MaxPacketBytes << 3;
    return &sharedPacketStream;
+}
+
+void BitStream::sendSharedPacketStream(const NetAddress &address)
+{
+   Net::sendto(address, sharedPacketBuffer, S32(sharedPacketStream.getPosition()));
 }
 
 //------------------------------------------------------------------------------

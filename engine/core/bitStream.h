@@ -119,6 +119,8 @@ public:
    // The one packet stream over its 1500-byte buffer, re-attached with the
    // given read size (1500 when 0) and a write limit of 1500 bytes.
    static BitStream *getSharedPacketStream(U32 readSize = 0);
+   // Sends the shared stream's bytes up to its byte position as one datagram.
+   static void sendSharedPacketStream(const NetAddress &address);
 
    enum
    {

@@ -21,6 +21,7 @@
 #include "platform/platformAssert.h"
 #include "platform/platformCPU.h"
 #include "platform/platformMemory.h"
+#include "platform/platformNet.h"
 #include "platform/platformProcess.h"
 #include "platform/platformTime.h"
 #include "platform/profiler.h"
@@ -133,6 +134,10 @@ void DemoGame::mainLoopPass()
       journalProcess();
    }
    {
+      PROFILE_SCOPE(NetProcessMain);
+      Net::process();
+   }
+   {
       PROFILE_SCOPE(PlatformProcessMain);
       Platform::process();
    }
@@ -148,6 +153,11 @@ void DemoGame::mainLoopPass()
 
 bool DemoGame::initLibraries()
 {
+   if (!Net::init())
+   {
+      Platform::alertOK("Network Error", "Unable to initialize the network... aborting.");
+      return false;
+   }
    PlatformAssert::create();
    ScratchArena::init(ScratchArenaBytes);
 
@@ -284,6 +294,7 @@ void DemoGame::shutdownLibraries()
    StringTable::destroyGlobal();
    ScratchArena::destroy();
    PlatformAssert::destroy();
+   Net::shutdown();
 }
 
 //------------------------------------------------------------------------------

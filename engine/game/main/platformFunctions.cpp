@@ -3,8 +3,11 @@
 #include "console/simManager.h"
 #include "core/resManager.h"
 #include "platform/gameInterface.h"
+#include "platform/platformNet.h"
 #include "platform/platformProcess.h"
 #include "platform/platformTime.h"
+
+#include <cstdlib>
 
 ConsoleFunctionGroupBegin(Platform, "General platform functions.");
 
@@ -16,8 +19,7 @@ ConsoleFunction(lockMouse, void, 2, 2,
 
 ConsoleFunction(setNetPort, bool, 2, 2, "(int port)Set the network port for the game to use.")
 {
-   // Without a socket layer no port can be opened.
-   return false;
+   return Net::openPort(atoi(argv[1]));
 }
 
 ConsoleFunction(saveJournal, void, 2, 2, "(string filename)Save the journal to the specified file.")
