@@ -10,13 +10,27 @@ for (%i = 0; %i < $Game::argc; %i++)
    echo("   " @ %i @ ": " @ $Game::argv[%i]);
 echo("Time scale " @ $timeScale @ ", simulation time " @ getSimTime() @ " ms");
 
+// "-console" keeps the game running with the terminal as its console: each
+// line typed there runs as script (arrows recall lines, tab completes names)
+// until quit() or the window closes.
+$Game::consoleRun = $Game::argv1 $= "-console";
+if ($Game::consoleRun)
+{
+   $Con::Prompt = "crelix> ";
+   enableWinConsole(true);
+   echo("Type script lines; quit(); ends the game.");
+}
+
 if (!createCanvas("Crelix Demo"))
 {
    echo("The game window did not open (another copy running, or no display).");
-   quit();
+   if (!$Game::consoleRun)
+      quit();
 }
-else
+else if (!$Game::consoleRun)
 {
    echo("Game window open: close it, or wait five seconds.");
    schedule(5000, 0, quit);
 }
+else
+   echo("Game window open: close it, or type quit(); to end.");

@@ -12,6 +12,7 @@ cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build "$root/build-test" -j "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$root/tools/lsan-suppressions.txt"
 ctest --test-dir "$root/build-test" -j "$jobs" --output-on-failure --timeout 300
 
 "$root/tools/run-fuzzers.sh" "${FUZZ_SECONDS:-20}"

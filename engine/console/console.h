@@ -121,6 +121,7 @@ namespace Con
    // platform turns it on when something reads standard output; a write
    // that fails turns it off.
    void setStdoutEcho(bool enabled);
+   bool getStdoutEcho();
 
    // Variables ---------------------------------------------------------------
 

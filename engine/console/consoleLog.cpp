@@ -78,6 +78,11 @@ void Con::setStdoutEcho(bool enabled)
    state().stdoutEcho = enabled;
 }
 
+bool Con::getStdoutEcho()
+{
+   return state().stdoutEcho;
+}
+
 void Con::addConsumer(ConsumerCallback callback)
 {
    state().consumers.pushBack(callback);

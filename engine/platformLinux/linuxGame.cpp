@@ -5,6 +5,7 @@
 #include "platform/platformWindow.h"
 #include "platformLinux/linuxPlatform.h"
 #include "platformLinux/linuxWindow.h"
+#include "platformLinux/winConsole.h"
 
 #include "platformLinux/x11.h"
 #include <poll.h>
@@ -53,6 +54,8 @@ S32 Platform::runGame(S32 argc, const char **argv)
 void Platform::process()
 {
    LinuxPlatform::reapChildren();
+   if (WinConsole::isEnabled())
+      WindowsConsole->process();
    if (!Input::isActive())
       processLockedMouse();
    if (!pumpMessages() && Game)

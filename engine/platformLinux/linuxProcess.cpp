@@ -5,6 +5,7 @@
 #include "platform/platformWindow.h"
 #include "platformLinux/linuxPlatform.h"
 #include "platformLinux/linuxWindow.h"
+#include "platformLinux/winConsole.h"
 
 #include <csignal>
 #include <cstdio>
@@ -78,12 +79,14 @@ void Platform::init()
    setQuitSignalHandlers(true);
    ignoreBrokenPipes(true);
    Platform::initKeyboardState();
+   WinConsole::create();
    platformInitialized = true;
 }
 
 void Platform::shutdown()
 {
    platformInitialized = false;
+   WinConsole::destroy();
    setQuitSignalHandlers(false);
    ignoreBrokenPipes(false);
    setWindowLocked(false);
