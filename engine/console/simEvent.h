@@ -12,12 +12,12 @@
 class SimEvent
 {
 public:
-   SimEvent() : nextEvent(nullptr), startTime(0), time(0), sequenceCount(0), destObject(nullptr) {}
+   SimEvent() : queuePosition(0), startTime(0), time(0), sequenceCount(0), destObject(nullptr) {}
    virtual ~SimEvent() {}
 
    virtual void process(SimObject *object) = 0;
 
-   SimEvent *nextEvent;
+   U32 queuePosition;    // its place in the queue's heap while queued
    SimTime startTime;    // when it was posted
    SimTime time;         // when it runs
    U32 sequenceCount;    // from 1, one per post

@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/simDatablock.h"
 #include "console/simEvent.h"
+#include "console/simEventQueue.h"
 #include "console/simObjectTables.h"
 #include "console/simSet.h"
 #include "platform/mutex.h"
@@ -39,10 +40,10 @@ namespace
    SimGroup *gRootGroup = nullptr;
    SimObjectId gNextObjectId = DynamicObjectIdFirst;
 
-   // The event queue, sorted by time; guarded by gQueueMutex.
+   // The pending events and the clock; guarded by gQueueMutex.
    struct EventQueue
    {
-      SimEvent *head = nullptr;
+      SimEventQueue events;
       SimTime currentTime = 0;
       SimTime targetTime = 0;
       U32 nextSequence = 1;
@@ -52,12 +53,7 @@ namespace
 
    SimEvent *findEvent(U32 sequenceNumber)
    {
-      for (SimEvent *event = gQueue.head; event; event = event->nextEvent)
-      {
-         if (event->sequenceCount == sequenceNumber)
-            return event;
-      }
-      return nullptr;
+      return gQueue.events.find(sequenceNumber);
    }
 
    // Another thread's Con::executeCommand: the call runs on the main thread
@@ -124,7 +120,6 @@ namespace
 void Sim::init()
 {
    gQueueMutex = Mutex::create();
-   gQueue.head = nullptr;
    gQueue.currentTime = 0;
    gQueue.targetTime = 0;
    gQueue.nextSequence = 1;
@@ -180,11 +175,8 @@ void Sim::shutdown()
    {
       {
          MutexHandle lock(gQueueMutex);
-         while (SimEvent *event = gQueue.head)
-         {
-            gQueue.head = event->nextEvent;
+         while (SimEvent *event = gQueue.events.popFirst())
             delete event;
-         }
       }
       Mutex::destroy(gQueueMutex);
       gQueueMutex = nullptr;
@@ -299,11 +291,7 @@ U32 Sim::postEvent(SimObject *destination, SimEvent *event, SimTime time)
    event->sequenceCount = gQueue.nextSequence++;
    event->startTime = gQueue.currentTime;
 
-   SimEvent **link = &gQueue.head;
-   while (*link && (*link)->time <= time)
-      link = &(*link)->nextEvent;
-   event->nextEvent = *link;
-   *link = event;
+   gQueue.events.push(event);
    destination->mQueuedEvents.fetch_add(1, std::memory_order_relaxed);
    return event->sequenceCount;
 }
@@ -313,17 +301,11 @@ void Sim::cancelEvent(U32 sequenceNumber)
    if (!gQueueMutex)
       return;
    MutexHandle lock(gQueueMutex);
-   for (SimEvent **link = &gQueue.head; *link; link = &(*link)->nextEvent)
-   {
-      if ((*link)->sequenceCount == sequenceNumber)
-      {
-         SimEvent *event = *link;
-         *link = event->nextEvent;
-         event->destObject->mQueuedEvents.fetch_sub(1, std::memory_order_relaxed);
-         delete event;
-         return;
-      }
-   }
+   SimEvent *event = gQueue.events.remove(sequenceNumber);
+   if (!event)
+      return;
+   event->destObject->mQueuedEvents.fetch_sub(1, std::memory_order_relaxed);
+   delete event;
 }
 
 void Sim::cancelPendingEvents(SimObject *object)
@@ -331,18 +313,12 @@ void Sim::cancelPendingEvents(SimObject *object)
    if (!gQueueMutex || !object || object->mQueuedEvents.load(std::memory_order_relaxed) == 0)
       return;
    MutexHandle lock(gQueueMutex);
-   SimEvent **link = &gQueue.head;
-   while (*link && object->mQueuedEvents.load(std::memory_order_relaxed) != 0)
+   Vector<SimEvent *> removed;
+   gQueue.events.removeFor(object, removed);
+   for (U32 i = 0; i < removed.size(); i++)
    {
-      SimEvent *event = *link;
-      if (event->destObject == object)
-      {
-         *link = event->nextEvent;
-         object->mQueuedEvents.fetch_sub(1, std::memory_order_relaxed);
-         delete event;
-      }
-      else
-         link = &event->nextEvent;
+      object->mQueuedEvents.fetch_sub(1, std::memory_order_relaxed);
+      delete removed[i];
    }
 }
 
@@ -403,10 +379,9 @@ void Sim::advanceToTime(SimTime target)
       return;
    MutexHandle lock(gQueueMutex);
    gQueue.targetTime = target;
-   while (gQueue.head && gQueue.head->time <= target)
+   while (gQueue.events.first() && gQueue.events.first()->time <= target)
    {
-      SimEvent *event = gQueue.head;
-      gQueue.head = event->nextEvent;
+      SimEvent *event = gQueue.events.popFirst();
       gQueue.currentTime = event->time;
       SimObject *destination = event->destObject;
       destination->mQueuedEvents.fetch_sub(1, std::memory_order_relaxed);
