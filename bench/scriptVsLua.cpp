@@ -9,7 +9,12 @@
 #include "luaProcess.h"
 #include "console/codeBlock.h"
 #include "console/console.h"
+#include "console/simBase.h"
 #include "core/stringTable.h"
+#include "platform/memoryManager.h"
+#include "platform/platformMemory.h"
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +62,31 @@ namespace
          "local function build(n) local s = '' for i = 0, n - 1 do s = s .. (i % 10) end return #s .. ':' .. s:sub(12346, 12350) end\n"
          "return build(40000)",
       },
+      {
+         "field access (300k)",
+         "$benchFields = new ScriptObject() { x = 1; y = 3; z = 0; };"
+         "function fieldLoop(%n) { %o = $benchFields; %o.z = 0;"
+         "  for (%i = 0; %i < %n; %i++) %o.z = %o.z + %o.x * %o.y; return %o.z; }",
+         "return fieldLoop(300000);",
+         "local o = { x = 1, y = 3, z = 0 }\n"
+         "local function fieldLoop(n) o.z = 0 for i = 0, n - 1 do o.z = o.z + o.x * o.y end "
+         "return string.format('%d', o.z) end\n"
+         "return fieldLoop(300000)",
+      },
+      {
+         "method calls (300k)",
+         "function BenchCounter::add(%this, %value) { %this.total = %this.total + %value; }"
+         "$benchCounter = new ScriptObject() { class = BenchCounter; total = 0; };"
+         "function methodLoop(%n) { %o = $benchCounter; %o.total = 0;"
+         "  for (%i = 0; %i < %n; %i++) %o.add(1); return %o.total; }",
+         "return methodLoop(300000);",
+         "local Counter = {} Counter.__index = Counter\n"
+         "function Counter:add(value) self.total = self.total + value end\n"
+         "local o = setmetatable({ total = 0 }, Counter)\n"
+         "local function methodLoop(n) o.total = 0 for i = 0, n - 1 do o:add(1) end "
+         "return string.format('%d', o.total) end\n"
+         "return methodLoop(300000)",
+      },
    };
 
    double cpuSeconds()
@@ -91,6 +121,60 @@ namespace
       return block->compileExec(nullptr, text, false, -1);
    }
 
+   // Heap bytes per object: ObjectCount objects with three fields made
+   // and kept, against the heap before.
+   enum
+   {
+      ObjectCount = 10000
+   };
+
+   void addFreeBlock(U32 size, void* user)
+   {
+      // A block costs its header besides its payload.
+      *static_cast<double*>(user) += double(size) + MemoryHeap::HeaderBytes;
+   }
+
+   void sumFreeBytes(MemoryHeap& heap, void* user)
+   {
+      heap.visitFreeBlocks(addFreeBlock, user);
+   }
+
+   // Bytes in use: the system allocator's count, or the engine heap's pools
+   // less their free blocks.
+   double heapBytesInUse()
+   {
+      if (!MemoryManager::getHeap())
+         return double(mallinfo2().uordblks);
+      double freeBytes = 0;
+      MemoryManager::withHeapLocked(sumFreeBytes, &freeBytes);
+      return -freeBytes;
+   }
+
+   double engineObjectBytes()
+   {
+      evaluate("$benchObjects = new SimSet();");
+      // A large free block first, so that the objects come from it rather
+      // than from a pool taken in the middle of the count.
+      memoryFree(memoryAlloc(32 << 20, true));
+      const double before = heapBytesInUse();
+      evaluate("for (%i = 0; %i < 10000; %i++) $benchObjects.add(new ScriptObject() { a = 1; b = 2; c = 3; });");
+      const double after = heapBytesInUse();
+      evaluate("$benchObjects.deleteAll();");
+      return (after - before) / ObjectCount;
+   }
+
+   bool luaTableBytes(double& bytes)
+   {
+      const char* program =
+         "collectgarbage() collectgarbage('stop')\n"
+         "local before = collectgarbage('count')\n"
+         "local keep = {}\n"
+         "for i = 1, 10000 do keep[i] = { a = 1, b = 2, c = 3 } end\n"
+         "io.write(string.format('%.3f x', (collectgarbage('count') - before) * 1024 / 10000))\n";
+      std::string output, ignored;
+      return runLuaProcess({"-"}, program, output) && readLuaTiming(output, bytes, ignored);
+   }
+
    void runEngine(const Workload& work, int repetitions, double& seconds, std::string& checksum)
    {
       evaluate(work.engineSetup);
@@ -112,6 +196,7 @@ int main(int argc, char** argv)
    const int only = argc > 2 ? std::atoi(argv[2]) : -1;
    StringTable::createGlobal();
    Con::init();
+   Sim::init();
 
    std::printf("%-30s %12s %12s %8s  %s\n", "workload", "engine (s)", "Lua (s)", "ratio", "checksum");
    bool allMatch = true;
@@ -136,6 +221,17 @@ int main(int argc, char** argv)
                   luaSeconds > 0 ? engineSeconds / luaSeconds : 0.0, engineSum.c_str(),
                   match ? "" : " != Lua ", match ? "" : luaSum.c_str());
    }
+   if (only < 0)
+   {
+      double luaBytes = 0;
+      const double engineBytes = engineObjectBytes();
+      if (luaTableBytes(luaBytes))
+         std::printf("%-30s %12.0f %12.0f %8.2f  (bytes per object with 3 fields)\n", "memory per object",
+                     engineBytes, luaBytes, luaBytes > 0 ? engineBytes / luaBytes : 0.0);
+      else
+         std::printf("%-30s %12.0f %12s\n", "memory per object", engineBytes, "-");
+   }
+   Sim::shutdown();
    Con::shutdown();
    return allMatch ? 0 : 1;
 }

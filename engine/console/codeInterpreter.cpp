@@ -20,6 +20,8 @@
 #include "platform/platformMemory.h"
 #include "platform/platformString.h"
 
+#include <cstdlib>
+
 using namespace Compiler;
 
 namespace
@@ -56,6 +58,22 @@ namespace
 
 namespace Interpreter
 {
+
+namespace
+{
+   bool plainRequested()
+   {
+      const char* plain = getenv("CRELIX_SCRIPT_PLAIN");
+      return plain && plain[0];
+   }
+}
+
+bool gFastPaths = !plainRequested();
+
+void setFastPaths(bool on)
+{
+   gFastPaths = on;
+}
 
 U32 intStackDepth()
 {
@@ -362,6 +380,17 @@ namespace
       return ScriptNumbers::textToFloat(strings.currentText());
    }
 
+   // Sim::findObject of a text, without parsing a number the string stack
+   // formatted itself and without the path and name rules for a plain id.
+   inline SimObject* findObjectFast(const ScriptStringStack& strings, const char* text)
+   {
+      S32 id;
+      U32 length;
+      if ((strings.knownInteger(text, id) || ScriptNumbers::isIntegerText(text, id, length)) && id >= 0)
+         return ScriptObjects::findById(id);
+      return ScriptObjects::find(text);
+   }
+
    // Turns a tag literal into a network tag the first time it runs: the text
    // is interned in the tagged-string table and its first byte becomes 0x01
    // followed by the tag id in decimal. A tag constant owns at least 7 bytes;
@@ -467,8 +496,11 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
          VariableTable::Entry* parameter = name[0] == '$' ? state.mGlobalVars.findOrAdd(name)
                                                           : state.mFrames.last()->findOrAdd(name);
          S32 known;
+         U32 knownLength;
          if (strings.knownInteger(argv[i + 1], known))
             parameter->setIntegerText(argv[i + 1], strings.knownIntegerLength(), known);
+         else if (Interpreter::fastPaths() && ScriptNumbers::isIntegerText(argv[i + 1], known, knownLength))
+            parameter->setIntegerText(argv[i + 1], knownLength, known);
          else
             parameter->setText(argv[i + 1]);
          variables.remember(name, parameter);
@@ -954,7 +986,12 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             CRELIX_NEXT();
 
          CRELIX_CASE(LoadVarString):
-            strings.setText(variable ? variable->getText() : nullptr);
+            // An integer variable's text is the "%d" form of its number: the
+            // string stack knows it as that number.
+            if (variable && variable->holdsIntegerText() && Interpreter::fastPaths())
+               strings.setIntegerText(variable->getText(), variable->mIntValue);
+            else
+               strings.setText(variable ? variable->getText() : nullptr);
             if (variable && variable->mType == VariableTable::Entry::TypeInternalString)
                append.loaded(variable, strings, ip - 1);
             else
@@ -976,8 +1013,11 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
          CRELIX_CASE(StoreVarString):
             if (variable)
             {
+               S32 known;
                if (append.canStore(variable, strings, ip - 1, code))
                   variable->setTextAfterPrefix(strings.currentText(), strings.currentLength(), append.length);
+               else if (Interpreter::fastPaths() && strings.knownInteger(strings.currentText(), known))
+                  variable->setIntegerText(strings.currentText(), strings.currentLength(), known);
                else
                   variable->setText(strings.currentText(), strings.currentLength());
             }
@@ -985,8 +1025,12 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             CRELIX_NEXT();
 
          CRELIX_CASE(SelectObject):
-            currentObject = ScriptObjects::find(strings.currentText());
+         {
+            // A text the stack formatted from a number is an id: no parsing.
+            currentObject = Interpreter::fastPaths() ? findObjectFast(strings, strings.currentText())
+                                                     : ScriptObjects::find(strings.currentText());
             CRELIX_NEXT();
+         }
 
          CRELIX_CASE(SelectNewObject):
             currentObject = interp.newObjects.size() > objectBase ? interp.newObjects.last().object : nullptr;
@@ -1008,8 +1052,11 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             if (currentObject)
             {
                CRELIX_SAVE_TOPS();
-               value = S64(U32(ScriptNumbers::textToInt(
-                  ScriptObjects::getField(currentObject, interp.currentField, interp.fieldIndex))));
+               // The field table keeps the numbers of a value until it changes.
+               value = S64(U32(Interpreter::fastPaths()
+                                  ? ScriptObjects::getFieldInt(currentObject, interp.currentField, interp.fieldIndex)
+                                  : ScriptNumbers::textToInt(ScriptObjects::getField(
+                                       currentObject, interp.currentField, interp.fieldIndex))));
                CRELIX_LOAD_TOPS();
             }
             CRELIX_PUSH_INT(value);
@@ -1022,8 +1069,10 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             if (currentObject)
             {
                CRELIX_SAVE_TOPS();
-               value = ScriptNumbers::textToFloat(
-                  ScriptObjects::getField(currentObject, interp.currentField, interp.fieldIndex));
+               value = Interpreter::fastPaths()
+                          ? ScriptObjects::getFieldFloat(currentObject, interp.currentField, interp.fieldIndex)
+                          : ScriptNumbers::textToFloat(
+                               ScriptObjects::getField(currentObject, interp.currentField, interp.fieldIndex));
                CRELIX_LOAD_TOPS();
             }
             CRELIX_PUSH_FLOAT(value);
@@ -1180,7 +1229,9 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             SimObject* savedThis = state.mThisObject;
             if (callType == MethodCall)
             {
-               SimObject* object = callArgc > 1 ? ScriptObjects::find(callArgv[1]) : nullptr;
+               SimObject* object = callArgc < 2               ? nullptr
+                                   : Interpreter::fastPaths() ? findObjectFast(strings, callArgv[1])
+                                                              : ScriptObjects::find(callArgv[1]);
                if (!object)
                {
                   Con::printWarning("%s: Unable to find object: '%s' attempting to call function '%s'",

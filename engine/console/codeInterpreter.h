@@ -41,6 +41,16 @@ namespace Interpreter
    // True while an evaluation is being stopped after an error.
    bool isAborting();
 
+   // The interpreter's fast paths (numbers kept beside their texts, objects
+   // found by id without parsing, cached field numbers, ...) give exactly
+   // the results, texts and messages of the plain paths; turning them off
+   // exists for differential testing. On by default; an environment
+   // variable CRELIX_SCRIPT_PLAIN set to a non-empty value at start-up turns
+   // them off.
+   void setFastPaths(bool on);
+   extern bool gFastPaths;   // read through fastPaths()
+   inline bool fastPaths() { return gFastPaths; }
+
    // What the remote debugger is told of running script.
    class DebugHooks
    {

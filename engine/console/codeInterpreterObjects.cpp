@@ -26,6 +26,11 @@ SimObject* find(const char* text)
    return Sim::findObject(text);
 }
 
+SimObject* findById(S32 id)
+{
+   return Sim::findObjectById(SimObjectId(id));
+}
+
 const char* getField(SimObject* object, InternedString field, const char* index)
 {
    return object->getDataField(field, index[0] ? index : nullptr);

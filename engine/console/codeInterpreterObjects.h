@@ -13,6 +13,8 @@ namespace ScriptObjects
 {
    // Sim::findObject of a text (a name or an id); null when none.
    SimObject* find(const char* text);
+   // The registered object of that id; null when none.
+   SimObject* findById(S32 id);
 
    // A field's text ("" when unset); an empty index text means no index.
    const char* getField(SimObject* object, InternedString field, const char* index);

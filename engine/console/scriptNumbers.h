@@ -27,6 +27,29 @@ namespace ScriptNumbers
    U32 formatInt(char* buffer, S32 value);
    U32 formatFloat(char* buffer, F64 value);
 
+   // True when the text is exactly what formatInt prints for some value of
+   // at most nine digits (no blanks, no '+', no leading zeros), which atoi
+   // and atof then read as that value; gives the value and the length.
+   inline bool isIntegerText(const char* text, S32& value, U32& length)
+   {
+      const char* digits = text[0] == '-' ? text + 1 : text;
+      if (digits[0] < '0' || digits[0] > '9' || (digits[0] == '0' && (digits[1] || digits != text)))
+         return false;
+      S32 magnitude = 0;
+      U32 count = 0;
+      for (; digits[count] >= '0' && digits[count] <= '9'; count++)
+      {
+         if (count == 9)
+            return false;
+         magnitude = magnitude * 10 + (digits[count] - '0');
+      }
+      if (digits[count])
+         return false;
+      value = digits != text ? -magnitude : magnitude;
+      length = count + U32(digits - text);
+      return true;
+   }
+
    // True when "%g" prints the value as the integer `whole` (an integral
    // value below 10^6 in magnitude, not negative zero).
    inline bool isPlainInteger(F64 value, S32& whole)

@@ -157,6 +157,12 @@ void ScriptStringStack::setInt(S32 value)
    rememberInteger(value);
 }
 
+void ScriptStringStack::setIntegerText(const char *text, S32 value)
+{
+   setText(text);
+   rememberInteger(value);
+}
+
 void ScriptStringStack::setFloat(F64 value)
 {
    S32 whole;

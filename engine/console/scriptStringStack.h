@@ -42,6 +42,9 @@ public:
    void setText(const char *text);
    void setInt(S32 value);
    void setFloat(F64 value);
+   // The same as setText for a text that is the "%d" form of value (its
+   // caller knows): the stack knows it as that number, as after setInt.
+   void setIntegerText(const char *text, S32 value);
    const char *currentText() const { return mBuffer + mStart; }
    U32 currentLength() const { return mLength; }
    // The last integer set as the current string (by setInt, or by setFloat

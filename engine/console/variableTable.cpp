@@ -1,4 +1,5 @@
 #include "console/variableTable.h"
+#include "console/codeInterpreter.h"
 #include "console/consoleTypes.h"
 #include "console/scriptExecState.h"
 #include "console/scriptNumbers.h"
@@ -52,6 +53,7 @@ VariableTable::Entry::~Entry()
 void VariableTable::Entry::freeText()
 {
    mVersion++;
+   mStaleNumbers &= ~(TextFormatted | IntegerText);
    if (mBufferSize)
       memoryFree(mText);
    mText = gEmptyText;
@@ -68,7 +70,9 @@ const char *VariableTable::Entry::getText()
    case TypeInternalFloat:
       // The number is formatted into the variable's own buffer, so reading
       // a number costs no scratch space and the text lives until the next
-      // change of the variable.
+      // change of the variable; until then it is not formatted again.
+      if ((mStaleNumbers & TextFormatted) && Interpreter::fastPaths())
+         return mText;
       if (mBufferSize < NumberTextSize)
       {
          freeText();
@@ -79,6 +83,7 @@ const char *VariableTable::Entry::getText()
          ScriptNumbers::formatInt(mText, mIntValue);
       else
          ScriptNumbers::formatFloat(mText, F64(mFloatValue));
+      mStaleNumbers |= TextFormatted;
       return mText;
    default:
       return Con::getData(mType, mEngineData, 0);
@@ -128,7 +133,7 @@ void VariableTable::Entry::setIntegerText(const char *text, U32 length, S32 valu
       return;
    mIntValue = value;
    mFloatValue = F32(value);
-   mStaleNumbers = 0;
+   mStaleNumbers = IntegerText;
 }
 
 void VariableTable::Entry::setTextAfterPrefix(const char *text, U32 length, U32 prefixLength)

@@ -2,7 +2,8 @@
 //
 // A variable keeps a text, an integer and a float form. Setting the text sets
 // the other two by atoi and atof (both 0 for a text longer than 255
-// characters); setting a number frees the text and formats it again on read.
+// characters); setting a number drops the text, which is formatted on the
+// first read after the change.
 // A variable bound to an engine variable reads and writes through the console
 // type of that variable instead.
 //
@@ -31,6 +32,11 @@ public:
       {
          StaleInt = 1,
          StaleFloat = 2,
+         // A number's text in mText is up to date (cleared by every change).
+         TextFormatted = 4,
+         // A text that is the "%d" form of mIntValue (set by setIntegerText,
+         // cleared by every change).
+         IntegerText = 8,
       };
 
       InternedString mName;
@@ -39,7 +45,8 @@ public:
       char *mText;          // own buffer, or the shared empty text
       S32 mIntValue;        // read through getInt and getFloat: a text's
       F32 mFloatValue;      // numbers are computed on first use
-      U8 mStaleNumbers;     // StaleInt | StaleFloat: not yet computed from mText
+      U8 mStaleNumbers;     // StaleInt | StaleFloat: not yet computed from mText;
+                            // TextFormatted, IntegerText: see above
       U32 mBufferSize;      // bytes of mText when it is an own buffer
       void *mEngineData;    // the bound engine variable (console types only)
       U32 mVersion;         // changes with every change of the text or the kind,
@@ -96,6 +103,12 @@ public:
       S32 getInt();
       F32 getFloat();
       bool isEngineBound() const { return mType >= 0; }
+      // True when the text is known to be the "%d" form of mIntValue.
+      bool holdsIntegerText() const
+      {
+         return mType == TypeInternalInt ||
+                (mType == TypeInternalString && (mStaleNumbers & IntegerText));
+      }
       // Drops the own text buffer; the variable shows the shared empty text.
       void freeText();
 

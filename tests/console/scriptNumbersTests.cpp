@@ -74,3 +74,30 @@ TEST(ScriptNumbers, FormattingMatchesPrintf)
       EXPECT_EQ(std::strlen(expected), length);
    }
 }
+
+TEST(ScriptNumbers, IntegerTextsAreExactlyTheFormattedOnes)
+{
+   // Every text accepted prints back the same through formatInt and reads
+   // back the same through atoi; everything formatInt would not print (or a
+   // number of ten digits) is refused.
+   const char *accepted[] = { "0", "7", "-7", "10", "123456789", "-123456789", "999999999" };
+   const char *refused[] = { "", "-", "-0", "007", "+5", " 5", "5 ", "1e3", "1.0", "12abc", "0x10",
+                             "1234567890", "-1234567890", "--1", "1-" };
+   char buffer[NumberTextSize];
+   for (const char *text : accepted)
+   {
+      S32 value = 0;
+      U32 length = 0;
+      ASSERT_TRUE(isIntegerText(text, value, length)) << text;
+      EXPECT_EQ(std::atoi(text), value) << text;
+      EXPECT_EQ(std::strlen(text), length) << text;
+      formatInt(buffer, value);
+      EXPECT_STREQ(text, buffer);
+   }
+   for (const char *text : refused)
+   {
+      S32 value;
+      U32 length;
+      EXPECT_FALSE(isIntegerText(text, value, length)) << text;
+   }
+}

@@ -1,0 +1,277 @@
+// The interpreter's fast paths against its plain paths: every script here and
+// every script of the fuzz corpora runs once each way, each run in a child
+// process forked from the same state, and the two runs must print exactly
+// the same lines (level and text) and give the same result. (The console
+// tests and the script tests also run as a whole with the fast paths off:
+// see tests/CMakeLists.txt.)
+#include "consoleTestEnvironment.h"
+#include "console/codeBlock.h"
+#include "console/codeInterpreter.h"
+#include "console/console.h"
+#include "console/simBase.h"
+#include "core/memStream.h"
+#include "core/stringTable.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+   int gOutput = -1;   // the child's end of the pipe
+
+   void writeAll(const std::string &text)
+   {
+      const char *at = text.data();
+      size_t left = text.size();
+      while (left > 0)
+      {
+         const ssize_t written = write(gOutput, at, left);
+         if (written <= 0)
+            return;
+         at += written;
+         left -= size_t(written);
+      }
+   }
+
+   void forward(S32 level, const char *text)
+   {
+      writeAll(std::to_string(level) + ":" + text + "\n");
+   }
+
+   // Reports every stop at a breakpoint and continues.
+   class BreakpointRecorder : public Interpreter::DebugHooks
+   {
+   public:
+      bool isConnected() override { return true; }
+      void pushStackFrame() override { writeAll("push frame\n"); }
+      void popStackFrame() override { writeAll("pop frame\n"); }
+      void executionStopped(CodeBlock *, U32 line) override { writeAll("stopped at " + std::to_string(line) + "\n"); }
+   };
+
+   enum class Source
+   {
+      Text,           // script text, compiled and run
+      TextWithBreaks, // the same with a breakpoint on every line
+      Compiled,       // a compiled file after its version word
+   };
+
+   void runInChild(Source source, const std::string &input)
+   {
+      Sim::init();
+      Interpreter::setStepLimit(200000);
+      Con::addConsumer(forward);
+      std::string result;
+      if (source == Source::Compiled)
+      {
+         MemStream stream(U32(input.size()), const_cast<char *>(input.data()), true, false);
+         CodeBlock *block = new CodeBlock();
+         if (block->read(StringTable->insert("differential/run.cs"), stream))
+            result = block->exec(0, nullptr, nullptr, 0, nullptr, false, nullptr, -1);
+         else
+            delete block;
+      }
+      else
+      {
+         CodeBlock *block = new CodeBlock();
+         BreakpointRecorder recorder;
+         if (!block->compileText(StringTable->insert("differential/run.cs"), input.c_str()))
+            delete block;
+         else
+         {
+            if (source == Source::TextWithBreaks)
+            {
+               block->breakOnAllLines();
+               Interpreter::setDebugHooks(&recorder);
+            }
+            result = block->exec(0, nullptr, nullptr, 0, nullptr, false, nullptr, -1);
+            Interpreter::setDebugHooks(nullptr);
+         }
+      }
+      writeAll("result:" + result + "\n");
+   }
+
+   // What one run printed, and how its process ended.
+   std::string runOnce(Source source, const std::string &input, bool fastPaths)
+   {
+      int pipeEnds[2];
+      if (pipe(pipeEnds) != 0)
+         return "no pipe";
+      std::fflush(nullptr);
+      const pid_t child = fork();
+      if (child == 0)
+      {
+         close(pipeEnds[0]);
+         gOutput = pipeEnds[1];
+         Interpreter::setFastPaths(fastPaths);
+         runInChild(source, input);
+         _exit(0);
+      }
+      close(pipeEnds[1]);
+      std::string output;
+      char buffer[4096];
+      for (;;)
+      {
+         const ssize_t got = read(pipeEnds[0], buffer, sizeof(buffer));
+         if (got <= 0)
+            break;
+         output.append(buffer, size_t(got));
+      }
+      close(pipeEnds[0]);
+      int status = 0;
+      waitpid(child, &status, 0);
+      output += "exit:" + std::to_string(status) + "\n";
+      return output;
+   }
+
+   void expectSameBothWays(Source source, const std::string &input, const std::string &what)
+   {
+      const std::string fast = runOnce(source, input, true);
+      const std::string plain = runOnce(source, input, false);
+      EXPECT_EQ(fast, plain) << what;
+      EXPECT_NE(fast.find("exit:0\n"), std::string::npos) << what << "\n" << fast;
+   }
+
+   std::string readFile(const std::string &path)
+   {
+      std::ifstream file(path, std::ios::binary);
+      std::ostringstream text;
+      text << file.rdbuf();
+      return text.str();
+   }
+
+   // The files of a folder with that extension, sorted.
+   std::vector<std::string> filesIn(const std::string &folder, const std::string &extension)
+   {
+      std::vector<std::string> files;
+      if (DIR *dir = opendir(folder.c_str()))
+      {
+         while (dirent *entry = readdir(dir))
+         {
+            const std::string name = entry->d_name;
+            if (name.size() > extension.size() &&
+                name.compare(name.size() - extension.size(), extension.size(), extension) == 0)
+               files.push_back(folder + "/" + name);
+         }
+         closedir(dir);
+      }
+      std::sort(files.begin(), files.end());
+      return files;
+   }
+
+   std::string testData()
+   {
+      const char *data = std::getenv("CRELIX_TEST_DATA");
+      return data ? data : ".";
+   }
+
+   class FastPathDifferential : public ::testing::Test
+   {
+   protected:
+      void SetUp() override
+      {
+         // These choose the paths themselves; once is enough.
+         const char *plain = std::getenv("CRELIX_SCRIPT_PLAIN");
+         if (plain && plain[0])
+            GTEST_SKIP() << "runs both ways in the ordinary test run";
+         consoleTest::start();
+      }
+   };
+
+   // Each script prints what it computes; the fast paths must not change a
+   // byte of it.
+   const char *const GuardScripts[] = {
+      // eval creating and reading a function's locals, both ways round
+      "function evalLocals(%a) { eval(\"%made = %a * 2;\"); %x = 3; eval(\"echo(%x + %made);\");"
+      "  echo(%made); %made++; eval(\"echo(%made);\"); return %x; }"
+      "echo(evalLocals(21));",
+      // arrays built from a local index, read by name through eval
+      "function arrays() { for (%i = 0; %i < 4; %i++) %a[%i] = %i * 10;"
+      "  echo(%a2 @ \"/\" @ %a[3]); eval(\"echo(%a1);\"); %k = 2; eval(\"echo(%a[%k]);\"); }"
+      "arrays();",
+      // unassigned locals and globals with the warning on
+      "$Con::warnUndefinedVariables = 1;"
+      "function unassigned(%p) { echo(%q @ \"|\" @ %p); %r = %r + 1; echo(%r); echo($noSuchGlobal); }"
+      "unassigned(); unassigned(7); $Con::warnUndefinedVariables = 0;",
+      // trace lines of nested calls, with numbers and texts as arguments
+      "function inner(%a, %b) { return %a @ %b; } function outer(%n) { return inner(%n + 1, \"x\") * 2; }"
+      "trace(1); echo(outer(4)); echo(outer(\"5.5\")); trace(0);",
+      // recursion into the depth limit
+      "function deep(%n) { return deep(%n + 1); } echo(deep(0)); echo(\"after\");",
+      "function count(%n) { if (%n <= 0) return 0; return 1 + count(%n - 1); } echo(count(500));",
+      // the step limit
+      "function spin() { for (%i = 0; 1; %i++) %j = %i; } spin(); echo(\"never\");",
+      // a deleted object read through the variable that held it
+      "%o = new ScriptObject() { x = 5; }; echo(%o.x); %o.delete(); echo(%o.x + 1); echo(%o.x);",
+      "function deleted() { %o = new ScriptObject() { x = 5; }; %id = %o; %o.delete(); echo(%o.x);"
+      "  %o = %id; echo(%o.x * 2); %o.x = 3; echo(%o.x); } deleted();",
+      // fields whose texts are not plain numbers
+      "function fields() { %o = new ScriptObject() { a = \"12abc\"; b = \"1e3\"; c = \" 5\"; d = 2e9; e = \"-0\"; };"
+      "  echo(%o.a + 1); echo(%o.a * 1.5); echo(%o.a | 0); echo(%o.b + 1); echo(%o.b | 0); echo(%o.c + 1);"
+      "  echo(%o.c | 0); echo(%o.d + 1); echo(%o.d | 0); echo(%o.d); echo(%o.e + 0); echo(%o.e @ \"\");"
+      "  %o.d = %o.d * 2; echo(%o.d); %o.d = 12; echo(%o.d + 1); %o.a[1] = 7; echo(%o.a[1] + %o.a1);"
+      "  %o.delete(); } fields();",
+      // ids as numbers, texts and names; negative and odd-looking ones
+      "function ids() { %o = new ScriptObject(IdTarget) { v = 4; }; %n = %o + 0; %t = %o @ \"\";"
+      "  echo(%n.v @ %t.v @ IdTarget.v); %m = -1; echo(%m.v); %z = 0; echo(%z.v); %big = 2147483647;"
+      "  echo(%big.v); %f = %n + 0.5; echo(%f.v); %s = \"0\" @ %n; echo(%s.v); %p = %n @ \"/x\"; echo(%p.v);"
+      "  %o.delete(); } ids();",
+      // method calls on numeric and textual ids; %this as a number
+      "function Counter::add(%this, %v) { %this.total = %this.total + %v; return %this + 0; }"
+      "function methods() { %o = new ScriptObject() { class = Counter; total = 1; };"
+      "  for (%i = 0; %i < 5; %i++) %r = %o.add(%i); echo(%o.total); echo(%r == %o);"
+      "  %t = %o @ \"\"; %t.add(10); echo(%o.total); %o.noSuchMethod(); %o.delete(); %o.add(1); } methods();",
+      // numbers in variables read as texts after each kind of change
+      "function numbers() { %i = 7; echo(%i @ \"\"); %i++; echo(%i @ \"\"); %i = 1.5; echo(%i @ \"\");"
+      "  %i = %i * 2; echo(%i); %i = \"12\"; echo(%i + 1); %i = -2147483648; echo(%i @ \"\"); %i--; echo(%i);"
+      "  %j = 1e10; echo(%j); %j = %j / 3; echo(%j); $g = 5; $g++; echo($g @ \"\"); } numbers();",
+      // building texts in loops, appending to numbers
+      "function texts() { %s = 1; for (%i = 0; %i < 20; %i++) %s = %s @ %i; echo(%s);"
+      "  %n = 5; %n = %n @ \"x\"; echo(%n); } texts();",
+   };
+}
+
+TEST_F(FastPathDifferential, GuardScriptsPrintTheSameBothWays)
+{
+   for (const char *script : GuardScripts)
+      expectSameBothWays(Source::Text, script, script);
+}
+
+TEST_F(FastPathDifferential, BreakpointsStopAtTheSameLinesBothWays)
+{
+   const std::string script = "function stepped(%n)\n{\n   %sum = 0;\n   for (%i = 0; %i < %n; %i++)\n"
+                              "      %sum = %sum + %i;\n   return %sum;\n}\necho(stepped(3));\n"
+                              "%o = new ScriptObject() { x = 2; };\necho(%o.x * 3);\n";
+   expectSameBothWays(Source::TextWithBreaks, script, script);
+   const std::string both = runOnce(Source::TextWithBreaks, script, true);
+   EXPECT_NE(both.find("stopped at 5\n"), std::string::npos) << both;
+}
+
+TEST_F(FastPathDifferential, FuzzCorpusScriptsPrintTheSameBothWays)
+{
+   const std::string corpus = testData() + "/../fuzz/corpus/";
+   std::vector<std::string> files = filesIn(corpus + "scriptEval", ".cs");
+   const std::vector<std::string> compilerFiles = filesIn(corpus + "scriptCompiler", ".cs");
+   files.insert(files.end(), compilerFiles.begin(), compilerFiles.end());
+   ASSERT_GE(files.size(), 5u);
+   for (const std::string &file : files)
+      expectSameBothWays(Source::Text, readFile(file), file);
+}
+
+TEST_F(FastPathDifferential, FuzzCorpusCompiledFilesRunTheSameBothWays)
+{
+   const std::vector<std::string> files = filesIn(testData() + "/../fuzz/corpus/compiledRun", ".bin");
+   ASSERT_GE(files.size(), 3u);
+   for (const std::string &file : files)
+      expectSameBothWays(Source::Compiled, readFile(file), file);
+}
