@@ -6,6 +6,9 @@
 // Usage: bench_scriptVsLua [repetitions [workload]]
 //    repetitions: default 3, the best time counts; workload: run only that one
 //    (its number from 0), for profiling.
+//        bench_scriptVsLua --lua workload
+//    prints that workload's Lua chunk (bench/scriptInstructions.sh counts the
+//    instructions of both sides under callgrind).
 #include "luaProcess.h"
 #include "console/codeBlock.h"
 #include "console/console.h"
@@ -192,6 +195,15 @@ namespace
 
 int main(int argc, char** argv)
 {
+   const int workloadCount = int(sizeof(Workloads) / sizeof(Workloads[0]));
+   if (argc > 1 && std::strcmp(argv[1], "--lua") == 0)
+   {
+      const int index = argc > 2 ? std::atoi(argv[2]) : -1;
+      if (index < 0 || index >= workloadCount)
+         return 1;
+      std::fputs(Workloads[index].lua, stdout);
+      return 0;
+   }
    const int repetitions = argc > 1 ? std::atoi(argv[1]) : 3;
    const int only = argc > 2 ? std::atoi(argv[2]) : -1;
    StringTable::createGlobal();
@@ -200,7 +212,7 @@ int main(int argc, char** argv)
 
    std::printf("%-30s %12s %12s %8s  %s\n", "workload", "engine (s)", "Lua (s)", "ratio", "checksum");
    bool allMatch = true;
-   for (int index = 0; index < int(sizeof(Workloads) / sizeof(Workloads[0])); index++)
+   for (int index = 0; index < workloadCount; index++)
    {
       const Workload& work = Workloads[index];
       if (only >= 0 && index != only)
