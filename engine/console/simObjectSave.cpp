@@ -7,13 +7,16 @@
 //    //--- OBJECT WRITE END ---
 //    ...lines after the block...           kept
 //
+// The new file is written beside the old one and moved over it only when
+// every line was written, so a failed save leaves the old file whole.
+//
 // A file without the begin marker keeps all its lines and gets the block
 // appended. A file with a begin marker but no end marker keeps the lines
 // after the begin marker too: they follow the new block.
 #include "console/simObject.h"
 
 #include "console/console.h"
-#include "core/fileStream.h"
+#include "core/fileReplacement.h"
 #include "core/resManager.h"
 #include "core/tVector.h"
 #include "platform/platformMemory.h"
@@ -109,10 +112,12 @@ bool SimObject::save(const char *fileName, bool selectedOnly)
       return false;
    FileLines oldLines(fileName);
 
-   // The resource manager refuses paths outside the working directory.
-   FileStream stream;
-   if (!ResourceManager || !ResourceManager->openWritableFile(stream, fileName, File::Write))
+   // The resource manager's rule refuses paths outside the working
+   // directory. The new file replaces the old one only once it is whole.
+   FileReplacement replacement;
+   if (!ResourceManager || !replacement.open(fileName))
       return false;
+   Stream &stream = replacement.stream();
 
    setRootVariable("$DocRoot", fileName, true);
    setRootVariable("$ModRoot", fileName, false);
@@ -134,8 +139,12 @@ bool SimObject::save(const char *fileName, bool selectedOnly)
    for (U32 i = rest; i < oldLines.size(); i++)
       writeLine(stream, oldLines[i]);
 
-   stream.close();
    Con::setVariableString("$DocRoot", "");
    Con::setVariableString("$ModRoot", "");
+   if (!replacement.commit())
+   {
+      Con::printError("SimObject::save - could not write %s; the old file is kept.", fileName);
+      return false;
+   }
    return true;
 }

@@ -4,6 +4,7 @@
 #include "console/scriptExecState.h"
 #include "console/scriptNumbers.h"
 #include "console/escapeSequences.h"
+#include "core/fileReplacement.h"
 #include "core/fileStream.h"
 #include "core/findMatch.h"
 #include "core/resManager.h"
@@ -442,18 +443,31 @@ void VariableTable::writeMatching(const char *pattern, const char *fileName, boo
       return;
    sortArray(matching.address(), matching.size(), sizeof(Entry *), compareEntryNames);
 
-   FileStream stream;
+   // A new file replaces the old one only once it is whole; an append goes
+   // straight to the end of the file.
+   FileReplacement replacement;
+   FileStream appended;
+   Stream *stream = nullptr;
    if (fileName)
    {
-      bool opened = ResourceManager &&
-                    ResourceManager->openWritableFile(stream, fileName, append ? File::ReadWrite : File::Write);
+      bool opened = false;
+      if (append)
+      {
+         opened = ResourceManager && ResourceManager->openWritableFile(appended, fileName, File::ReadWrite);
+         if (opened)
+            appended.setPosition(appended.getSize());
+         stream = &appended;
+      }
+      else
+      {
+         opened = ResourceManager && replacement.open(fileName);
+         stream = &replacement.stream();
+      }
       if (!opened)
       {
          Con::printError("Unable to open file '%s for writing.", fileName);
          return;
       }
-      if (append)
-         stream.setPosition(stream.getSize());
    }
 
    const char *lineEnd = fileName ? "\r\n" : "";
@@ -472,12 +486,16 @@ void VariableTable::writeMatching(const char *pattern, const char *fileName, boo
          strFormat(line, sizeof(line), "%s = \"%s\";%s", entry->mName, escaped, lineEnd);
       }
       if (fileName)
-         stream.writeBytes(U32(strLength(line)), line);
+         stream->writeBytes(U32(strLength(line)), line);
       else
          Con::printNormal("%s", line);
    }
-   if (fileName)
-      stream.close();
+   if (!fileName)
+      return;
+   if (append && !appended.closeAfterWriting())
+      Con::printError("export: could not write all of %s.", fileName);
+   else if (!append && !replacement.commit())
+      Con::printError("export: could not write %s; the old file is kept.", fileName);
 }
 
 void VariableTable::removeMatching(const char *pattern)

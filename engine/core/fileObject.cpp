@@ -18,7 +18,7 @@ namespace
    const char *const LineBreak = "\r\n";
 }
 
-FileObject::FileObject() : mBuffer(nullptr), mSize(0), mPosition(0)
+FileObject::FileObject() : mWriteFailureReported(false), mBuffer(nullptr), mSize(0), mPosition(0)
 {
 }
 
@@ -29,7 +29,10 @@ FileObject::~FileObject()
 
 void FileObject::close()
 {
+   if (isOpenForWriting() && !mStream.closeAfterWriting() && !mWriteFailureReported)
+      Con::printError("FileObject::close - the file could not be written completely.");
    mStream.close();
+   mWriteFailureReported = false;
    memoryFree(mBuffer);
    mBuffer = nullptr;
    mSize = 0;
@@ -121,6 +124,7 @@ void FileObject::writeLine(const char *text)
       return;
    mStream.writeBytes(strLength(text), text);
    mStream.writeBytes(2, LineBreak);
+   checkWrites("writeLine");
 }
 
 void FileObject::writeObject(SimObject *object, const char *prepend)
@@ -132,6 +136,16 @@ void FileObject::writeObject(SimObject *object, const char *prepend)
    mStream.writeBytes(strLength(prepend), prepend);
    object->write(mStream, 0, 0);
    mStream.writeBytes(2, LineBreak);
+   checkWrites("writeObject");
+}
+
+void FileObject::checkWrites(const char *operation)
+{
+   const StreamStatus status = mStream.getStatus();
+   if (status == Stream::Ok || status == Stream::EndOfStream || mWriteFailureReported)
+      return;
+   mWriteFailureReported = true;
+   Con::printError("FileObject::%s - could not write to the file; this and later lines are lost.", operation);
 }
 
 //-----------------------------------------------------------------------------

@@ -35,7 +35,11 @@ public:
 
 private:
    bool isOpenForWriting() const;
+   // After writes: a write that failed (disk full, file-size limit) is
+   // reported once per open file, since later lines are lost too.
+   void checkWrites(const char *operation);
 
+   bool mWriteFailureReported;
    U8 *mBuffer;
    U32 mSize;
    U32 mPosition;

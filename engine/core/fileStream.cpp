@@ -70,6 +70,15 @@ void FileStream::close()
    mEndOfFile = false;
 }
 
+bool FileStream::closeAfterWriting()
+{
+   if (mStatus == Closed)
+      return false;
+   const bool written = (mStatus == Ok || mStatus == EndOfStream) && flush();
+   close();
+   return written;
+}
+
 bool FileStream::flush()
 {
    if (!mDirty)

@@ -26,6 +26,10 @@ public:
    // ReadWrite all three. On failure the file's status is kept.
    bool open(const char *path, File::AccessMode mode);
    void close();
+   // Flushes and closes a file that was written; false when a write failed
+   // (a failed write leaves the status at IOError and later writes are
+   // refused) or the flush did, so the file on disk is short.
+   bool closeAfterWriting();
    bool flush();
 
    bool readBytes(U32 size, void *buffer) override;

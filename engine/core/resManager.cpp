@@ -802,7 +802,12 @@ bool ResourceManager::openWritableFile(FileStream &stream, const char *path, Fil
       return false;
    if (!Platform::createPath(path) || !stream.open(path, mode))
       return false;
+   recordWrittenFile(path);
+   return true;
+}
 
+void ResourceManager::recordWrittenFile(const char *path)
+{
    InternedString dir, name;
    splitPathName(path, dir, name);
    ResourceObject *object = findOrCreate(dir, name);
@@ -810,7 +815,6 @@ bool ResourceManager::openWritableFile(FileStream &stream, const char *path, Fil
    object->fileOffset = 0;
    object->fileSize = object->compressedSize = 0;
    mDictionary.reinsertAfter(object, ResourceObject::PlainFileFlag);
-   return true;
 }
 
 //-----------------------------------------------------------------------------

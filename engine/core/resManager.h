@@ -177,6 +177,9 @@ public:
    // Opens a file for writing (creating the directories along its path) and
    // records it as a plain file; refuses names that isWritableFileName does.
    bool openWritableFile(FileStream &stream, const char *path, File::AccessMode mode);
+   // Records a file that was written (or moved into place) on disk as a
+   // plain file of that name.
+   void recordWrittenFile(const char *path);
    // False for an absolute path, a drive name or any ".." component.
    static bool isWritablePath(const char *path);
    // Whether openWritableFile accepts the name: a writable path that also

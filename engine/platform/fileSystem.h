@@ -39,6 +39,8 @@ namespace Platform
    void toBackSlashes(char *path);
 
    bool deleteFile(const char *path);
+   // Moves a file to a new name in one step, replacing a file of that name.
+   bool renameFile(const char *from, const char *to);
    bool touchFile(const char *path);
    bool getFileTimes(const char *path, FileTime *creationTime, FileTime *modificationTime);
    // 1 when a is later, -1 when earlier, 0 when equal.

@@ -7,9 +7,11 @@
 #include "platformLinux/linuxPath.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <cstdio>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -219,6 +221,15 @@ bool Platform::deleteFile(const char *path)
    if (!hostPath(path, resolved, sizeof(resolved), MaxDeletePathLength))
       return false;
    return unlink(resolved) == 0;
+}
+
+bool Platform::renameFile(const char *from, const char *to)
+{
+   char resolvedFrom[MaxQueryPathLength + 1];
+   char resolvedTo[MaxQueryPathLength + 1];
+   if (!hostPath(from, resolvedFrom, sizeof(resolvedFrom)) || !hostPath(to, resolvedTo, sizeof(resolvedTo)))
+      return false;
+   return rename(resolvedFrom, resolvedTo) == 0;
 }
 
 bool Platform::touchFile(const char *path)

@@ -39,22 +39,27 @@ namespace
    }
 
    // A write to a pipe whose reader has gone (the engine's output piped into
-   // a program that stopped reading) fails instead of ending the process, so
-   // that shut-down still runs. The disposition found at start comes back at
-   // the end.
-   struct sigaction brokenPipeAtStart;
+   // a program that stopped reading), or past the process's file-size limit,
+   // fails instead of ending the process, so that the writer reports it and
+   // shut-down still runs. The dispositions found at start come back at the
+   // end.
+   const int WriteFailureSignals[] = {SIGPIPE, SIGXFSZ};
+   struct sigaction writeFailuresAtStart[2];
 
-   void ignoreBrokenPipes(bool ignore)
+   void ignoreWriteFailureSignals(bool ignore)
    {
-      if (ignore)
+      for (U32 i = 0; i < 2; i++)
       {
-         struct sigaction action = {};
-         action.sa_handler = SIG_IGN;
-         sigemptyset(&action.sa_mask);
-         sigaction(SIGPIPE, &action, &brokenPipeAtStart);
+         if (ignore)
+         {
+            struct sigaction action = {};
+            action.sa_handler = SIG_IGN;
+            sigemptyset(&action.sa_mask);
+            sigaction(WriteFailureSignals[i], &action, &writeFailuresAtStart[i]);
+         }
+         else
+            sigaction(WriteFailureSignals[i], &writeFailuresAtStart[i], nullptr);
       }
-      else
-         sigaction(SIGPIPE, &brokenPipeAtStart, nullptr);
    }
 
    // The console's lines go to standard output when something reads it: a
@@ -77,7 +82,7 @@ void Platform::init()
    // The terminal stands in for the console window.
    Con::setStdoutEcho(standardOutputIsRead());
    setQuitSignalHandlers(true);
-   ignoreBrokenPipes(true);
+   ignoreWriteFailureSignals(true);
    Platform::initKeyboardState();
    WinConsole::create();
    platformInitialized = true;
@@ -88,7 +93,7 @@ void Platform::shutdown()
    platformInitialized = false;
    WinConsole::destroy();
    setQuitSignalHandlers(false);
-   ignoreBrokenPipes(false);
+   ignoreWriteFailureSignals(false);
    setWindowLocked(false);
    LinuxPlatform::reapChildren();
    LinuxPlatform::releaseInstanceGuard();

@@ -4,7 +4,8 @@
 # <script>.out and its exit code the "// exit: N" line (default 0). A
 # "// replay: ..." line runs it a second time in the same folder with those
 # arguments; that run must print exactly what the first printed (a script
-# with a replay line needs no .out file).
+# with a replay line needs no .out file). A "// ulimit: ..." line runs crelix
+# under those shell limits (such as "-f 128", in 512-byte blocks).
 #
 # Called as: cmake -DCRELIX=<exe> -DSCRIPT=<file.cs> -DWORK=<folder> -P runScriptTest.cmake
 get_filename_component(base "${SCRIPT}" NAME_WE)
@@ -15,6 +16,7 @@ file(STRINGS "${SCRIPT}" fileLine REGEX "^// file: ")
 file(STRINGS "${SCRIPT}" argsLine REGEX "^// args: ")
 file(STRINGS "${SCRIPT}" exitLine REGEX "^// exit: ")
 file(STRINGS "${SCRIPT}" replayLine REGEX "^// replay: ")
+file(STRINGS "${SCRIPT}" ulimitLine REGEX "^// ulimit: ")
 set(target "main.cs")
 if(fileLine)
    string(REGEX REPLACE "^// file: " "" target "${fileLine}")
@@ -33,7 +35,12 @@ file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 configure_file("${SCRIPT}" "${WORK}/${target}" COPYONLY)
 
-execute_process(COMMAND "${CRELIX}" ${arguments}
+set(launcher "")
+if(ulimitLine)
+   string(REGEX REPLACE "^// ulimit: " "" limits "${ulimitLine}")
+   set(launcher sh -c "ulimit ${limits} && exec \"$0\" \"$@\"")
+endif()
+execute_process(COMMAND ${launcher} "${CRELIX}" ${arguments}
                 WORKING_DIRECTORY "${WORK}"
                 OUTPUT_VARIABLE output
                 ERROR_VARIABLE errors
