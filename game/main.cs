@@ -21,16 +21,30 @@ if ($Game::consoleRun)
    echo("Type script lines; quit(); ends the game.");
 }
 
+// "-telnet <port> <password>" opens the telnet remote console, a plain-text
+// service that is off unless a script opens it: "telnet 127.0.0.1 <port>",
+// give the password, then type script lines. The game then runs a minute.
+$runTime = 5000;
+for (%i = 1; %i + 2 < $Game::argc; %i++)
+   if ($Game::argv[%i] $= "-telnet")
+   {
+      telnetSetParameters($Game::argv[%i + 1], $Game::argv[%i + 2], "");
+      echo("Telnet console on port " @ $Game::argv[%i + 1] @ " for a minute.");
+      $runTime = 60000;
+   }
+
 if (!createCanvas("Crelix Demo"))
 {
    echo("The game window did not open (another copy running, or no display).");
-   if (!$Game::consoleRun)
+   if (!$Game::consoleRun && $runTime > 5000)
+      schedule($runTime, 0, quit);
+   else if (!$Game::consoleRun)
       quit();
 }
 else if (!$Game::consoleRun)
 {
-   echo("Game window open: close it, or wait five seconds.");
-   schedule(5000, 0, quit);
+   echo("Game window open: close it, or wait " @ $runTime / 1000 @ " seconds.");
+   schedule($runTime, 0, quit);
 }
 else
    echo("Game window open: close it, or type quit(); to end.");

@@ -4,6 +4,7 @@
 #include "console/simEvent.h"
 #include "console/simManager.h"
 #include "console/simSet.h"
+#include "console/telnetConsole.h"
 #include "core/fileStream.h"
 #include "core/resManager.h"
 #include "core/scratchArena.h"
@@ -141,6 +142,11 @@ void DemoGame::mainLoopPass()
       PROFILE_SCOPE(PlatformProcessMain);
       Platform::process();
    }
+   if (TelnetConsole *telnet = TelnetConsole::get())
+   {
+      PROFILE_SCOPE(TelconsoleProcessMain);
+      telnet->process();
+   }
    {
       PROFILE_SCOPE(TimeManagerProcessMain);
       TimeManager::process();
@@ -166,6 +172,7 @@ bool DemoGame::initLibraries()
 
    Con::init();
    NetStringTable::create();
+   TelnetConsole::create();
 
    processorInit();
    mathInstall(0);
@@ -288,6 +295,7 @@ void DemoGame::shutdownLibraries()
    if (ResourceManager)
       ResourceManager->purge();
    Platform::shutdown();
+   TelnetConsole::destroy();
    NetStringTable::destroy();
    Con::shutdown();
    ResourceManager::destroyGlobal();

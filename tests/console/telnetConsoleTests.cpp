@@ -1,0 +1,239 @@
+#include "console/telnetConsole.h"
+#include "console/console.h"
+#include "console/consoleTestEnvironment.h"
+#include "platform/gameInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+   class LineGame : public GameInterface
+   {
+   public:
+      LineGame() { setRunning(true); }
+      void processConsoleEvent(const ConsoleEvent *event) override
+      {
+         lines.push_back(event->data);
+         sizes.push_back(event->size);
+      }
+      std::vector<std::string> lines;
+      std::vector<U16> sizes;
+   };
+
+   U16 freePort()
+   {
+      int s = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in a;
+      memset(&a, 0, sizeof(a));
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      bind(s, reinterpret_cast<sockaddr *>(&a), sizeof(a));
+      socklen_t length = sizeof(a);
+      getsockname(s, reinterpret_cast<sockaddr *>(&a), &length);
+      close(s);
+      return ntohs(a.sin_port);
+   }
+
+   class TelnetConsoleTest : public ::testing::Test
+   {
+   protected:
+      void SetUp() override
+      {
+         consoleTest::start();
+         Con::setVariableString("$Con::Prompt", "% ");
+         TelnetConsole::create();
+         port = freePort();
+      }
+
+      void TearDown() override
+      {
+         for (int s : clients)
+            close(s);
+         TelnetConsole::destroy();
+      }
+
+      TelnetConsole &console() { return *TelnetConsole::get(); }
+
+      /// Connects a client and reads the greeting.
+      int connectClient()
+      {
+         int s = socket(AF_INET, SOCK_STREAM, 0);
+         sockaddr_in a;
+         memset(&a, 0, sizeof(a));
+         a.sin_family = AF_INET;
+         a.sin_port = htons(port);
+         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+         EXPECT_EQ(connect(s, reinterpret_cast<sockaddr *>(&a), sizeof(a)), 0);
+         clients.push_back(s);
+         std::string greeting = readFor(s, 48);
+         EXPECT_EQ(greeting, std::string("Crelix Telnet Remote Console\r\n\r\nEnter Password:\0", 48));
+         return s;
+      }
+
+      void type(int s, const std::string &text) { ASSERT_EQ(write(s, text.data(), text.size()), ssize_t(text.size())); }
+
+      /// Runs the console and collects what the client receives until count
+      /// bytes came or 200 ms passed without anything.
+      std::string readFor(int s, size_t count = 4096)
+      {
+         std::string got;
+         auto quietUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+         while (got.size() < count && std::chrono::steady_clock::now() < quietUntil)
+         {
+            console().process();
+            game.processEvents();
+            pollfd p = {s, POLLIN, 0};
+            if (poll(&p, 1, 5) > 0)
+            {
+               char buffer[2048];
+               ssize_t n = recv(s, buffer, sizeof(buffer), 0);
+               if (n <= 0)
+               {
+                  closed = true;
+                  break;
+               }
+               got.append(buffer, size_t(n));
+               quietUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+            }
+         }
+         return got;
+      }
+
+      LineGame game;
+      U16 port = 0;
+      std::vector<int> clients;
+      bool closed = false;
+   };
+}
+
+TEST_F(TelnetConsoleTest, FullPasswordRunsLinesAndEchoesThemAtTheirEnd)
+{
+   console().setTelnetParameters(port, "full", "listen", false);
+   int s = connectClient();
+   type(s, "full\r\n");
+   EXPECT_EQ(readFor(s), "\r\n% ");
+   type(s, "$telnetValue = 7;\r\n");
+   EXPECT_EQ(readFor(s), "$telnetValue = 7;\r\n% ");
+   ASSERT_EQ(game.lines.size(), 1u);
+   EXPECT_EQ(game.lines[0], "$telnetValue = 7;");
+   EXPECT_EQ(game.sizes[0], 4 + 17 + 1);
+
+   // Console output reaches the client as the text, a 0 byte and CR LF.
+   Con::printWarning("a warning line");
+   EXPECT_EQ(readFor(s), std::string("a warning line\0\r\n", 17));
+}
+
+TEST_F(TelnetConsoleTest, RemoteEchoSendsTypingAsItComes)
+{
+   console().setTelnetParameters(port, "full", "listen", true);
+   int s = connectClient();
+   type(s, "full\n");
+   EXPECT_EQ(readFor(s), "\r\n% ");
+   type(s, "abc");
+   EXPECT_EQ(readFor(s), "abc");
+   type(s, "\b");
+   EXPECT_EQ(readFor(s), "\b \b");
+   type(s, "d\n");
+   EXPECT_EQ(readFor(s), "d\r\n% ");
+   ASSERT_EQ(game.lines.size(), 1u);
+   EXPECT_EQ(game.lines[0], "abd");
+}
+
+TEST_F(TelnetConsoleTest, ListenPasswordGetsOutputButItsLinesAreDropped)
+{
+   console().setTelnetParameters(port, "full", "listen", false);
+   int s = connectClient();
+   type(s, "listen\n");
+   EXPECT_EQ(readFor(s), "\r\nConnected.\r\n");
+   type(s, "quit();\n");
+   EXPECT_EQ(readFor(s), "\r\n");
+   EXPECT_TRUE(game.lines.empty());
+   Con::printNormal("for listeners");
+   EXPECT_EQ(readFor(s), std::string("for listeners\0\r\n", 16));
+}
+
+TEST_F(TelnetConsoleTest, WrongPasswordsAreNeverEchoedAndTheThirdCloses)
+{
+   console().setTelnetParameters(port, "full", "listen", true);
+   int s = connectClient();
+   type(s, "fu\bll?");   // backspace shortens the line; nothing comes back
+   EXPECT_EQ(readFor(s), "");
+   type(s, "\n");
+   EXPECT_EQ(readFor(s), "Nope... try agian.\r\nEnter Password:\r\n");
+   type(s, "secret\n");
+   EXPECT_EQ(readFor(s), "Nope... try agian.\r\nEnter Password:\r\n");
+   type(s, "again\nfull\n");
+   EXPECT_EQ(readFor(s), "Too many tries... cya.");
+   EXPECT_TRUE(closed);
+   EXPECT_EQ(console().getClients(), nullptr);
+}
+
+TEST_F(TelnetConsoleTest, EmptyPasswordGrantsNoAccess)
+{
+   console().setTelnetParameters(port, "", "", false);
+   int s = connectClient();
+   type(s, "\n");
+   EXPECT_EQ(readFor(s), "Nope... try agian.\r\nEnter Password:");
+   type(s, "\r\n");
+   EXPECT_EQ(readFor(s), "Nope... try agian.\r\nEnter Password:");
+   EXPECT_TRUE(game.lines.empty());
+}
+
+TEST_F(TelnetConsoleTest, NewPasswordsOnTheSamePortTakeEffectAtOnce)
+{
+   console().setTelnetParameters(port, "old", "oldListen", false);
+   console().setTelnetParameters(port, "new", "", false);
+   int s = connectClient();
+   type(s, "old\n");
+   EXPECT_EQ(readFor(s), "Nope... try agian.\r\nEnter Password:");
+   type(s, "oldListen\n");
+   EXPECT_EQ(readFor(s), "Nope... try agian.\r\nEnter Password:");
+   type(s, "new\n");
+   EXPECT_EQ(readFor(s), "\r\n% ");
+}
+
+TEST_F(TelnetConsoleTest, LongLinesKeepTheirFirst511Characters)
+{
+   console().setTelnetParameters(port, "full", "listen", false);
+   int s = connectClient();
+   type(s, "full\n");
+   readFor(s);
+   std::string line(600, 'y');
+   type(s, line + "\n");
+   readFor(s);
+   ASSERT_EQ(game.lines.size(), 1u);
+   EXPECT_EQ(game.lines[0], std::string(511, 'y'));
+}
+
+TEST_F(TelnetConsoleTest, ClosingThePortKeepsConnectedClients)
+{
+   console().setTelnetParameters(port, "full", "listen", false);
+   int s = connectClient();
+   type(s, "listen\n");
+   readFor(s);
+   console().setTelnetParameters(0, "full", "listen", false);
+   EXPECT_FALSE(console().isListening());
+   Con::printNormal("still here");
+   EXPECT_EQ(readFor(s), std::string("still here\0\r\n", 13));
+
+   // A client that goes away is dropped at the next pass.
+   close(s);
+   clients.clear();
+   for (int i = 0; i < 20 && console().getClients(); i++)
+   {
+      console().process();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+   }
+   EXPECT_EQ(console().getClients(), nullptr);
+}
