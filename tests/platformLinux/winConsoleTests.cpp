@@ -132,6 +132,9 @@ namespace
                mChild = -1;
                return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
             }
+            // The terminal closes before the child can be reaped: don't
+            // spin through the tries while it ends.
+            usleep(10000);
          }
          return 1000;
       }

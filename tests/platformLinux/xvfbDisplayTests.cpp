@@ -2,20 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 
 TEST(XvfbDisplay, StartsAPrivateServerAndEndsIt)
 {
    std::string name;
+   pid_t server = -1;
    {
       XvfbDisplay xvfb;
       ASSERT_TRUE(xvfb.start());
       name = xvfb.name();
+      server = xvfb.pid();
       EXPECT_EQ(std::string(getenv("DISPLAY")), name);
       EXPECT_NE(xvfb.output("xdpyinfo").find("1024x768"), std::string::npos);
    }
-   // Gone with the object: a client can no longer connect.
-   EXPECT_NE(std::system(("DISPLAY=" + name + " xdpyinfo >/dev/null 2>&1").c_str()), 0);
+   // Gone with the object: the server has ended and been reaped. (Its display
+   // number may already serve another test's server, so it is not asked.)
+   ASSERT_GT(server, 0);
+   EXPECT_EQ(kill(server, 0), -1);
+   EXPECT_EQ(errno, ESRCH);
 }
 
 TEST(XvfbDisplay, TwoServersHaveTheirOwnDisplays)

@@ -115,6 +115,9 @@ public:
       mPid = -1;
    }
 
+   /// The server's process id, or -1 when it is not running.
+   pid_t pid() const { return mPid; }
+
    /// The display name (":N"), empty before start.
    const std::string &name() const { return mName; }
 
