@@ -33,6 +33,18 @@ for (%i = 1; %i + 2 < $Game::argc; %i++)
       $runTime = 60000;
    }
 
+// The key left of 1 toggles the console. Until the console's screen exists
+// it says so in the console's output.
+$Game::consoleShown = false;
+function toggleConsole(%make)
+{
+   if (!%make)
+      return;
+   $Game::consoleShown = !$Game::consoleShown;
+   echo("Console " @ ($Game::consoleShown ? "opened" : "closed") @ " (the tilde key)");
+}
+GlobalActionMap.bind(keyboard, tilde, toggleConsole);
+
 if (!createCanvas("Crelix Demo"))
 {
    echo("The game window did not open (another copy running, or no display).");

@@ -130,3 +130,35 @@ TEST_F(EngineWindowTest, TheClipboardIsSharedWithOtherPrograms)
    kill(writer, SIGTERM);
    EXPECT_EQ(waitForExit(writer, 20), 0);
 }
+
+TEST_F(EngineWindowTest, KeyPressesReachABoundScriptFunction)
+{
+   TempDirectory::writeFile("keys.cs",
+                            "function onKey(%value) { echo(\"key \" @ %value); if (!%value) quit(); }\n"
+                            "function onShiftedKey(%value) { echo(\"shift-k \" @ %value); }\n"
+                            "GlobalActionMap.bind(keyboard, k, onKey);\n"
+                            "GlobalActionMap.bind(keyboard, \"shift k\", onShiftedKey);\n"
+                            "if (createCanvas(\"Crelix Keys\"))\n"
+                            "   echo(\"window open\");\n"
+                            "else\n"
+                            "   quit();\n"
+                            "schedule(20000, 0, quit);\n");
+   pid_t engine = startEngine("keys.cs", "keys.txt");
+   std::string found = xvfb.output("timeout 20 xdotool search --sync --classname 'Vantrell Window Class'");
+   ASSERT_FALSE(found.empty()) << TempDirectory::readFile("keys.txt");
+   std::string window = std::to_string(std::stoul(found));
+   ASSERT_EQ(xvfb.run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " 20 20"), 0);
+   ASSERT_EQ(xvfb.run("xdotool keydown shift keydown k keyup k keyup shift"), 0);
+   ASSERT_EQ(xvfb.run("xdotool keydown k keyup k"), 0);
+   EXPECT_EQ(waitForExit(engine, 20), 0);
+   std::string output = TempDirectory::readFile("keys.txt");
+   size_t shiftedMake = output.find("shift-k 1");
+   size_t shiftedBreak = output.find("shift-k 0");
+   size_t make = output.find("key 1");
+   size_t release = output.find("key 0");
+   EXPECT_NE(shiftedMake, std::string::npos) << output;
+   EXPECT_NE(release, std::string::npos) << output;
+   EXPECT_LT(shiftedMake, shiftedBreak);
+   EXPECT_LT(shiftedBreak, make);
+   EXPECT_LT(make, release);
+}

@@ -30,6 +30,7 @@
 #include "sceneGraph/detailManager.h"
 #include "sceneGraph/sceneGraph.h"
 #include "sceneGraph/sceneRoot.h"
+#include "sim/actionMap.h"
 #include "sim/container.h"
 #include "sim/decalManager.h"
 #include "sim/netConnection.h"
@@ -202,6 +203,11 @@ bool DemoGame::initGame(S32 argc, const char **argv)
 
    Sim::init();
 
+   // The first active map: it takes input before the GUI does.
+   ActionMap *globalMap = new ActionMap;
+   globalMap->registerObjectWithName("GlobalActionMap");
+   Sim::gActiveActionMapSet->pushObject(globalMap);
+
    gClientSceneGraph = new SceneGraph(true);
    gClientSceneRoot = new SceneRoot;
    gClientSceneGraph->insertObject(gClientSceneRoot);
@@ -268,6 +274,7 @@ void DemoGame::shutdownGame()
    gClientPathManager = gServerPathManager = nullptr;
    delete gDetailManager;
 
+   ActionMap::clearBreakTable();
    Sim::shutdown();
 
    if (gDecalManager)
@@ -379,8 +386,11 @@ void DemoGame::processTimeEvent(const TimeEvent *event)
 void DemoGame::processInputEvent(const InputEvent *event)
 {
    PROFILE_SCOPE(ProcessInputEvent);
-   if (Canvas)
-      Canvas->processInputEvent(event);
+   if (ActionMap::handleEvent(event))
+      return;
+   if (Canvas && Canvas->processInputEvent(event))
+      return;
+   ActionMap::handleEventGlobal(event);
 }
 
 void DemoGame::processMouseMoveEvent(const MouseMoveEvent *event)
