@@ -343,36 +343,54 @@ bool TSShape::assembleKeys(bool secondPass)
    alloc.alignBlock32();
    defaultTranslations.set(alloc.copyToBlock32(c.nodes * 3), U32(c.nodes));
 
-   // Counts were checked against the streams, so the vectors are bounded by
-   // the file.
-   nodeTranslations.resize(U32(c.nodeTranslations));
-   alloc.copyToShape32(nodeTranslations.address(), c.nodeTranslations * 3);
-   nodeRotations.resize(U32(c.nodeRotations));
-   alloc.copyToShape16(nodeRotations.address(), c.nodeRotations * 4);
+   // The key vectors are filled in the second pass only (the first only
+   // steps over them). Counts were checked against the streams, so the
+   // vectors are bounded by the file.
+   auto points = [&alloc, secondPass](Vector<Point3F> &out, S32 count) {
+      if (secondPass && alloc.fits32(S64(count) * 3))
+      {
+         out.resize(U32(count));
+         alloc.copyToShape32(out.address(), count * 3);
+      }
+      else
+         alloc.skip32(count * 3);
+   };
+   auto rotations = [&alloc, secondPass](Vector<Quat16> &out, S32 count) {
+      if (secondPass && alloc.fits16(S64(count) * 4))
+      {
+         out.resize(U32(count));
+         alloc.copyToShape16(out.address(), count * 4);
+      }
+      else
+         alloc.skip16(count * 4);
+   };
+
+   points(nodeTranslations, c.nodeTranslations);
+   rotations(nodeRotations, c.nodeRotations);
    alloc.alignBlock32();
    if (!alloc.checkGuards())
       return false;
 
    if (version >= 22)
    {
-      nodeUniformScales.resize(U32(c.uniformScales));
-      alloc.copyToShape32(nodeUniformScales.address(), c.uniformScales);
-      nodeAlignedScales.resize(U32(c.alignedScales));
-      alloc.copyToShape32(nodeAlignedScales.address(), c.alignedScales * 3);
-      nodeArbitraryScaleFactors.resize(U32(c.arbitraryScales));
-      alloc.copyToShape32(nodeArbitraryScaleFactors.address(), c.arbitraryScales * 3);
-      nodeArbitraryScaleRotations.resize(U32(c.arbitraryScales));
-      alloc.copyToShape16(nodeArbitraryScaleRotations.address(), c.arbitraryScales * 4);
+      if (secondPass && alloc.fits32(c.uniformScales))
+      {
+         nodeUniformScales.resize(U32(c.uniformScales));
+         alloc.copyToShape32(nodeUniformScales.address(), c.uniformScales);
+      }
+      else
+         alloc.skip32(c.uniformScales);
+      points(nodeAlignedScales, c.alignedScales);
+      points(nodeArbitraryScaleFactors, c.arbitraryScales);
+      rotations(nodeArbitraryScaleRotations, c.arbitraryScales);
       alloc.alignBlock32();
       if (!alloc.checkGuards())
          return false;
    }
    if (version >= 24)
    {
-      groundTranslations.resize(U32(c.groundFrames));
-      alloc.copyToShape32(groundTranslations.address(), c.groundFrames * 3);
-      groundRotations.resize(U32(c.groundFrames));
-      alloc.copyToShape16(groundRotations.address(), c.groundFrames * 4);
+      points(groundTranslations, c.groundFrames);
+      rotations(groundRotations, c.groundFrames);
       alloc.alignBlock32();
       if (!alloc.checkGuards())
          return false;
@@ -385,8 +403,13 @@ bool TSShape::assembleKeys(bool secondPass)
    decalStates.set(alloc.copyToBlock32(c.decalStates), U32(c.decalStates));
    if (!alloc.checkGuards())
       return false;
-   triggers.resize(U32(c.triggers));
-   alloc.copyToShape32(triggers.address(), c.triggers * 2);
+   if (secondPass && alloc.fits32(S64(c.triggers) * 2))
+   {
+      triggers.resize(U32(c.triggers));
+      alloc.copyToShape32(triggers.address(), c.triggers * 2);
+   }
+   else
+      alloc.skip32(c.triggers * 2);
    if (!alloc.checkGuards())
       return false;
    details.set(alloc.copyToBlock32(c.details * 7, true), U32(c.details));

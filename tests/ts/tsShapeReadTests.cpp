@@ -1,12 +1,16 @@
 // Reading ".dts" files that the test shape writer makes.
 #include "sampleShapes.h"
+#include "ts/writer/shapeText.h"
 #include "shapeTestSupport.h"
 
 #include "core/resourceLoaders.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 using shapeWriter::Breakage;
@@ -450,4 +454,62 @@ TEST(ShapeRead, EveryTruncationFailsCleanly)
       }
       EXPECT_TRUE(shapeTest::load(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(materialList))));
    }
+}
+
+namespace
+{
+   std::string richDescription(int version)
+   {
+      const char *root = std::getenv("CRELIX_TEST_DATA");
+      std::ifstream in(std::string(root ? root : ".") + "/ts/data/rich.txt");
+      std::stringstream text;
+      text << in.rdbuf();
+      std::string description = text.str();
+      const size_t at = description.find("version 25");
+      if (at != std::string::npos)
+         description.replace(at, 10, "version " + std::to_string(version));
+      return description;
+   }
+}
+
+TEST_P(ShapeReadVersion, RichTextShapeReadsBack)
+{
+   const int version = GetParam();
+   shapeWriter::Shape description;
+   Breakage breakage;
+   std::string error;
+   const std::string text = richDescription(version);
+   ASSERT_NE(text.find("sequence walk"), std::string::npos) << "ts/data/rich.txt not found";
+   ASSERT_TRUE(shapeWriter::parseShapeText(text, &description, &breakage, &error)) << error;
+   std::unique_ptr<TSShape> shape = shapeTest::load(shapeWriter::write(description, breakage));
+   ASSERT_TRUE(shape);
+
+   EXPECT_EQ(shape->nodes.size(), 4u);
+   EXPECT_EQ(shape->nodes[3].parentIndex, 2);
+   EXPECT_EQ(shape->meshes.size(), 4u);
+   EXPECT_EQ(shape->decals[0].objectIndex, 0);
+   EXPECT_EQ(shape->details.size(), 3u);
+   EXPECT_FLOAT_EQ(shape->details[2].size, -1.0f);
+   ASSERT_EQ(shape->sequences.size(), 3u);
+   const TSShape::Sequence &walk = shape->sequences[0];
+   EXPECT_STREQ(shape->getName(walk.nameIndex), "walk");
+   EXPECT_EQ(walk.rotationSet.count(), 2);
+   EXPECT_EQ(walk.triggerCount, 2);
+   EXPECT_EQ(walk.firstTrigger, 0);
+   EXPECT_TRUE(walk.frameSet.test(1));
+   EXPECT_TRUE(walk.iflSet.test(0));
+   EXPECT_EQ(shape->nodeRotations[U32(walk.baseRotation + 1 * 3 + 1)].x, 100);
+   EXPECT_EQ(walk.groundFrameCount, version == 22 || version == 23 ? 0 : 2);
+   const TSShape::Sequence &wave = shape->sequences[1];
+   if (version >= 22)
+   {
+      EXPECT_TRUE(walk.scaleSet.test(3));
+      EXPECT_FLOAT_EQ(shape->nodeUniformScales[1], 1.5f);
+      ASSERT_EQ(shape->nodeArbitraryScaleFactors.size(), 2u);
+      EXPECT_EQ(wave.baseScale, 0);
+      EXPECT_EQ(wave.flags, 0x4u);
+   }
+   else
+      EXPECT_EQ(wave.flags, 0u);
+   EXPECT_EQ(shape->sequences[2].dirtyFlags, 0u);
 }
