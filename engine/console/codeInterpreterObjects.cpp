@@ -5,6 +5,7 @@
 #include "console/codeBlock.h"
 #include "console/consoleInternal.h"
 #include "console/simBase.h"
+#include "console/simObjectTables.h"
 #include "core/stringTable.h"
 #include "platform/platformString.h"
 
@@ -28,7 +29,24 @@ SimObject* find(const char* text)
 
 SimObject* findById(S32 id)
 {
-   return Sim::findObjectById(SimObjectId(id));
+   // The last object found, while no object has left the id table since.
+   static struct
+   {
+      S32 id;
+      SimObject* object;
+      U32 removals;
+   } lastFound = { -1, nullptr, 0 };
+   const U32 removals = SimObjectIdTable::getRemovalCount();
+   if (id == lastFound.id && removals == lastFound.removals)
+      return lastFound.object;
+   SimObject* object = Sim::findObjectById(SimObjectId(id));
+   if (object)
+   {
+      lastFound.id = id;
+      lastFound.object = object;
+      lastFound.removals = removals;
+   }
+   return object;
 }
 
 const char* getField(SimObject* object, InternedString field, const char* index)

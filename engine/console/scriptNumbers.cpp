@@ -26,14 +26,43 @@ namespace
       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
    };
 
+   // "00" to "99", so that digits are written two at a time.
+   const char DigitPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+
+   inline U32 decimalDigits(U32 value)
+   {
+      U32 count = 1;
+      for (; value >= 10000; value /= 10000)
+         count += 4;
+      return count + (value >= 10) + (value >= 100) + (value >= 1000);
+   }
+
    // Writes the decimal digits of value; returns the count.
    inline U32 writeUnsigned(char* out, U32 value)
    {
-      U32 count = 1;
-      for (U32 rest = value; rest >= 10; rest /= 10)
-         count++;
-      for (U32 i = count; i > 0; value /= 10)
-         out[--i] = char('0' + value % 10);
+      if (value < 10)
+      {
+         out[0] = char('0' + value);
+         return 1;
+      }
+      const U32 count = decimalDigits(value);
+      U32 i = count;
+      for (; value >= 100; value /= 100)
+      {
+         const U32 pair = (value % 100) * 2;
+         out[--i] = DigitPairs[pair + 1];
+         out[--i] = DigitPairs[pair];
+      }
+      if (value >= 10)
+      {
+         out[--i] = DigitPairs[value * 2 + 1];
+         out[--i] = DigitPairs[value * 2];
+      }
+      else
+         out[--i] = char('0' + value);
       return count;
    }
 }

@@ -6,14 +6,18 @@
 //-----------------------------------------------------------------------------
 // SimObjectIdTable
 
+std::atomic<U32> SimObjectIdTable::smRemovals(0);
+
 SimObjectIdTable::SimObjectIdTable()
 {
    for (U32 i = 0; i < BucketCount; i++)
       mBuckets[i] = nullptr;
+   smRemovals.fetch_add(1, std::memory_order_relaxed);
 }
 
 SimObjectIdTable::~SimObjectIdTable()
 {
+   smRemovals.fetch_add(1, std::memory_order_relaxed);
 }
 
 void SimObjectIdTable::insert(SimObject *object)
@@ -27,6 +31,7 @@ void SimObjectIdTable::insert(SimObject *object)
 void SimObjectIdTable::remove(SimObject *object)
 {
    SimLockHandle lock(mLock);
+   smRemovals.fetch_add(1, std::memory_order_relaxed);
    for (SimObject **link = &mBuckets[object->getId() & BucketMask]; *link; link = &(*link)->mNextId)
    {
       if (*link == object)

@@ -9,6 +9,8 @@
 #include "console/simObject.h"
 #include "console/simLock.h"
 
+#include <atomic>
+
 class SimObjectIdTable
 {
 public:
@@ -34,9 +36,15 @@ public:
    }
    void remove(SimObject *object);
 
+   // Counts every removal from any id table and every table made or
+   // destroyed: while it is unchanged, an object found by id is still the
+   // registered object of that id.
+   static U32 getRemovalCount() { return smRemovals.load(std::memory_order_relaxed); }
+
 private:
    SimObject *mBuckets[BucketCount];
    SimLock mLock;
+   static std::atomic<U32> smRemovals;
 };
 
 class SimObjectNameTable

@@ -214,8 +214,7 @@ VariableTable::VariableTable(ScriptExecState *state)
    mHashData->mCount = 0;
    mHashData->mData = static_cast<Entry **>(memoryAlloc(InitialBuckets * sizeof(Entry *), true));
    memSet(mHashData->mData, 0, InitialBuckets * sizeof(Entry *));
-   mHashData->mFirstUsed = U32_MAX;
-   mHashData->mLastUsed = 0;
+   mHashData->mUsedBuckets = 0;
    mExecState = state;
    mScopeName = 0;
    mScopeNamespace = 0;
@@ -297,8 +296,7 @@ void VariableTable::grow()
       hash.mData[bucket] = all;
       all = next;
    }
-   hash.mFirstUsed = 0;
-   hash.mLastUsed = size - 1;
+   hash.mUsedBuckets = ~U64(0);
 }
 
 VariableTable::Entry *VariableTable::findOrAdd(InternedString name)
@@ -318,10 +316,7 @@ VariableTable::Entry *VariableTable::findOrAdd(InternedString name)
    Entry *entry = newEntry(name);
    entry->mNext = hash.mData[bucket];
    hash.mData[bucket] = entry;
-   if (bucket < hash.mFirstUsed)
-      hash.mFirstUsed = bucket;
-   if (bucket > hash.mLastUsed)
-      hash.mLastUsed = bucket;
+   hash.mUsedBuckets |= U64(1) << (bucket < 63 ? bucket : 63);
    return entry;
 }
 
@@ -343,6 +338,23 @@ void VariableTable::removeEntry(Entry *entry)
 
 U32 VariableTable::smRemovals = 0;
 
+U32 VariableTable::releaseBucket(U32 bucket)
+{
+   U32 count = 0;
+   Entry *entry = mHashData->mData[bucket];
+   while (entry)
+   {
+      Entry *next = entry->mNext;
+      if (mExecState && mExecState->mCurrentVariable == entry)
+         mExecState->mCurrentVariable = 0;
+      releaseEntry(entry);
+      entry = next;
+      count++;
+   }
+   mHashData->mData[bucket] = 0;
+   return count;
+}
+
 void VariableTable::clear()
 {
    HashData &hash = *mHashData;
@@ -351,26 +363,21 @@ void VariableTable::clear()
    // Only the buckets that entries went into hold any, and the walk stops
    // after the last entry.
    U32 remaining = hash.mCount;
-   U32 last = hash.mLastUsed < hash.mSize ? hash.mLastUsed : hash.mSize - 1;
-   for (U32 i = hash.mFirstUsed; remaining && i <= last; i++)
+   U64 used = hash.mUsedBuckets;
+   while (remaining && used)
    {
-      Entry *entry = hash.mData[i];
-      while (entry)
+      const U32 bucket = U32(__builtin_ctzll(used));
+      used &= used - 1;
+      for (U32 i = bucket; remaining && i < (bucket < 63 ? bucket + 1 : hash.mSize); i++)
       {
-         Entry *next = entry->mNext;
-         if (mExecState && mExecState->mCurrentVariable == entry)
-            mExecState->mCurrentVariable = 0;
-         releaseEntry(entry);
-         entry = next;
-         remaining--;
+         const U32 released = releaseBucket(i);
+         remaining = released < remaining ? remaining - released : 0;
       }
-      hash.mData[i] = 0;
    }
    // The bucket array keeps its size; only the first 15 are used again.
    hash.mSize = InitialBuckets;
    hash.mCount = 0;
-   hash.mFirstUsed = U32_MAX;
-   hash.mLastUsed = 0;
+   hash.mUsedBuckets = 0;
 }
 
 const char *VariableTable::getText(InternedString name, bool *found)

@@ -123,11 +123,10 @@ public:
       U32 mSize;            // bucket count
       U32 mCount;           // entries
       Entry **mData;
-      // Buckets outside [mFirstUsed, mLastUsed] are empty (the range is
-      // empty when mFirstUsed > mLastUsed), so clearing a frame with a few
-      // variables touches only a few buckets.
-      U32 mFirstUsed;
-      U32 mLastUsed;
+      // Bit i (i < 63) clear: bucket i is empty; bit 63 clear: every bucket
+      // from 63 on is. Clearing a frame with a few variables visits only
+      // their buckets.
+      U64 mUsedBuckets;
    };
 
    enum
@@ -195,6 +194,8 @@ public:
 
 private:
    void grow();
+   // Releases the entries of one bucket; returns how many there were.
+   U32 releaseBucket(U32 bucket);
    static Entry *newEntry(InternedString name);
    static void releaseEntry(Entry *entry);
    VariableTable(const VariableTable &);

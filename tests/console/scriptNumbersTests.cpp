@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "console/scriptNumbers.h"
 
@@ -99,5 +100,28 @@ TEST(ScriptNumbers, IntegerTextsAreExactlyTheFormattedOnes)
       S32 value;
       U32 length;
       EXPECT_FALSE(isIntegerText(text, value, length)) << text;
+   }
+}
+
+TEST(ScriptNumbers, IntegersFormatAsPrintfAcrossEveryDigitCount)
+{
+   // Each power of ten and its neighbours, then a spread of random values.
+   std::vector<S32> values = { 0, 2147483647, -2147483647 - 1 };
+   for (S64 power = 1; power <= 1000000000; power *= 10)
+      for (S64 near : { power - 1, power, power + 1 })
+      {
+         values.push_back(S32(near));
+         values.push_back(S32(-near));
+      }
+   std::mt19937 random(19);
+   for (int i = 0; i < 20000; i++)
+      values.push_back(S32(random()));
+   char buffer[NumberTextSize], expected[64];
+   for (S32 value : values)
+   {
+      const U32 length = formatInt(buffer, value);
+      std::snprintf(expected, sizeof(expected), "%d", value);
+      ASSERT_STREQ(expected, buffer);
+      ASSERT_EQ(std::strlen(expected), length);
    }
 }
