@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -71,19 +72,21 @@ namespace bitmapTest
       return buffer;
    }
 
-   // A netpbm image (P5 grey or P6 colour, 8 or 16 bits) from a command's
-   // standard output; channels is 0 when the output was not one.
+   // A netpbm image (P4 bits, P5 grey or P6 colour, up to 16 bits) from a
+   // command's standard output; channels is 0 when the output was not one.
+   // Bits read as grey with a maximum of 1 (a set bit is black).
    struct Netpbm
    {
       U32 width = 0, height = 0, channels = 0, maxValue = 0;
       std::vector<U32> samples;
 
       U32 sample(U32 x, U32 y, U32 channel) const { return samples[(y * width + x) * channels + channel]; }
-      // The sample scaled to 8 bits by its high byte, as a bitmap keeps it.
+      // The sample as a bitmap keeps it: 16 bits by the high byte, fewer
+      // than 8 scaled up to 0-255.
       U32 sample8(U32 x, U32 y, U32 channel) const
       {
          const U32 value = sample(x, y, channel);
-         return maxValue > 255 ? value >> 8 : value;
+         return maxValue > 255 ? value >> 8 : value * 255 / maxValue;
       }
    };
 
@@ -118,10 +121,24 @@ namespace bitmapTest
          return output.substr(begin, at - begin);
       };
       const std::string magic = token();
-      if (magic != "P5" && magic != "P6")
+      if (magic != "P4" && magic != "P5" && magic != "P6")
          return image;
       image.width = U32(std::stoul(token()));
       image.height = U32(std::stoul(token()));
+      if (magic == "P4")
+      {
+         at++;
+         const size_t rowBytes = (image.width + 7) / 8;
+         if (output.size() < at + rowBytes * image.height)
+            return image;
+         image.maxValue = 1;
+         image.samples.resize(size_t(image.width) * image.height);
+         for (U32 y = 0; y < image.height; y++)
+            for (U32 x = 0; x < image.width; x++)
+               image.samples[y * image.width + x] = (U8(output[at + y * rowBytes + x / 8]) >> (7 - x % 8)) & 1 ? 0 : 1;
+         image.channels = 1;
+         return image;
+      }
       image.maxValue = U32(std::stoul(token()));
       at++;
       const U32 channels = magic == "P6" ? 3 : 1;

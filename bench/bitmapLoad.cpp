@@ -1,0 +1,198 @@
+// Bitmap loading figures, printed as text: 100 PNG and 100 JPEG files of
+// 512x512 read through the engine's create functions (file stream, reader,
+// bitmap) against the same files decoded by libpng and libjpeg alone over
+// stdio into a plain buffer, as a ratio per format (below 1 means the engine
+// is faster). The files are generated in a temporary directory and removed
+// afterwards.
+#include "core/fileStream.h"
+#include "core/scratchArena.h"
+#include "core/stringTable.h"
+#include "dgl/bitmapResources.h"
+#include "dgl/gBitmap.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <jpeglib.h>
+#include <png.h>
+
+namespace
+{
+   const int FileCount = 100;
+   const U32 Side = 512;
+   const int Rounds = 3;
+
+   double secondsSince(std::chrono::steady_clock::time_point start)
+   {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+   }
+
+   // Smooth colour with a little noise, as photographs and painted textures.
+   void fill(GBitmap &bitmap, int index)
+   {
+      U32 seed = U32(index) * 2654435761u + 7;
+      for (U32 y = 0; y < Side; y++)
+         for (U32 x = 0; x < Side; x++)
+         {
+            seed = seed * 1664525u + 1013904223u;
+            const U32 noise = (seed >> 28);
+            bitmap.setColor(x, y, ColorI(U8((x + index * 3) / 2 + noise), U8((y + x) / 4 + noise), U8(y / 2 + noise)));
+         }
+   }
+
+   std::string fileName(const char *extension, int index)
+   {
+      return "bench-bitmap-" + std::to_string(index) + extension;
+   }
+
+   void writeFiles()
+   {
+      GBitmap bitmap(Side, Side, false, GBitmap::RGB);
+      for (int i = 0; i < FileCount; i++)
+      {
+         fill(bitmap, i);
+         FileStream png, jpg;
+         png.open(fileName(".png", i).c_str(), File::Write);
+         bitmap.writePNG(png);
+         png.close();
+         jpg.open(fileName(".jpg", i).c_str(), File::Write);
+         bitmap.writeJPEG(jpg);
+         jpg.close();
+      }
+   }
+
+   U64 engineLoad(const char *extension, ResourceInstance *(*create)(Stream &))
+   {
+      U64 checksum = 0;
+      for (int i = 0; i < FileCount; i++)
+      {
+         FileStream file;
+         file.open(fileName(extension, i).c_str(), File::Read);
+         GBitmap *bitmap = static_cast<GBitmap *>(create(file));
+         if (!bitmap)
+         {
+            std::printf("engine could not read %s\n", fileName(extension, i).c_str());
+            continue;
+         }
+         checksum += bitmap->getBits()[bitmap->getByteSize() / 2];
+         delete bitmap;
+      }
+      return checksum;
+   }
+
+   // One file; its middle byte, or 0 when it does not decode.
+   U8 libpngDecode(FILE *file, std::vector<U8> &pixels, std::vector<png_bytep> &rows)
+   {
+      png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+      png_infop info = png_create_info_struct(png);
+      if (setjmp(png_jmpbuf(png)))
+      {
+         png_destroy_read_struct(&png, &info, nullptr);
+         return 0;
+      }
+      png_init_io(png, file);
+      png_read_info(png, info);
+      png_set_strip_16(png);
+      png_set_expand(png);
+      png_read_update_info(png, info);
+      const size_t rowBytes = png_get_rowbytes(png, info);
+      const U32 height = png_get_image_height(png, info);
+      pixels.assign(rowBytes * height, 0);
+      rows.resize(height);
+      for (U32 y = 0; y < height; y++)
+         rows[y] = pixels.data() + y * rowBytes;
+      png_read_image(png, rows.data());
+      png_read_end(png, nullptr);
+      png_destroy_read_struct(&png, &info, nullptr);
+      return pixels[pixels.size() / 2];
+   }
+
+   U64 libpngLoad()
+   {
+      U64 checksum = 0;
+      for (int i = 0; i < FileCount; i++)
+      {
+         FILE *file = std::fopen(fileName(".png", i).c_str(), "rb");
+         std::vector<U8> pixels;
+         std::vector<png_bytep> rows;
+         checksum += libpngDecode(file, pixels, rows);
+         std::fclose(file);
+      }
+      return checksum;
+   }
+
+   U64 libjpegLoad()
+   {
+      U64 checksum = 0;
+      for (int i = 0; i < FileCount; i++)
+      {
+         FILE *file = std::fopen(fileName(".jpg", i).c_str(), "rb");
+         jpeg_decompress_struct info;
+         jpeg_error_mgr errors;
+         info.err = jpeg_std_error(&errors);
+         jpeg_create_decompress(&info);
+         jpeg_stdio_src(&info, file);
+         jpeg_read_header(&info, TRUE);
+         jpeg_start_decompress(&info);
+         const size_t rowBytes = size_t(info.output_width) * info.output_components;
+         std::vector<U8> pixels(rowBytes * info.output_height);
+         while (info.output_scanline < info.output_height)
+         {
+            JSAMPROW row = pixels.data() + info.output_scanline * rowBytes;
+            jpeg_read_scanlines(&info, &row, 1);
+         }
+         jpeg_finish_decompress(&info);
+         jpeg_destroy_decompress(&info);
+         std::fclose(file);
+         checksum += pixels[pixels.size() / 2];
+      }
+      return checksum;
+   }
+
+   template <typename Load>
+   double best(Load load, U64 &checksum)
+   {
+      double fastest = 1e30;
+      for (int round = 0; round < Rounds; round++)
+      {
+         const auto start = std::chrono::steady_clock::now();
+         checksum = load();
+         const double seconds = secondsSince(start);
+         fastest = seconds < fastest ? seconds : fastest;
+      }
+      return fastest;
+   }
+}
+
+int main()
+{
+   StringTable::createGlobal();
+   ScratchArena::init();
+   char pattern[] = "/tmp/crelix-bench-XXXXXX";
+   if (!mkdtemp(pattern) || chdir(pattern) != 0)
+      return 1;
+   writeFiles();
+
+   U64 engineSum = 0, librarySum = 0;
+   const double enginePng = best([] { return engineLoad(".png", constructBitmapPNG); }, engineSum);
+   const double libraryPng = best(libpngLoad, librarySum);
+   std::printf("PNG  100 x 512x512: create function %.3f s, libpng alone %.3f s, ratio %.3f%s\n", enginePng,
+               libraryPng, enginePng / libraryPng, engineSum == librarySum ? "" : " (pixels differ)");
+   const double engineJpeg = best([] { return engineLoad(".jpg", constructBitmapJPEG); }, engineSum);
+   const double libraryJpeg = best(libjpegLoad, librarySum);
+   std::printf("JPEG 100 x 512x512: create function %.3f s, libjpeg alone %.3f s, ratio %.3f%s\n", engineJpeg,
+               libraryJpeg, engineJpeg / libraryJpeg, engineSum == librarySum ? "" : " (pixels differ)");
+
+   for (int i = 0; i < FileCount; i++)
+   {
+      std::remove(fileName(".png", i).c_str());
+      std::remove(fileName(".jpg", i).c_str());
+   }
+   if (chdir("/tmp") == 0)
+      rmdir(pattern);
+   return 0;
+}
