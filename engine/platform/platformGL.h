@@ -1,0 +1,188 @@
+// The GL binding: every OpenGL, GLU and GLX entry point the engine calls is
+// a global function pointer, filled at run time from libraries loaded by
+// name (the engine links no GL library).
+//
+// Each entry of glEntries.h is a pair: the call pointer, which bears the
+// entry's own name and which every caller uses (glDrawArrays(...)), and the
+// bound pointer (GLBound::glDrawArrays), which holds what the library gave.
+// Both start at the entry's own stub: calling an entry that did not load
+// prints "Could not load this GL function: <name>" (GLX entries: "Could not
+// load this GLX function: <name>") and returns 0, false or null, so a
+// missing entry never crashes its caller.
+//
+// GLExtensionState records what the current rendering context supports;
+// drawing code tests its flags, never the pointers, before it uses an
+// extension. Everything here belongs to the main thread.
+#pragma once
+#include "platform/types.h"
+
+typedef unsigned int GLenum;
+typedef unsigned char GLboolean;
+typedef unsigned int GLbitfield;
+typedef signed char GLbyte;
+typedef short GLshort;
+typedef int GLint;
+typedef int GLsizei;
+typedef unsigned char GLubyte;
+typedef unsigned short GLushort;
+typedef unsigned int GLuint;
+typedef float GLfloat;
+typedef float GLclampf;
+typedef double GLdouble;
+typedef double GLclampd;
+typedef void GLvoid;
+
+// The GLX side: the display is Xlib's, drawables are XIDs.
+typedef struct _XDisplay GLXDisplay;
+typedef struct GLXFBConfigRecord *GLXFBConfig;
+typedef struct GLXContextRecord *GLXContext;
+typedef unsigned long GLXDrawable;
+typedef void (*GLXProcedure)();
+
+// The GL constants the engine's platform code uses.
+enum : GLenum
+{
+   GL_NO_ERROR = 0,
+   GL_TRIANGLES = 0x0004,
+   GL_QUADS = 0x0007,
+   GL_UNSIGNED_BYTE = 0x1401,
+   GL_RGB = 0x1907,
+   GL_RGBA = 0x1908,
+   GL_VENDOR = 0x1F00,
+   GL_RENDERER = 0x1F01,
+   GL_VERSION = 0x1F02,
+   GL_EXTENSIONS = 0x1F03,
+   GL_UNPACK_ALIGNMENT = 0x0CF5,
+   GL_PACK_ALIGNMENT = 0x0D05,
+   GL_FRONT = 0x0404,
+   GL_BACK = 0x0405,
+   GL_VIEWPORT = 0x0BA2,
+   GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT = 0x84FF,
+   GL_MAX_TEXTURE_UNITS_ARB = 0x84E2,
+};
+const GLbitfield GL_DEPTH_BUFFER_BIT = 0x00000100;
+const GLbitfield GL_STENCIL_BUFFER_BIT = 0x00000400;
+const GLbitfield GL_COLOR_BUFFER_BIT = 0x00004000;
+
+// The call pointers, under the entries' own names.
+#define GL_ENTRY(result, name, parameters) extern result(*name) parameters;
+#define GL_VERTEX_BUFFER_ENTRY GL_ENTRY
+#define GL_EXTENSION_ENTRY(mask, result, name, parameters) GL_ENTRY(result, name, parameters)
+#define GLU_ENTRY GL_ENTRY
+#define GLX_ENTRY GL_ENTRY
+#define GLX_EXTENSION_ENTRY GL_EXTENSION_ENTRY
+#include "platform/glEntries.h"
+#undef GL_ENTRY
+#undef GL_VERTEX_BUFFER_ENTRY
+#undef GL_EXTENSION_ENTRY
+#undef GLU_ENTRY
+#undef GLX_ENTRY
+#undef GLX_EXTENSION_ENTRY
+
+// The bound pointers: what the libraries returned (the stub when nothing).
+namespace GLBound
+{
+#define GL_ENTRY(result, name, parameters) extern result(*name) parameters;
+#define GL_VERTEX_BUFFER_ENTRY GL_ENTRY
+#define GL_EXTENSION_ENTRY(mask, result, name, parameters) GL_ENTRY(result, name, parameters)
+#define GLU_ENTRY GL_ENTRY
+#define GLX_ENTRY GL_ENTRY
+#include "platform/glEntries.h"
+#undef GL_ENTRY
+#undef GL_VERTEX_BUFFER_ENTRY
+#undef GL_EXTENSION_ENTRY
+#undef GLU_ENTRY
+#undef GLX_ENTRY
+}
+
+/// What the current rendering context supports (all false before a device
+/// is active), and the drawing metrics counters.
+struct GLExtensionState
+{
+   bool ARBMultitexture;
+   bool EXTBlendColor;
+   bool EXTBlendMinMax;
+   bool EXTPackedPixels;
+   bool textureEnvAdd;
+   bool EXTCompiledVertexArray;
+   bool EXTTextureEnvCombine;
+   bool NVVertexArrayRange;
+   bool EXTFogCoord;
+   bool edgeClamp;
+   bool ARBTextureCompression;
+   bool S3TC;
+   bool FXT1;
+   bool anisotropicFiltering;
+   bool palettedTexture;
+   bool vertexBuffer;   ///< no detection sets it
+   bool swapInterval;   ///< GLX_EXT_swap_control or GLX_MESA_swap_control
+   U32 triangleCount[4];
+   U32 primitiveCount[4];
+   U32 metricsCategory;
+   F32 maxAnisotropy;
+   S32 maxTextureUnits;
+   bool rendererIsDirect3D;
+};
+
+extern GLExtensionState gGLState;
+
+namespace GLBinding
+{
+   /// GL extension groups (the mask bits of glEntries.h).
+   enum ExtensionGroup : U32
+   {
+      MultitextureGroup = 0x01,
+      TextureCompressionGroup = 0x02,
+      CompiledVertexArrayGroup = 0x04,
+      FogCoordGroup = 0x08,
+      PalettedTextureGroup = 0x10,
+      VertexArrayRangeGroup = 0x20,
+      BlendColorGroup = 0x40,
+      BlendMinMaxGroup = 0x80,
+   };
+   /// GLX extension groups.
+   enum GLXExtensionGroup : U32
+   {
+      SwapControlEXTGroup = 0x02,
+      SwapControlMESAGroup = 0x04,
+   };
+
+   /// Loads both libraries (names as given, searched as dlopen does) and
+   /// binds GL 1.1 with the vertex-buffer entries, GLU and GLX. False only
+   /// when a library does not load; missing entries are reported and keep
+   /// their stubs. With both libraries loaded already it returns true at once.
+   bool load(const char *glLibrary, const char *gluLibrary);
+   /// Frees both libraries and points every entry back at its stub.
+   void unload();
+   bool isLoaded();
+
+   /// Reads the current context's extensions into gGLState, binds their
+   /// entries and reports them on the console. Always true.
+   bool initExtensions();
+   /// The same from given strings (the context's renderer, GL and GLX
+   /// extension strings); initExtensions reads them from the context.
+   bool initExtensionsFrom(const char *renderer, const char *extensions, const char *glxExtensions);
+
+   /// Whether the space-separated list holds the name as a whole word.
+   bool hasExtension(const char *list, const char *name);
+
+   /// Lookups of one entry by name: true when found (the vertex-buffer
+   /// entries always count as found).
+   bool bindGLFunction(const char *name, void **bound);
+   bool bindGLUFunction(const char *name, void **bound);
+   bool bindGLXFunction(const char *name, void **bound);
+   bool bindExtensionFunction(const char *name, void **bound);
+   bool bindGLXExtensionFunction(const char *name, void **pointer);
+   bool isOptionalFunction(const char *name);
+
+   /// Whole families, each trying every entry: the logical and of the results.
+   bool bindAllGL();
+   bool bindAllGLU();
+   bool bindAllGLX();
+   bool bindExtensions(U32 mask);
+   bool bindGLXExtensions(U32 mask);
+
+   /// Every pair back at its stub; every GLX extension pointer too.
+   void resetToStubs();
+   void resetGLXExtensionStubs();
+}
