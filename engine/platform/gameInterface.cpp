@@ -72,6 +72,14 @@ void GameInterface::textureResurrect()
 {
 }
 
+void GameInterface::onWindowActivate()
+{
+}
+
+void GameInterface::onWindowDeactivate(bool)
+{
+}
+
 void GameInterface::refreshWindow()
 {
 }

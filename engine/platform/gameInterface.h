@@ -33,6 +33,10 @@ public:
    virtual void textureKill();
    virtual void textureResurrect();
    virtual void refreshWindow();
+   /// The video layer's word that the game window gained or lost the user
+   /// (minimised: a full-screen display gave way to the desktop).
+   virtual void onWindowActivate();
+   virtual void onWindowDeactivate(bool minimised);
 
    /// Thread-safe; copies event.size bytes.
    virtual void postEvent(const GameEvent &event);

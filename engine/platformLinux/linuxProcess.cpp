@@ -2,6 +2,7 @@
 // and ending the process.
 #include "platform/platformProcess.h"
 #include "console/console.h"
+#include "platform/platformVideo.h"
 #include "platform/platformWindow.h"
 #include "platformLinux/linuxPlatform.h"
 #include "platformLinux/linuxWindow.h"
@@ -95,6 +96,7 @@ void Platform::shutdown()
    setQuitSignalHandlers(false);
    ignoreWriteFailureSignals(false);
    setWindowLocked(false);
+   Video::destroy();
    LinuxPlatform::reapChildren();
    LinuxPlatform::releaseInstanceGuard();
    LinuxWindow::closeDisplay();

@@ -37,8 +37,8 @@ public:
 
    /// The display calls these when the window gains or loses the foreground;
    /// frames are drawn only while it is active.
-   void onWindowActivate();
-   void onWindowDeactivate(bool minimised);
+   void onWindowActivate() override;
+   void onWindowDeactivate(bool minimised) override;
    static bool isWindowActive() { return smWindowActive; }
 
    /// One pass of the main loop.
