@@ -1,8 +1,8 @@
 // Entry script of the demonstration game.
 //
 // It grows into the game as the GUI and the world arrive; for now it reports
-// how the engine started, opens the game window and quits after a few
-// seconds (or when the window is closed).
+// how the engine started, opens the game window with OpenGL, reports the
+// driver and clears frames for a few seconds (or until the window is closed).
 echo("Crelix engine, demonstration game");
 echo("Platform: " @ $platform);
 echo("Command line: " @ $Game::argc @ " argument(s)");
@@ -45,6 +45,30 @@ function toggleConsole(%make)
 }
 GlobalActionMap.bind(keyboard, tilde, toggleConsole);
 
+// Video preferences: OpenGL in a window of 800 x 600.
+$pref::Video::displayDevice = "OpenGL";
+$pref::Video::allowOpenGL = 1;
+$pref::Video::allowD3D = 1;
+$pref::Video::preferOpenGL = 1;
+$pref::Video::resolution = "800 600 32";
+$pref::Video::fullScreen = 0;
+
+// The display layer asks for this after every mode change.
+function resetCanvas()
+{
+}
+
+// What the display layer found, once the window is open.
+function reportVideo()
+{
+   %info = getVideoDriverInfo();
+   echo("GL vendor:   " @ getField(%info, 0));
+   echo("GL renderer: " @ getField(%info, 1));
+   echo("GL version:  " @ getField(%info, 2));
+   echo("Display: " @ getRes() @ (isFullScreen() ? " full screen" : " in a window") @
+        ", modes: " @ getResolutionList("OpenGL"));
+}
+
 if (!createCanvas("Crelix Demo"))
 {
    echo("The game window did not open (another copy running, or no display).");
@@ -55,8 +79,12 @@ if (!createCanvas("Crelix Demo"))
 }
 else if (!$Game::consoleRun)
 {
+   reportVideo();
    echo("Game window open: close it, or wait " @ $runTime / 1000 @ " seconds.");
    schedule($runTime, 0, quit);
 }
 else
+{
+   reportVideo();
    echo("Game window open: close it, or type quit(); to end.");
+}

@@ -1,7 +1,9 @@
 #include "gui/guiCanvas.h"
 #include "console/console.h"
 #include "platform/platformAssert.h"
+#include "platform/platformGL.h"
 #include "platform/platformProcess.h"
+#include "platform/platformVideo.h"
 #include "platform/platformWindow.h"
 
 #include <memory>
@@ -24,8 +26,15 @@ GuiCanvas::~GuiCanvas()
       Canvas = nullptr;
 }
 
-void GuiCanvas::renderFrame(bool, bool)
+void GuiCanvas::renderFrame(bool preRenderOnly, bool bufferSwap)
 {
+   // Until controls draw on it, a frame is the canvas's background.
+   if (preRenderOnly || !Video::getCurrentDevice())
+      return;
+   glClearColor(0.1f, 0.2f, 0.4f, 1.0f);
+   glClear(GL_COLOR_BUFFER_BIT);
+   if (bufferSwap)
+      Video::swapBuffers();
 }
 
 bool GuiCanvas::processInputEvent(const InputEvent *)
@@ -50,7 +59,7 @@ ConsoleFunction(createCanvas, bool, 2, 2, "(string windowTitle)Create the game w
    if (!Platform::checkOtherInstances("CrelixTest"))
       return false;
    Platform::initWindow(800, 600, argv[1]);
-   if (!Platform::getMainWindow())
+   if (!Video::getResolutionList())
       return false;
    scriptCanvas.reset(new GuiCanvas);
    Canvas = scriptCanvas.get();

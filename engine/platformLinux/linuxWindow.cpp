@@ -16,6 +16,11 @@ namespace
 {
    Display *display = nullptr;
    bool displayTried = false;
+   bool keepConnection = false;
+   /// Connections a GL driver used stay open for the process's life: the
+   /// driver is unloaded when its last display closes, which loses track of
+   /// what it still holds.
+   Vector<Display *> keptConnections;
    Visual *nextVisual = nullptr;
    int nextDepth = 0;
 
@@ -162,8 +167,15 @@ void LinuxWindow::closeDisplay()
          XFreeCursor(display, s.invisibleCursor);
       if (s.mainWindow)
          XDestroyWindow(display, s.mainWindow);
-      XCloseDisplay(display);
+      if (keepConnection)
+      {
+         XSync(display, False);
+         keptConnections.pushBack(display);
+      }
+      else
+         XCloseDisplay(display);
    }
+   keepConnection = false;
    display = nullptr;
    displayTried = false;
    s.inputContext = nullptr;
@@ -174,6 +186,11 @@ void LinuxWindow::closeDisplay()
    s.mainWindow = 0;
    s.queue.clear();
    s.queue.compact();
+}
+
+void LinuxWindow::keepDisplayOpen()
+{
+   keepConnection = true;
 }
 
 void LinuxWindow::setWindowVisual(void *visual, S32 depth)
@@ -296,6 +313,23 @@ void LinuxWindow::placeWindow(WindowHandle window, S32 x, S32 y, S32 width, S32 
    XSetWMNormalHints(display, Window(window), hints);
    XFree(hints);
    XMoveResizeWindow(display, Window(window), x, y, unsigned(width), unsigned(height));
+   XFlush(display);
+}
+
+void LinuxWindow::setFullScreenStyle(WindowHandle window, bool fullScreen)
+{
+   if (!display || !window)
+      return;
+   // _NET_WM_STATE: remove 0, add 1, for a mapped window through the root.
+   XEvent event = {};
+   event.xclient.type = ClientMessage;
+   event.xclient.window = Window(window);
+   event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+   event.xclient.format = 32;
+   event.xclient.data.l[0] = fullScreen ? 1 : 0;
+   event.xclient.data.l[1] = long(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
+   event.xclient.data.l[3] = 1;
+   XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
    XFlush(display);
 }
 

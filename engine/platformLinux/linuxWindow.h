@@ -25,6 +25,10 @@ namespace LinuxWindow
    /// a new one.
    void closeDisplay();
 
+   /// Keeps the current connection open past closeDisplay, for as long as
+   /// the process lives (a GL driver that used it stays loaded).
+   void keepDisplayOpen();
+
    /// The visual and depth the next createWindow uses (a GL device sets the
    /// one of its framebuffer configuration); null for the screen's default.
    void setWindowVisual(void *visual, S32 depth);
@@ -35,6 +39,8 @@ namespace LinuxWindow
    /// Moves and sizes a window (a fixed size the window manager keeps).
    void placeWindow(WindowHandle window, S32 x, S32 y, S32 width, S32 height);
    void showCursor(bool show);
+   /// Asks the window manager to show the window full screen or framed.
+   void setFullScreenStyle(WindowHandle window, bool fullScreen);
 
    /// One window message: the X event reduced to what its handler needs.
    struct Message

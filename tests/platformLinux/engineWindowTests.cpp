@@ -19,6 +19,10 @@
 
 namespace
 {
+   const char *VideoPreferences = "$pref::Video::displayDevice = \"OpenGL\";\n"
+                                  "$pref::Video::allowOpenGL = 1;\n"
+                                  "$pref::Video::resolution = \"800 600 32\";\n"
+                                  "function resetCanvas() {}\n";
    const char *OpenWindowScript = "if (createCanvas(\"Crelix Test\"))\n"
                                   "   echo(\"window open\");\n"
                                   "else\n"
@@ -91,7 +95,7 @@ protected:
 
 TEST_F(EngineWindowTest, ASecondCopyIsRefusedAndClosingTheWindowEndsWithZero)
 {
-   TempDirectory::writeFile("window.cs", OpenWindowScript);
+   TempDirectory::writeFile("window.cs", std::string(VideoPreferences) + OpenWindowScript);
    pid_t first = startEngine("window.cs", "first.txt");
    std::string found = xvfb.output("timeout 20 xdotool search --sync --classname 'Vantrell Window Class'");
    ASSERT_FALSE(found.empty()) << TempDirectory::readFile("first.txt");
@@ -133,7 +137,7 @@ TEST_F(EngineWindowTest, TheClipboardIsSharedWithOtherPrograms)
 
 TEST_F(EngineWindowTest, KeyPressesReachABoundScriptFunction)
 {
-   TempDirectory::writeFile("keys.cs",
+   TempDirectory::writeFile("keys.cs", std::string(VideoPreferences) +
                             "function onKey(%value) { echo(\"key \" @ %value); if (!%value) quit(); }\n"
                             "function onShiftedKey(%value) { echo(\"shift-k \" @ %value); }\n"
                             "GlobalActionMap.bind(keyboard, k, onKey);\n"
@@ -161,4 +165,38 @@ TEST_F(EngineWindowTest, KeyPressesReachABoundScriptFunction)
    EXPECT_LT(shiftedMake, shiftedBreak);
    EXPECT_LT(shiftedBreak, make);
    EXPECT_LT(make, release);
+}
+
+TEST_F(EngineWindowTest, TheEngineClearsItsFramesInTheWindow)
+{
+   TempDirectory::writeFile("frames.cs", std::string(VideoPreferences) + OpenWindowScript);
+   pid_t engine = startEngine("frames.cs", "frames.txt");
+   std::string found = xvfb.output("timeout 20 xdotool search --sync --classname 'Vantrell Window Class'");
+   ASSERT_FALSE(found.empty()) << TempDirectory::readFile("frames.txt");
+   Window window = Window(std::stoul(found));
+   Display *display = LinuxWindow::getDisplay();
+
+   // The canvas's background, once the first frames are swapped.
+   unsigned long pixel = 0;
+   for (int i = 0; i < 200; i++)
+   {
+      XImage *image = XGetImage(display, window, 400, 300, 1, 1, AllPlanes, ZPixmap);
+      if (image)
+      {
+         pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+         XDestroyImage(image);
+      }
+      if (pixel != 0)
+         break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+   }
+   int r = int(pixel >> 16) & 0xFF, g = int(pixel >> 8) & 0xFF, b = int(pixel) & 0xFF;
+   EXPECT_NEAR(r, 26, 2);
+   EXPECT_NEAR(g, 51, 2);
+   EXPECT_NEAR(b, 102, 2);
+   std::string output = TempDirectory::readFile("frames.txt");
+   EXPECT_NE(output.find("OpenGL Init: Enabled Extensions"), std::string::npos) << output;
+
+   sendClose(display, window);
+   EXPECT_EQ(waitForExit(engine, 20), 0);
 }
