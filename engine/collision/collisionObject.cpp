@@ -1,8 +1,7 @@
 #include "collision/collisionObject.h"
 
 CollisionObject::CollisionObject()
-   : mObjScale(1, 1, 1), mObjBox(0, 0, 0, 0, 0, 0), mWorldBox(0, 0, 0, 0, 0, 0), mTypeMask(0),
-     mCollisionDisableCount(0), mCollisionContainer(nullptr)
+   : mObjScale(1, 1, 1), mObjBox(0, 0, 0, 0, 0, 0), mWorldBox(0, 0, 0, 0, 0, 0), mCollisionDisableCount(0), mCollisionContainer(nullptr)
 {
 }
 

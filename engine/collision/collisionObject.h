@@ -2,7 +2,7 @@
 //
 // Collision lies below the scene objects, so it reaches them through this
 // base: the scene object class derives from it and fills in the transform,
-// the boxes, the type mask and the collision-disable count, overrides the
+// the boxes and the collision-disable count, overrides the
 // three gathering operations, and points at the container that searches it.
 // While the collision-disable count is not 0 the object takes no part in
 // collision queries and its convexes are dropped from working lists.
@@ -56,7 +56,6 @@ public:
    const Point3F &getScale() const { return mObjScale; }
    const Box3F &getObjBox() const { return mObjBox; }
    const Box3F &getWorldBox() const { return mWorldBox; }
-   U32 getTypeMask() const { return mTypeMask; }
    U32 getCollisionDisableCount() const { return mCollisionDisableCount; }
    CollisionContainer *getCollisionContainer() const { return mCollisionContainer; }
 
@@ -79,7 +78,6 @@ protected:
    Point3F mObjScale;
    Box3F mObjBox;
    Box3F mWorldBox;
-   U32 mTypeMask;
    U32 mCollisionDisableCount;
    CollisionContainer *mCollisionContainer;
    Convex mConvexList;

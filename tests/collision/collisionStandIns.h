@@ -9,34 +9,29 @@
 #include <algorithm>
 #include <vector>
 
+class StandInBoxOwner;
+
 class StandInContainer : public CollisionContainer
 {
 public:
-   std::vector<CollisionObject *> objects;
+   std::vector<StandInBoxOwner *> objects;
 
-   void findObjectsInBox(const Box3F &box, U32 mask, FindCallback callback, void *user) override
-   {
-      std::vector<CollisionObject *> found;
-      for (CollisionObject *object : objects)
-         if ((object->getTypeMask() & mask) && object->getCollisionDisableCount() == 0 &&
-             object->getWorldBox().overlaps(box))
-            found.push_back(object);
-      for (CollisionObject *object : found)
-         callback(object, user);
-   }
+   void findObjectsInBox(const Box3F &box, U32 mask, FindCallback callback, void *user) override;
 };
 
 class StandInBoxOwner : public CollisionObject
 {
 public:
    StandInContainer *container;
+   U32 typeMask;
+   // Pieces made by collectConvexes so far.
+   U32 piecesMade = 0;
 
    // A box of the given half size centred on position.
    StandInBoxOwner(StandInContainer *inContainer, const Point3F &position, const Point3F &half,
                    U32 mask = 1)
-      : container(inContainer)
+      : container(inContainer), typeMask(mask)
    {
-      mTypeMask = mask;
       mObjBox = Box3F(half.times(-1.0f), half);
       mCollisionContainer = inContainer;
       setTransform(position);
@@ -51,6 +46,8 @@ public:
                                   container->objects.end());
    }
 
+   U32 getTypeMask() const { return typeMask; }
+
    void setTransform(const Point3F &position)
    {
       MatrixF m;
@@ -62,16 +59,11 @@ public:
    {
       mObjToWorld = m;
       mWorldBox = mObjBox;
-      mWorldBox.min.set(mWorldBox.min.x * mObjScale.x, mWorldBox.min.y * mObjScale.y, mWorldBox.min.z * mObjScale.z);
-      mWorldBox.max.set(mWorldBox.max.x * mObjScale.x, mWorldBox.max.y * mObjScale.y, mWorldBox.max.z * mObjScale.z);
       mathMatrixTransformBox(mObjToWorld, mWorldBox.min, mWorldBox.max);
    }
 
    void suspendCollision() { mCollisionDisableCount++; }
    void resumeCollision() { mCollisionDisableCount--; }
-
-   // Pieces made by collectConvexes so far.
-   U32 piecesMade = 0;
 
    void collectConvexes(const Box3F &box, Convex *querying) override
    {
@@ -93,3 +85,14 @@ public:
       piecesMade++;
    }
 };
+
+inline void StandInContainer::findObjectsInBox(const Box3F &box, U32 mask, FindCallback callback, void *user)
+{
+   std::vector<CollisionObject *> found;
+   for (StandInBoxOwner *object : objects)
+      if ((object->getTypeMask() & mask) && object->getCollisionDisableCount() == 0 &&
+          object->getWorldBox().overlaps(box))
+         found.push_back(object);
+   for (CollisionObject *object : found)
+      callback(object, user);
+}
