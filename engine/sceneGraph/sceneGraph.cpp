@@ -12,17 +12,20 @@ SceneGraph::SceneGraph(bool isClient)
 SceneGraph::~SceneGraph()
 {
    for (SceneObject *object : mObjects)
+   {
       object->mSceneGraph = nullptr;
+      object->setCurrentZoneCount(0);
+   }
 }
 
-void SceneGraph::insertObject(SceneObject *object)
+bool SceneGraph::insertObject(SceneObject *object)
 {
    if (object->mSceneGraph == this)
-      return;
+      return true;
    if (object->mSceneGraph)
       object->mSceneGraph->removeObject(object);
    mObjects.pushBack(object);
-   object->mSceneGraph = this;
+   return object->onAddToScene(this);
 }
 
 void SceneGraph::removeObject(SceneObject *object)
@@ -31,5 +34,15 @@ void SceneGraph::removeObject(SceneObject *object)
    if (index < 0)
       return;
    mObjects.erase(U32(index));
-   object->mSceneGraph = nullptr;
+   object->onRemoveFromScene();
+}
+
+void SceneGraph::zoneInsert(SceneObject *object)
+{
+   object->setCurrentZoneCount(1);
+}
+
+void SceneGraph::zoneRemove(SceneObject *object)
+{
+   object->setCurrentZoneCount(0);
 }

@@ -1,48 +1,169 @@
-// Objects placed in the world: a transform, a scale, a box in object space
-// and one in world space, a type mask, and the container and scene graph
-// that hold the object.
+// SceneObject: the base of every object that has a place in the 3D world.
 //
-// While the collision-disable count is not 0 the object takes no part in
-// collision queries.
+// A scene object adds to a replicated object a rigid transform with a
+// separate scale, an object-space box and the world box and sphere that
+// follow from them, a render transform that clients interpolate for
+// drawing, membership of one container (the spatial bins) and of one scene
+// graph, and the operations through which collision, ray casts, zoning and
+// rendering reach it.
+//
+// Invariants a caller must know:
+// - The world-to-object matrix is the affine inverse of the object-to-world
+//   matrix after every transform change; the world box bounds the object box
+//   scaled by the scale and carried by the object-to-world matrix.
+// - Subclasses put themselves into their container and scene graph with
+//   enterScene from their onAdd and leave with leaveScene from onRemove. An
+//   object destroyed while still placed leaves its container and scene
+//   graph on the way out, so no query meets freed memory.
+// - While the collision-disable count is not 0 container queries skip the
+//   object; callers exclude their own object by suspending its collision.
 #pragma once
-#include "math/mathBox.h"
-#include "math/mathMatrix.h"
-#include "math/mathPoint.h"
-#include "platform/types.h"
+#include "collision/collisionObject.h"
+#include "core/tVector.h"
+#include "math/mathColor.h"
+#include "math/mathRect.h"
+#include "sim/container.h"
+#include "sim/netObject.h"
 
-class Container;
 class SceneGraph;
+class SceneState;
+class SceneRenderImage;
+struct RayHit;
 
-class SceneObject
+class SceneObject : public NetObject, public Container::Link, public CollisionObject
 {
+   DeclareConsoleClass(SceneObject, NetObject);
+
 public:
+   // The dirty bit under which the scale travels.
+   enum
+   {
+      ScaleMask = 0x1,
+   };
+
    SceneObject();
-   virtual ~SceneObject();
+   ~SceneObject() override;
+   static void declareFields();
 
-   const MatrixF &getTransform() const { return mObjToWorld; }
-   const Point3F &getScale() const { return mObjScale; }
-   const Box3F &getObjBox() const { return mObjBox; }
-   const Box3F &getWorldBox() const { return mWorldBox; }
-   U32 getTypeMask() const { return mTypeMask; }
-   U32 getCollisionDisableCount() const { return mCollisionDisableCount; }
-   Container *getContainer() const { return mContainer; }
+   bool onAdd() override;
+   void onRemove() override;
+   // After edited fields were applied: re-applies transform and scale.
+   void inspectPostApply() override;
+   void applyEditedFields();
+
+   virtual void suspendCollision();
+   virtual void resumeCollision();
+   virtual bool acceptsPush() { return false; }
+   virtual Point3F getMomentum() const { return Point3F(0, 0, 0); }
+   virtual void setMomentum(const Point3F &) {}
+   virtual F32 getMass() const { return 1.0f; }
+   virtual bool pushBy(const Point3F &) { return false; }
+   virtual void setTransform(const MatrixF &transform);
+   virtual void setScale(const Point3F &scale);
+   virtual void setRenderMatrix(const MatrixF &transform);
+   // Segment against the collision geometry / against what the object
+   // draws, both ends in object space (unscaled).
+   virtual bool castRay(const Point3F &start, const Point3F &end, RayHit *hit);
+   virtual bool castRayVisual(const Point3F &start, const Point3F &end, RayHit *hit);
+   virtual Point3F getVelocity() const { return Point3F(0, 0, 0); }
+   virtual void setVelocity(const Point3F &) {}
+   // Zone managers and portal owners override these; the defaults are
+   // fatal assertions.
+   virtual bool getObjectZones(SceneObject *object, U32 *zones, U32 &count);
+   virtual U32 getPointZone(const Point3F &p);
+   virtual bool scopeStep(const Point3F &camera, F32 visibleDistance, void *scopeState);
+   virtual void renderObject(SceneState *state, SceneRenderImage *image);
+   virtual bool prepRenderImage(SceneState *state, U32 stateKey, U32 startZone, bool modifyBaseState);
+   virtual bool onAddToScene(SceneGraph *sceneGraph);
+   virtual void onRemoveFromScene();
+   virtual void onScaleChanged() {}
+   virtual void portalTransformView(U32 portal, const MatrixF &in, MatrixF &out);
+   virtual void portalTransformPoint(U32 portal, Point3F &point);
+   virtual bool portalComputeFrustum(U32 portal, const F64 *oldFrustum, F64 nearPlane, F64 farPlane,
+                                     const RectI &oldViewport, F64 *newFrustum, RectI &newViewport, bool flip);
+   virtual void portalOpen(U32 portal, SceneState *newState, SceneState *parentState);
+   virtual void portalClose(U32 portal, SceneState *newState, SceneState *parentState);
+   virtual void portalGetPlane(U32 portal, Plane3F &plane);
+
+   Point3F getPosition() const { return mObjToWorld.getPosition(); }
+   Point3F getRenderedPosition() const { return mRenderObjToWorld.getPosition(); }
+   void setPosition(const Point3F &position);
+   void recomputeWorldBox();
+   void recomputeRenderWorldBox();
+   bool enterScene();
+   void leaveScene();
+   void enableGlobalBounds();
+
+   const MatrixF &getWorldTransform() const { return mWorldToObj; }
+   const MatrixF &getRenderTransform() const { return mRenderObjToWorld; }
+   const Box3F &getRenderWorldBox() const { return mRenderWorldBox; }
+   const SphereF &getWorldSphere() const { return mWorldSphere; }
+   Container *getContainer() const { return static_cast<Container *>(mCollisionContainer); }
    SceneGraph *getSceneGraph() const { return mSceneGraph; }
+   bool isGlobalBounds() const { return mGlobalBounds; }
+   U32 getCurrentZoneCount() const { return mCurrentZoneCount; }
 
+   // Subclasses and tests set the object box (then recompute the world box)
+   // and the type mask.
+   void setObjBox(const Box3F &box) { mObjBox = box; }
    void setTypeMask(U32 mask) { mTypeMask = mask; }
-   void setWorldBox(const Box3F &box) { mWorldBox = box; }
-   void disableCollision() { mCollisionDisableCount++; }
-   void enableCollision() { mCollisionDisableCount--; }
+   using SimObject::getTypeMask;
+
+   // The container's side of the object: its chain of bin links and its
+   // four (unwrapped) bin numbers.
+   const Container::BinLink *getBinLinks() const { return mBinRefHead; }
+   U32 getBinMinX() const { return mBinMinX; }
+   U32 getBinMaxX() const { return mBinMaxX; }
+   U32 getBinMinY() const { return mBinMinY; }
+   U32 getBinMaxY() const { return mBinMaxY; }
+
+   // The scene graph keeps the object's zones.
+   void setCurrentZoneCount(U32 count) { mCurrentZoneCount = count; }
 
 protected:
    friend class Container;
    friend class SceneGraph;
 
-   MatrixF mObjToWorld;
-   Point3F mObjScale;
-   Box3F mObjBox;
-   Box3F mWorldBox;
-   U32 mTypeMask;
-   U32 mCollisionDisableCount;
-   Container *mContainer;
+   bool mLightingEnabled;
+   bool mReceiveLMLighting;
+   bool mReceiveSunLight;
+   bool mUseAdaptiveSelfIllumination;
+   bool mUseCustomAmbientLighting;
+   bool mCustomAmbientSelfIllumination;
+   ColorF mCustomAmbientLighting;
+   InternedString mLightGroupName;
+   Vector<S32> mLightIds;
+   bool mUseLightingOcclusion;
+   U32 mTransformChangeCount;
+   struct LightingCache
+   {
+      bool valid;
+      bool dirty;
+      ColorF sampled;
+      bool blending;
+      ColorF current;
+      U32 blendTime;
+   } mLightingCache;
+
+   MatrixF mWorldToObj;
+   SphereF mWorldSphere;
+   MatrixF mRenderObjToWorld;
+   MatrixF mRenderWorldToObj;
+   Box3F mRenderWorldBox;
+   SphereF mRenderWorldSphere;
+
+   void *mZoneRefHead;
+   Container::BinLink *mBinRefHead;
+   U32 mBinMinX;
+   U32 mBinMaxX;
+   U32 mBinMinY;
+   U32 mBinMaxY;
+   U32 mContainerSeqKey;
+   bool mGlobalBounds;
    SceneGraph *mSceneGraph;
+   U32 mZoneRangeStart;
+   U32 mCurrentZoneCount;
+   U32 mTraversalState;
+   SceneState *mLastRenderState;
+   U32 mLastRenderKey;
 };
