@@ -3,6 +3,7 @@
 // whose collision geometry is its box, and a fixture with a started
 // simulation and a server scene graph.
 #pragma once
+#include "console/codeBlock.h"
 #include "console/simSet.h"
 #include "console/simTestFixture.h"
 #include "sceneGraph/sceneGraph.h"
@@ -32,6 +33,7 @@ protected:
    {
       SimTest::SetUp();
       gServerSceneGraph = new SceneGraph(false);
+      gServerContainer.clearSearch();
    }
 
    void TearDown() override
@@ -39,6 +41,12 @@ protected:
       SimTest::TearDown();
       delete gServerSceneGraph;
       gServerSceneGraph = nullptr;
+   }
+
+   static std::string eval(const std::string &text)
+   {
+      CodeBlock *block = new CodeBlock();
+      return block->compileExec(nullptr, text.c_str(), false, -1);
    }
 
    // A registered box in the server container spanning the world box.
