@@ -10,6 +10,10 @@ for (%i = 0; %i < $Game::argc; %i++)
    echo("   " @ %i @ ": " @ $Game::argv[%i]);
 echo("Time scale " @ $timeScale @ ", simulation time " @ getSimTime() @ " ms");
 
+// The server's spatial bins: searches over the (still empty) world.
+echo("Ray down through the world: " @ containerRayCast("0 0 100", "0 0 -100", -1) @
+     ", box around the origin empty: " @ containerBoxEmpty(-1, "0 0 0", 50));
+
 // "-console" keeps the game running with the terminal as its console: each
 // line typed there runs as script (arrows recall lines, tab completes names)
 // until quit() or the window closes.
