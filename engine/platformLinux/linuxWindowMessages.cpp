@@ -8,6 +8,7 @@
 #include "platform/keyCodes.h"
 #include "platform/platformInput.h"
 #include "platform/platformProcess.h"
+#include "platform/platformVideo.h"
 #include "platformLinux/linuxPlatform.h"
 
 #include "platformLinux/x11.h"
@@ -74,6 +75,8 @@ namespace
          if (Game)
             Game->refreshWindow();
          Input::activate();
+         // The application came back: a full-screen display returns.
+         Video::reactivate();
       }
       else
       {
@@ -89,6 +92,7 @@ namespace
                   postButton(InputBreak, button);
                }
          Input::deactivate();
+         Video::deactivate();
       }
    }
 

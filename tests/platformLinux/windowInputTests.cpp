@@ -166,6 +166,7 @@ TEST_F(WindowTest, LosingTheFocusReleasesHeldButtons)
    EXPECT_EQ(game.inputs[1].action, InputBreak);
    EXPECT_FALSE(Platform::isWindowActive());
    EXPECT_TRUE(Platform::isWindowBackgrounded());
+   EXPECT_EQ(game.deactivations, 1);   // the video layer heard of it too
    xdotool("mouseup 1");
    Platform::destroyWindow(other);
 }

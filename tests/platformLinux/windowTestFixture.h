@@ -27,10 +27,12 @@ public:
    void processInputEvent(const InputEvent *event) override { inputs.push_back(*event); }
    void processMouseMoveEvent(const MouseMoveEvent *event) override { moves.push_back(*event); }
    void processQuitEvent() override { quits++; }
+   void onWindowDeactivate(bool) override { deactivations++; }
 
    std::vector<InputEvent> inputs;
    std::vector<MouseMoveEvent> moves;
    int quits = 0;
+   int deactivations = 0;
 };
 
 class WindowTest : public ::testing::Test
