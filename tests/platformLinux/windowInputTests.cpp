@@ -201,3 +201,61 @@ TEST_F(WindowTest, TheCloseButtonAsksToQuit)
       quit = !Platform::pumpMessages();
    EXPECT_TRUE(quit);
 }
+
+TEST_F(WindowTest, InTheBackgroundAPassWaitsForTheDisplayUpToTheSleepTime)
+{
+   GameInterface::initConsoleVariables();
+   Con::setVariableInt("pref::backgroundSleepTime", 300);
+   WindowHandle other = Platform::createCurtain(50, 50);
+   xdotool("windowfocus --sync " + std::to_string(other));
+   pump(0);
+   ASSERT_TRUE(Platform::isWindowBackgrounded());
+   LinuxWindow::state().windowReady = true;
+
+   // Nothing happens: the pass sleeps the whole time.
+   auto start = std::chrono::steady_clock::now();
+   Platform::process();
+   auto waited = std::chrono::steady_clock::now() - start;
+   EXPECT_GE(waited, std::chrono::milliseconds(250));
+   EXPECT_LT(waited, std::chrono::milliseconds(2000));
+
+   // A message for the window ends the wait at once.
+   std::thread mover([this] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      xvfb.run("xdotool mousemove --window " + windowId() + " 5 5");
+   });
+   start = std::chrono::steady_clock::now();
+   Platform::process();
+   waited = std::chrono::steady_clock::now() - start;
+   mover.join();
+   EXPECT_LT(waited, std::chrono::milliseconds(250));
+
+   LinuxWindow::state().windowReady = false;
+   Con::setVariableInt("pref::backgroundSleepTime", 3000);
+   Platform::destroyWindow(other);
+}
+
+TEST_F(WindowTest, ADeadKeyAndALetterComposeOneInputMethodCharacter)
+{
+   // The international US layout: the apostrophe key is the acute dead key.
+   ASSERT_EQ(xvfb.run("setxkbmap -layout us -variant intl"), 0);
+   pump(0);
+   game.inputs.clear();
+   xdotool("key dead_acute e");
+   pump(6);
+   std::vector<InputEvent> composed;
+   for (const InputEvent &event : game.inputs)
+      if (event.ascii == 0xE9)
+         composed.push_back(event);
+   ASSERT_EQ(composed.size(), 2u);
+   EXPECT_EQ(composed[0].objInst, 0);
+   EXPECT_EQ(composed[0].action, InputMake);
+   EXPECT_EQ(composed[1].action, InputBreak);
+   // No accent is left pending: the next e is a plain e.
+   game.inputs.clear();
+   xdotool("key e");
+   pump(2);
+   ASSERT_FALSE(game.inputs.empty());
+   EXPECT_EQ(game.inputs[0].ascii, 'e');
+   EXPECT_EQ(game.inputs[0].objInst, KEY_E);
+}
