@@ -35,6 +35,7 @@ void ScriptExecState::pushFrame(InternedString scopeName, Namespace *ns)
    frame->mScopeNamespace = ns;
    frame->mCode = 0;
    frame->mInstructionIndex = 0;
+   frame->markLargeBuffers();
    mFrames.pushBack(frame);
 }
 
@@ -54,7 +55,7 @@ void ScriptExecState::popFrame()
       delete frame;
       return;
    }
-   frame->clear();
+   frame->retire();
    mSpareFrames.pushBack(frame);
 }
 

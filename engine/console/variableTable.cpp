@@ -27,7 +27,15 @@ namespace
    // Entries of popped frames, kept with their text buffers for the next
    // call: once the frames have been as deep before, a call allocates nothing.
    VariableTable::Entry *gSpareEntries = 0;
+
+   void noteBufferSize(U32 size)
+   {
+      if (size > VariableTable::SpareTextLimit)
+         VariableTable::smLargeBuffers++;
+   }
 }
+
+U32 VariableTable::smLargeBuffers = 0;
 
 //-----------------------------------------------------------------------------
 // Entry
@@ -37,6 +45,7 @@ VariableTable::Entry::Entry(InternedString name)
    mName = name;
    mNext = 0;
    mType = TypeInternalString;
+   mGeneration = 0;
    mText = gEmptyText;
    mIntValue = 0;
    mFloatValue = 0;
@@ -116,12 +125,14 @@ void VariableTable::Entry::setText(const char *text, U32 length)
    if (!mBufferSize)
    {
       mText = static_cast<char *>(memoryAlloc(size, true));
+      noteBufferSize(size);
       mBufferSize = size;
    }
    else if (mBufferSize < size)
    {
       // The text cannot lie in the old buffer: it would fit.
       mText = static_cast<char *>(memoryRealloc(size, mText));
+      noteBufferSize(size);
       mBufferSize = size;
    }
    memMove(mText, text, length + 1);
@@ -158,6 +169,7 @@ void VariableTable::Entry::setTextAfterPrefix(const char *text, U32 length, U32 
       if (grown > size)
          size = (grown + 15) & ~15u;
       mText = static_cast<char *>(memoryRealloc(size, mText));
+      noteBufferSize(size);
       mBufferSize = size;
    }
    memMove(mText + prefixLength, text + prefixLength, length - prefixLength + 1);
@@ -212,6 +224,9 @@ VariableTable::VariableTable(ScriptExecState *state)
    mHashData->mOwner = this;
    mHashData->mSize = InitialBuckets;
    mHashData->mCount = 0;
+   mHashData->mEntryCount = 0;
+   mHashData->mGeneration = 1;
+   mHashData->mLargeBuffersMark = 0;
    mHashData->mData = static_cast<Entry **>(memoryAlloc(InitialBuckets * sizeof(Entry *), true));
    memSet(mHashData->mData, 0, InitialBuckets * sizeof(Entry *));
    mHashData->mUsedBuckets = 0;
@@ -249,6 +264,14 @@ VariableTable::Entry *VariableTable::newEntry(InternedString name)
    gSpareEntries = entry->mNext;
    entry->mName = name;
    entry->mNext = 0;
+   reviveEntry(entry);
+   return entry;
+}
+
+void VariableTable::reviveEntry(Entry *entry)
+{
+   if (entry->mBufferSize > SpareTextLimit)
+      entry->freeText();
    entry->mType = Entry::TypeInternalString;
    entry->mIntValue = 0;
    entry->mFloatValue = 0;
@@ -257,7 +280,6 @@ VariableTable::Entry *VariableTable::newEntry(InternedString name)
    entry->mVersion++;
    if (entry->mBufferSize)
       entry->mText[0] = 0;
-   return entry;
 }
 
 void VariableTable::releaseEntry(Entry *entry)
@@ -305,15 +327,26 @@ VariableTable::Entry *VariableTable::findOrAdd(InternedString name)
    const U32 hashValue = Con::hashInternedString(name);
    U32 bucket = hashValue % hash.mSize;
    for (Entry *entry = hash.mData[bucket]; entry; entry = entry->mNext)
-      if (entry->mName == name)
-         return entry;
+   {
+      if (entry->mName != name)
+         continue;
+      if (entry->mGeneration != hash.mGeneration)
+      {
+         reviveEntry(entry);
+         entry->mGeneration = hash.mGeneration;
+         hash.mCount++;
+      }
+      return entry;
+   }
    hash.mCount++;
-   if (hash.mCount > hash.mSize * 2)
+   hash.mEntryCount++;
+   if (hash.mEntryCount > hash.mSize * 2)
    {
       grow();
       bucket = hashValue % hash.mSize;
    }
    Entry *entry = newEntry(name);
+   entry->mGeneration = hash.mGeneration;
    entry->mNext = hash.mData[bucket];
    hash.mData[bucket] = entry;
    hash.mUsedBuckets |= U64(1) << (bucket < 63 ? bucket : 63);
@@ -329,7 +362,9 @@ void VariableTable::removeEntry(Entry *entry)
    if (!*link)
       return;
    *link = entry->mNext;
-   hash.mCount--;
+   if (entry->mGeneration == hash.mGeneration)
+      hash.mCount--;
+   hash.mEntryCount--;
    smRemovals++;
    if (mExecState && mExecState->mCurrentVariable == entry)
       mExecState->mCurrentVariable = 0;
@@ -362,7 +397,7 @@ void VariableTable::clear()
       smRemovals++;
    // Only the buckets that entries went into hold any, and the walk stops
    // after the last entry.
-   U32 remaining = hash.mCount;
+   U32 remaining = hash.mEntryCount;
    U64 used = hash.mUsedBuckets;
    while (remaining && used)
    {
@@ -377,7 +412,33 @@ void VariableTable::clear()
    // The bucket array keeps its size; only the first 15 are used again.
    hash.mSize = InitialBuckets;
    hash.mCount = 0;
+   hash.mEntryCount = 0;
    hash.mUsedBuckets = 0;
+}
+
+void VariableTable::retire()
+{
+   HashData &hash = *mHashData;
+   // Large text buffers are not kept in retired entries: a table that may
+   // hold one is cleared, which frees them.
+   if (hash.mEntryCount > RetiredEntryLimit || hash.mGeneration == U32_MAX ||
+       hash.mLargeBuffersMark != smLargeBuffers || !Interpreter::fastPaths())
+   {
+      clear();
+      hash.mGeneration = 1;
+      return;
+   }
+   // The selected variable goes with its frame, as clear lets it go.
+   Entry *current = mExecState ? mExecState->mCurrentVariable : 0;
+   if (current && find(current->mName) == current)
+      mExecState->mCurrentVariable = 0;
+   hash.mGeneration++;
+   hash.mCount = 0;
+}
+
+void VariableTable::markLargeBuffers()
+{
+   mHashData->mLargeBuffersMark = smLargeBuffers;
 }
 
 const char *VariableTable::getText(InternedString name, bool *found)

@@ -42,6 +42,7 @@ public:
       InternedString mName;
       Entry *mNext;
       S32 mType;            // one of the internal types, or a console type id
+      U32 mGeneration;      // the table's generation while the variable exists
       char *mText;          // own buffer, or the shared empty text
       S32 mIntValue;        // read through getInt and getFloat: a text's
       F32 mFloatValue;      // numbers are computed on first use
@@ -121,7 +122,11 @@ public:
    {
       VariableTable *mOwner;
       U32 mSize;            // bucket count
-      U32 mCount;           // entries
+      U32 mCount;           // variables
+      U32 mEntryCount;      // entries in the buckets: the variables and the
+                            // retired ones, kept for reuse
+      U32 mGeneration;      // entries of another generation are retired
+      U32 mLargeBuffersMark; // smLargeBuffers when the frame began
       Entry **mData;
       // Bit i (i < 63) clear: bucket i is empty; bit 63 clear: every bucket
       // from 63 on is. Clearing a frame with a few variables visits only
@@ -134,6 +139,7 @@ public:
       InitialBuckets = 15,
       MaxNumericText = 255,  // longer texts have integer and float 0
       SpareTextLimit = 256,  // larger text buffers are freed with their variable
+      RetiredEntryLimit = 32, // a frame with more entries is cleared when it ends
    };
 
    VariableTable(ScriptExecState *state);
@@ -146,11 +152,19 @@ public:
       Entry *entry = mHashData->mData[Con::hashInternedString(name) % mHashData->mSize];
       while (entry && entry->mName != name)
          entry = entry->mNext;
-      return entry;
+      return entry && entry->mGeneration == mHashData->mGeneration ? entry : 0;
    }
    Entry *findOrAdd(InternedString name);
    void removeEntry(Entry *entry);
    void clear();
+   // Ends every variable of the table at once, as clear does, for a frame
+   // that ends: the entries stay in their buckets, retired, and come back
+   // as new variables when a later frame in this table uses their names.
+   // A table with many entries, or one that may hold a text buffer larger
+   // than SpareTextLimit (one was made since markLargeBuffers), is cleared
+   // instead.
+   void retire();
+   void markLargeBuffers();
 
    // The variable's text; the empty text (and, when "Con::warnUndefinedVariables"
    // is on, a warning) for a missing name.
@@ -177,13 +191,17 @@ public:
    {
       for (U32 i = 0; i < mHashData->mSize; i++)
          for (Entry *entry = mHashData->mData[i]; entry; entry = entry->mNext)
-            visit(entry);
+            if (entry->mGeneration == mHashData->mGeneration)
+               visit(entry);
    }
 
    // Counts every removal of entries from the global table (and from any
    // table by removeEntry); holders of entry pointers, such as the
    // interpreter's lookup cache, compare it to know theirs are still valid.
    static U32 smRemovals;
+   // Counts the text buffers of any variable made or grown beyond
+   // SpareTextLimit bytes.
+   static U32 smLargeBuffers;
 
    HashData *mHashData;
    ScriptExecState *mExecState;
@@ -197,6 +215,8 @@ private:
    // Releases the entries of one bucket; returns how many there were.
    U32 releaseBucket(U32 bucket);
    static Entry *newEntry(InternedString name);
+   // Makes a retired entry a new variable of the name it has.
+   static void reviveEntry(Entry *entry);
    static void releaseEntry(Entry *entry);
    VariableTable(const VariableTable &);
    VariableTable &operator=(const VariableTable &);

@@ -235,6 +235,13 @@ namespace
       "function numbers() { %i = 7; echo(%i @ \"\"); %i++; echo(%i @ \"\"); %i = 1.5; echo(%i @ \"\");"
       "  %i = %i * 2; echo(%i); %i = \"12\"; echo(%i + 1); %i = -2147483648; echo(%i @ \"\"); %i--; echo(%i);"
       "  %j = 1e10; echo(%j); %j = %j / 3; echo(%j); $g = 5; $g++; echo($g @ \"\"); } numbers();",
+      // locals of one call are gone in the next call at the same depth
+      "$Con::warnUndefinedVariables = 1;"
+      "function setsLocals(%p) { %leak = 5; %t = \"12abc\"; %p = %p + 1; return %p; }"
+      "function readsLocals(%q) { echo(%leak @ \"|\" @ %t @ \"|\" @ %p @ \"|\" @ %q); %leak = %leak + 1; return %leak; }"
+      "echo(setsLocals(1)); echo(readsLocals()); echo(setsLocals(2)); echo(readsLocals(7));"
+      "function deepLocals(%n) { %mine = %n; if (%n > 0) deepLocals(%n - 1); echo(%mine @ %other); %other = %n; }"
+      "deepLocals(3); deepLocals(2); $Con::warnUndefinedVariables = 0;",
       // building texts in loops, appending to numbers
       "function texts() { %s = 1; for (%i = 0; %i < 20; %i++) %s = %s @ %i; echo(%s);"
       "  %n = 5; %n = %n @ \"x\"; echo(%n); } texts();",

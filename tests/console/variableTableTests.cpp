@@ -1,6 +1,7 @@
 // Script variables: the three value forms and their conversions, table growth,
 // engine-bound variables, frames and tab completion.
 #include "consoleTestEnvironment.h"
+#include "console/codeInterpreter.h"
 #include "console/consoleInternal.h"
 #include "console/consoleTypes.h"
 
@@ -221,4 +222,54 @@ TEST_F(Variables, EveryNewTextGivesNewNumbers)
    entry->setText("2.5");
    entry->setFloat(1.25f);
    EXPECT_EQ(entry->getInt(), 1);
+}
+
+TEST_F(Variables, AnEndedFrameLeavesNothingForTheNextFrame)
+{
+   // The next frame at the same depth reuses the table: the names used
+   // before are not found, come back empty when set up again, and the
+   // selected variable of the ended frame is let go.
+   gExecState.pushFrame(name("first"), 0);
+   VariableTable *frame = gExecState.getInnermostFrame();
+   gExecState.selectVariableCreate(name("%varTestReused"));
+   gExecState.setIntVariable(42);
+   gExecState.selectVariableCreate(name("%varTestText"));
+   gExecState.setStringVariable("12abc");
+   gExecState.popFrame();
+   EXPECT_EQ(gExecState.mCurrentVariable, nullptr);
+
+   gExecState.pushFrame(name("second"), 0);
+   ASSERT_EQ(gExecState.getInnermostFrame(), frame);
+   EXPECT_EQ(frame->getCount(), 0u);
+   EXPECT_EQ(frame->find(name("%varTestReused")), nullptr);
+   U32 visited = 0;
+   frame->forEach([&](VariableTable::Entry *) { visited++; });
+   EXPECT_EQ(visited, 0u);
+   VariableTable::Entry *reused = frame->findOrAdd(name("%varTestReused"));
+   EXPECT_STREQ(reused->getText(), "");
+   EXPECT_EQ(reused->getInt(), 0);
+   EXPECT_EQ(reused->getFloat(), 0.0f);
+   EXPECT_EQ(frame->getCount(), 1u);
+   EXPECT_EQ(frame->find(name("%varTestText")), nullptr);
+   gExecState.popFrame();
+}
+
+TEST_F(Variables, AFrameThatHeldALargeTextIsClearedWhenItEnds)
+{
+   gExecState.pushFrame(name("large"), 0);
+   VariableTable *frame = gExecState.getInnermostFrame();
+   const std::string large(VariableTable::SpareTextLimit * 4, 'x');
+   frame->findOrAdd(name("%varTestLarge"))->setText(large.c_str());
+   gExecState.popFrame();
+   // Cleared: no retired entry keeps the buffer.
+   EXPECT_EQ(frame->mHashData->mEntryCount, 0u);
+
+   gExecState.pushFrame(name("small"), 0);
+   ASSERT_EQ(gExecState.getInnermostFrame(), frame);
+   frame->findOrAdd(name("%varTestSmall"))->setText("small");
+   gExecState.popFrame();
+   // A small one stays for reuse (without the fast paths every frame is
+   // cleared).
+   EXPECT_EQ(frame->mHashData->mEntryCount, Interpreter::fastPaths() ? 1u : 0u);
+   EXPECT_EQ(frame->getCount(), 0u);
 }
