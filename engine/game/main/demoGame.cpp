@@ -9,6 +9,7 @@
 #include "core/resManager.h"
 #include "core/scratchArena.h"
 #include "core/stringTable.h"
+#include "dgl/materialPropertyMap.h"
 #include "game/badWordFilter.h"
 #include "game/fx/particleEngine.h"
 #include "game/gameProcess.h"
@@ -207,6 +208,10 @@ bool DemoGame::initGame(S32 argc, const char **argv)
    ActionMap *globalMap = new ActionMap;
    globalMap->registerObjectWithName("GlobalActionMap");
    Sim::gActiveActionMapSet->pushObject(globalMap);
+
+   MaterialPropertyMap *materialMap = new MaterialPropertyMap;
+   materialMap->registerObjectWithName("MaterialPropertyMap");
+   Sim::getRootGroup()->addObject(materialMap);
 
    gClientSceneGraph = new SceneGraph(true);
    gClientSceneRoot = new SceneRoot;
