@@ -97,7 +97,7 @@ TEST_F(EngineWindowTest, ASecondCopyIsRefusedAndClosingTheWindowEndsWithZero)
 {
    TempDirectory::writeFile("window.cs", std::string(VideoPreferences) + OpenWindowScript);
    pid_t first = startEngine("window.cs", "first.txt");
-   std::string found = xvfb.output("timeout 20 xdotool search --sync --classname 'Vantrell Window Class'");
+   std::string found = xvfb.output("timeout 20 xdotool search --sync --onlyvisible --classname 'Vantrell Window Class'");
    ASSERT_FALSE(found.empty()) << TempDirectory::readFile("first.txt");
    Window window = Window(std::stoul(found));
    EXPECT_NE(xvfb.output("xprop -id " + found + " WM_NAME").find("Crelix Test"), std::string::npos);
@@ -148,7 +148,7 @@ TEST_F(EngineWindowTest, KeyPressesReachABoundScriptFunction)
                             "   quit();\n"
                             "schedule(20000, 0, quit);\n");
    pid_t engine = startEngine("keys.cs", "keys.txt");
-   std::string found = xvfb.output("timeout 20 xdotool search --sync --classname 'Vantrell Window Class'");
+   std::string found = xvfb.output("timeout 20 xdotool search --sync --onlyvisible --classname 'Vantrell Window Class'");
    ASSERT_FALSE(found.empty()) << TempDirectory::readFile("keys.txt");
    std::string window = std::to_string(std::stoul(found));
    ASSERT_EQ(xvfb.run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " 20 20"), 0);
@@ -171,7 +171,7 @@ TEST_F(EngineWindowTest, TheEngineClearsItsFramesInTheWindow)
 {
    TempDirectory::writeFile("frames.cs", std::string(VideoPreferences) + OpenWindowScript);
    pid_t engine = startEngine("frames.cs", "frames.txt");
-   std::string found = xvfb.output("timeout 20 xdotool search --sync --classname 'Vantrell Window Class'");
+   std::string found = xvfb.output("timeout 20 xdotool search --sync --onlyvisible --classname 'Vantrell Window Class'");
    ASSERT_FALSE(found.empty()) << TempDirectory::readFile("frames.txt");
    Window window = Window(std::stoul(found));
    Display *display = LinuxWindow::getDisplay();
