@@ -30,14 +30,6 @@ namespace
    Vector<CardProfile> cardProfiles;
    Vector<OSCardProfile> osCardProfiles;
 
-   char *copyText(const char *text)
-   {
-      U32 length = strLength(text);
-      char *copy = static_cast<char *>(memoryAlloc(length + 1, true));
-      memCopy(copy, text, length + 1);
-      return copy;
-   }
-
    void freeText(char *text)
    {
       if (text)
@@ -218,14 +210,14 @@ ConsoleFunction(addCardProfile, void, 16, 16,
                 "bool only16,bool noArraysAlpha, string proFile)Register a card profile with the card profile manager")
 {
    CardProfile profile;
-   profile.vendor = copyText(argv[1]);
-   profile.renderer = copyText(argv[2]);
+   profile.vendor = strDuplicate(argv[1]);
+   profile.renderer = strDuplicate(argv[2]);
    bool *flags[12] = {&profile.safeMode,    &profile.lockArray,     &profile.subImage,    &profile.fogTexture,
                       &profile.noEnvColor,  &profile.clipHigh,      &profile.deleteContext, &profile.texCompress,
                       &profile.interiorLock, &profile.skipFirstFog, &profile.only16,      &profile.noArraysAlpha};
    for (U32 i = 0; i < 12; i++)
       *flags[i] = strToBool(argv[3 + i]);
-   profile.proFile = *argv[15] ? copyText(argv[15]) : nullptr;
+   profile.proFile = *argv[15] ? strDuplicate(argv[15]) : nullptr;
    cardProfiles.pushBack(profile);
 }
 
@@ -234,8 +226,8 @@ ConsoleFunction(addOSCardProfile, void, 6, 6,
                 "the profile manager what rendering mode is preferred with the specified card.")
 {
    OSCardProfile profile;
-   profile.vendor = copyText(argv[1]);
-   profile.renderer = copyText(argv[2]);
+   profile.vendor = strDuplicate(argv[1]);
+   profile.renderer = strDuplicate(argv[2]);
    profile.allowOpenGL = strToBool(argv[3]);
    profile.allowD3D = strToBool(argv[4]);
    profile.preferOpenGL = strToBool(argv[5]);

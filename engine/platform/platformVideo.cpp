@@ -254,7 +254,14 @@ bool Video::setDevice(const char *name, U32 width, U32 height, U32 bpp, bool ful
 
    U32 w, h, d;
    bool full;
-   if (openGL >= 0 && !Con::getVariableBool("$pref::Video::allowOpenGL"))
+   // A device that is not allowed gives way to the other one only where the
+   // other one exists: the one device of a machine is used whatever the
+   // preferences say.
+   bool onlyOpenGL = strcmp(name, "OpenGL") == 0 && d3d < 0;
+   bool onlyD3D = strcmp(name, "D3D") == 0 && openGL < 0;
+   if (onlyOpenGL || onlyD3D)
+      Con::setVariableBool("$pref::Video::appliedPref", true);
+   else if (openGL >= 0 && !Con::getVariableBool("$pref::Video::allowOpenGL"))
    {
       if (strcmp(name, "OpenGL") == 0)
       {

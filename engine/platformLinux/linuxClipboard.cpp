@@ -189,9 +189,7 @@ bool Platform::setClipboard(const char *text)
    if (!text || !display)
       return false;
    Window window = clipboardWindow(display);
-   U32 length = strLength(text);
-   char *copy = static_cast<char *>(memoryAlloc(length + 1, false));
-   memCopy(copy, text, length + 1);
+   char *copy = strDuplicate(text);
    forgetOwnedText();
    ownedText = copy;
    Atom clipboard = atom(display, "CLIPBOARD");

@@ -235,3 +235,12 @@ TEST_F(VideoManagerTest, WithoutADeviceEveryCallFails)
    EXPECT_EQ(Video::getDeviceList(), nullptr);
    Video::swapBuffers();
 }
+
+TEST_F(VideoManagerTest, TheOnlyDeviceIsUsedEvenWhenThePreferencesDoNotAllowIt)
+{
+   StandInDevice *openGL = install("OpenGL");
+   Con::setVariableBool("$pref::Video::allowOpenGL", false);
+   ASSERT_TRUE(Video::setDevice("OpenGL", 800, 600, 32, false));
+   EXPECT_EQ(openGL->activations.size(), 1u);
+   EXPECT_EQ(call({"getDisplayDeviceList"}), "OpenGL");
+}

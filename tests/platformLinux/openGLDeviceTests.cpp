@@ -1,6 +1,7 @@
 // The OpenGL device on a private Xvfb with Mesa's software renderer.
 #include "platformLinux/linuxOGLVideo.h"
 #include "console/consoleTestEnvironment.h"
+#include "platform/gameInterface.h"
 #include "platform/platformProcess.h"
 #include "platform/platformWindow.h"
 #include "platformLinux/linuxWindow.h"
@@ -26,6 +27,16 @@ namespace
          for (const Resolution &mode : modes)
             mResolutionList.pushBack(mode);
       }
+   };
+
+   /// Counts the texture kills and resurrections the device asks for.
+   class TextureCountingGame : public GameInterface
+   {
+   public:
+      void textureKill() override { kills++; }
+      void textureResurrect() override { resurrections++; }
+      int kills = 0;
+      int resurrections = 0;
    };
 
    struct Pixel
@@ -202,4 +213,26 @@ TEST_F(OpenGLDeviceTest, GammaIsReadBackAsSetOrReportedUnsupported)
    ASSERT_TRUE(Video::setGammaCorrection(2.0f));
    ASSERT_TRUE(Video::getGammaCorrection(gamma));
    EXPECT_NEAR(gamma, 2.0f, 0.05f);
+}
+
+TEST_F(OpenGLDeviceTest, SafeModeRebuildsTheContextAndKeepsTheTexturesAlive)
+{
+   TextureCountingGame game;
+   activateStandIn({{800, 600, 32}, {1024, 768, 32}});
+   Con::setVariableBool("$pref::Video::safeModeOn", false);
+   GLXContext before = glXGetCurrentContext();
+   ASSERT_TRUE(Video::setScreenMode(1024, 768, 32, true));
+   ASSERT_TRUE(Video::setScreenMode(800, 600, 32, false));
+   EXPECT_EQ(game.kills, 0);   // only the window's style changed
+   EXPECT_EQ(glXGetCurrentContext(), before);
+
+   Con::setVariableBool("$pref::Video::safeModeOn", true);
+   ASSERT_TRUE(Video::setScreenMode(1024, 768, 32, true));
+   EXPECT_EQ(game.kills, 1);
+   EXPECT_EQ(game.resurrections, 1);
+   EXPECT_NE(glXGetCurrentContext(), nullptr);
+   glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+   glClear(GL_COLOR_BUFFER_BIT);
+   EXPECT_EQ(readPixel(1000, 700).b, 255);
+   Con::setVariableBool("$pref::Video::safeModeOn", false);
 }
