@@ -5,6 +5,7 @@
 #include "console/simManager.h"
 #include "console/simSet.h"
 #include "console/telnetConsole.h"
+#include "console/telnetDebugger.h"
 #include "core/fileStream.h"
 #include "core/resManager.h"
 #include "core/scratchArena.h"
@@ -149,6 +150,11 @@ void DemoGame::mainLoopPass()
       PROFILE_SCOPE(TelconsoleProcessMain);
       telnet->process();
    }
+   if (TelnetDebugger *debugger = TelnetDebugger::get())
+   {
+      PROFILE_SCOPE(TelDebuggerProcessMain);
+      debugger->process();
+   }
    {
       PROFILE_SCOPE(TimeManagerProcessMain);
       TimeManager::process();
@@ -175,6 +181,7 @@ bool DemoGame::initLibraries()
    Con::init();
    NetStringTable::create();
    TelnetConsole::create();
+   TelnetDebugger::create();
 
    processorInit();
    mathInstall(0);
@@ -307,6 +314,7 @@ void DemoGame::shutdownLibraries()
    if (ResourceManager)
       ResourceManager->purge();
    Platform::shutdown();
+   TelnetDebugger::destroy();
    TelnetConsole::destroy();
    NetStringTable::destroy();
    Con::shutdown();

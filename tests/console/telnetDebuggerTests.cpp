@@ -1,0 +1,187 @@
+#include "console/telnetDebugger.h"
+#include "console/console.h"
+#include "console/consoleTestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+   U16 freePort()
+   {
+      int s = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in a;
+      memset(&a, 0, sizeof(a));
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      bind(s, reinterpret_cast<sockaddr *>(&a), sizeof(a));
+      socklen_t length = sizeof(a);
+      getsockname(s, reinterpret_cast<sockaddr *>(&a), &length);
+      close(s);
+      return ntohs(a.sin_port);
+   }
+
+   class TelnetDebuggerTest : public ::testing::Test
+   {
+   protected:
+      void SetUp() override
+      {
+         consoleTest::start();
+         TelnetDebugger::create();
+         port = freePort();
+      }
+
+      void TearDown() override
+      {
+         for (int s : clients)
+            close(s);
+         TelnetDebugger::destroy();
+      }
+
+      TelnetDebugger &debugger() { return *TelnetDebugger::get(); }
+
+      int connectClient()
+      {
+         int s = socket(AF_INET, SOCK_STREAM, 0);
+         sockaddr_in a;
+         memset(&a, 0, sizeof(a));
+         a.sin_family = AF_INET;
+         a.sin_port = htons(port);
+         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+         EXPECT_EQ(connect(s, reinterpret_cast<sockaddr *>(&a), sizeof(a)), 0);
+         clients.push_back(s);
+         for (int i = 0; i < 20; i++)
+            debugger().process();
+         return s;
+      }
+
+      void send(int s, const std::string &text) { ASSERT_EQ(write(s, text.data(), text.size()), ssize_t(text.size())); }
+
+      /// Runs the debugger and collects what the client receives until 100 ms
+      /// pass without anything; sets closed when the engine hung up.
+      std::string receive(int s)
+      {
+         std::string got;
+         closed = false;
+         auto quietUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+         while (std::chrono::steady_clock::now() < quietUntil)
+         {
+            debugger().process();
+            pollfd p = {s, POLLIN, 0};
+            if (poll(&p, 1, 5) > 0)
+            {
+               char buffer[4096];
+               ssize_t n = recv(s, buffer, sizeof(buffer), 0);
+               if (n <= 0)
+               {
+                  closed = true;
+                  break;
+               }
+               got.append(buffer, size_t(n));
+               quietUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+            }
+         }
+         return got;
+      }
+
+      U16 port = 0;
+      std::vector<int> clients;
+      bool closed = false;
+   };
+}
+
+TEST_F(TelnetDebuggerTest, ScriptSeesTheProtocolVersion)
+{
+   EXPECT_EQ(Con::getVariableInt("$dbgVersion"), 2);
+}
+
+TEST_F(TelnetDebuggerTest, PasswordThenCommandsAndConsoleOutput)
+{
+   debugger().setDebugParameters(port, "secret", false);
+   int s = connectClient();
+   EXPECT_EQ(debugger().getState(), TelnetDebugger::PasswordTry);
+   Con::printNormal("before the password");
+   send(s, "secret\r\n");
+   EXPECT_EQ(receive(s), "PASS Connected.\r\n");
+   EXPECT_EQ(debugger().getState(), TelnetDebugger::Connected);
+   EXPECT_STREQ(Con::evaluateText("return dbgIsConnected();"), "1");
+
+   send(s, "BRKVARSET $x 4 anything\nBRKVARCLR $x\nNONSENSE\nBRKCLRALL extra\n");
+   EXPECT_EQ(receive(s), "addVariableBreakpoint\r\nremoveVariableBreakpoint\r\nDBGERR Invalid command!\r\n"
+                         "DBGERR Invalid command!\r\n");
+   Con::printWarning("after the password");
+   EXPECT_EQ(receive(s), "COUT after the password\r\n");
+
+   Con::evaluateText("dbgDisconnect();");
+   receive(s);
+   EXPECT_TRUE(closed);
+   EXPECT_EQ(debugger().getState(), TelnetDebugger::NotConnected);
+}
+
+TEST_F(TelnetDebuggerTest, EmptyPasswordAdmitsNobody)
+{
+   debugger().setDebugParameters(port, "", false);
+   int s = connectClient();
+   send(s, "\n \n");
+   EXPECT_EQ(receive(s), "PASS WrongPassword.\r\n");
+   EXPECT_TRUE(closed);
+   EXPECT_EQ(debugger().getState(), TelnetDebugger::NotConnected);
+}
+
+TEST_F(TelnetDebuggerTest, NewPasswordTakesEffectOnTheSamePort)
+{
+   debugger().setDebugParameters(port, "old", false);
+   debugger().setDebugParameters(port, "new", false);
+   int s = connectClient();
+   send(s, "old\n");
+   EXPECT_EQ(receive(s), "PASS WrongPassword.\r\n");
+   int t = connectClient();
+   send(t, "new\n");
+   EXPECT_EQ(receive(t), "PASS Connected.\r\n");
+}
+
+TEST_F(TelnetDebuggerTest, FullBufferWithoutALineEndDisconnects)
+{
+   debugger().setDebugParameters(port, "secret", false);
+   int s = connectClient();
+   send(s, "secret\n");
+   receive(s);
+   send(s, std::string(2047, 'a') + "\n");
+   EXPECT_EQ(receive(s), "DBGERR Invalid command!\r\n");
+   EXPECT_FALSE(closed);
+   send(s, std::string(2048, 'b'));
+   receive(s);
+   EXPECT_TRUE(closed);
+   EXPECT_EQ(debugger().getState(), TelnetDebugger::NotConnected);
+}
+
+TEST_F(TelnetDebuggerTest, ASecondClientIsRefused)
+{
+   debugger().setDebugParameters(port, "secret", false);
+   int first = connectClient();
+   int second = connectClient();
+   receive(second);
+   EXPECT_TRUE(closed);
+   send(first, "secret\n");
+   EXPECT_EQ(receive(first), "PASS Connected.\r\n");
+}
+
+TEST_F(TelnetDebuggerTest, ZeroBytesReadAsUnderscoresAndLinesMaySplit)
+{
+   debugger().setDebugParameters(port, "se_ret", false);
+   int s = connectClient();
+   send(s, std::string("\r\n\0se\0ret", 9));
+   EXPECT_EQ(receive(s), "");
+   send(s, "\r");
+   EXPECT_EQ(receive(s), "PASS Connected.\r\n");
+}
