@@ -73,6 +73,25 @@ function reportVideo()
         ", modes: " @ getResolutionList("OpenGL"));
 }
 
+// Joysticks and gamepads are read while the game window has the focus; the
+// first one's x axis and trigger say what they do.
+$enableDirectInput = true;
+enableJoystick();
+function joystickAxis(%value)
+{
+   echo("joystick0 x axis " @ %value);
+}
+function joystickTrigger(%make)
+{
+   echo("joystick0 button0 " @ (%make ? "pressed" : "released"));
+}
+GlobalActionMap.bind(joystick0, xaxis, D, "-0.1 0.1", joystickAxis);
+GlobalActionMap.bind(joystick0, button0, joystickTrigger);
+if (isJoystickDetected())
+   echo("Joystick found, axes: " @ getJoystickAxes(0));
+else
+   echo("No joystick found.");
+
 if (!createCanvas("Crelix Demo"))
 {
    echo("The game window did not open (another copy running, or no display).");

@@ -1,4 +1,5 @@
 #include "platform/keyCodes.h"
+#include "platform/platformInput.h"
 
 namespace
 {

@@ -38,15 +38,8 @@ enum KeyCode : U16
    KEY_ANYKEY = 0xFFFE,
 };
 
-/// The keyboard's scan codes (DirectInput key numbers) and key codes.
-class DInputDevice
-{
-public:
-   /// Only the low 8 bits of the scan code count; 0 where no key has it.
-   static KeyCode scanCodeToKeyCode(U32 scanCode);
-   /// The exact inverse of scanCodeToKeyCode; 0 for a code no scan code has.
-   static U32 keyCodeToScanCode(U32 keyCode);
-};
+// The scan-code map itself is DInputDevice::scanCodeToKeyCode and
+// keyCodeToScanCode (platform/platformInput.h).
 
 namespace Input
 {

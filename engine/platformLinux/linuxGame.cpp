@@ -56,7 +56,7 @@ void Platform::process()
    LinuxPlatform::reapChildren();
    if (WinConsole::isEnabled())
       WindowsConsole->process();
-   if (!Input::isActive())
+   if (!Input::ownsMouse())
       processLockedMouse();
    if (!pumpMessages() && Game)
       Game->postEvent(QuitEvent());
@@ -68,4 +68,5 @@ void Platform::process()
    // A journal plays back at full speed.
    else if (GameInterface::getJournalMode() != Journal::Playing)
       usleep(windowUp ? ForegroundSleepMicroseconds : IdleSleepMicroseconds);
+   Input::process();
 }

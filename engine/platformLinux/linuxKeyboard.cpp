@@ -2,6 +2,7 @@
 // keysyms to characters, and the character table from the server's layout.
 #include "platformLinux/linuxWindow.h"
 #include "platform/keyCodes.h"
+#include "platform/platformInput.h"
 
 #include "platformLinux/x11.h"
 

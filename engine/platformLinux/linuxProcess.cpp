@@ -2,6 +2,7 @@
 // and ending the process.
 #include "platform/platformProcess.h"
 #include "console/console.h"
+#include "platform/platformInput.h"
 #include "platform/platformVideo.h"
 #include "platform/platformWindow.h"
 #include "platformLinux/linuxPlatform.h"
@@ -80,6 +81,9 @@ namespace
 void Platform::init()
 {
    Con::setVariableString("$platform", "linux");
+   // The input devices' start-up report goes to the console's log, as the
+   // processor's does, before the terminal starts echoing.
+   Input::init();
    // The terminal stands in for the console window.
    Con::setStdoutEcho(standardOutputIsRead());
    setQuitSignalHandlers(true);
@@ -92,6 +96,7 @@ void Platform::init()
 void Platform::shutdown()
 {
    platformInitialized = false;
+   Input::destroy();
    WinConsole::destroy();
    setQuitSignalHandlers(false);
    ignoreWriteFailureSignals(false);

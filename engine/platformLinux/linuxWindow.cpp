@@ -235,6 +235,10 @@ WindowHandle Platform::createWindow(S32 width, S32 height, bool fullScreen)
    createInputContext(window);
    Platform::initKeyboardState();
    Input::buildAsciiTable();
+   // The window starts out active, as a new window is activated when it
+   // opens: the input devices that script enabled are acquired now.
+   if (s.windowActive)
+      Input::activate();
    XFlush(display);
    return window;
 }

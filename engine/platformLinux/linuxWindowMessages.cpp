@@ -84,7 +84,7 @@ namespace
          if (s.inputContext)
             XUnsetICFocus(s.inputContext);
          // A button held while the focus goes would stay down for good.
-         if (!Input::isActive())
+         if (!Input::ownsMouse())
             for (U32 button = 0; button < 3; button++)
                if (s.buttonDown[button])
                {
@@ -306,7 +306,7 @@ void LinuxWindow::processQueuedMessages()
          processKeyMessage(message);
          break;
       case Message::MouseMove:
-         if (!Input::isActive())
+         if (!Input::ownsMouse())
          {
             showCursor(false);
             if (!Platform::isWindowLocked())
@@ -321,15 +321,15 @@ void LinuxWindow::processQueuedMessages()
          break;
       case Message::ButtonDown:
       case Message::ButtonUp:
-         if (!Input::isActive())
+         if (!Input::ownsMouse())
             processMouseButton(message.kind == Message::ButtonDown ? InputMake : InputBreak, message.button);
          break;
       case Message::Wheel:
-         if (!Input::isActive())
+         if (!Input::ownsMouse())
             Platform::processMouseWheel(message.x);
          break;
       case Message::InputMethodChar:
-         if (!Input::isActive())
+         if (!Input::ownsMouse())
             Platform::processInputMethodChar(message.character);
          break;
       }
