@@ -148,6 +148,10 @@ TEST_F(EngineWindowTest, KeyPressesReachABoundScriptFunction)
                             "   quit();\n"
                             "schedule(20000, 0, quit);\n");
    pid_t engine = startEngine("keys.cs", "keys.txt");
+   // The display device may make and replace windows while it starts: keys
+   // are sent once the script has seen its window open.
+   for (int i = 0; i < 2000 && TempDirectory::readFile("keys.txt").find("window open") == std::string::npos; i++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
    std::string found = xvfb.output("timeout 20 xdotool search --sync --onlyvisible --classname 'Vantrell Window Class'");
    ASSERT_FALSE(found.empty()) << TempDirectory::readFile("keys.txt");
    std::string window = std::to_string(std::stoul(found));
