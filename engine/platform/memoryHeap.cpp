@@ -84,13 +84,19 @@ void *MemoryHeap::systemAlloc(U64 bytes)
 {
    void *raw = bytes > 0xFFFFFFFFull ? nullptr : std::malloc(bytes);
    if (!raw)
-   {
-      releaseAll();
-      if (mOutOfMemory)
-         mOutOfMemory();
-      std::abort();
-   }
+      exhausted();
    return raw;
+}
+
+void MemoryHeap::exhausted()
+{
+   // The handler runs while every pool is still in place: its report prints
+   // through the console, whose buffers live in them. It returns the pools
+   // itself before it ends the process.
+   if (mOutOfMemory)
+      mOutOfMemory();
+   releaseAll();
+   std::abort();
 }
 
 void MemoryHeap::releaseAll()

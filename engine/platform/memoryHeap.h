@@ -117,6 +117,7 @@ private:
    void rotateRight(Node *x);
    void transplant(Node *u, Node *v);
    Block *newBlockPool(U32 size);
+   [[noreturn]] void exhausted();
    void split(Block *block, U32 size);
    void absorbNext(Block *block);
    void *systemAlloc(U64 bytes);

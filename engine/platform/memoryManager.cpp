@@ -10,7 +10,12 @@
 
 namespace
 {
-   /// Ends the program when the system cannot supply memory.
+   void releaseHeapPools();
+
+   /// Ends the program when the system cannot supply memory. The report comes
+   /// first, while the heap still holds the console's buffers; an allocation
+   /// that fails inside the report ends the program at once. Then every pool
+   /// goes back to the system and the process ends with -1.
    [[noreturn]] void outOfMemory()
    {
       static bool stopping = false;
@@ -19,11 +24,19 @@ namespace
          stopping = true;
          Platform::alertOK("Crelix Memory Error", "Error allocating memory. Shutting down.\n");
       }
+      releaseHeapPools();
       Platform::forceShutdown(-1);
    }
 }
 
 #if CRELIX_SYSTEM_ALLOCATOR
+
+namespace
+{
+   void releaseHeapPools()
+   {
+   }
+}
 
 MemoryHeap *MemoryManager::getHeap()
 {
@@ -84,6 +97,11 @@ namespace
       MemoryHeap heap;
    };
    HeapStorage storage;
+
+   void releaseHeapPools()
+   {
+      storage.heap.releaseAll();
+   }
 
    /// The heap lock, created by the first allocation (from the system
    /// allocator) and never freed.

@@ -278,6 +278,22 @@ TEST(MemoryHeapDeathTest, ExhaustionCallsTheOutOfMemoryHandlerInsteadOfReturning
       ::testing::ExitedWithCode(7), "");
 }
 
+TEST(MemoryHeapDeathTest, TheOutOfMemoryHandlerRunsWhileEveryPoolIsStillInPlace)
+{
+   // The handler reports through the console, whose buffers live in the
+   // heap: what was allocated before must still be there when it runs.
+   GTEST_FLAG_SET(death_test_style, "threadsafe");
+   EXPECT_EXIT(
+      {
+         static MemoryHeap heap;
+         static U8 *kept = static_cast<U8 *>(heap.alloc(64, false));
+         kept[0] = 42;
+         heap.setOutOfMemoryHandler([] { _exit(kept[0]); });
+         heap.alloc(0xFFFFFFF0u, false);
+      },
+      ::testing::ExitedWithCode(42), "");
+}
+
 #include "testing/assertRecorder.h"
 
 TEST(MemoryHeap, FreeingABlockTwiceOrForeignMemoryIsCaughtAndChangesNothing)
