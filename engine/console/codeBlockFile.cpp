@@ -31,6 +31,7 @@
 #include "console/compileTables.h"
 #include "console/console.h"
 #include "console/scriptScanner.h"
+#include "core/fileReplacement.h"
 #include "core/fileStream.h"
 #include "core/resManager.h"
 #include "core/stream.h"
@@ -46,64 +47,21 @@ namespace
 {
    const U32 MaxWordsWithoutSize = 64u * 1024 * 1024;
 
-   // The bytes of a compiled-script file, gathered to be written at once.
-   class FileBytes
+   // Each code word as one byte when it is below 255, else 255 and the word.
+   void writeCodeWords(Stream& output, const CodeWord* code, U32 count)
    {
-   public:
-      void u8(U8 value) { mBytes.pushBack(value); }
-
-      void u32(U32 value)
+      for (U32 i = 0; i < count; i++)
       {
-         U32 at = mBytes.size();
-         mBytes.growBy(4);
-         mBytes[at] = U8(value);
-         mBytes[at + 1] = U8(value >> 8);
-         mBytes[at + 2] = U8(value >> 16);
-         mBytes[at + 3] = U8(value >> 24);
-      }
-
-      void f64(F64 value)
-      {
-         U64 bits;
-         memCopy(&bits, &value, sizeof(bits));
-         for (U32 i = 0; i < 8; i++)
-            u8(U8(bits >> (8 * i)));
-      }
-
-      void bytes(U32 count, const void* data)
-      {
-         if (!count)
-            return;
-         U32 at = mBytes.size();
-         mBytes.growBy(count);
-         memCopy(mBytes.address() + at, data, count);
-      }
-
-      // Each word as one byte when it is below 255, else 255 and the word.
-      void codeWords(const CodeWord* code, U32 count)
-      {
-         mBytes.reserve(mBytes.size() + count);
-         for (U32 i = 0; i < count; i++)
+         const U32 word = U32(code[i]);
+         if (word < 255)
+            output.write(U8(word));
+         else
          {
-            U32 word = U32(code[i]);
-            if (word < 255)
-               u8(U8(word));
-            else
-            {
-               u8(255);
-               u32(word);
-            }
+            output.write(U8(255));
+            output.write(word);
          }
       }
-
-      bool writeTo(Stream& output) const
-      {
-         return output.writeBytes(mBytes.size(), mBytes.address());
-      }
-
-   private:
-      Vector<U8> mBytes;
-   };
+   }
 
    // Reads what a compiled-script file holds, refusing counts larger than the
    // bytes left in the stream.
@@ -417,21 +375,37 @@ bool CodeBlock::compile(const char* outputFileName, const char* scriptFileName, 
       return false;
    }
 
-   // Through the resource manager, which makes missing directories and
-   // knows the new file from then on; without one (tools), on disk directly.
-   FileStream output;
-   bool opened = ResourceManager
-                    ? ResourceManager->openWritableFile(output, outputFileName, File::Write)
-                    : Platform::createPath(outputFileName) && output.open(outputFileName, File::Write);
-   if (!opened)
+   // Under the resource manager's rule, which makes missing directories and
+   // knows the new file from then on, the file replaces an old one only when
+   // it is whole; without a manager (tools), on disk directly.
+   bool opened;
+   bool written = false;
+   if (ResourceManager)
    {
-      freeSyntaxTree();
-      return false;
+      FileReplacement replacement;
+      opened = replacement.open(outputFileName);
+      if (opened)
+      {
+         writeCompiled(replacement.stream());
+         written = replacement.commit();
+      }
    }
-   writeCompiled(output);
-   output.close();
+   else
+   {
+      FileStream output;
+      opened = Platform::createPath(outputFileName) && output.open(outputFileName, File::Write);
+      if (opened)
+      {
+         writeCompiled(output);
+         written = output.closeAfterWriting();
+         if (!written)
+            Platform::deleteFile(outputFileName);
+      }
+   }
+   if (opened && !written)
+      Con::printError("CodeBlock::compile - could not write %s.", outputFileName);
    freeSyntaxTree();
-   return true;
+   return written;
 }
 
 bool CodeBlock::compileToStream(Stream& output, const char* scriptFileName, const char* script)
@@ -449,8 +423,9 @@ bool CodeBlock::compileToStream(Stream& output, const char* scriptFileName, cons
 
 void CodeBlock::writeCompiled(Stream& output)
 {
-   FileBytes file;
-   file.u32(FileVersion);
+   // Straight to the stream, which buffers: a file of any size is never
+   // gathered in memory first.
+   output.write(U32(FileVersion));
 
    sizeCode();
 
@@ -459,37 +434,37 @@ void CodeBlock::writeCompiled(Stream& output)
    const CompileStringTable* strings[2] = { &globalStringTable, &functionStringTable };
    for (const CompileStringTable* table : strings)
    {
-      file.u32(table->totalSize());
-      file.bytes(table->totalSize(), table->bytes());
+      output.write(U32(table->totalSize()));
+      if (table->totalSize())
+         output.writeBytes(table->totalSize(), table->bytes());
    }
    const CompileFloatTable* floats[2] = { &globalFloatTable, &functionFloatTable };
    for (const CompileFloatTable* table : floats)
    {
-      file.u32(table->count());
+      output.write(U32(table->count()));
       for (U32 i = 0; i < table->count(); i++)
-         file.f64(table->values()[i]);
+         output.write(F64(table->values()[i]));
    }
 
    if (!emitCode())
       Con::printError("CodeBlock::compile - precompile size mismatch, a precompile/compile function pair is probably mismatched.");
 
-   file.u32(codeSize);
-   file.u32(lineBreakPairCount);
-   file.codeWords(code, codeSize);
+   output.write(U32(codeSize));
+   output.write(U32(lineBreakPairCount));
+   writeCodeWords(output, code, codeSize);
    for (U32 i = 0; i < lineBreakPairCount * 2; i++)
-      file.u32(lineBreakPairs[i]);
+      output.write(U32(lineBreakPairs[i]));
 
-   file.u32(identFixupTable.count());
+   output.write(U32(identFixupTable.count()));
    Vector<U32> uses;
    for (U32 i = 0; i < identFixupTable.count(); i++)
    {
       identFixupTable.collectUses(i, uses);
-      file.u32(identFixupTable.offset(i));
-      file.u32(uses.size());
+      output.write(U32(identFixupTable.offset(i)));
+      output.write(U32(uses.size()));
       for (U32 u = 0; u < uses.size(); u++)
-         file.u32(uses[u]);
+         output.write(U32(uses[u]));
    }
-   file.writeTo(output);
 }
 
 //-----------------------------------------------------------------------------

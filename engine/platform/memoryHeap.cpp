@@ -214,6 +214,8 @@ void *MemoryHeap::realloc(U32 size, void *payload)
    }
    if (n > block->size)
    {
+      if (void *grown = growOwnPool(block, n))
+         return grown;
       void *grown = alloc(n, false);
       std::memcpy(grown, payload, block->size);
       free(payload);
@@ -231,6 +233,52 @@ U32 MemoryHeap::payloadSize(const void *payload)
 U32 MemoryHeap::blockFlags(const void *payload)
 {
    return Block::of(payload)->flags;
+}
+
+void *MemoryHeap::growOwnPool(Block *block, U32 size)
+{
+   Block *next = block->next();
+   const bool alone = (block->links & FirstInPool) &&
+                      (!next || (next->flags == FreeBlock && (next->links & LastInPool)));
+   if (!alone)
+      return nullptr;
+   Pool *pool = reinterpret_cast<Pool *>(reinterpret_cast<U8 *>(block) - PoolHeaderBytes);
+   Pool **link = &mPools;
+   while (*link && *link != pool)
+      link = &(*link)->next;
+   if (!*link)
+      return nullptr;
+
+   if (next)
+   {
+      removeFree(next);
+      absorbNext(block);
+   }
+   // The pool grows by half again at least, so that a block that grows a
+   // little at a time mostly grows in place into the free rest.
+   const U64 maxData = MaxPayload + HeaderBytes;
+   const U64 oldData = U64(block->size) + HeaderBytes;
+   U64 data = roundUp(oldData + oldData / 2);
+   if (data < U64(size) + HeaderBytes)
+      data = U64(size) + HeaderBytes;
+   if (data > maxData)
+      data = maxData;
+   Pool *moved = static_cast<Pool *>(std::realloc(pool, data + PoolHeaderBytes));
+   if (!moved)
+   {
+      data = U64(size) + HeaderBytes;
+      moved = static_cast<Pool *>(std::realloc(pool, data + PoolHeaderBytes));
+      if (!moved)
+         exhausted();
+   }
+   *link = moved;
+   moved->totalSize = U32(data + PoolHeaderBytes);
+   moved->dataStart = reinterpret_cast<U8 *>(moved) + PoolHeaderBytes;
+   block = reinterpret_cast<Block *>(moved->dataStart);
+   moved->firstBlock = block;
+   block->size = U32(data - HeaderBytes);
+   split(block, size);
+   return block->payload();
 }
 
 MemoryHeap::Block *MemoryHeap::newBlockPool(U32 size)

@@ -9,7 +9,9 @@
 //
 // A heap takes pools of at least MinPoolBytes from the system and gives them
 // back only when it is destroyed or when the system runs out of memory; the
-// engine's global heap is never destroyed. A heap is not locked: callers that
+// engine's global heap is never destroyed. A block that fills a pool of its
+// own grows by resizing that pool, so a block growing step by step past the
+// pool size leaves no outgrown pools behind. A heap is not locked: callers that
 // share one across threads lock around it (platformMemory does).
 //
 // Layout on every build (no pointer is stored in a block header, so headers
@@ -117,6 +119,9 @@ private:
    void rotateRight(Node *x);
    void transplant(Node *u, Node *v);
    Block *newBlockPool(U32 size);
+   // Grows a block that is alone in its pool (perhaps with a free rest) by
+   // resizing the pool through the system; null when it is not alone.
+   void *growOwnPool(Block *block, U32 size);
    [[noreturn]] void exhausted();
    void split(Block *block, U32 size);
    void absorbNext(Block *block);

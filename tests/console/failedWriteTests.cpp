@@ -112,3 +112,22 @@ TEST_F(FailedWriteTest, FileObjectReportsAFailedWriteOnce)
    EXPECT_TRUE(console.hasError("FileObject::close - the file could not be written completely."));
    file->deleteObject();
 }
+
+TEST_F(FailedWriteTest, CompileThatCannotWriteItsFileLeavesTheOldCompiledFile)
+{
+   std::string script;
+   for (int i = 0; i < 20000; i++)
+      script += "$b = $b + 1;\n";
+   TempDirectory::writeFile("data/big.cs", script);
+   TempDirectory::writeFile("data/big.cs.dso", "old");
+   {
+      FileSizeLimit limit(Limit);
+      EXPECT_EQ(call({"compile", "data/big.cs"}), "0");
+   }
+   EXPECT_TRUE(console.hasError("CodeBlock::compile - could not write data/big.cs.dso."));
+   EXPECT_EQ(TempDirectory::readFile("data/big.cs.dso"), "old");
+   EXPECT_FALSE(exists("data/big.cs.dso.tmp"));
+
+   EXPECT_EQ(call({"compile", "data/big.cs"}), "1");
+   EXPECT_GT(TempDirectory::readFile("data/big.cs.dso").size(), size_t(Limit));
+}

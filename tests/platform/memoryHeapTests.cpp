@@ -294,6 +294,34 @@ TEST(MemoryHeapDeathTest, TheOutOfMemoryHandlerRunsWhileEveryPoolIsStillInPlace)
       ::testing::ExitedWithCode(42), "");
 }
 
+TEST(MemoryHeap, ABlockGrowingPastThePoolSizeLeavesNoOutgrownPoolsBehind)
+{
+   // A vector past 8 MB grows a few bytes at a time; each step used to take
+   // a new pool and leave the outgrown one free for good.
+   MemoryHeap heap;
+   const U32 start = 9 * 1024 * 1024;
+   U8 *p = static_cast<U8 *>(heap.alloc(start, false));
+   memset(p, 0x5A, start);
+   U32 size = start;
+   for (U32 step = 0; step < 64; step++)
+   {
+      size += 64 * 1024;
+      p = static_cast<U8 *>(heap.realloc(size, p));
+      p[size - 1] = 0x5A;
+   }
+   for (U32 k = 0; k < start; k += 4093)
+      ASSERT_EQ(p[k], 0x5A);
+   ASSERT_TRUE(heap.validate());
+   U64 freeBytes = 0;
+   for (U32 s : freeSizes(heap))
+      freeBytes += s;
+   // At most the unused rest of the one grown pool.
+   EXPECT_LE(freeBytes, U64(size));
+   EXPECT_LE(freeSizes(heap).size(), 1u);
+   heap.free(p);
+   EXPECT_TRUE(heap.validate());
+}
+
 #include "testing/assertRecorder.h"
 
 TEST(MemoryHeap, FreeingABlockTwiceOrForeignMemoryIsCaughtAndChangesNothing)
