@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what is missing, builds every test with AddressSanitizer and
-# UndefinedBehaviorSanitizer, runs them, then runs each fuzz target for a
-# bounded time. Any failure or sanitizer report fails the run.
+# UndefinedBehaviorSanitizer, runs them, runs a Release build on the engine
+# heap through the heap checks, then runs each fuzz target for a bounded
+# time. Any failure or sanitizer report fails the run.
 set -e
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
@@ -14,5 +15,7 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tools/lsan-suppressions.txt"
 ctest --test-dir "$root/build-test" -j "$jobs" --output-on-failure --timeout 300
+
+"$root/tools/run-heap-checks.sh"
 
 "$root/tools/run-fuzzers.sh" "${FUZZ_SECONDS:-20}"
