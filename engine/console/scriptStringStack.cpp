@@ -121,14 +121,10 @@ void ScriptStringStack::growReturnBuffer(U32 newSize)
    mReturnBufferSize = newSize;
 }
 
-void ScriptStringStack::pushStart(U32 value)
+void ScriptStringStack::growStarts()
 {
-   if (mStartDepth == mStartCapacity)
-   {
-      mStartCapacity = mStartCapacity ? mStartCapacity * 2 : 1024;
-      mStartOffsets = static_cast<U32 *>(memoryRealloc(mStartCapacity * sizeof(U32), mStartOffsets));
-   }
-   mStartOffsets[mStartDepth++] = value;
+   mStartCapacity = mStartCapacity ? mStartCapacity * 2 : 1024;
+   mStartOffsets = static_cast<U32 *>(memoryRealloc(mStartCapacity * sizeof(U32), mStartOffsets));
 }
 
 //-----------------------------------------------------------------------------
@@ -194,23 +190,6 @@ void ScriptStringStack::setLengthFromText()
 
 //-----------------------------------------------------------------------------
 // Nesting
-
-void ScriptStringStack::beginNext()
-{
-   pushStart(mStart);
-   mStart += mLength;
-   mLength = 0;
-}
-
-void ScriptStringStack::beginNextWithChar(char character)
-{
-   pushStart(mStart);
-   ensure(mStart + mLength + 2, mStart + mLength + 2050);
-   mBuffer[mStart + mLength] = character;
-   mBuffer[mStart + mLength + 1] = 0;
-   mStart += mLength + 1;
-   mLength = 0;
-}
 
 bool ScriptStringStack::canPopStart() const
 {

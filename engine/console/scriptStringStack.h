@@ -71,8 +71,22 @@ public:
 
    // Nesting of strings -----------------------------------------------------
 
-   void beginNext();
-   void beginNextWithChar(char character);
+   // Inline: the interpreter nests a string for every operand and argument.
+   void beginNext()
+   {
+      pushStart(mStart);
+      mStart += mLength;
+      mLength = 0;
+   }
+   void beginNextWithChar(char character)
+   {
+      pushStart(mStart);
+      ensure(mStart + mLength + 2, mStart + mLength + 2050);
+      mBuffer[mStart + mLength] = character;
+      mBuffer[mStart + mLength + 1] = 0;
+      mStart += mLength + 1;
+      mLength = 0;
+   }
    void pushArgument() { beginNextWithChar(0); }
    void joinBack();
    void dropBack();
@@ -158,7 +172,13 @@ private:
       if (mBufferSize < size)
          growBuffer(grownSize);
    }
-   void pushStart(U32 value);
+   void pushStart(U32 value)
+   {
+      if (mStartDepth == mStartCapacity)
+         growStarts();
+      mStartOffsets[mStartDepth++] = value;
+   }
+   void growStarts();
    bool canPopStart() const;
    void noteLive(U32 top)
    {
