@@ -35,7 +35,6 @@ namespace
    const int GLX_WINDOW_BIT = 0x1;
    const int GLX_RGBA_BIT = 0x1;
    const int GLX_RGBA_TYPE = 0x8014;
-   const int GLX_VISUAL_ID = 0x800B;
 
    const U32 MinimumWidth = 480;
    const U32 MinimumHeight = 360;
