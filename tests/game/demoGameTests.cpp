@@ -3,10 +3,14 @@
 #include "console/simManager.h"
 #include "game/gameProcess.h"
 #include "gui/guiCanvas.h"
+#include "platform/keyCodes.h"
 #include "platform/platformTime.h"
+#include "console/simSet.h"
+#include "sim/actionMap.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace
@@ -150,4 +154,56 @@ TEST_F(DemoGameTest, QuitEventEndsTheLoop)
    game.postEvent(QuitEvent());
    game.processEvents();
    EXPECT_FALSE(game.isRunning());
+}
+
+TEST_F(DemoGameTest, InputGoesToTheFirstMapThenTheCanvasThenTheOtherMaps)
+{
+   /// Takes the c key.
+   class KeyCanvas : public RecordingCanvas
+   {
+   public:
+      bool processInputEvent(const InputEvent *event) override
+      {
+         offered.push_back(event->objInst);
+         return event->objInst == KEY_C;
+      }
+      std::vector<U16> offered;
+   };
+   KeyCanvas canvas;
+   Con::evaluateText("$inputLog = \"\";"
+                     "function firstMapKey(%v) { if (%v) $inputLog = $inputLog @ \"first \"; }"
+                     "function otherMapKey(%v) { if (%v) $inputLog = $inputLog @ \"other \"; }"
+                     "new ActionMap(InputFirstMap); InputFirstMap.bind(keyboard, a, firstMapKey);"
+                     "new ActionMap(InputOtherMap); InputOtherMap.bind(keyboard, a, otherMapKey);"
+                     "InputOtherMap.bind(keyboard, b, otherMapKey); InputOtherMap.bind(keyboard, c, otherMapKey);",
+                     false, nullptr);
+   // Ahead of any map the game's start-up made.
+   SimObject *first = Sim::findObject("InputFirstMap");
+   SimObject *other = Sim::findObject("InputOtherMap");
+   ASSERT_TRUE(first && other);
+   std::vector<SimObject *> before(Sim::gActiveActionMapSet->begin(), Sim::gActiveActionMapSet->end());
+   for (SimObject *map : before)
+      Sim::gActiveActionMapSet->removeObject(map);
+   Sim::gActiveActionMapSet->pushObject(first);
+   Sim::gActiveActionMapSet->pushObject(other);
+
+   for (U16 key : {KEY_A, KEY_B, KEY_C})
+   {
+      InputEvent event;
+      event.deviceType = KeyboardDeviceType;
+      event.objType = KeyObjectType;
+      event.objInst = key;
+      event.action = InputMake;
+      event.fValue = 1.0f;
+      game.processInputEvent(&event);
+   }
+   EXPECT_EQ(std::string(Con::getVariableString("$inputLog")), "first other ");
+   EXPECT_EQ(canvas.offered, (std::vector<U16>{KEY_B, KEY_C})) << "the first map's key never reaches the canvas";
+
+   ActionMap::clearBreakTable();
+   first->deleteObject();
+   other->deleteObject();
+   for (SimObject *map : before)
+      Sim::gActiveActionMapSet->pushObject(map);
+   Canvas = nullptr;
 }

@@ -413,3 +413,17 @@ TEST_F(ActionMapTest, KeyNamesFollowTheKeyboardLayout)
    EXPECT_FALSE(ActionMap::createEventDescriptor("\x01", &descriptor)) << "unprintable";
    Input::clearAsciiTable();
 }
+
+TEST_F(ActionMapTest, MouseButtonsCallTheirBindings)
+{
+   eval("TestMap.bind(mouse0, button1, record);"
+        "TestMap.bindCmd(mouse, button0, \"$log = $log @ \\\"click\\\";\", \"\");");
+   EXPECT_TRUE(send(inputEvent(MouseDeviceType, 0, ButtonObjectType, KEY_BUTTON1, InputMake, 1.0f)));
+   EXPECT_TRUE(send(inputEvent(MouseDeviceType, 0, ButtonObjectType, KEY_BUTTON1, InputBreak, 0.0f)));
+   EXPECT_TRUE(send(inputEvent(MouseDeviceType, 0, ButtonObjectType, KEY_BUTTON0, InputMake, 1.0f)));
+   EXPECT_TRUE(send(inputEvent(MouseDeviceType, 0, ButtonObjectType, KEY_BUTTON0, InputBreak, 0.0f)))
+      << "an empty break command still takes the release";
+   EXPECT_FALSE(send(inputEvent(MouseDeviceType, 1, ButtonObjectType, KEY_BUTTON1, InputMake, 1.0f)))
+      << "another mouse has no bindings";
+   EXPECT_EQ(log(), "[1][0]click");
+}
