@@ -61,6 +61,9 @@ TEST_F(FailedWriteTest, SaveThatCannotBeWrittenWholeFailsAndKeepsTheOldFile)
    EXPECT_NE(saved.find(LongText), std::string::npos);
    EXPECT_EQ(saved.substr(saved.size() - 10), "after();\r\n");
    EXPECT_FALSE(exists("data/mission.cs.tmp"));
+   // The resource manager knows the saved file, and never the temporary one.
+   EXPECT_NE(ResourceManager->find("data/mission.cs"), nullptr);
+   EXPECT_EQ(ResourceManager->find("data/mission.cs.tmp"), nullptr);
    object->deleteObject();
 }
 
