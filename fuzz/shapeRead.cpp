@@ -1,9 +1,12 @@
 // Fuzzes the ".dts" shape reader: a whole file held in memory read through
 // the resource loader, as the resource manager reads shapes found on disk.
-// A shape that loads is walked along the ranges the reader promises.
+// A shape that loads is walked along the ranges the reader promises, and its
+// meshes answer their geometric questions.
 #include "fuzzConsole.h"
 
+#include "collision/concretePolyList.h"
 #include "core/memStream.h"
+#include "ts/tsMesh.h"
 #include "ts/tsShape.h"
 
 #include <cstddef>
@@ -32,6 +35,25 @@ namespace
             sum += U32(shape.groundRotations[U32(sequence.firstGroundFrame + i)].x);
          sum += U32(shape.getName(sequence.nameIndex)[0]);
       }
+      MatrixF identity;
+      for (U32 i = 0; i < shape.meshes.size(); i++)
+         if (TSMesh *mesh = shape.meshes[i])
+         {
+            sum += U32(mesh->getPolyCount());
+            Box3F box;
+            mesh->computeBounds(identity, box, -1, nullptr, nullptr);
+            if (mesh->frameCount > 0)
+            {
+               F32 best = -F32_MAX;
+               Point3F point;
+               mesh->getSupportVertex(0, Point3F(1, 2, 3), best, point);
+               ConcretePolyList polys;
+               U32 key = 0;
+               mesh->buildPolyList(0, &polys, key);
+               mesh->castRay(0, Point3F(-5, 0.5f, 0.5f), Point3F(5, 0.5f, 0.5f), nullptr);
+               sum += key + polys.points.size();
+            }
+         }
       return sum;
    }
 }

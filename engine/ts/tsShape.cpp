@@ -4,6 +4,7 @@
 #include "core/resourceLoaders.h"
 #include "platform/platformMemory.h"
 #include "platform/platformString.h"
+#include "ts/tsMesh.h"
 
 static_assert(sizeof(TSShape::Node) == 5 * 4, "a node is five words in the file");
 static_assert(sizeof(TSShape::Object) == 6 * 4, "an object is six words in the file");
@@ -46,10 +47,16 @@ TSShape::TSShape()
 
 TSShape::~TSShape()
 {
-   // Meshes, the material list, billboards and hulls come with the meshes and
-   // set-up; until then a shape holds none of them.
+   // The material list, billboards and hulls come with the set-up; until
+   // then a shape holds none of them.
    AssertFatal(!materialList && billboardDetails.empty() && detailHulls.empty(),
                "TSShape::~TSShape - parts this build does not make");
+   // Meshes live in the block: destroyed here, freed with it. A read that
+   // failed before the copying pass reached them leaves no table.
+   if (memoryBlock && meshes.address)
+      for (U32 i = 0; i < meshes.size(); i++)
+         if (meshes[i])
+            meshes[i]->~TSMesh();
    memoryFree(memoryBlock);
 }
 

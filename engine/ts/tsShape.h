@@ -282,6 +282,8 @@ private:
    bool assembleKeys(bool secondPass);
    bool assembleMeshes(bool secondPass);
    bool assembleNames();
+   // Which mesh slots "$pref::TS::skipLoadDLs" leaves unloaded.
+   void markDroppedMeshes(Vector<bool> &dropped) const;
    bool mergeOldGroundFrames();
    // Every index and range of the read shape against its arrays.
    bool validate() const;

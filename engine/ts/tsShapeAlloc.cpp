@@ -119,31 +119,31 @@ U8 TSShapeAlloc::readU8()
    return at ? *at : 0;
 }
 
-void TSShapeAlloc::copyToShape32(void *place, S32 n)
+void TSShapeAlloc::copyToShape32(void *place, S64 n)
 {
    const U8 *at = take(mCursor32, mEnd32, n, 4);
    if (at && n > 0)
       memCopy(place, at, dsize_t(n) * 4);
 }
 
-void TSShapeAlloc::copyToShape16(void *place, S32 n)
+void TSShapeAlloc::copyToShape16(void *place, S64 n)
 {
    const U8 *at = take(mCursor16, mEnd16, n, 2);
    if (at && n > 0)
       memCopy(place, at, dsize_t(n) * 2);
 }
 
-const U8 *TSShapeAlloc::skip32(S32 n)
+const U8 *TSShapeAlloc::skip32(S64 n)
 {
    return take(mCursor32, mEnd32, n, 4);
 }
 
-const U8 *TSShapeAlloc::skip16(S32 n)
+const U8 *TSShapeAlloc::skip16(S64 n)
 {
    return take(mCursor16, mEnd16, n, 2);
 }
 
-const U8 *TSShapeAlloc::skip8(S32 n)
+const U8 *TSShapeAlloc::skip8(S64 n)
 {
    return take(mCursor8, mEnd8, n, 1);
 }
@@ -168,24 +168,24 @@ void *TSShapeAlloc::copyToBlock(const U8 *&cursor, const U8 *end, S64 n, S64 wid
    return result;
 }
 
-void *TSShapeAlloc::copyToBlock32(S32 n, bool wantPointer)
+void *TSShapeAlloc::copyToBlock32(S64 n, bool wantPointer)
 {
    return copyToBlock(mCursor32, mEnd32, n, 4, wantPointer);
 }
 
-void *TSShapeAlloc::copyToBlock16(S32 n, bool wantPointer)
+void *TSShapeAlloc::copyToBlock16(S64 n, bool wantPointer)
 {
    return copyToBlock(mCursor16, mEnd16, n, 2, wantPointer);
 }
 
-void *TSShapeAlloc::copyToBlock8(S32 n, bool wantPointer)
+void *TSShapeAlloc::copyToBlock8(S64 n, bool wantPointer)
 {
    return copyToBlock(mCursor8, mEnd8, n, 1, wantPointer);
 }
 
 void *TSShapeAlloc::reserveBytes(S64 bytes)
 {
-   if (bytes < 0)
+   if (bytes < 0 || bytes > S64(U32_MAX))
    {
       mFailed = true;
       return nullptr;

@@ -47,27 +47,27 @@ public:
    U8 readU8();
 
    // n values from the cursor straight into place (not the block).
-   void copyToShape32(void *place, S32 n);
-   void copyToShape16(void *place, S32 n);
+   void copyToShape32(void *place, S64 n);
+   void copyToShape16(void *place, S64 n);
 
    // The cursor, which then moves on n values; nothing copied or counted.
-   const U8 *skip32(S32 n);
-   const U8 *skip16(S32 n);
-   const U8 *skip8(S32 n);
+   const U8 *skip32(S64 n);
+   const U8 *skip16(S64 n);
+   const U8 *skip8(S64 n);
 
    // Result: the destination; with no destination and wantPointer, the
    // cursor (a pointer into the file's buffer); else null. Copies n x
    // multiplier values to the destination when it exists, then advances the
    // cursor by n and the byte count by n x multiplier x width.
-   void *copyToBlock32(S32 n, bool wantPointer = false);
-   void *copyToBlock16(S32 n, bool wantPointer = false);
-   void *copyToBlock8(S32 n, bool wantPointer = false);
+   void *copyToBlock32(S64 n, bool wantPointer = false);
+   void *copyToBlock16(S64 n, bool wantPointer = false);
+   void *copyToBlock8(S64 n, bool wantPointer = false);
 
    // Result: the destination (null while counting), which then moves on n x
    // multiplier values; the byte count grows to match; nothing is read.
-   void *reserveBlock32(S32 n) { return reserveBytes(S64(n) * 4); }
-   void *reserveBlock16(S32 n) { return reserveBytes(S64(n) * 2); }
-   void *reserveBlock8(S32 n) { return reserveBytes(S64(n)); }
+   void *reserveBlock32(S64 n) { return reserveBytes(n * 4); }
+   void *reserveBlock16(S64 n) { return reserveBytes(n * 2); }
+   void *reserveBlock8(S64 n) { return reserveBytes(n); }
    // Room for bytes with the given alignment (a power of two), for records
    // whose size is the host's (pointers, mesh objects).
    void *reserveAligned(dsize_t bytes, dsize_t alignment);
@@ -139,7 +139,7 @@ public:
 private:
    static bool fits(const U8 *cursor, const U8 *end, S64 n, S64 width)
    {
-      return n >= 0 && n * width <= S64(end - cursor);
+      return n >= 0 && n <= S64(end - cursor) / width;
    }
    const U8 *take(const U8 *&cursor, const U8 *end, S64 n, S64 width);
    void *copyToBlock(const U8 *&cursor, const U8 *end, S64 n, S64 width, bool wantPointer);

@@ -45,6 +45,7 @@
 #include "core/stream.h"
 #include "core/stringTable.h"
 #include "platform/platformMemory.h"
+#include "ts/tsMesh.h"
 #include "ts/tsShapeAlloc.h"
 
 #include <cstring>
@@ -346,23 +347,23 @@ bool TSShape::assembleKeys(bool secondPass)
    // The key vectors are filled in the second pass only (the first only
    // steps over them). Counts were checked against the streams, so the
    // vectors are bounded by the file.
-   auto points = [&alloc, secondPass](Vector<Point3F> &out, S32 count) {
-      if (secondPass && alloc.fits32(S64(count) * 3))
+   auto points = [secondPass](Vector<Point3F> &out, S32 count) {
+      if (secondPass && gShapeAlloc.fits32(S64(count) * 3))
       {
          out.resize(U32(count));
-         alloc.copyToShape32(out.address(), count * 3);
+         gShapeAlloc.copyToShape32(out.address(), S64(count) * 3);
       }
       else
-         alloc.skip32(count * 3);
+         gShapeAlloc.skip32(S64(count) * 3);
    };
-   auto rotations = [&alloc, secondPass](Vector<Quat16> &out, S32 count) {
-      if (secondPass && alloc.fits16(S64(count) * 4))
+   auto rotations = [secondPass](Vector<Quat16> &out, S32 count) {
+      if (secondPass && gShapeAlloc.fits16(S64(count) * 4))
       {
          out.resize(U32(count));
-         alloc.copyToShape16(out.address(), count * 4);
+         gShapeAlloc.copyToShape16(out.address(), S64(count) * 4);
       }
       else
-         alloc.skip16(count * 4);
+         gShapeAlloc.skip16(S64(count) * 4);
    };
 
    points(nodeTranslations, c.nodeTranslations);
@@ -453,22 +454,88 @@ bool TSShape::assembleMeshes(bool secondPass)
    const Counts &c = mCounts;
    const U64 slots = U64(c.meshes) + U64(c.details) * U64(c.skins);
    meshes.set(alloc.reserveAligned(dsize_t(slots) * sizeof(TSMesh *), alignof(TSMesh *)), U32(c.meshes));
+   if (secondPass && meshes.address)
+      memSet(meshes.address, 0, dsize_t(slots) * sizeof(TSMesh *));
+
+   // Earlier meshes' data, for later meshes that share it.
+   TSMesh::smSlots.resize(U32(c.meshes));
+   for (TSMesh::SlotData &slot : TSMesh::smSlots)
+      slot = TSMesh::SlotData();
+   TSMesh::smUseTriangles = Con::getVariableBool("$pref::TS::UseTriangles", false);
+   Vector<bool> dropped;
+   markDroppedMeshes(dropped);
+
    for (S32 i = 0; i < c.meshes; i++)
    {
+      TSMesh::smCurrentSlot = i;
       const U32 type = alloc.readU32();
-      if (type <= 3)
+      if (type == TSMesh::SkinMeshType || type == TSMesh::DecalMeshType || type == TSMesh::SortedMeshType)
       {
-         // Standard, skin, decal and sorted meshes are read with the mesh
-         // code; until it is built a shape that has one is refused.
-         mRefusal = "Error: shape meshes can not be read yet.";
+         // Skin, decal and sorted meshes are read with the animation code;
+         // until it is built a shape that has one is refused.
+         mRefusal = "Error: skin, decal and sorted shape meshes can not be read yet.";
          return false;
       }
       // Any other type gives no mesh and reads nothing more.
+      TSMesh *mesh = TSMesh::assembleMesh(type, dropped[U32(i)]);
       if (secondPass)
-         meshes[U32(i)] = nullptr;
+         meshes[U32(i)] = dropped[U32(i)] ? nullptr : mesh;
+      if (alloc.failed())
+         return false;
+      if (mesh)
+      {
+         TSMesh::SlotData &slot = TSMesh::smSlots[U32(i)];
+         slot.verts = mesh->verts;
+         slot.norms = mesh->norms;
+         slot.vertCount = mesh->vertCount;
+         U32 coordCount = 0;
+         mesh->getTexCoordSet(1, &slot.texCoords, &coordCount);
+         slot.texCoordCount = S32(coordCount);
+         slot.copied = !dropped[U32(i)];
+      }
    }
    alloc.alignBlock32();
    return alloc.checkGuards();
+}
+
+void TSShape::markDroppedMeshes(Vector<bool> &dropped) const
+{
+   // The finest "$pref::TS::skipLoadDLs" levels, down to the smallest
+   // visible one: meshes of earlier sub-shapes, and the finer object
+   // details of the level's own sub-shape. Ranges are not checked yet here,
+   // so every index is bounded before use.
+   const Counts &c = mCounts;
+   dropped.resize(U32(c.meshes));
+   for (U32 i = 0; i < dropped.size(); i++)
+      dropped[i] = false;
+   S32 skip = Con::getVariableInt("$pref::TS::skipLoadDLs", 0);
+   if (smallestVisibleDetail < skip)
+      skip = smallestVisibleDetail;
+   if (skip <= 0 || skip >= c.details)
+      return;
+   const S32 keptSubShape = details[U32(skip)].subShape;
+   const S32 keptDetail = details[U32(skip)].objectDetail;
+   auto drop = [&](S32 firstMesh, S32 meshCount, S32 subShape) {
+      for (S32 j = 0; j < meshCount; j++)
+      {
+         const S64 slot = S64(firstMesh) + j;
+         if (slot >= 0 && slot < c.meshes && (subShape < keptSubShape || j < keptDetail))
+            dropped[U32(slot)] = true;
+      }
+   };
+   for (S32 s = 0; s < c.subShapes && s <= keptSubShape; s++)
+   {
+      const S64 firstObject = subShapeFirstObject[U32(s)];
+      const S64 firstDecal = subShapeFirstDecal[U32(s)];
+      // Counts are only usable after the copying pass: a sub-shape's objects
+      // run to the next sub-shape's first (or the end).
+      const S64 endObject = s + 1 < c.subShapes ? subShapeFirstObject[U32(s + 1)] : c.objects;
+      const S64 endDecal = s + 1 < c.subShapes ? subShapeFirstDecal[U32(s + 1)] : c.decals;
+      for (S64 o = firstObject < 0 ? 0 : firstObject; o < endObject && o < c.objects; o++)
+         drop(objects[U32(o)].firstMesh, objects[U32(o)].meshCount, s);
+      for (S64 d = firstDecal < 0 ? 0 : firstDecal; d < endDecal && d < c.decals; d++)
+         drop(decals[U32(d)].firstMesh, decals[U32(d)].meshCount, s);
+   }
 }
 
 bool TSShape::assembleNames()

@@ -289,17 +289,6 @@ TEST(ShapeRead, TheResourceManagerLoadsShapesThroughTheReader)
    EXPECT_EQ(ResourceLoaders::getCreateFunction(".dts"), &TSShape::createFromStream);
 }
 
-TEST(ShapeRead, ShapesWithMeshesWaitForTheMeshReader)
-{
-   shapeTest::startConsole();
-   shapeWriter::Shape description = sampleShapes::sampleShape(25);
-   description.meshes.resize(1);
-   description.objects[0].meshCount = 1;
-   PrintCapture capture;
-   EXPECT_FALSE(shapeTest::load(shapeWriter::write(description)));
-   EXPECT_TRUE(capture.hasError("Error: shape meshes can not be read yet."));
-}
-
 TEST(ShapeRead, MoreThan192NodesAreRefused)
 {
    shapeTest::startConsole();

@@ -1,5 +1,8 @@
 #include "ts/writer/shapeWriter.h"
 
+// The normal table is data fixed by the format, shared with the engine.
+#include "ts/tsEncodedNormalTable.h"
+
 #include <cstring>
 
 namespace shapeWriter
@@ -11,6 +14,25 @@ namespace shapeWriter
          uint32_t bits;
          std::memcpy(&bits, &value, 4);
          return bits;
+      }
+
+      // The closest entry of the encoded-normal table: the largest dot
+      // product, the first on ties.
+      uint8_t encodedNormal(const Point &n)
+      {
+         int best = 0;
+         float bestDot = -1e30f;
+         for (int i = 0; i < 256; i++)
+         {
+            const float dot =
+               n.x * EncodedNormalTable[i][0] + n.y * EncodedNormalTable[i][1] + n.z * EncodedNormalTable[i][2];
+            if (dot > bestDot)
+            {
+               bestDot = dot;
+               best = i;
+            }
+         }
+         return uint8_t(best);
       }
 
       void putLittle32(std::vector<uint8_t> &out, uint32_t value)
@@ -185,8 +207,8 @@ namespace shapeWriter
             for (const Point &p : mesh.norms)
                s.putPoint(p);
             if (version >= 22)
-               for (size_t i = 0; i < mesh.verts.size(); i++)
-                  s.put8(0);
+               for (const Point &n : mesh.norms)
+                  s.put8(encodedNormal(n));
          }
          s.put32(uint32_t(mesh.primitives.size()));
          for (const Primitive &p : mesh.primitives)
@@ -218,8 +240,8 @@ namespace shapeWriter
             for (const Point &p : mesh.initialNorms)
                s.putPoint(p);
             if (version >= 22)
-               for (size_t i = 0; i < mesh.initialVerts.size(); i++)
-                  s.put8(0);
+               for (const Point &n : mesh.initialNorms)
+                  s.put8(encodedNormal(n));
          }
          s.put32(uint32_t(mesh.initialTransforms.size() / 16));
          if (own)
@@ -326,7 +348,8 @@ namespace shapeWriter
          }
       }
 
-      void writeBuffer(Streams &s, const Shape &shape, const KeyLayout &layout, const Breakage &breakage)
+      void writeBuffer(Streams &s, const Shape &shape, const KeyLayout &layout, const Breakage &breakage,
+                       std::vector<MeshSpan> *spans)
       {
          const int32_t version = shape.version;
          s.putCount(Count::Node, int64_t(shape.nodes.size()));
@@ -514,7 +537,18 @@ namespace shapeWriter
          s.guard();
 
          for (const Mesh &mesh : shape.meshes)
+         {
+            MeshSpan span;
+            span.start32 = s.words.size();
+            span.start16 = s.halves.size();
+            span.start8 = s.bytes.size();
             writeMesh(s, mesh, version);
+            span.end32 = s.words.size();
+            span.end16 = s.halves.size();
+            span.end8 = s.bytes.size();
+            if (spans)
+               spans->push_back(span);
+         }
          s.guard();
 
          size_t lastNameStart = s.bytes.size();
@@ -633,17 +667,24 @@ namespace shapeWriter
       }
    }
 
-   std::vector<uint8_t> write(const Shape &shape, const Breakage &breakage)
+   std::vector<uint8_t> write(const Shape &shape, const Breakage &breakage, std::vector<MeshSpan> *spans,
+                              Buffer *buffer)
    {
       const KeyLayout layout = layOut(shape);
       Streams streams(breakage);
-      writeBuffer(streams, shape, layout, breakage);
+      writeBuffer(streams, shape, layout, breakage, spans);
 
       if (streams.halves.size() % 2)
          streams.halves.push_back(0);
       const uint8_t pad = breakage.unterminatedName && !shape.names.empty() ? 'x' : 0;
       while (streams.bytes.size() % 4)
          streams.bytes.push_back(pad);
+      if (buffer)
+      {
+         buffer->words = streams.words;
+         buffer->halves = streams.halves;
+         buffer->bytes = streams.bytes;
+      }
       const uint32_t start16 = uint32_t(streams.words.size());
       const uint32_t start8 = start16 + uint32_t(streams.halves.size() / 2);
       const uint32_t size = start8 + uint32_t(streams.bytes.size() / 4);

@@ -319,8 +319,26 @@ namespace shapeWriter
       }
    };
 
-   // The whole file.
-   std::vector<uint8_t> write(const Shape &shape, const Breakage &breakage = Breakage());
+   // Where one mesh slot (type word included) lies in each stream, in
+   // values of the stream's width.
+   struct MeshSpan
+   {
+      size_t start32 = 0, end32 = 0, start16 = 0, end16 = 0, start8 = 0, end8 = 0;
+   };
+
+   // The three streams as written (the 16- and 8-bit ones padded to whole
+   // words).
+   struct Buffer
+   {
+      std::vector<uint32_t> words;
+      std::vector<uint16_t> halves;
+      std::vector<uint8_t> bytes;
+   };
+
+   // The whole file; spans and buffer, when given, receive where each mesh
+   // was written and the streams themselves.
+   std::vector<uint8_t> write(const Shape &shape, const Breakage &breakage = Breakage(),
+                              std::vector<MeshSpan> *spans = nullptr, Buffer *buffer = nullptr);
 
    // Index of the name, appended when absent (exact comparison).
    int32_t nameIndex(Shape &shape, const std::string &name);

@@ -1,0 +1,168 @@
+// TSMesh: the geometry of one object at one object detail of a shape, and
+// the geometric questions that collision and tools ask of it.
+//
+// A mesh holds one or more frames of vertices (vertsPerFrame each, one after
+// the other) with a normal per vertex, texture coordinates (set 1, one frame
+// per material frame) and drawing primitives over a shared index array.
+// Meshes are built by assembleMesh inside their shape's one memory block and
+// may share the vertex, normal and texture-coordinate arrays of an earlier
+// mesh slot (their parent); the shape destroys them but never frees them.
+// Assembly checks the mesh against the file: a parent is an earlier slot,
+// every primitive lies inside the indices, every index and merge index
+// inside one frame, the frames inside the vertices and enough texture
+// coordinates for every material frame; a mesh that fails sets the shape
+// buffer's failure flag.
+//
+// Standard mesh data in the shape buffer (after its type word; 32 / 16 / 8
+// = stream):
+//   guard; 32 frame count, material-frame count, parent (S32); bounds (6
+//   F32), centre (3 F32), radius (S32, rounded toward zero)
+//   32 vertex count n, and with no parent 3n F32
+//   32 texture-coordinate count m, and with no parent 2m F32
+//   with no parent: 32 3n F32 normals; v22+ 8: n encoded normals (skipped)
+//   32 primitive count p; 16 p (start, element count); 32 p material words
+//   32 index count; 16 the indices
+//   32 merge-index count; 16 the merge indices
+//   32 vertices per frame; 32 flags (OR'ed into meshType); guard
+#pragma once
+#include "core/tVector.h"
+#include "math/mathBox.h"
+#include "math/mathMatrix.h"
+#include "math/mathPoint.h"
+#include "platform/types.h"
+
+class AbstractPolyList;
+class ConvexFeatureSet;
+struct RayHit;
+
+struct TSDrawPrimitive
+{
+   enum
+   {
+      Triangles = 0,
+      Strip = 1u << 30,
+      Fan = 2u << 30,
+      TypeMask = 3u << 30,
+      NoMaterial = 1u << 28,
+      MaterialMask = (1u << 28) - 1,
+   };
+   U16 start;
+   U16 elementCount;
+   U32 matIndex;
+};
+static_assert(sizeof(TSDrawPrimitive) == 8, "a primitive is 8 bytes");
+
+class TSMesh
+{
+public:
+   enum
+   {
+      StandardMeshType = 0,
+      SkinMeshType = 1,
+      DecalMeshType = 2,
+      SortedMeshType = 3,
+      TypeMask = (1u << 28) - 1,
+      Billboard = 1u << 31,
+      BillboardZAxis = 1u << 29,
+      UseEncodedNormals = 1u << 28,
+   };
+
+   struct TexCoordSet
+   {
+      S32 set;
+      const Point2F *coords;
+      U32 count;
+   };
+
+   TSMesh();
+   virtual ~TSMesh();
+
+   // The factory of the shape reader: builds the mesh of the type from the
+   // shape buffer into the block (or into a dummy while counting or when
+   // dropped). Null for a type it does not build; nothing is then read.
+   static TSMesh *assembleMesh(U32 type, bool dropped);
+
+   virtual bool buildPolyList(S32 frame, AbstractPolyList *polyList, U32 &surfaceKey);
+   virtual void addToFeatureSet(S32 frame, const MatrixF &transform, const Point3F &scale,
+                                ConvexFeatureSet *features);
+   // Replaces best and point with the frame's vertex of the largest dot
+   // product with the direction when it is strictly above best.
+   virtual void getSupportVertex(S32 frame, const Point3F &direction, F32 &best, Point3F &point);
+   virtual bool castRay(S32 frame, const Point3F &start, const Point3F &end, RayHit *hit);
+   virtual bool buildConvexPlanes();
+   // Frame -1: every frame's vertices.
+   virtual void computeBounds(const MatrixF &transform, Box3F &box, S32 frame, Point3F *center, F32 *radius);
+   virtual S32 getPolyCount();
+   virtual void assemble(bool dropped);
+   // Writes the mesh through the write side of the shape buffer, in the
+   // layout it was read from (version 22 and later: with encoded normals).
+   virtual void disassemble();
+
+   bool getTexCoordSet(S32 set, const Point2F **coords, U32 *count) const;
+   bool addTexCoordSet(S32 set, const Point2F *coords, U32 count);
+
+   // The closest entry of the encoded-normal table (largest dot product,
+   // the first on ties).
+   static U8 encodeNormal(const Point3F &normal);
+   static const Point3F &decodeNormal(U8 code);
+   static void computeVertexBounds(const Point3F *points, S32 count, const MatrixF &transform, Box3F &box,
+                                   Point3F *center, F32 *radius);
+
+   // Per-slot records of the meshes read so far (sized and cleared by the
+   // shape reader) through which later meshes share their parent's arrays.
+   struct SlotData
+   {
+      const Point3F *verts;
+      const Point2F *texCoords;
+      const Point3F *norms;
+      S32 vertCount;
+      S32 texCoordCount;
+      bool copied;
+   };
+   static Vector<SlotData> smSlots;
+   static S32 smCurrentSlot;
+   // "$pref::TS::UseTriangles", read once per shape.
+   static bool smUseTriangles;
+
+   U32 meshType;
+   Box3F bounds;
+   Point3F center;
+   F32 radius;
+   S32 parentMesh;
+   S32 frameCount;
+   S32 materialFrameCount;
+   S32 vertsPerFrame;
+   const Point3F *verts;
+   S32 vertCount;
+   const Point3F *norms;
+   S32 normCount;
+   TSDrawPrimitive *primitives;
+   S32 primitiveCount;
+   const U8 *encodedNorms;
+   S32 encodedNormCount;
+   U16 *indices;
+   S32 indexCount;
+   const U16 *mergeIndices;
+   S32 mergeIndexCount;
+   Vector<TexCoordSet> texCoordSets;
+   Vector<Point3F> planeNormals;
+   Vector<F32> planeConstants;
+   Vector<U32> planeMaterials;
+   S32 planesPerFrame;
+   S32 vertexBufferBase;
+
+protected:
+   struct Triangle
+   {
+      U32 a, b, c;
+      U32 material;
+   };
+   // Every drawn triangle of the primitives: strips decomposed with their
+   // winding kept and degenerate ones dropped, lists three by three.
+   void collectTriangles(Vector<Triangle> &out) const;
+   const Point3F *frameVerts(S32 frame) const;
+
+private:
+   TSMesh(const TSMesh &) = delete;
+   TSMesh &operator=(const TSMesh &) = delete;
+};
