@@ -116,7 +116,7 @@ namespace
 // Life and the script function
 
 WinConsole::WinConsole()
-   : mEnabled(false), mOutput(STDOUT_FILENO), mInput(STDIN_FILENO), mError(STDERR_FILENO), mEvent(),
+   : mEnabled(false), mOutput(STDOUT_FILENO), mInput(STDIN_FILENO), mEvent(),
      mInputLine{}, mInputLength(0), mHistory{}, mHistoryIndex(0), mTerminal(false), mInputEnded(false),
      mEchoBefore(false), mEscapeLength(0), mEscape{}, mDiscarding(false)
 {

@@ -43,7 +43,6 @@ private:
    bool mEnabled;
    int mOutput;
    int mInput;
-   int mError;
    ConsoleEvent mEvent;
    char mInputLine[LineBytes];
    S32 mInputLength;

@@ -95,7 +95,6 @@ namespace
 
       {"anykey", KeyType, ActionMap::AnyKey},
    };
-   const U32 KeyNameCount = sizeof(KeyNames) / sizeof(KeyNames[0]);
 
    struct CharacterName
    {
