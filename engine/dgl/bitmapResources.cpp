@@ -93,15 +93,21 @@ ResourceObject *loadBitmapResourceUpward(const char *baseName)
                    found->name);
          return ::ResourceManager->load(full);
       }
-      // a/b/d/x becomes a/b/x: the name needs a directory to drop and one
-      // to keep.
-      char *last = strFindLastChar(name, '/');
-      if (!last)
+      if (!removeLastDirectory(name))
          return nullptr;
-      *last = 0;
-      char *previous = strFindLastChar(name, '/');
-      if (!previous)
-         return nullptr;
-      memMove(previous + 1, last + 1, strLength(last + 1) + 1);
    }
+}
+
+bool removeLastDirectory(char *name)
+{
+   char *last = strFindLastChar(name, '/');
+   if (!last)
+      return false;
+   *last = 0;
+   char *previous = strFindLastChar(name, '/');
+   *last = '/';
+   if (!previous)
+      return false;
+   memMove(previous + 1, last + 1, strLength(last + 1) + 1);
+   return true;
 }

@@ -17,6 +17,11 @@ ResourceInstance *constructBitmapBM8(Stream &stream);
 // The object of the base name with "", ".jpg", ".png", ".gif" or ".bmp"
 // appended, the first that exists; null when none does.
 ResourceObject *findBitmapResource(const char *baseName);
+// Drops the last directory from a '/'-separated name in place (a/b/d/x
+// becomes a/b/x); false, and the name unchanged, when it has fewer than two
+// '/' to work with.
+bool removeLastDirectory(char *name);
+
 // findBitmapResource, loaded (locked); when nothing is found, the last
 // directory is dropped from the name (a/b/d/x becomes a/b/x) and the search
 // repeats while the name has two '/'. Null when nothing loads.

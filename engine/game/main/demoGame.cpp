@@ -11,6 +11,7 @@
 #include "core/scratchArena.h"
 #include "core/stringTable.h"
 #include "dgl/materialPropertyMap.h"
+#include "dgl/textureManager.h"
 #include "game/badWordFilter.h"
 #include "game/fx/particleEngine.h"
 #include "game/gameProcess.h"
@@ -182,6 +183,7 @@ bool DemoGame::initLibraries()
    NetStringTable::create();
    TelnetConsole::create();
    TelnetDebugger::create();
+   TextureManager::create();
 
    processorInit();
    mathInstall(0);
@@ -313,12 +315,16 @@ void DemoGame::shutdownLibraries()
    TimeManager::setEventSink(nullptr);
    if (ResourceManager)
       ResourceManager->purge();
+   if (TextureManager::isActive())
+      TextureManager::preDestroy();
    Platform::shutdown();
    TelnetDebugger::destroy();
    TelnetConsole::destroy();
    NetStringTable::destroy();
    Con::shutdown();
    ResourceManager::destroyGlobal();
+   if (TextureManager::isActive())
+      TextureManager::destroy();
    StringTable::destroyGlobal();
    ScratchArena::destroy();
    PlatformAssert::destroy();
@@ -447,10 +453,12 @@ void DemoGame::processConnectedNotifyEvent(const ConnectedNotifyEvent *event)
 
 void DemoGame::textureKill()
 {
+   TextureManager::zombify();
 }
 
 void DemoGame::textureResurrect()
 {
+   TextureManager::resurrect();
 }
 
 void DemoGame::refreshWindow()
