@@ -70,6 +70,9 @@ namespace
       if (active)
       {
          s.backgrounded = false;
+         // Keys let go in another window never told this one: start afresh.
+         Platform::initKeyboardState();
+         s.modifierKeys = 0;
          if (s.inputContext && s.inputMethodEnabled)
             XSetICFocus(s.inputContext);
          if (Game)

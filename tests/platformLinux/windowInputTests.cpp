@@ -259,3 +259,21 @@ TEST_F(WindowTest, ADeadKeyAndALetterComposeOneInputMethodCharacter)
    EXPECT_EQ(game.inputs[0].ascii, 'e');
    EXPECT_EQ(game.inputs[0].objInst, KEY_E);
 }
+
+TEST_F(WindowTest, KeysReleasedInAnotherWindowDoNotStayDown)
+{
+   xdotool("keydown 62 keydown 38");   // right shift and A held
+   pump(2);
+   WindowHandle other = Platform::createCurtain(50, 50);
+   xdotool("windowfocus --sync " + std::to_string(other));
+   xdotool("keyup 38 keyup 62");       // let go over there
+   xdotool("windowfocus --sync " + windowId());
+   pump(0);
+   game.inputs.clear();
+   xdotool("keydown 38 keyup 38");
+   pump(2);
+   ASSERT_EQ(game.inputs.size(), 2u);
+   EXPECT_EQ(game.inputs[0].action, InputMake);   // not a repeat of the old press
+   EXPECT_EQ(game.inputs[0].modifier, 0);         // no shift left behind
+   Platform::destroyWindow(other);
+}
