@@ -8,6 +8,7 @@
 #include "platform/platformString.h"
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -40,21 +41,28 @@ void PostAndRunScheduledEvents(benchmark::State &state)
 {
    const U32 count = U32(state.range(0));
    std::vector<std::string> delays = makeDelays(count);
+   double postSeconds = 0, runSeconds = 0;
    for (auto _ : state)
    {
       gCalls = 0;
+      const auto start = std::chrono::steady_clock::now();
       for (U32 i = 0; i < count; i++)
       {
          const char *argv[] = {"schedule", delays[i].c_str(), "0", "benchEventTarget"};
          Con::executeCommand(4, argv);
       }
+      const auto posted = std::chrono::steady_clock::now();
       Sim::advanceTime(10000);
+      const auto ran = std::chrono::steady_clock::now();
+      postSeconds += std::chrono::duration<double>(posted - start).count();
+      runSeconds += std::chrono::duration<double>(ran - posted).count();
       if (gCalls != count)
          state.SkipWithError("not every event ran");
    }
-   // Inverted rate over millions of events: microseconds per event.
-   state.counters["us_per_event"] = benchmark::Counter(
-      double(state.iterations()) * double(count) / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+   const double events = double(count) * double(state.iterations());
+   state.counters["post_us_per_event"] = postSeconds * 1e6 / events;
+   state.counters["run_us_per_event"] = runSeconds * 1e6 / events;
+   state.counters["us_per_event"] = (postSeconds + runSeconds) * 1e6 / events;
 }
 
 }
