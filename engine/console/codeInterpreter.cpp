@@ -498,9 +498,15 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
          S32 known;
          U32 knownLength;
          if (strings.knownInteger(argv[i + 1], known))
-            parameter->setIntegerText(argv[i + 1], strings.knownIntegerLength(), known);
+         {
+            // A number's text is written only if the function reads it.
+            if (Interpreter::fastPaths())
+               parameter->setIntegerTextOf(known);
+            else
+               parameter->setIntegerText(argv[i + 1], strings.knownIntegerLength(), known);
+         }
          else if (Interpreter::fastPaths() && ScriptNumbers::isIntegerText(argv[i + 1], known, knownLength))
-            parameter->setIntegerText(argv[i + 1], knownLength, known);
+            parameter->setIntegerTextOf(known);
          else
             parameter->setText(argv[i + 1]);
          variables.remember(name, parameter);

@@ -63,7 +63,7 @@ VariableTable::Entry::~Entry()
 void VariableTable::Entry::freeText()
 {
    mVersion++;
-   mStaleNumbers &= ~(TextFormatted | IntegerText);
+   mStaleNumbers &= ~(TextFormatted | IntegerText | TextPending);
    if (mBufferSize)
       memoryFree(mText);
    mText = gEmptyText;
@@ -75,6 +75,8 @@ const char *VariableTable::Entry::getText()
    switch (mType)
    {
    case TypeInternalString:
+      if (mStaleNumbers & TextPending)
+         writeIntegerText();
       return mText;
    case TypeInternalInt:
    case TypeInternalFloat:
@@ -98,6 +100,35 @@ const char *VariableTable::Entry::getText()
    default:
       return Con::getData(mType, mEngineData, 0);
    }
+}
+
+void VariableTable::Entry::writeIntegerText()
+{
+   if (mBufferSize < NumberTextSize)
+   {
+      if (mBufferSize)
+         memoryFree(mText);
+      mText = static_cast<char *>(memoryAlloc(NumberTextSize, true));
+      mBufferSize = NumberTextSize;
+   }
+   ScriptNumbers::formatInt(mText, mIntValue);
+   mStaleNumbers &= ~TextPending;
+}
+
+void VariableTable::Entry::setIntegerTextOf(S32 value)
+{
+   if (isEngineBound())
+   {
+      char text[NumberTextSize];
+      ScriptNumbers::formatInt(text, value);
+      setText(text);
+      return;
+   }
+   mVersion++;
+   mType = TypeInternalString;
+   mIntValue = value;
+   mFloatValue = F32(value);
+   mStaleNumbers = IntegerText | TextPending;
 }
 
 void VariableTable::Entry::setText(const char *text)
@@ -150,7 +181,8 @@ void VariableTable::Entry::setIntegerText(const char *text, U32 length, S32 valu
 
 void VariableTable::Entry::setTextAfterPrefix(const char *text, U32 length, U32 prefixLength)
 {
-   if (isEngineBound() || !mBufferSize || mType != TypeInternalString || prefixLength > length)
+   if (isEngineBound() || !mBufferSize || mType != TypeInternalString || prefixLength > length ||
+       (mStaleNumbers & TextPending))
    {
       setText(text, length);
       return;

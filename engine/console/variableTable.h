@@ -37,6 +37,8 @@ public:
          // A text that is the "%d" form of mIntValue (set by setIntegerText,
          // cleared by every change).
          IntegerText = 8,
+         // With IntegerText: mText is not written yet; getText writes it.
+         TextPending = 16,
       };
 
       InternedString mName;
@@ -47,7 +49,7 @@ public:
       S32 mIntValue;        // read through getInt and getFloat: a text's
       F32 mFloatValue;      // numbers are computed on first use
       U8 mStaleNumbers;     // StaleInt | StaleFloat: not yet computed from mText;
-                            // TextFormatted, IntegerText: see above
+                            // TextFormatted, IntegerText, TextPending: see above
       U32 mBufferSize;      // bytes of mText when it is an own buffer
       void *mEngineData;    // the bound engine variable (console types only)
       U32 mVersion;         // changes with every change of the text or the kind,
@@ -67,6 +69,9 @@ public:
       // The same as setText for a text that is the "%d" form of value: its
       // numbers are known without reading it.
       void setIntegerText(const char *text, U32 length, S32 value);
+      // The same for the "%d" form of value, written only when the text is
+      // first read.
+      void setIntegerTextOf(S32 value);
       // Inline for the interpreter's stores; an engine-bound variable goes
       // through its console type.
       void setInt(S32 value)
@@ -114,6 +119,7 @@ public:
       void freeText();
 
    private:
+      void writeIntegerText();
       Entry(const Entry &);
       Entry &operator=(const Entry &);
    };

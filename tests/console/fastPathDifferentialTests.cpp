@@ -242,6 +242,10 @@ namespace
       "echo(setsLocals(1)); echo(readsLocals()); echo(setsLocals(2)); echo(readsLocals(7));"
       "function deepLocals(%n) { %mine = %n; if (%n > 0) deepLocals(%n - 1); echo(%mine @ %other); %other = %n; }"
       "deepLocals(3); deepLocals(2); $Con::warnUndefinedVariables = 0;",
+      // numeric parameters read as numbers, as texts, appended to and passed on
+      "function params(%a, %b, %c) { %a = %a @ \"x\"; %b = %b + 1; echo(%a @ %b @ %c); return params2(%c, %b); }"
+      "function params2(%d, %e) { %d = %d @ %d; echo(%d SPC %e SPC strlen(%d)); return %e * 2; }"
+      "echo(params(12, -3, 99)); echo(params(0, 007, \"5\")); echo(params(1 + 1, 2.5, 123456789));",
       // building texts in loops, appending to numbers
       "function texts() { %s = 1; for (%i = 0; %i < 20; %i++) %s = %s @ %i; echo(%s);"
       "  %n = 5; %n = %n @ \"x\"; echo(%n); } texts();",

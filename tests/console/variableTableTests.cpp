@@ -273,3 +273,32 @@ TEST_F(Variables, AFrameThatHeldALargeTextIsClearedWhenItEnds)
    EXPECT_EQ(frame->mHashData->mEntryCount, Interpreter::fastPaths() ? 1u : 0u);
    EXPECT_EQ(frame->getCount(), 0u);
 }
+
+TEST_F(Variables, AnIntegerTextWrittenLaterReadsAsIfWrittenAtOnce)
+{
+   // setIntegerTextOf defers writing the text; every reading and every later
+   // change must see what setIntegerText would have left.
+   VariableTable table(&gExecState);
+   const S32 values[] = { 0, 7, -7, 123456789, -999999999 };
+   for (S32 value : values)
+   {
+      VariableTable::Entry *later = table.findOrAdd(name("%varTestLater"));
+      VariableTable::Entry *atOnce = table.findOrAdd(name("%varTestAtOnce"));
+      const std::string text = std::to_string(value);
+      later->setText("a much longer text than any number");
+      later->setIntegerTextOf(value);
+      atOnce->setIntegerText(text.c_str(), U32(text.size()), value);
+      EXPECT_EQ(later->getInt(), atOnce->getInt());
+      EXPECT_EQ(later->getFloat(), atOnce->getFloat());
+      EXPECT_TRUE(later->holdsIntegerText());
+      EXPECT_STREQ(later->getText(), text.c_str());
+
+      // Appending after the text was written, and before.
+      later->setTextAfterPrefix((text + "x").c_str(), U32(text.size() + 1), U32(text.size()));
+      EXPECT_EQ(std::string(later->getText()), text + "x");
+      later->setIntegerTextOf(value);
+      later->setTextAfterPrefix((text + "y").c_str(), U32(text.size() + 1), U32(text.size()));
+      EXPECT_EQ(std::string(later->getText()), text + "y");
+      EXPECT_FALSE(later->holdsIntegerText());
+   }
+}
