@@ -1,4 +1,5 @@
 #include "platform/platformProcess.h"
+#include "platformLinux/linuxPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,12 @@ namespace
    {
       pid_t child = fork();
       if (child == 0)
+      {
+         // A fresh copy of the engine: it holds no guard of its own (closing
+         // the inherited socket leaves the parent's bound).
+         LinuxPlatform::releaseInstanceGuard();
          _exit(Platform::checkOtherInstances(name) ? 0 : 1);
+      }
       int status = 0;
       waitpid(child, &status, 0);
       return WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -33,4 +39,17 @@ TEST(InstanceGuard, ASecondCopyIsRefusedWhileTheFirstHoldsTheGuard)
 
    Platform::shutdown();   // releases the guard
    EXPECT_TRUE(otherProcessGetsGuard(name));
+}
+
+TEST(InstanceGuard, EachDisplaySessionHasAGuardOfItsOwn)
+{
+   std::string unique = "CrelixSessionGuardTest" + std::to_string(getpid());
+   const char *name = unique.c_str();
+   setenv("DISPLAY", ":crelix-session-a", 1);
+   ASSERT_TRUE(Platform::checkOtherInstances(name));
+   EXPECT_FALSE(otherProcessGetsGuard(name));   // the same session
+   setenv("DISPLAY", ":crelix-session-b", 1);
+   EXPECT_TRUE(otherProcessGetsGuard(name));    // another session
+   Platform::shutdown();
+   unsetenv("DISPLAY");
 }
