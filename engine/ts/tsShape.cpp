@@ -47,10 +47,10 @@ TSShape::TSShape()
 
 TSShape::~TSShape()
 {
-   // The material list, billboards and hulls come with the set-up; until
-   // then a shape holds none of them.
-   AssertFatal(!materialList && billboardDetails.empty() && detailHulls.empty(),
-               "TSShape::~TSShape - parts this build does not make");
+   // The material list and billboards come with the textures and the
+   // instance renderer; until then a shape holds neither.
+   AssertFatal(!materialList && billboardDetails.empty(), "TSShape::~TSShape - parts this build does not make");
+   freeDetailHulls();
    // Meshes live in the block: destroyed here, freed with it. A read that
    // failed before the copying pass reached them leaves no table.
    if (memoryBlock && meshes.address)

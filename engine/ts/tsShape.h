@@ -180,7 +180,21 @@ public:
       bool read(Stream &stream, S32 version);
    };
 
-   struct DetailHull;
+   // The convex hull of one collision detail level, made on demand.
+   // Neighbourhood of vertex v (entries 16-bit, so that no count or index
+   // wraps): V, V vertex indices, E, E pairs of positions in that vertex
+   // list (smaller vertex index first), F, F groups of (face index, the
+   // positions of its three vertices); V + 2E + 4F + 3 entries.
+   struct DetailHull
+   {
+      S32 vertexCount = 0;
+      Vector<Point3F> vertices;
+      Vector<Point3F> normals;
+      Vector<U32> neighbourhoodStarts;
+      Vector<U16> neighbourhoodData;
+
+      const U16 *getNeighbourhood(S32 vertex) const { return &neighbourhoodData[neighbourhoodStarts[U32(vertex)]]; }
+   };
 
    enum
    {
@@ -207,6 +221,16 @@ public:
    S32 findNode(S32 nameIndex) const;
    S32 findDetail(S32 nameIndex) const;
    S32 findSequence(S32 nameIndex) const;
+
+   // The set-up after reading: links, scale flags, fades, dropped detail
+   // levels, polygon counts, vertex-buffer slots and translucency.
+   void init();
+   void findTranslucentObjects();
+   // Bounds of the detail's meshes under the nodes' default transforms;
+   // nothing for detail -1.
+   void computeDetailBounds(S32 detail, Box3F &box);
+   // Null for detail -1; built on first use, then the same record.
+   DetailHull *getDetailHull(S32 detail);
 
    // The arbitrary scale of keyframe of the k-th scaled node of a sequence.
    TSArbitraryScale &getArbitraryScale(const Sequence &sequence, S32 keyframe, S32 k, TSArbitraryScale *out) const;
@@ -285,6 +309,8 @@ private:
    // Which mesh slots "$pref::TS::skipLoadDLs" leaves unloaded.
    void markDroppedMeshes(Vector<bool> &dropped) const;
    bool mergeOldGroundFrames();
+   void buildDetailHull(S32 detail);
+   void freeDetailHulls();
    // Every index and range of the read shape against its arrays.
    bool validate() const;
    bool validateSequence(const Sequence &sequence) const;

@@ -210,6 +210,8 @@ bool TSShape::read(Stream &stream)
       Con::printError("%s", mRefusal ? mRefusal : BadShapeFile);
       return false;
    }
+   if (initAfterRead)
+      init();
    return true;
 }
 

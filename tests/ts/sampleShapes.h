@@ -73,4 +73,28 @@ namespace sampleShapes
          shape.bounds[i] = bounds[i];
       return shape;
    }
+
+   // The unit cube from (0, 0, 0) to (1, 1, 1) as one list of twelve
+   // triangles of material 2, each wound counter-clockwise seen from
+   // outside; normals straight up, texture coordinates (i, 0.5).
+   inline shapeWriter::Mesh cube()
+   {
+      shapeWriter::Mesh mesh;
+      mesh.verts = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+      mesh.vertsPerFrame = 8;
+      for (size_t i = 0; i < mesh.verts.size(); i++)
+      {
+         mesh.norms.push_back({0, 0, 1});
+         mesh.texCoords.push_back(float(i));
+         mesh.texCoords.push_back(0.5f);
+      }
+      mesh.indices = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+                      2, 3, 7, 2, 7, 6, 1, 2, 6, 1, 6, 5, 0, 4, 7, 0, 7, 3};
+      mesh.primitives = {shapeWriter::Primitive{0, 36, 2}};
+      const float bounds[6] = {0, 0, 0, 1, 1, 1};
+      for (int i = 0; i < 6; i++)
+         mesh.bounds[i] = bounds[i];
+      mesh.center = {0.5f, 0.5f, 0.5f};
+      return mesh;
+   }
 }

@@ -65,21 +65,9 @@ namespace
       return shapeWriter::Primitive{start, count, material};
    }
 
-   // The unit cube from (0, 0, 0) to (1, 1, 1) as twelve listed triangles,
-   // each face wound counter-clockwise seen from outside.
    shapeWriter::Mesh cube()
    {
-      shapeWriter::Mesh mesh = meshOver({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
-                                         {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}});
-      mesh.indices = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
-                      2, 3, 7, 2, 7, 6, 1, 2, 6, 1, 6, 5, 0, 4, 7, 0, 7, 3};
-      mesh.primitives = {list(0, 36, 2)};
-      const float bounds[6] = {0, 0, 0, 1, 1, 1};
-      for (int i = 0; i < 6; i++)
-         mesh.bounds[i] = bounds[i];
-      mesh.center = {0.5f, 0.5f, 0.5f};
-      mesh.radius = 0;
-      return mesh;
+      return sampleShapes::cube();
    }
 
    // The sample shape with its one object holding these meshes.

@@ -1,0 +1,318 @@
+// The set-up of a shape after reading, and the parts of it made on first
+// use: detail bounds and detail hulls.
+#include "ts/tsShape.h"
+
+#include "collision/convexFeatureSet.h"
+#include "console/console.h"
+#include "math/mathRoutineTable.h"
+#include "ts/tsMesh.h"
+
+void TSShape::init()
+{
+   // Links: children, objects and decals chained in index order.
+   for (U32 i = 0; i < nodes.size(); i++)
+      nodes[i].firstObject = nodes[i].firstChild = nodes[i].nextSibling = -1;
+   for (U32 i = 0; i < nodes.size(); i++)
+   {
+      const S32 parent = nodes[i].parentIndex;
+      if (parent < 0)
+         continue;
+      S32 *link = &nodes[U32(parent)].firstChild;
+      while (*link >= 0)
+         link = &nodes[U32(*link)].nextSibling;
+      *link = S32(i);
+   }
+   for (U32 i = 0; i < objects.size(); i++)
+   {
+      Object &object = objects[i];
+      object.nextSibling = object.firstDecal = -1;
+      if (object.nodeIndex < 0)
+         continue;
+      S32 *link = &nodes[U32(object.nodeIndex)].firstObject;
+      while (*link >= 0)
+         link = &objects[U32(*link)].nextSibling;
+      *link = S32(i);
+   }
+   for (U32 i = 0; i < decals.size(); i++)
+   {
+      decals[i].nextSibling = -1;
+      if (decals[i].objectIndex < 0)
+         continue;
+      S32 *link = &objects[U32(decals[i].objectIndex)].firstDecal;
+      while (*link >= 0)
+         link = &decals[U32(*link)].nextSibling;
+      *link = S32(i);
+   }
+
+   // The most general scale kind of any sequence.
+   flags = 0;
+   for (const Sequence &sequence : sequences)
+      if (sequence.flags & Sequence::AnyScale)
+      {
+         const U32 kind = sequence.flags & Sequence::AnyScale;
+         if (kind > (flags & Sequence::AnyScale))
+            flags = (flags & ~U32(Sequence::AnyScale)) | kind;
+      }
+
+   // Fades: a level followed by a billboard fades into it.
+   const U32 detailCount = details.size();
+   for (U32 d = 0; d < detailCount; d++)
+   {
+      if (details[d].size < 0.0f)
+      {
+         alphaIn[d] = 0.0f;
+         alphaOut[d] = 0.0f;
+      }
+      else if (d + 1 == detailCount || details[d + 1].size < 0.0f)
+      {
+         alphaIn[d] = 0.0f;
+         alphaOut[d] = -1.0f;
+      }
+      else if (details[d + 1].subShape < 0)
+      {
+         alphaIn[d] = 0.15f;
+         alphaOut[d] = 0.1f;
+      }
+      else
+      {
+         alphaIn[d] = -1.0f;
+         alphaOut[d] = -1.0f;
+      }
+   }
+
+   // Levels whose meshes were not loaded draw the first loaded level.
+   const S32 skip = Con::getVariableInt("$pref::TS::skipLoadDLs", 0);
+   for (S32 d = smallestVisibleDetail - 1; d >= 0; d--)
+      if (d < skip && U32(d + 1) < detailCount)
+      {
+         details[U32(d)].subShape = details[U32(d + 1)].subShape;
+         details[U32(d)].objectDetail = details[U32(d + 1)].objectDetail;
+      }
+
+   for (U32 d = 0; d < detailCount; d++)
+   {
+      Detail &detail = details[d];
+      if (detail.subShape < 0)
+         continue;
+      S32 count = 0;
+      const U32 sub = U32(detail.subShape);
+      for (S32 o = subShapeFirstObject[sub]; o < subShapeFirstObject[sub] + subShapeObjectCount[sub]; o++)
+      {
+         const Object &object = objects[U32(o)];
+         if (detail.objectDetail >= 0 && detail.objectDetail < object.meshCount)
+            if (TSMesh *mesh = meshes[U32(object.firstMesh + detail.objectDetail)])
+               count += mesh->getPolyCount();
+      }
+      detail.polyCount = count;
+   }
+
+   freeDetailHulls();
+   detailHulls.resize(detailCount);
+   for (DetailHull *&hull : detailHulls)
+      hull = nullptr;
+
+   // Vertex-buffer slots: each object's meshes share the room of its largest.
+   S32 total = 0;
+   for (U32 o = 0; o < objects.size(); o++)
+   {
+      S32 largest = 0;
+      for (S32 j = 0; j < objects[o].meshCount; j++)
+         if (TSMesh *mesh = meshes[U32(objects[o].firstMesh + j)])
+         {
+            mesh->vertexBufferBase = total;
+            largest = mesh->vertCount > largest ? mesh->vertCount : largest;
+         }
+      total += largest;
+   }
+   vertexBufferVertexCount = total;
+
+   findTranslucentObjects();
+}
+
+void TSShape::findTranslucentObjects()
+{
+   // Translucency is a material flag: with no material list yet, no object
+   // is translucent and every sub-shape's translucent objects start at the
+   // end of its range.
+   flags &= ~U32(HasTranslucency);
+   for (U32 s = 0; s < subShapeFirstObject.size(); s++)
+      subShapeFirstTranslucentObject[s] = subShapeFirstObject[s] + subShapeObjectCount[s];
+}
+
+void TSShape::computeDetailBounds(S32 detail, Box3F &box)
+{
+   if (detail < 0)
+      return;
+   static Vector<MatrixF> transforms;
+   const Detail &level = details[U32(detail)];
+   box = Box3F(1e31f, 1e31f, 1e31f, -1e31f, -1e31f, -1e31f);
+   if (level.subShape < 0)
+      return;
+   const U32 sub = U32(level.subShape);
+
+   transforms.resize(nodes.size());
+   const S32 firstNode = subShapeFirstNode[sub];
+   for (S32 n = firstNode; n < firstNode + subShapeNodeCount[sub]; n++)
+   {
+      QuaternionF rotation;
+      MatrixF own;
+      defaultRotations[U32(n)].getQuatF(&rotation).toMatrix(own);
+      own.setPosition(defaultTranslations[U32(n)]);
+      const S32 parent = nodes[U32(n)].parentIndex;
+      if (parent >= 0)
+         mathMatrixMultiply(transforms[U32(parent)], own, transforms[U32(n)]);
+      else
+         transforms[U32(n)] = own;
+   }
+
+   const MatrixF identity;
+   for (S32 o = subShapeFirstObject[sub]; o < subShapeFirstObject[sub] + subShapeObjectCount[sub]; o++)
+   {
+      const Object &object = objects[U32(o)];
+      if (level.objectDetail < 0 || level.objectDetail >= object.meshCount)
+         continue;
+      TSMesh *mesh = meshes[U32(object.firstMesh + level.objectDetail)];
+      if (!mesh)
+         continue;
+      Box3F meshBox;
+      mesh->computeBounds(object.nodeIndex < 0 ? identity : transforms[U32(object.nodeIndex)], meshBox, 0, nullptr,
+                          nullptr);
+      box.min.componentMin(meshBox.min);
+      box.max.componentMax(meshBox.max);
+   }
+}
+
+TSShape::DetailHull *TSShape::getDetailHull(S32 detail)
+{
+   if (detail < 0 || U32(detail) >= detailHulls.size())
+      return nullptr;
+   if (!detailHulls[U32(detail)])
+      buildDetailHull(detail);
+   return detailHulls[U32(detail)];
+}
+
+void TSShape::freeDetailHulls()
+{
+   for (DetailHull *hull : detailHulls)
+      delete hull;
+   detailHulls.clear();
+}
+
+void TSShape::buildDetailHull(S32 detail)
+{
+   const Detail &level = details[U32(detail)];
+   ConvexFeatureSet features;
+   if (level.subShape >= 0)
+   {
+      const U32 sub = U32(level.subShape);
+      const MatrixF identity;
+      for (S32 o = subShapeFirstObject[sub]; o < subShapeFirstObject[sub] + subShapeObjectCount[sub]; o++)
+      {
+         const Object &object = objects[U32(o)];
+         if (level.objectDetail < 0 || level.objectDetail >= object.meshCount)
+            continue;
+         TSMesh *mesh = meshes[U32(object.firstMesh + level.objectDetail)];
+         if (mesh && mesh->frameCount > 0)
+            mesh->addToFeatureSet(0, identity, Point3F(1, 1, 1), &features);
+      }
+   }
+
+   // Merge equal vertices that faces use; redirect the faces to the kept ones.
+   DetailHull *hull = new DetailHull;
+   Vector<S32> keptIndex;
+   keptIndex.resize(features.vertices.size());
+   Vector<bool> used;
+   used.resize(features.vertices.size());
+   for (U32 i = 0; i < used.size(); i++)
+      used[i] = false;
+   for (const FeatureFace &face : features.faces)
+      for (U32 corner : face.vertex)
+         used[corner] = true;
+   for (U32 i = 0; i < features.vertices.size(); i++)
+   {
+      keptIndex[i] = -1;
+      if (!used[i])
+         continue;
+      const Point3F &p = features.vertices[i];
+      for (U32 k = 0; k < hull->vertices.size() && keptIndex[i] < 0; k++)
+         if (hull->vertices[k].equals(p))
+            keptIndex[i] = S32(k);
+      if (keptIndex[i] < 0)
+      {
+         keptIndex[i] = S32(hull->vertices.size());
+         hull->vertices.pushBack(p);
+      }
+   }
+   hull->vertexCount = S32(hull->vertices.size());
+   if (hull->vertices.size() > U16_MAX || features.faces.size() > U16_MAX)
+   {
+      // Neighbourhood entries are 16-bit: a hull this large has none.
+      Con::printWarning("TSShape::getDetailHull: detail %d has too many vertices or faces for a hull", detail);
+      hull->vertices.clear();
+      hull->vertexCount = 0;
+      detailHulls[U32(detail)] = hull;
+      return;
+   }
+   Vector<U32> corners; // three per face
+   for (const FeatureFace &face : features.faces)
+   {
+      hull->normals.pushBack(face.normal);
+      for (U32 corner : face.vertex)
+         corners.pushBack(U32(keptIndex[corner]));
+   }
+   const U32 faceCount = hull->normals.size();
+
+   Vector<U32> faces, vertexList, edgeList;
+   for (U32 v = 0; v < U32(hull->vertexCount); v++)
+   {
+      faces.clear();
+      for (U32 f = 0; f < faceCount; f++)
+         if (corners[3 * f] == v || corners[3 * f + 1] == v || corners[3 * f + 2] == v)
+            faces.pushBack(f);
+      for (U32 f = 0; f < faceCount; f++)
+      {
+         if (faces.contains(f))
+            continue;
+         bool near = false;
+         for (U32 k = 0; k < faces.size() && !near; k++)
+            near = mathDot(hull->normals[f], hull->normals[faces[k]]) > 0.999f;
+         if (near)
+            faces.pushBack(f);
+      }
+
+      vertexList.clear();
+      edgeList.clear();
+      for (U32 f : faces)
+         for (U32 c = 0; c < 3; c++)
+            if (!vertexList.contains(corners[3 * f + c]))
+               vertexList.pushBack(corners[3 * f + c]);
+      for (U32 f : faces)
+         for (U32 c = 0; c < 3; c++)
+         {
+            const U32 a = corners[3 * f + c], b = corners[3 * f + (c + 1) % 3];
+            const U32 edge = (a < b ? a : b) << 16 | (a < b ? b : a);
+            if (!edgeList.contains(edge))
+               edgeList.pushBack(edge);
+         }
+
+      hull->neighbourhoodStarts.pushBack(hull->neighbourhoodData.size());
+      Vector<U16> &out = hull->neighbourhoodData;
+      out.pushBack(U16(vertexList.size()));
+      for (U32 vertex : vertexList)
+         out.pushBack(U16(vertex));
+      out.pushBack(U16(edgeList.size()));
+      for (U32 edge : edgeList)
+      {
+         out.pushBack(U16(vertexList.indexOf(edge >> 16)));
+         out.pushBack(U16(vertexList.indexOf(edge & 0xFFFF)));
+      }
+      out.pushBack(U16(faces.size()));
+      for (U32 f : faces)
+      {
+         out.pushBack(U16(f));
+         for (U32 c = 0; c < 3; c++)
+            out.pushBack(U16(vertexList.indexOf(corners[3 * f + c])));
+      }
+   }
+   detailHulls[U32(detail)] = hull;
+}
