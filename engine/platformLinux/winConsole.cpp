@@ -16,12 +16,16 @@ WinConsole *WindowsConsole = nullptr;
 
 //------------------------------------------------------------------------------
 // The terminal's settings: saved when raw mode starts and put back by every
-// way out of it, a fatal signal included (restoring is signal-safe).
+// way out of it, a fatal signal included (restoring is signal-safe). A stop
+// from the terminal (ctrl-z) hands the terminal back while the engine is
+// stopped and takes raw mode again when it continues.
 
 namespace
 {
    struct termios savedTerminal;
+   struct termios rawTerminal;
    volatile sig_atomic_t terminalRaw = 0;
+   struct sigaction previousStopAction;
    bool exitHookInstalled = false;
 
    const int FatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
@@ -53,6 +57,33 @@ namespace
       raise(signal);
    }
 
+   void onStopSignal(int)
+   {
+      int savedErrno = errno;
+      bool wasRaw = terminalRaw != 0;
+      if (wasRaw)
+      {
+         tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+         terminalRaw = 0;
+      }
+      // Stop as the signal's own action would, right here; execution goes on
+      // from here when the engine is continued.
+      struct sigaction stop = {};
+      struct sigaction handler;
+      stop.sa_handler = SIG_DFL;
+      sigemptyset(&stop.sa_mask);
+      sigaction(SIGTSTP, &stop, &handler);
+      sigset_t unblock;
+      sigemptyset(&unblock);
+      sigaddset(&unblock, SIGTSTP);
+      sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+      raise(SIGTSTP);
+      sigaction(SIGTSTP, &handler, nullptr);
+      if (wasRaw && tcsetattr(STDIN_FILENO, TCSANOW, &rawTerminal) == 0)
+         terminalRaw = 1;
+      errno = savedErrno;
+   }
+
    bool enterRawMode()
    {
       if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &savedTerminal) != 0)
@@ -65,6 +96,7 @@ namespace
       raw.c_cc[VTIME] = 0;
       if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0)
          return false;
+      rawTerminal = raw;
       terminalRaw = 1;
 
       struct sigaction action = {};
@@ -72,6 +104,9 @@ namespace
       sigemptyset(&action.sa_mask);
       for (U32 i = 0; i < sizeof(FatalSignals) / sizeof(FatalSignals[0]); i++)
          sigaction(FatalSignals[i], &action, &previousFatalActions[i]);
+      action.sa_handler = onStopSignal;
+      action.sa_flags = SA_RESTART;
+      sigaction(SIGTSTP, &action, &previousStopAction);
       if (!exitHookInstalled)
       {
          exitHookInstalled = true;
@@ -86,6 +121,7 @@ namespace
          return;
       restoreTerminal();
       restoreFatalHandlers();
+      sigaction(SIGTSTP, &previousStopAction, nullptr);
    }
 
    /// Appends text to an echo buffer of LineBytes * 4 bytes, cutting what

@@ -244,6 +244,96 @@ TEST_F(TerminalConsole, AFatalSignalGivesTheTerminalBack)
    EXPECT_TRUE(terminalIsCooked());
 }
 
+namespace
+{
+   /// The terminal's session leader as a shell would be: the console runs in
+   /// a foreground process group of its own, so a stop key really stops it.
+   /// When it stops, "[stopped]" is shown and the terminal comes back to this
+   /// process; a line typed then continues the console in the foreground.
+   [[noreturn]] void runConsoleUnderAShell()
+   {
+      pid_t console = fork();
+      if (console == 0)
+      {
+         setpgid(0, 0);
+         while (tcgetpgrp(STDIN_FILENO) != getpgrp())
+            usleep(1000);
+         runConsole();
+      }
+      setpgid(console, console);
+      signal(SIGTTOU, SIG_IGN);
+      tcsetpgrp(STDIN_FILENO, console);
+      for (;;)
+      {
+         int status = 0;
+         if (waitpid(console, &status, WUNTRACED) != console)
+            _exit(5);
+         if (!WIFSTOPPED(status))
+            _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 6);
+         tcsetpgrp(STDIN_FILENO, getpgrp());
+         if (write(STDOUT_FILENO, "[stopped]", 9) < 0)
+            _exit(7);
+         char line[64];
+         if (read(STDIN_FILENO, line, sizeof(line)) <= 0)
+            _exit(8);
+         tcsetpgrp(STDIN_FILENO, console);
+         kill(console, SIGCONT);
+      }
+   }
+}
+
+TEST(StoppedConsole, AStopGivesTheTerminalBackUntilTheEngineContinues)
+{
+   int master = -1;
+   struct winsize size = {24, 80, 0, 0};
+   pid_t shell = forkpty(&master, nullptr, nullptr, &size);
+   ASSERT_GE(shell, 0);
+   if (shell == 0)
+      runConsoleUnderAShell();
+
+   std::string screen;
+   auto waitFor = [&](const std::string &what) {
+      for (int i = 0; i < 300 && screen.find(what) == std::string::npos; i++)
+      {
+         struct pollfd ready = {master, POLLIN, 0};
+         char chunk[1024];
+         ssize_t got;
+         if (poll(&ready, 1, 20) > 0 && (got = read(master, chunk, sizeof(chunk))) > 0)
+            screen.append(chunk, size_t(got));
+      }
+      return screen.find(what) != std::string::npos;
+   };
+   auto cooked = [&]() {
+      struct termios settings;
+      return tcgetattr(master, &settings) == 0 && (settings.c_lflag & ICANON) && (settings.c_lflag & ECHO);
+   };
+   auto type = [&](const char *keys) {
+      ASSERT_EQ(write(master, keys, strlen(keys)), ssize_t(strlen(keys)));
+   };
+
+   ASSERT_TRUE(waitFor("% "));
+   type("\x1a");   // ctrl-z
+   ASSERT_TRUE(waitFor("[stopped]")) << screen;
+   EXPECT_TRUE(cooked()) << "the shell gets its terminal back while the engine is stopped";
+   type("fg\n");
+   bool raw = false;
+   for (int i = 0; i < 300 && !raw; i++)
+   {
+      usleep(10000);
+      raw = !cooked();
+   }
+   EXPECT_TRUE(raw) << "raw mode again once continued";
+   type("go on\r");
+   EXPECT_TRUE(waitFor("[event 10 go on]")) << screen;
+   type("end\r");
+   int status = 0;
+   for (int i = 0; i < 500 && waitpid(shell, &status, WNOHANG) != shell; i++)
+      waitFor("\x01never");
+   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << screen;
+   EXPECT_TRUE(cooked());
+   close(master);
+}
+
 TEST(PlainConsoleInput, LinesFromAPipeAreReadPlainly)
 {
    int toChild[2];
