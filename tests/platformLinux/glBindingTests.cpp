@@ -136,3 +136,28 @@ TEST_F(GLBindingTest, BlendExtensionsBindTheirEntries)
    EXPECT_FALSE(gGLState.swapInterval);
    EXPECT_EQ(Con::getVariableString("$SwapIntervalSupported"), std::string("1"));
 }
+
+TEST_F(GLBindingTest, ForcedPalettedTexturesFallBackTo16BitWhenUnsupported)
+{
+   Con::setVariableBool("$pref::OpenGL::forcePalettedTexture", true);
+   Con::setVariableBool("$pref::OpenGL::force16BitTexture", false);
+   GLBinding::initExtensionsFrom("x", "GL_ARB_multitexture", "");
+   EXPECT_FALSE(Con::getVariableBool("$pref::OpenGL::forcePalettedTexture"));
+   EXPECT_TRUE(Con::getVariableBool("$pref::OpenGL::force16BitTexture"));
+
+   Con::setVariableBool("$pref::OpenGL::forcePalettedTexture", true);
+   GLBinding::initExtensionsFrom("x", "GL_EXT_paletted_texture", "");
+   EXPECT_TRUE(Con::getVariableBool("$pref::OpenGL::forcePalettedTexture"));
+   EXPECT_EQ(Con::getVariableString("$PalettedTextureSupported"), std::string("1"));
+   Con::setVariableBool("$pref::OpenGL::forcePalettedTexture", false);
+}
+
+TEST_F(GLBindingTest, ARendererNamingDirect3DIsTheWrapper)
+{
+   GLBinding::initExtensionsFrom("Direct3D wrapper", "", "");
+   EXPECT_TRUE(gGLState.rendererIsDirect3D);
+   GLBinding::initExtensionsFrom(nullptr, nullptr, nullptr);
+   EXPECT_FALSE(gGLState.rendererIsDirect3D);
+   EXPECT_FALSE(gGLState.ARBMultitexture);
+   EXPECT_EQ(gGLState.maxTextureUnits, 1);
+}
