@@ -143,6 +143,9 @@ public:
    static U32 idBitSizeFor(U32 count);
    static U32 getClassCount(U32 group, U32 type);
    static U32 getClassBitSize(U32 group, U32 type);
+   // The class check value of a class group that connect requests compare:
+   // all bits set for group 0, 0 for the others (never recomputed).
+   static U32 getClassCheck(U32 group) { return group == 0 ? 0xFFFFFFFFu : 0; }
    // The representative at that id of the class table of (group, type), or
    // null for an id outside the table.
    static AbstractClassRep *getClassById(U32 group, U32 type, U32 id);

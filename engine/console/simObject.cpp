@@ -232,9 +232,15 @@ void SimObject::deleteObject()
    unregisterObject();
    // Deleted by its own onAdd: the failing registration hands it back to
    // its creator, which frees it.
-   if (mRegistering)
+   if (mRegistering || mDeletionHolds)
       return;
    delete this;
+}
+
+void SimObject::releaseDeletion()
+{
+   if (mDeletionHolds && --mDeletionHolds == 0 && (mFlags & Deleted))
+      delete this;
 }
 
 const char *SimObject::getIdText() const

@@ -122,6 +122,11 @@ public:
    bool registerObjectWithName(const char *name);
    void unregisterObject();
    void deleteObject();
+   // While a hold is on (a connection inside its own receive), deleteObject
+   // unregisters the object at once but frees it only when the last hold
+   // is released.
+   void holdDeletion() { mDeletionHolds++; }
+   void releaseDeletion();
 
    SimObjectId getId() const { return mId; }
    const char *getIdText() const;
@@ -206,6 +211,7 @@ private:
    // unregistered at once and freed by its creator, whose registration
    // fails, so that onAdd and the creator never run on freed memory.
    bool mRegistering;
+   U32 mDeletionHolds = 0;
 
    friend class SimGroup;
 

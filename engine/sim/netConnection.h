@@ -1,12 +1,197 @@
-// Connections between a client and a server. The time processing calls the
-// send passes: the server side's after every server tick, the client side's
-// after every client tick; each connection whose rate allows it writes one
-// packet.
+// NetConnection: one end of a conversation between two copies of the
+// engine (a client's connection to its server, a server's to one client, or
+// one half of a local pair in one process).
+//
+// On top of the packet header (connectionProtocol.h) it decides when a data
+// packet may go and how large it may be, negotiates the send rate with the
+// peer, keeps one note per packet in flight so that each delivery or loss
+// reaches what that packet carried, pings a silent peer and declares it timed
+// out, measures the round trip and the loss rate, and can hold packets back
+// or drop them to simulate a bad network.
+//
+// Data packet body after the header:
+//   1 bit      current rate follows; then period (10 bits, ms) and packet size (10 bits)
+//   1 bit      maximum rate follows; then period (10 bits) and packet size (10 bits)
+//   ...        writePacketBody (the game connection's data, events, ghosts)
+// Periods travel as 32..1023 ms and sizes as 100..450 bytes: a received rate
+// is clamped into those limits before it is used, so no peer can make this
+// side send full packets every tick.
+//
+// Deleting a connection from inside its own receive (a body reader's error,
+// script run by an event) unregisters it at once and frees it when the
+// receive returns; the send passes and the time-out walk step over
+// connections deleted while they run.
 #pragma once
+#include "console/simSet.h"
+#include "platform/netAddress.h"
+#include "sim/connectionProtocol.h"
 
-class NetConnection
+class BitStream;
+
+class NetConnection : public SimGroup, public ConnectionProtocol
 {
+   DeclareConsoleClass(NetConnection, SimGroup);
+
 public:
+   enum TypeFlags
+   {
+      ConnectionToServer = 1,
+      LocalConnection = 4,
+      NetworkConnection = 8,
+   };
+
+   enum
+   {
+      MinPeriod = 32,
+      MaxPeriod = 1023,
+      MinPacketSize = 100,
+      MaxPacketSize = 450,
+      MaxSendDelayCredit = 1000,
+      PingTimeout = 4500,
+      DefaultPingRetryCount = 15,
+      PacketErrorBytes = 256,
+      AddressTableSize = 127,
+   };
+
+   struct PacketNote
+   {
+      bool rateChanged;
+      bool maxRateChanged;
+      U32 sendTime;
+      PacketNote *nextPacket;
+      virtual ~PacketNote() {}
+   };
+
+   struct NetRate
+   {
+      U32 updateDelay;   ///< period, ms
+      U32 packetSize;    ///< bytes
+      bool changed;
+   };
+
+   NetConnection();
+   ~NetConnection() override;
+
+   static void declareFields() { Parent::declareFields(); }
+   /// Binds the rate preferences and the statistics variables.
+   static void initVariables();
+
+   bool onAdd() override;
+   void onRemove() override;
+
+   // ConnectionProtocol
+   void receiveDatagram(BitStream &stream) override;
+   void transmitPacket(BitStream &stream) override;
+   void resetTimeout() override;
+   void onEstablished() override {}
+   void onPacketNotify(bool delivered) override;
+   void onDataPacket(BitStream &stream) override;
+
+   // What subclasses fill in.
+   virtual bool canRemoteCreate() { return false; }
+   virtual void onConnectionTimedOut() {}
+   virtual void onConnectionEstablished(bool) {}
+   virtual void onConnectionError(const char *) {}
+   virtual void writeConnectRequest(BitStream &stream);
+   virtual bool readConnectRequest(BitStream &stream, const char **errorString);
+   virtual void writeConnectAccept(BitStream &) {}
+   virtual bool readConnectAccept(BitStream &, const char **) { return true; }
+   virtual void linkConnection();
+   virtual PacketNote *newPacketNote() { return new PacketNote(); }
+   virtual void readPacketBody(BitStream &) {}
+   virtual void writePacketBody(BitStream &, PacketNote *) {}
+   virtual void onPacketDelivered(PacketNote *) {}
+   virtual void onPacketLost(PacketNote *) {}
+
+   /// Writes and sends a data packet when the rate allows (always when
+   /// forced) and the window has room.
+   void trySendPacket(bool force = false);
+   /// Pings a silent peer; true when it has timed out.
+   bool pingOrTimeOut(U32 now);
+   void checkMaxRate();
+   void setPacketError(const char *format, ...) CRELIX_PRINTF_FORMAT(2, 3);
+   static const char *getPacketError() { return smPacketError; }
+
+   void setNetAddress(const NetAddress &address) { mNetAddress = address; }
+   const NetAddress &getNetAddress() const { return mNetAddress; }
+   /// Sets the address and starts the connect handshake.
+   void connect(const NetAddress &address);
+   /// Joins this (client) connection with a new server-side object of the
+   /// same class; null on success, else the error text (and both objects
+   /// are deleted).
+   const char *connectLocal();
+   void setEstablished();
+
+   U32 getTypeFlags() const { return mTypeFlags; }
+   void setIsConnectionToServer() { mTypeFlags |= ConnectionToServer; }
+   bool isConnectionToServer() const { return (mTypeFlags & ConnectionToServer) != 0; }
+   bool isLocalConnection() const { return mRemoteConnection != nullptr; }
+   bool isNetworkConnection() const { return (mTypeFlags & NetworkConnection) != 0; }
+   NetConnection *getRemoteConnection() const { return mRemoteConnection; }
+
+   void setSimulatedNetParams(F32 packetLoss, U32 latency);
+   F32 getRoundTripTime() const { return mRoundTripTime; }
+   F32 getPacketLoss() const { return mPacketLoss; }
+   const NetRate &getCurrentRate() const { return mCurrentRate; }
+   const NetRate &getMaxRate() const { return mMaxRate; }
+   U32 getSendDelayCredit() const { return mSendDelayCredit; }
+   U32 getPingSendCount() const { return mPingSendCount; }
+   bool getMissionPathsSent() const { return mMissionPathsSent; }
+   void setMissionPathsSent(bool sent) { mMissionPathsSent = sent; }
+
+   static NetConnection *getConnectionList() { return smConnectionList; }
+   NetConnection *getNext() const { return mNextConnection; }
+   static NetConnection *findByAddress(const NetAddress &address);
+   static NetConnection *getLocalClientConnection() { return smLocalClientConnection; }
+   static void setLocalClientConnection(NetConnection *connection);
+
+   /// The send passes of the main loop.
    static void processServerSide();
    static void processClientSide();
+   /// Pings silent peers and deletes the timed-out ones.
+   static void checkTimeouts(U32 now);
+
+   static U32 smBitsSent;
+
+protected:
+   /// Delivery of a packet held back by simulated latency.
+   friend class NetDelayEvent;
+
+   U32 mTypeFlags;
+   U32 mNetClassGroup;
+   U32 mLastSendTime;
+   F32 mRoundTripTime;
+   F32 mPacketLoss;
+   U32 mSimulatedLatency;
+   F32 mSimulatedPacketLoss;
+   U32 mSendDelayCredit;
+   bool mMissionPathsSent;
+   NetRate mCurrentRate;
+   NetRate mMaxRate;
+   SimObjectRef<NetConnection> mRemoteConnection;
+   NetAddress mNetAddress;
+   U32 mPingSendCount;
+   U32 mPingRetryCount;
+   U32 mLastPingSendTime;
+   PacketNote *mNotesHead;
+   PacketNote *mNotesTail;
+
+private:
+   static void sendPass(bool clientSide);
+   void unlinkConnection();
+   void addToAddressTable();
+   void removeFromAddressTable();
+   static U32 clampPeriod(U32 period);
+   static U32 clampPacketSize(U32 size);
+
+   NetConnection *mNextConnection;
+   NetConnection *mPrevConnection;
+   NetConnection *mNextInAddressTable;
+   bool mLinked;
+   bool mInAddressTable;
+
+   static NetConnection *smConnectionList;
+   static NetConnection *smAddressTable[AddressTableSize];
+   static NetConnection *smLocalClientConnection;
+   static char smPacketError[PacketErrorBytes];
 };

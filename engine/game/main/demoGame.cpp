@@ -210,6 +210,7 @@ bool DemoGame::initGame(S32 argc, const char **argv)
    registerGameVariables();
    initShapeViewer();
    MoveManager::init();
+   NetConnection::initVariables();
 
    Sim::init();
 
