@@ -183,3 +183,34 @@ TEST_F(TextureFilesTest, ResurrectKeepsAnEntryWhoseFileIsGone)
    EXPECT_EQ(TextureManager::loadTexture("art/gone", TextureKind::OneLevel, false), handle.getEntry());
    EXPECT_FALSE(unnamed.isNull());
 }
+
+TEST_F(TextureFilesTest, ForcedPalettedTexturesPreferTheBm8File)
+{
+   putJpeg("art/p.jpg", 8, 8);
+   bitmapTest::Bytes bm8;
+   for (U32 value : {4u, 2u, 2u, 1u, 1u, 0u})
+      bitmapTest::putU32(bm8, value);
+   bitmapTest::putU32(bm8, 1);
+   bitmapTest::putU32(bm8, 0);
+   bm8.resize(bm8.size() + 1024 + 4, 7);
+   put("art/p.bm8", bm8);
+
+   std::unique_ptr<GBitmap> plain(TextureManager::loadBitmap("art/p", false));
+   ASSERT_NE(plain, nullptr);
+   EXPECT_EQ(plain->getFormat(), GBitmap::RGB);
+
+   // Only where the paletted extension is usable.
+   const bool had = gGLState.palettedTexture;
+   gGLState.palettedTexture = true;
+   Con::setVariableBool("$pref::OpenGL::forcePalettedTexture", true);
+   std::unique_ptr<GBitmap> paletted(TextureManager::loadBitmap("art/p", false));
+   Con::setVariableBool("$pref::OpenGL::disableEXTPalettedTexture", true);
+   std::unique_ptr<GBitmap> disabled(TextureManager::loadBitmap("art/p", false));
+   Con::setVariableBool("$pref::OpenGL::disableEXTPalettedTexture", false);
+   Con::setVariableBool("$pref::OpenGL::forcePalettedTexture", false);
+   gGLState.palettedTexture = had;
+   ASSERT_NE(paletted, nullptr);
+   EXPECT_EQ(paletted->getFormat(), GBitmap::Palettized);
+   ASSERT_NE(disabled, nullptr);
+   EXPECT_EQ(disabled->getFormat(), GBitmap::RGB);
+}
