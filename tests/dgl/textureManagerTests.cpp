@@ -214,3 +214,24 @@ TEST_F(TextureFilesTest, ForcedPalettedTexturesPreferTheBm8File)
    ASSERT_NE(disabled, nullptr);
    EXPECT_EQ(disabled->getFormat(), GBitmap::RGB);
 }
+
+TEST_F(TextureFilesTest, TextureScriptSettingsAreClampedAndNamed)
+{
+   call({"setOpenGLSkyMipReduction", "7"});
+   call({"setOpenGLInteriorMipReduction", "3"});
+   EXPECT_EQ(TextureManager::getSkyMipReduction(), 5);
+   EXPECT_EQ(TextureManager::getInteriorMipReduction(), 3);
+   TextureRef sky("sky", gradient(64, 64), TextureKind::Sky);
+   EXPECT_EQ(sky.getDownloadedWidth(), 2u);
+   TextureRef interior("interior", gradient(64, 64), TextureKind::Interior);
+   EXPECT_EQ(interior.getDownloadedWidth(), 8u);
+   call({"setOpenGLSkyMipReduction", "0"});
+   call({"setOpenGLInteriorMipReduction", "0"});
+
+   call({"setOpenGLTextureCompressionHint", "gl_nicest"});
+   EXPECT_EQ(TextureManager::smCompressionHint, GLenum(GL_NICEST));
+   call({"setOpenGLTextureCompressionHint", "GL_FASTEST"});
+   EXPECT_EQ(TextureManager::smCompressionHint, GLenum(GL_FASTEST));
+   call({"setOpenGLTextureCompressionHint", "fast"});
+   EXPECT_EQ(TextureManager::smCompressionHint, GLenum(GL_DONT_CARE));
+}

@@ -324,3 +324,20 @@ TEST_F(GLTextureTest, RefreshingAnEntryWithoutAGLNameFillsANewOne)
    drawQuad(entry->texGLName, 32, 32);
    EXPECT_TRUE((readPixel(6, 6) == Pixel{3, 251, 4}));
 }
+
+TEST_F(GLTextureTest, RegisteredBitmapsGoUpUnchangedAfterAFlush)
+{
+   GBitmap *bitmap = gradient(32, 16, GBitmap::RGBA);
+   CachedTexture *entry = TextureManager::registerBitmap("made/in/code", bitmap, false);
+   TextureRef handle;
+   handle = TextureRef("made/in/code", TextureKind::Registered, false);
+   ASSERT_EQ(handle.getEntry(), entry);
+   drawQuad(entry->texGLName, 32, 16);
+   const Pixel drawn = readPixel(20, 10);
+   EXPECT_TRUE((drawn == Pixel{20, 10, 100}));
+   TextureManager::flush();
+   EXPECT_EQ(entry->bitmap, bitmap);
+   ASSERT_NE(entry->texGLName, 0u);
+   drawQuad(entry->texGLName, 32, 16);
+   EXPECT_TRUE(readPixel(20, 10) == drawn);
+}
