@@ -127,7 +127,10 @@ TEST_F(ClassRepTest, FieldsOfTheBaseClassInDeclarationOrder)
    EXPECT_EQ(fields[0].type, TypeS32);
    EXPECT_EQ(fields[0].elementCount, 1);
    EXPECT_EQ(fields[0].documentation, intern("The first."));
-   EXPECT_EQ(fields[0].offset, FieldOffset(mAlpha, RepTestBase));
+   // Taken apart from the assertion macro, whose argument would hide the
+   // offset macro's own warning control from clang.
+   const S32 alphaOffset = FieldOffset(mAlpha, RepTestBase);
+   EXPECT_EQ(fields[0].offset, alphaOffset);
    EXPECT_GT(fields[1].offset, fields[0].offset);
    EXPECT_EQ(fields[1].fieldName, intern("beta"));
    EXPECT_EQ(fields[1].elementCount, 3);
