@@ -4,6 +4,7 @@
 #include "core/resourceLoaders.h"
 #include "platform/platformMemory.h"
 #include "platform/platformString.h"
+#include "ts/tsMaterialList.h"
 #include "ts/tsMesh.h"
 
 static_assert(sizeof(TSShape::Node) == 5 * 4, "a node is five words in the file");
@@ -47,9 +48,9 @@ TSShape::TSShape()
 
 TSShape::~TSShape()
 {
-   // The material list and billboards come with the textures and the
-   // instance renderer; until then a shape holds neither.
-   AssertFatal(!materialList && billboardDetails.empty(), "TSShape::~TSShape - parts this build does not make");
+   delete materialList;
+   // Billboards come with the instance renderer; until then a shape has none.
+   AssertFatal(billboardDetails.empty(), "TSShape::~TSShape - parts this build does not make");
    freeDetailHulls();
    // Meshes live in the block: destroyed here, freed with it. A read that
    // failed before the copying pass reached them leaves no table.

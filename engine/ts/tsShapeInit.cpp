@@ -5,6 +5,7 @@
 #include "collision/convexFeatureSet.h"
 #include "console/console.h"
 #include "math/mathRoutineTable.h"
+#include "ts/tsMaterialList.h"
 #include "ts/tsMesh.h"
 
 void TSShape::init()
@@ -131,12 +132,38 @@ void TSShape::init()
 
 void TSShape::findTranslucentObjects()
 {
-   // Translucency is a material flag: with no material list yet, no object
-   // is translucent and every sub-shape's translucent objects start at the
-   // end of its range.
+   // Per sub-shape, the first object with a translucent material; the
+   // objects from it on draw in the translucent pass.
    flags &= ~U32(HasTranslucency);
    for (U32 s = 0; s < subShapeFirstObject.size(); s++)
-      subShapeFirstTranslucentObject[s] = subShapeFirstObject[s] + subShapeObjectCount[s];
+   {
+      const S32 first = subShapeFirstObject[s];
+      const S32 end = first + subShapeObjectCount[s];
+      subShapeFirstTranslucentObject[s] = end;
+      for (S32 o = first; o < end && subShapeFirstTranslucentObject[s] == end; o++)
+      {
+         const Object &object = objects[U32(o)];
+         for (S32 j = 0; j < object.meshCount && subShapeFirstTranslucentObject[s] == end; j++)
+         {
+            const TSMesh *mesh = meshes[U32(object.firstMesh + j)];
+            for (S32 p = 0; mesh && p < mesh->primitiveCount; p++)
+            {
+               const U32 word = mesh->primitives[p].matIndex;
+               if ((word & TSDrawPrimitive::NoMaterial) || !materialList)
+                  continue;
+               const U32 materialFlags = materialList->getFlags(word & TSDrawPrimitive::MaterialMask);
+               if (materialFlags & TSMaterialList::AuxiliaryMap)
+                  continue;
+               if (materialFlags & TSMaterialList::Translucent)
+               {
+                  flags |= HasTranslucency;
+                  subShapeFirstTranslucentObject[s] = o;
+                  break;
+               }
+            }
+         }
+      }
+   }
 }
 
 void TSShape::computeDetailBounds(S32 detail, Box3F &box)

@@ -45,6 +45,7 @@
 #include "core/stream.h"
 #include "core/stringTable.h"
 #include "platform/platformMemory.h"
+#include "ts/tsMaterialList.h"
 #include "ts/tsMesh.h"
 #include "ts/tsShapeAlloc.h"
 
@@ -190,7 +191,12 @@ bool TSShape::read(Stream &stream)
          Con::printError("%s", BadShapeFile);
          return false;
       }
-   // The material list follows; it is read with the meshes that use it.
+   // The material list ends the file; as in every reader of this format a
+   // list that does not read is not an error here (meshes that name missing
+   // materials are, below).
+   delete materialList;
+   materialList = new TSMaterialList;
+   materialList->read(stream);
 
    U8 *const end32 = words + 4 * U64(start16);
    U8 *const end16 = words + 4 * U64(start8);
@@ -614,9 +620,19 @@ bool TSShape::validate() const
           !range(decal.firstMesh, decal.meshCount, c.meshes))
          return false;
    }
+   const S64 materialCount = materialList ? S64(materialList->size()) : 0;
    for (U32 i = 0; i < iflMaterials.size(); i++)
-      if (!named(iflMaterials[i].nameIndex) || iflMaterials[i].materialSlot < 0)
+      if (!named(iflMaterials[i].nameIndex) || iflMaterials[i].materialSlot < 0 ||
+          iflMaterials[i].materialSlot >= materialCount)
          return false;
+   for (U32 i = 0; i < meshes.size(); i++)
+      if (const TSMesh *mesh = meshes[i])
+         for (S32 p = 0; p < mesh->primitiveCount; p++)
+         {
+            const U32 word = mesh->primitives[p].matIndex;
+            if (!(word & TSDrawPrimitive::NoMaterial) && S64(word & TSDrawPrimitive::MaterialMask) >= materialCount)
+               return false;
+         }
    for (U32 i = 0; i < U32(c.subShapes); i++)
       if (!range(subShapeFirstNode[i], subShapeNodeCount[i], c.nodes) ||
           !range(subShapeFirstObject[i], subShapeObjectCount[i], c.objects) ||

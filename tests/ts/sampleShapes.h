@@ -7,6 +7,8 @@
 #pragma once
 #include "ts/writer/shapeWriter.h"
 
+#include <string>
+
 namespace sampleShapes
 {
    inline shapeWriter::Shape sampleShape(int32_t version)
@@ -96,5 +98,17 @@ namespace sampleShapes
          mesh.bounds[i] = bounds[i];
       mesh.center = {0.5f, 0.5f, 0.5f};
       return mesh;
+   }
+
+   // Materials up to count, named "material<i>.png", for meshes that name them.
+   inline void addMaterials(shapeWriter::Shape &shape, size_t count)
+   {
+      while (shape.materials.size() < count)
+      {
+         shapeWriter::Material material;
+         material.name = "material" + std::to_string(shape.materials.size()) + ".png";
+         material.reflectanceMap = int32_t(shape.materials.size());
+         shape.materials.push_back(material);
+      }
    }
 }

@@ -74,6 +74,7 @@ namespace
    shapeWriter::Shape withMeshes(std::vector<shapeWriter::Mesh> meshes, int version = 25)
    {
       shapeWriter::Shape shape = sampleShapes::sampleShape(version);
+      sampleShapes::addMaterials(shape, 8);
       shape.meshes = meshes;
       shape.objects[0].meshCount = int32_t(meshes.size());
       return shape;

@@ -25,6 +25,7 @@ namespace
    std::unique_ptr<TSShape> loadWith(const std::function<void(shapeWriter::Shape &)> &change)
    {
       shapeWriter::Shape description = sampleShapes::sampleShape(25);
+      sampleShapes::addMaterials(description, 4);
       change(description);
       return shapeTest::load(shapeWriter::write(description));
    }

@@ -227,6 +227,7 @@ TEST(ShapeRead, DecalsIflsAndScalesReadIntoPlace)
    description.decals = {shapeWriter::Decal{5, 0, 0, 0}};
    description.decalStates = {3};
    description.iflMaterials = {shapeWriter::IflMaterial{6, 2}};
+   sampleShapes::addMaterials(description, 3);
    description.meshes.resize(2);
    description.meshes[0].type = 9; // no mesh, nothing more in the file
    description.meshes[1].type = 0xFFFFFFFFu;

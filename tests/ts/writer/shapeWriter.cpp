@@ -582,36 +582,35 @@ namespace shapeWriter
                s.bytes[i] = 'x';
       }
 
-      void writeMaterials(std::vector<uint8_t> &out, const Shape &shape)
+      void writeMaterials(std::vector<uint8_t> &out, const std::vector<Material> &materials, int32_t version)
       {
-         const int32_t version = shape.version;
          out.push_back(1);
-         putLittle32(out, uint32_t(shape.materials.size()));
-         for (const Material &material : shape.materials)
+         putLittle32(out, uint32_t(materials.size()));
+         for (const Material &material : materials)
          {
             const size_t length = material.name.size() > 255 ? 255 : material.name.size();
             out.push_back(uint8_t(length));
             out.insert(out.end(), material.name.begin(), material.name.begin() + long(length));
          }
-         for (const Material &m : shape.materials)
+         for (const Material &m : materials)
             putLittle32(out, m.flags);
          if (version >= 5)
          {
-            for (const Material &m : shape.materials)
+            for (const Material &m : materials)
                putLittle32(out, uint32_t(m.reflectanceMap));
-            for (const Material &m : shape.materials)
+            for (const Material &m : materials)
                putLittle32(out, uint32_t(m.bumpMap));
-            for (const Material &m : shape.materials)
+            for (const Material &m : materials)
                putLittle32(out, uint32_t(m.detailMap));
          }
          if (version >= 25)
-            for (const Material &m : shape.materials)
+            for (const Material &m : materials)
                putLittle32(out, uint32_t(m.secondMap));
          if (version >= 12)
-            for (const Material &m : shape.materials)
+            for (const Material &m : materials)
                putLittle32(out, floatBits(m.detailScale));
          if (version >= 21)
-            for (const Material &m : shape.materials)
+            for (const Material &m : materials)
                putLittle32(out, floatBits(m.reflectionAmount));
       }
 
@@ -708,7 +707,14 @@ namespace shapeWriter
       putLittle32(out, header(Count::Sequence, uint32_t(shape.sequences.size())));
       for (size_t i = 0; i < shape.sequences.size(); i++)
          writeSequence(out, shape, layout, i, breakage);
-      writeMaterials(out, shape);
+      writeMaterials(out, shape.materials, shape.version);
+      return out;
+   }
+
+   std::vector<uint8_t> writeMaterialList(const std::vector<Material> &materials, int32_t version)
+   {
+      std::vector<uint8_t> out;
+      writeMaterials(out, materials, version);
       return out;
    }
 

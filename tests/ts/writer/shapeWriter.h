@@ -340,6 +340,9 @@ namespace shapeWriter
    std::vector<uint8_t> write(const Shape &shape, const Breakage &breakage = Breakage(),
                               std::vector<MeshSpan> *spans = nullptr, Buffer *buffer = nullptr);
 
+   // A shape material list alone, in the layout of a shape file's version.
+   std::vector<uint8_t> writeMaterialList(const std::vector<Material> &materials, int32_t version);
+
    // Index of the name, appended when absent (exact comparison).
    int32_t nameIndex(Shape &shape, const std::string &name);
 }
