@@ -90,6 +90,11 @@ TEST(TSMaterialList, RefusesMapsOutsideTheListAndShortArrays)
    std::vector<uint8_t> cut = shapeWriter::writeMaterialList(threeMaterials(), 25);
    cut.resize(cut.size() - 2);
    EXPECT_FALSE(readList(list, 25, cut));
+   // A list that does not read whole is left empty, never names without flags.
+   EXPECT_EQ(list.size(), 0u);
+   cut.resize(8);
+   EXPECT_FALSE(readList(list, 25, cut));
+   EXPECT_EQ(list.size(), 0u);
 }
 
 TEST(TSMaterialList, PushTakesItsOwnIndexForReflectance)
