@@ -10,6 +10,11 @@ for (%i = 0; %i < $Game::argc; %i++)
    echo("   " @ %i @ ": " @ $Game::argv[%i]);
 echo("Time scale " @ $timeScale @ ", simulation time " @ getSimTime() @ " ms");
 
+// Material properties that footsteps and dust read: the global map exists
+// from start-up and script fills it.
+addMaterialMapping("grass", "sound: 1", "color: 0.3 0.5 0.2 1 0.4");
+echo("Material map: " @ (isObject(MaterialPropertyMap) ? "ready" : "missing"));
+
 // The server's spatial bins: searches over the (still empty) world.
 echo("Ray down through the world: " @ containerRayCast("0 0 100", "0 0 -100", -1) @
      ", box around the origin empty: " @ containerBoxEmpty(-1, "0 0 0", 50));
