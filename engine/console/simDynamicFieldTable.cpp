@@ -80,35 +80,72 @@ U32 SimDynamicFieldTable::bucketOf(InternedString name)
 }
 
 SimDynamicFieldTable::SimDynamicFieldTable()
-   : mChangeCount(0)
+   : mList(nullptr), mBuckets(nullptr), mChangeCount(0), mFieldCount(0)
 {
-   for (U32 i = 0; i < BucketCount; i++)
-      mBuckets[i] = nullptr;
 }
 
 SimDynamicFieldTable::~SimDynamicFieldTable()
 {
-   for (U32 i = 0; i < BucketCount; i++)
+   for (Iterator it(this); it.current();)
    {
-      Entry *entry = mBuckets[i];
-      while (entry)
-      {
-         Entry *next = entry->next;
-         freeEntry(entry);
-         entry = next;
-      }
-      mBuckets[i] = nullptr;
+      Entry *entry = it.current();
+      it.advance();
+      freeEntry(entry);
    }
+   delete[] mBuckets;
 }
 
 SimDynamicFieldTable::Entry *SimDynamicFieldTable::findEntry(InternedString name) const
 {
-   for (Entry *entry = mBuckets[bucketOf(name)]; entry; entry = entry->next)
+   for (Entry *entry = mBuckets ? mBuckets[bucketOf(name)] : mList; entry; entry = entry->next)
    {
       if (entry->name == name)
          return entry;
    }
    return nullptr;
+}
+
+SimDynamicFieldTable::Entry **SimDynamicFieldTable::findLink(InternedString name)
+{
+   const U32 bucket = bucketOf(name);
+   Entry **link = mBuckets ? &mBuckets[bucket] : &mList;
+   if (mBuckets)
+   {
+      while (*link && (*link)->name != name)
+         link = &(*link)->next;
+      return link;
+   }
+   // The small list: the entry itself, or else the place past the entries
+   // of lower buckets and of this one.
+   for (Entry **at = link; *at; at = &(*at)->next)
+      if ((*at)->name == name)
+         return at;
+   while (*link && bucketOf((*link)->name) <= bucket)
+      link = &(*link)->next;
+   return link;
+}
+
+void SimDynamicFieldTable::makeBuckets()
+{
+   // The list is in iteration order, so appending each entry to its chain
+   // keeps every chain's order.
+   mBuckets = new Entry *[BucketCount];
+   Entry **tails[BucketCount];
+   for (U32 i = 0; i < BucketCount; i++)
+   {
+      mBuckets[i] = nullptr;
+      tails[i] = &mBuckets[i];
+   }
+   for (Entry *entry = mList; entry;)
+   {
+      Entry *next = entry->next;
+      const U32 bucket = bucketOf(entry->name);
+      entry->next = nullptr;
+      *tails[bucket] = entry;
+      tails[bucket] = &entry->next;
+      entry = next;
+   }
+   mList = nullptr;
 }
 
 const char *SimDynamicFieldTable::getFieldValue(InternedString name) const
@@ -145,13 +182,10 @@ S32 SimDynamicFieldTable::getFieldInt(InternedString name) const
 
 void SimDynamicFieldTable::setFieldValue(InternedString name, const char *value)
 {
-   Entry **link = &mBuckets[bucketOf(name)];
-   while (*link && (*link)->name != name)
-      link = &(*link)->next;
-
+   Entry **link = findLink(name);
    if (value && *value)
    {
-      if (*link)
+      if (*link && (*link)->name == name)
       {
          storeValue(*link, value);
          return;
@@ -159,17 +193,21 @@ void SimDynamicFieldTable::setFieldValue(InternedString name, const char *value)
       Entry *entry = allocEntry();
       entry->name = name;
       storeValue(entry, value);
+      entry->next = *link;
       *link = entry;
       mChangeCount++;
+      if (++mFieldCount > SmallCount && !mBuckets)
+         makeBuckets();
       return;
    }
 
-   if (*link)
+   if (*link && (*link)->name == name)
    {
       Entry *entry = *link;
       *link = entry->next;
       freeEntry(entry);
       mChangeCount++;
+      mFieldCount--;
    }
 }
 
@@ -182,21 +220,13 @@ void SimDynamicFieldTable::assignFrom(const SimDynamicFieldTable *other)
       setFieldValue(it.current()->name, it.current()->value);
 }
 
-U32 SimDynamicFieldTable::getFieldCount() const
-{
-   U32 count = 0;
-   for (U32 i = 0; i < BucketCount; i++)
-   {
-      for (Entry *entry = mBuckets[i]; entry; entry = entry->next)
-         count++;
-   }
-   return count;
-}
-
 SimDynamicFieldTable::Iterator::Iterator(const SimDynamicFieldTable *table)
    : mTable(table), mBucket(-1), mEntry(nullptr)
 {
-   advance();
+   if (table && !table->mBuckets)
+      mEntry = table->mList;
+   else
+      advance();
 }
 
 SimDynamicFieldTable::Entry *SimDynamicFieldTable::Iterator::advance()
@@ -209,6 +239,8 @@ SimDynamicFieldTable::Entry *SimDynamicFieldTable::Iterator::advance()
       return mEntry;
    }
    mEntry = nullptr;
+   if (!mTable->mBuckets)
+      return nullptr;
    while (++mBucket < S32(BucketCount))
    {
       if (mTable->mBuckets[mBucket])

@@ -3,10 +3,13 @@
 //
 // 19 chained buckets indexed by the interned name's address; a new field is
 // appended at the end of its chain, and iteration runs bucket 0 to 18, each
-// chain from its head. Entries come from a pool (free list, then carved from
-// a block allocator) and are never returned to the heap. The change counter
-// counts additions and removals and copies from another table, not
-// replacements of a value.
+// chain from its head. A table of at most SmallCount fields keeps no bucket
+// array: its entries form one list already in that order (by bucket, then by
+// addition), so a small object pays for two pointers instead of 19; the
+// array is made when the table grows past SmallCount and kept. Entries come
+// from a pool (free list, then carved from a block allocator) and are never
+// returned to the heap. The change counter counts additions and removals and
+// copies from another table, not replacements of a value.
 //
 // An entry remembers the numbers read from its text (as atof and as atoi)
 // until the text changes, so a field that a loop reads as a number is
@@ -21,6 +24,7 @@ public:
    enum
    {
       BucketCount = 19,
+      SmallCount = 8,   // fields kept in one list before the buckets are made
    };
 
    struct Entry
@@ -50,7 +54,7 @@ public:
 
    private:
       const SimDynamicFieldTable *mTable;
-      S32 mBucket;
+      S32 mBucket;      // -1 while walking the small list
       Entry *mEntry;
    };
 
@@ -68,15 +72,21 @@ public:
    void assignFrom(const SimDynamicFieldTable *other);
 
    U32 getChangeCount() const { return mChangeCount; }
-   U32 getFieldCount() const;
+   U32 getFieldCount() const { return mFieldCount; }
 
    static U32 bucketOf(InternedString name);
 
 private:
-   Entry *mBuckets[BucketCount];
+   Entry *mList;       // every entry in iteration order, while mBuckets is null
+   Entry **mBuckets;   // BucketCount chains, once the table has grown
    U32 mChangeCount;
+   U32 mFieldCount;
 
    Entry *findEntry(InternedString name) const;
+   // The link that points at the entry of that name, or the null link where
+   // a new entry of that name belongs (the end of its bucket's entries).
+   Entry **findLink(InternedString name);
+   void makeBuckets();
    static Entry *allocEntry();
    static void storeValue(Entry *entry, const char *value);
    static void freeEntry(Entry *entry);

@@ -6,7 +6,11 @@
 #include "console/typeValidators.h"
 #include "core/memStream.h"
 
+#include <algorithm>
 #include <cstring>
+#include <random>
+#include <utility>
+#include <vector>
 #include <string>
 
 namespace
@@ -560,4 +564,60 @@ TEST_F(SimObjectTest, DumpClassHierarchyPrintsEachClass)
    EXPECT_EQ(capture.printed()[1].text, "SimSet ->");
    EXPECT_EQ(capture.printed()[2].text, "SimObject ->");
    group->deleteObject();
+}
+
+TEST(SimDynamicFieldTable, OrderAndValuesFollowTheBucketRulesBeforeAndAfterGrowing)
+{
+   // A model of the rules: 19 chains by bucket, new fields at the end of
+   // their chain, iteration bucket by bucket. Random settings and removals,
+   // small tables and grown ones, must give the model's order and values.
+   consoleTest::start();
+   std::vector<InternedString> names;
+   for (int i = 0; i < 40; i++)
+      names.push_back(StringTable->insert(("dynModel" + std::to_string(i)).c_str()));
+   std::mt19937 random(7);
+   for (int round = 0; round < 40; round++)
+   {
+      SimDynamicFieldTable table;
+      std::vector<std::vector<std::pair<InternedString, std::string>>> model(SimDynamicFieldTable::BucketCount);
+      const int limit = round % 2 ? 6 : 40;   // odd rounds stay small
+      for (int step = 0; step < 300; step++)
+      {
+         InternedString name = names[random() % limit];
+         auto &chain = model[SimDynamicFieldTable::bucketOf(name)];
+         auto found = std::find_if(chain.begin(), chain.end(), [&](const auto &field) { return field.first == name; });
+         if (random() % 3 == 0)
+         {
+            table.setFieldValue(name, "");
+            if (found != chain.end())
+               chain.erase(found);
+         }
+         else
+         {
+            const std::string value = "v" + std::to_string(step);
+            table.setFieldValue(name, value.c_str());
+            if (found != chain.end())
+               found->second = value;
+            else
+               chain.push_back({name, value});
+         }
+         std::vector<std::pair<InternedString, std::string>> expected, actual;
+         for (const auto &bucket : model)
+            expected.insert(expected.end(), bucket.begin(), bucket.end());
+         for (SimDynamicFieldTable::Iterator it(&table); it.current(); it.advance())
+            actual.push_back({it.current()->name, it.current()->value});
+         ASSERT_EQ(actual, expected) << "round " << round << " step " << step;
+         ASSERT_EQ(table.getFieldCount(), expected.size());
+         for (const auto &field : expected)
+            ASSERT_STREQ(table.getFieldValue(field.first), field.second.c_str());
+      }
+      SimDynamicFieldTable copy;
+      copy.assignFrom(&table);
+      std::vector<InternedString> copied, original;
+      for (SimDynamicFieldTable::Iterator it(&copy); it.current(); it.advance())
+         copied.push_back(it.current()->name);
+      for (SimDynamicFieldTable::Iterator it(&table); it.current(); it.advance())
+         original.push_back(it.current()->name);
+      EXPECT_EQ(copied, original);
+   }
 }
