@@ -232,6 +232,12 @@ public:
    // Null for detail -1; built on first use, then the same record.
    DetailHull *getDetailHull(S32 detail);
 
+   // The animated-texture frames of every IFL material, from the ".ifl"
+   // files beside the shape (directory/name); once per shape (flag 0x40).
+   void loadIflMaterials(const char *directory);
+   // One ".ifl" file's frames: a material and a cumulative end time each.
+   void readIflFrames(Stream &stream, IflMaterial &ifl);
+
    // The arbitrary scale of keyframe of the k-th scaled node of a sequence.
    TSArbitraryScale &getArbitraryScale(const Sequence &sequence, S32 keyframe, S32 k, TSArbitraryScale *out) const;
 

@@ -1,12 +1,22 @@
 // The set-up of a shape after reading, and the parts of it made on first
-// use: detail bounds and detail hulls.
+// use: IFL frames, detail bounds and detail hulls.
+//
+// An ".ifl" file is text: one frame a line, the texture name (its extension
+// dropped), then optionally blanks and the frame's duration in 1/30 s
+// (missing, 0 or below counts as 1); lines of at most 511 characters, tabs
+// count as blanks, an empty line adds nothing.
 #include "ts/tsShape.h"
 
 #include "collision/convexFeatureSet.h"
+#include "core/resManager.h"
+#include "core/stream.h"
+#include "platform/platformString.h"
 #include "console/console.h"
 #include "math/mathRoutineTable.h"
 #include "ts/tsMaterialList.h"
 #include "ts/tsMesh.h"
+
+#include <cstdlib>
 
 void TSShape::init()
 {
@@ -163,6 +173,85 @@ void TSShape::findTranslucentObjects()
             }
          }
       }
+   }
+}
+
+void TSShape::loadIflMaterials(const char *directory)
+{
+   if (flags & IflInit)
+      return;
+   for (U32 i = 0; i < iflMaterials.size(); i++)
+   {
+      IflMaterial &ifl = iflMaterials[i];
+      ifl.firstFrame = materialList ? S32(materialList->size()) : 0;
+      ifl.firstFrameTime = S32(iflFrameTimes.size());
+      ifl.frameCount = 0;
+
+      // The stored name is an interned string shared with every other user:
+      // its backslashes are turned in a copy.
+      char name[256];
+      const S32 nameLength = strFormat(name, sizeof(name), "%s", getName(ifl.nameIndex));
+      for (char *c = name; *c; c++)
+         if (*c == '\\')
+            *c = '/';
+      char path[256];
+      const S32 length = strFormat(path, sizeof(path), "%s/%s", directory ? directory : "", name);
+      Stream *stream = nullptr;
+      if (nameLength >= S32(sizeof(name)) || length < 0 || length >= S32(sizeof(path)))
+         Con::printWarning("TSShape::loadIflMaterials: path of \"%s\" too long; it keeps its own texture", name);
+      else if (ResourceManager && materialList)
+         stream = ResourceManager->openStream(path);
+      if (!stream || stream->getStatus() != Stream::Ok)
+      {
+         ifl.firstFrame = ifl.materialSlot;
+         if (stream)
+            ResourceManager->closeStream(stream);
+         continue;
+      }
+      readIflFrames(*stream, ifl);
+      ResourceManager->closeStream(stream);
+   }
+   findTranslucentObjects();
+   flags |= IflInit;
+}
+
+void TSShape::readIflFrames(Stream &stream, IflMaterial &ifl)
+{
+   if (!materialList)
+      return;
+   S32 duration = 0;
+   while (stream.getStatus() == Stream::Ok)
+   {
+      char line[512];
+      stream.readLine(line, sizeof(line));
+      if (stream.getStatus() != Stream::Ok && stream.getStatus() != Stream::EndOfStream)
+         break;
+      for (char *c = line; *c; c++)
+         if (*c == '\t')
+            *c = ' ';
+      char *name = line;
+      while (*name == ' ')
+         name++;
+      char *rest = name;
+      while (*rest && *rest != ' ')
+         rest++;
+      if (*rest)
+         *rest++ = 0;
+      if (!*name)
+         continue;
+      while (*rest == ' ')
+         rest++;
+      // A frame lasts at least one step, so frame times only grow.
+      const long steps = *rest ? std::strtol(rest, nullptr, 10) : 1;
+      const S32 frameSteps = steps < 1 ? 1 : steps > 1000000 ? 1000000 : S32(steps);
+      if (char *dot = strFindChar(name, '.'))
+         *dot = 0;
+      materialList->push(name, TSMaterialList::IflFrame, -1, -1, -1, 1.0f, 1.0f, -1);
+      duration += frameSteps;
+      if (duration > 1000000000)
+         duration = 1000000000;
+      iflFrameTimes.pushBack(F32(duration) * 0.033333335f);
+      ifl.frameCount++;
    }
 }
 
