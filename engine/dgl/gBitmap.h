@@ -13,6 +13,8 @@
 // - Readers refuse files whose sides exceed MaxSide or whose pixel bytes
 //   exceed MaxBytes (see isSizeAllowed) before they allocate anything.
 // - The palette belongs to the bitmap and goes with it.
+// - PNG reading and writing take all their memory from the scratch arena:
+//   without ScratchArena::init they fail.
 #pragma once
 #include "core/resManager.h"
 #include "math/mathColor.h"
