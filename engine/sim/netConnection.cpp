@@ -9,6 +9,7 @@
 #include "platform/platformNet.h"
 #include "platform/platformString.h"
 #include "platform/platformTime.h"
+#include "sim/pathManager.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -560,7 +561,8 @@ const char *NetConnection::connectLocal()
 
 ConsoleMethod(NetConnection, transmitPaths, void, 2, 2, "conn.transmitPaths();")
 {
-   // The path manager sends its paths once paths exist on the server.
+   if (gServerPathManager)
+      gServerPathManager->transmitPaths(object);
    object->setMissionPathsSent(true);
 }
 

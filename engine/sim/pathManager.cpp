@@ -11,3 +11,7 @@ PathManager::PathManager(bool isServer)
 PathManager::~PathManager()
 {
 }
+
+void PathManager::transmitPaths(NetConnection *)
+{
+}

@@ -3,6 +3,8 @@
 #pragma once
 #include "platform/types.h"
 
+class NetConnection;
+
 class PathManager
 {
 public:
@@ -10,6 +12,9 @@ public:
    ~PathManager();
 
    bool isServer() const { return mIsServer; }
+   /// Sends the server's paths to a client connection; there are no paths
+   /// to send until paths are built.
+   void transmitPaths(NetConnection *connection);
 
 private:
    bool mIsServer;

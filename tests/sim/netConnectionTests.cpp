@@ -247,6 +247,17 @@ TEST_F(NetConnectionTest, ConnectLocalOnAPlainConnectionFailsAndDeletesIt)
    EXPECT_EQ(Sim::findObjectById(id), nullptr);
 }
 
+TEST_F(NetConnectionTest, PathsSentFlagFollowsTransmitAndClear)
+{
+   NetConnection *connection = new NetConnection;
+   ASSERT_TRUE(connection->registerObject());
+   Sim::getRootGroup()->addObject(connection);
+   method(connection, "transmitPaths");
+   EXPECT_TRUE(connection->getMissionPathsSent());
+   method(connection, "clearPaths");
+   EXPECT_FALSE(connection->getMissionPathsSent());
+}
+
 TEST_F(NetConnectionTest, ConnectWithABadAddressSaysSo)
 {
    PrintCapture printed;
