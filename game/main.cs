@@ -30,17 +30,27 @@ if ($Game::consoleRun)
    echo("Type script lines; quit(); ends the game.");
 }
 
-// "-telnet <port> <password>" opens the telnet remote console, a plain-text
-// service that is off unless a script opens it: "telnet 127.0.0.1 <port>",
-// give the password, then type script lines. The game then runs a minute.
+// "-telnet <port> <password>" opens the telnet remote console and
+// "-debugger <port> <password>" the script debugger, plain-text services that
+// are off unless a script opens them: "telnet 127.0.0.1 <port>", give the
+// password, then type script lines (or debugger commands such as FILELIST).
+// The game then runs a minute.
 $runTime = 5000;
 for (%i = 1; %i + 2 < $Game::argc; %i++)
+{
    if ($Game::argv[%i] $= "-telnet")
    {
       telnetSetParameters($Game::argv[%i + 1], $Game::argv[%i + 2], "");
       echo("Telnet console on port " @ $Game::argv[%i + 1] @ " for a minute.");
       $runTime = 60000;
    }
+   else if ($Game::argv[%i] $= "-debugger")
+   {
+      dbgSetParameters($Game::argv[%i + 1], $Game::argv[%i + 2], false);
+      echo("Script debugger on port " @ $Game::argv[%i + 1] @ " for a minute.");
+      $runTime = 60000;
+   }
+}
 
 // The key left of 1 toggles the console. Until the console's screen exists
 // it says so in the console's output.
