@@ -12,6 +12,7 @@
 #include "core/stringTable.h"
 #include "dgl/materialPropertyMap.h"
 #include "dgl/textureManager.h"
+#include "core/simChunk.h"
 #include "game/badWordFilter.h"
 #include "game/fx/particleEngine.h"
 #include "game/gameProcess.h"
@@ -239,6 +240,7 @@ bool DemoGame::initGame(S32 argc, const char **argv)
    gClientPathManager = new PathManager(false);
    ParticleEngine::init();
    BadWordFilter::create();
+   SimChunk::initChunkMappings();
 
    return runEntryScript(argc, argv);
 }
