@@ -5,6 +5,7 @@
 #include "console/consoleTypes.h"
 #include "console/namespace.h"
 #include "console/scriptExecState.h"
+#include "console/basScanner.h"
 #include "console/scriptScanner.h"
 #include "console/scriptStringStack.h"
 #include "core/stringTable.h"
@@ -90,6 +91,7 @@ void Con::init()
 
    addScriptParser("cs", ScriptParser::getCurrentFile, ScriptParser::getCurrentLine, ScriptParser::parse,
                    ScriptParser::restart, ScriptParser::setScanBuffer, true);
+   BasParser::registerGrammar();
 
    setVariableString("Con::prompt", "% ");
    bindVariable("Con::logBufferEnabled", TypeBool, &gLogBufferEnabled);
