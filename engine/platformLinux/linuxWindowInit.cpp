@@ -4,7 +4,9 @@
 #include "console/console.h"
 #include "platform/platformString.h"
 #include "platform/platformVideo.h"
+#include "platformLinux/linuxD3DVideo.h"
 #include "platformLinux/linuxOGLVideo.h"
+#include "platformLinux/linuxVoodoo2Video.h"
 #include "platformLinux/linuxWindow.h"
 
 #include <cstdlib>
@@ -19,9 +21,16 @@ void Platform::initWindow(S32 width, S32 height, const char *title)
       Con::printNormal("   Accelerated OpenGL display device detected.");
    else
       Con::printNormal("   Accelerated OpenGL display device not detected.");
-   // The Direct3D wrapper and 3dfx boards have no counterpart here yet.
-   Con::printNormal("   Accelerated D3D device not detected.");
-   Con::printNormal("   Voodoo 2 display device not detected.");
+   // Linux has neither the Direct3D wrapper nor 3dfx's libraries: both
+   // probes look for them and find nothing.
+   if (Video::installDevice(D3DDevice::create()))
+      Con::printNormal("   Accelerated D3D device detected.");
+   else
+      Con::printNormal("   Accelerated D3D device not detected.");
+   if (Video::installDevice(Voodoo2Device::create()))
+      Con::printNormal("   Voodoo 2 display device detected.");
+   else
+      Con::printNormal("   Voodoo 2 display device not detected.");
    Con::printNormal("%s", "");
 
    LinuxWindow::State &s = LinuxWindow::state();
