@@ -19,6 +19,16 @@ echo("Material map: " @ (isObject(MaterialPropertyMap) ? "ready" : "missing"));
 echo("Ray down through the world: " @ containerRayCast("0 0 100", "0 0 -100", -1) @
      ", box around the origin empty: " @ containerBoxEmpty(-1, "0 0 0", 50));
 
+// Chunk files: a small tree of text chunks written out and read back.
+%chunk = new TextChunk() { textData = "Crelix"; };
+%chunk.add(new TextChunk() { textData = "demonstration"; });
+if (saveChunkFile(%chunk, "saved/demo.chunk"))
+{
+   %loaded = loadChunkFile("saved/demo.chunk");
+   echo("Chunk file read back: " @ %loaded.textData @ ", " @ %loaded.getObject(0).textData);
+}
+%chunk.delete();
+
 // "-console" keeps the game running with the terminal as its console: each
 // line typed there runs as script (arrows recall lines, tab completes names)
 // until quit() or the window closes.
