@@ -63,6 +63,8 @@ public:
    TextureRef() : mEntry(nullptr) {}
    TextureRef(const char *name, TextureKind kind = TextureKind::OneLevel, bool clamp = false);
    TextureRef(const char *name, GBitmap *bitmap, TextureKind kind = TextureKind::OneLevel, bool clamp = false);
+   // Takes a reference on an entry the manager made (registerBitmap).
+   explicit TextureRef(CachedTexture *entry) : mEntry(nullptr) { take(entry); }
    TextureRef(const TextureRef &other);
    ~TextureRef();
    TextureRef &operator=(const TextureRef &other);

@@ -38,10 +38,6 @@ protected:
    static CharInfo smCharInfo;
 };
 
-/// The platform's font for a face, size and character set, or null when it
-/// cannot be made.
-PlatformFont *createPlatformFont(const char *name, U32 size, U32 charset);
-
 /// The name of a character-set code (0 "ansi" .. 18 "baltic"); any other
 /// code is a fatal assertion and gives "".
 const char *getCharSetName(U32 charset);

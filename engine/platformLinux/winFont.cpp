@@ -105,11 +105,6 @@ WinFont *WinFont::createFont(const char *name, U32 size, U32 charset)
    return nullptr;
 }
 
-PlatformFont *createPlatformFont(const char *name, U32 size, U32 charset)
-{
-   return WinFont::createFont(name, size, charset);
-}
-
 bool WinFont::create(const char *name, U32 size, U32 charset)
 {
    // The character set picks nothing: the face covers what it covers.

@@ -17,7 +17,7 @@ namespace
 
    std::unique_ptr<PlatformFont> openFont(const char *name, U32 size)
    {
-      return std::unique_ptr<PlatformFont>(createPlatformFont(name, size, 0));
+      return std::unique_ptr<PlatformFont>(WinFont::createFont(name, size, 0));
    }
 }
 
