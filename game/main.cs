@@ -117,6 +117,18 @@ if (isJoystickDetected())
 else
    echo("No joystick found.");
 
+// Fonts are cached in game/fonts: the first run rasterises the start
+// screen's characters from the installed face and writes "<face> <size>
+// (ansi).uft" there; later runs read them back from the cache.
+$GUI::fontCacheDirectory = "fonts";
+function cacheStartScreenFonts()
+{
+   %text = "Crelix Demo Start Quit Options 0123456789";
+   populateFontCacheString("DejaVu Sans", 16, %text);
+   populateFontCacheString("DejaVu Sans", 24, %text);
+   dumpFontCacheStatus();
+}
+
 if (!createCanvas("Crelix Demo"))
 {
    echo("The game window did not open (another copy running, or no display).");
@@ -128,11 +140,13 @@ if (!createCanvas("Crelix Demo"))
 else if (!$Game::consoleRun)
 {
    reportVideo();
+   cacheStartScreenFonts();
    echo("Game window open: close it, or wait " @ $runTime / 1000 @ " seconds.");
    schedule($runTime, 0, quit);
 }
 else
 {
    reportVideo();
+   cacheStartScreenFonts();
    echo("Game window open: close it, or type quit(); to end.");
 }
