@@ -8,6 +8,7 @@
 #include "platform/platformProcess.h"
 #include "platform/platformVideo.h"
 #include "platform/platformWindow.h"
+#include "platformLinux/linuxOGLVideo.h"
 #include "testing/xvfbDisplay.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,22 @@ TEST_F(GLOutlineTest, SwitchingPutsTheWrappersInAndTakesThemOut)
    call("GLEnableMetrics", "false");
    call("GLEnableOutline", "true");
    EXPECT_TRUE(GLOutline::isEnabled());
+}
+
+TEST_F(GLOutlineTest, ReloadingTheBindingDrawsFilledUntilTheModeIsSwitchedAgain)
+{
+   call("GLEnableOutline", "true");
+   // A device change loads the binding afresh: the library's functions are
+   // back although the flag stays set.
+   GLBinding::unload();
+   ASSERT_TRUE(GLBinding::load(OpenGLDevice::GLLibrary, OpenGLDevice::GLULibrary));
+   EXPECT_TRUE(GLOutline::isEnabled());
+   EXPECT_EQ(glDrawArrays, GLBound::glDrawArrays);
+   call("GLEnableOutline", "true");
+   EXPECT_EQ(glDrawArrays, GLBound::glDrawArrays);
+   call("GLEnableOutline", "false");
+   call("GLEnableOutline", "true");
+   EXPECT_EQ(glDrawArrays, GLOutline::drawArrays);
 }
 
 TEST_F(GLOutlineTest, OutlinedPrimitivesEmitTheirEdges)
