@@ -138,9 +138,14 @@ TEST_F(DepthSortListTest, CoveredPointsLieOnATiltedReceiver)
 TEST_F(DepthSortListTest, CrossingPolygonsSplitAndKeepTheirRecords)
 {
    // Two tilted squares over the same area that cross in depth.
+   int firstOwner = 0, secondOwner = 0;
+   CollisionObject *first = reinterpret_cast<CollisionObject *>(&firstOwner);
+   CollisionObject *second = reinterpret_cast<CollisionObject *>(&secondOwner);
    ClippedPolyList::newPolysOcclude = false;
+   list.currentObject = first;
    emit({Point3F(-2, 2, -2), Point3F(-2, 2, 2), Point3F(2, 6, 2), Point3F(2, 6, -2)}, 7, 3);
    ClippedPolyList::newPolysOcclude = true;
+   list.currentObject = second;
    emit({Point3F(-2, 6, -2), Point3F(-2, 6, 2), Point3F(2, 2, 2), Point3F(2, 2, -2)}, 9, 4);
    list.sortAll();
    EXPECT_GT(list.polygons.size(), 2u);
@@ -150,12 +155,14 @@ TEST_F(DepthSortListTest, CrossingPolygonsSplitAndKeepTheirRecords)
       EXPECT_GE(poly.vertexCount, 3u);
       if (poly.material == 7)
       {
+         EXPECT_EQ(poly.object, first);
          EXPECT_EQ(poly.surfaceKey, 3u);
          EXPECT_EQ(poly.occludes, 0u);
       }
       else
       {
          EXPECT_EQ(poly.material, 9u);
+         EXPECT_EQ(poly.object, second);
          EXPECT_EQ(poly.surfaceKey, 4u);
          EXPECT_EQ(poly.occludes, 1u);
       }
