@@ -49,12 +49,17 @@ void SimDynamicFieldTable::storeValue(Entry *entry, const char *value)
    // The value may lie in the entry's own buffer.
    entry->known = 0;
    U32 size = U32(strLength(value)) + 1;
+   if (!entry->value && size <= InlineValueSize)
+   {
+      entry->value = entry->inlineValue;
+      entry->capacity = InlineValueSize;
+   }
    if (size > entry->capacity)
    {
       U32 capacity = (size + 15) & ~15u;
       char *buffer = static_cast<char *>(memoryAlloc(capacity, true));
       memCopy(buffer, value, size);
-      memoryFree(entry->value);
+      freeValue(entry);
       entry->value = buffer;
       entry->capacity = capacity;
       return;
@@ -62,12 +67,18 @@ void SimDynamicFieldTable::storeValue(Entry *entry, const char *value)
    memMove(entry->value, value, size);
 }
 
+void SimDynamicFieldTable::freeValue(Entry *entry)
+{
+   if (entry->value != entry->inlineValue)
+      memoryFree(entry->value);
+   entry->value = nullptr;
+   entry->capacity = 0;
+}
+
 void SimDynamicFieldTable::freeEntry(Entry *entry)
 {
    EntryPool &pool = entryPool();
-   memoryFree(entry->value);
-   entry->value = nullptr;
-   entry->capacity = 0;
+   freeValue(entry);
    entry->known = 0;
    entry->name = nullptr;
    entry->next = pool.freeList;

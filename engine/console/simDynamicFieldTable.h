@@ -8,8 +8,9 @@
 // addition), so a small object pays for two pointers instead of 19; the
 // array is made when the table grows past SmallCount and kept. Entries come
 // from a pool (free list, then carved from a block allocator) and are never
-// returned to the heap. The change counter counts additions and removals and
-// copies from another table, not replacements of a value.
+// returned to the heap; a short value is kept inside its entry. The change
+// counter counts additions and removals and copies from another table, not
+// replacements of a value.
 //
 // An entry remembers the numbers read from its text (as atof and as atoi)
 // until the text changes, so a field that a loop reads as a number is
@@ -27,15 +28,21 @@ public:
       SmallCount = 8,   // fields kept in one list before the buckets are made
    };
 
+   enum
+   {
+      InlineValueSize = 16,   // values of up to 15 characters stay in the entry
+   };
+
    struct Entry
    {
       InternedString name;
-      char          *value;     // heap copy
+      char          *value;     // inlineValue, or a heap copy
       Entry         *next;
       U32            capacity;  // bytes of the value's buffer
       U32            known;     // KnownFloat, KnownInt: which numbers below hold
       F64            floatValue;
       S32            intValue;
+      char           inlineValue[InlineValueSize];
    };
 
    enum
@@ -89,6 +96,7 @@ private:
    void makeBuckets();
    static Entry *allocEntry();
    static void storeValue(Entry *entry, const char *value);
+   static void freeValue(Entry *entry);
    static void freeEntry(Entry *entry);
 
    SimDynamicFieldTable(const SimDynamicFieldTable &) = delete;

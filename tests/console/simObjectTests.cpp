@@ -621,3 +621,27 @@ TEST(SimDynamicFieldTable, OrderAndValuesFollowTheBucketRulesBeforeAndAfterGrowi
       EXPECT_EQ(copied, original);
    }
 }
+
+TEST(SimDynamicFieldTable, ValuesMoveBetweenTheEntryAndTheHeapIntact)
+{
+   consoleTest::start();
+   SimDynamicFieldTable table;
+   InternedString name = StringTable->insert("dynInlineValue");
+   const std::string lengths[] = { "x", std::string(15, 'a'), std::string(16, 'b'), "y",
+                                   std::string(200, 'c'), std::string(15, 'd'), "" };
+   for (const std::string &value : lengths)
+   {
+      table.setFieldValue(name, value.c_str());
+      if (value.empty())
+         EXPECT_EQ(table.getFieldValue(name), nullptr);
+      else
+         EXPECT_EQ(std::string(table.getFieldValue(name)), value);
+   }
+   // A value taken from its own buffer, inside the entry and on the heap.
+   table.setFieldValue(name, "123456789012345");
+   table.setFieldValue(name, table.getFieldValue(name) + 5);
+   EXPECT_STREQ(table.getFieldValue(name), "6789012345");
+   table.setFieldValue(name, table.getFieldValue(name));
+   EXPECT_STREQ(table.getFieldValue(name), "6789012345");
+   EXPECT_EQ(table.getFieldInt(name), ScriptNumbers::textToInt("6789012345"));
+}
