@@ -33,6 +33,7 @@
 
 class AbstractPolyList;
 class ConvexFeatureSet;
+class TSMaterialList;
 struct RayHit;
 
 struct TSDrawPrimitive
@@ -82,6 +83,12 @@ public:
    // dropped). Null for a type it does not build; nothing is then read.
    static TSMesh *assembleMesh(U32 type, bool dropped);
 
+   // Rasterises the frame into a dimension x dimension 1-bit mask: x from
+   // row 0 of the projection, y from row 2, clamped into the mask. Nothing
+   // for a mesh without vertices or primitives, or whose first primitive's
+   // material is translucent.
+   virtual void renderShadow(S32 frame, const MatrixF &projection, S32 dimension, U32 *bits,
+                             TSMaterialList *materials);
    virtual bool buildPolyList(S32 frame, AbstractPolyList *polyList, U32 &surfaceKey);
    virtual void addToFeatureSet(S32 frame, const MatrixF &transform, const Point3F &scale,
                                 ConvexFeatureSet *features);

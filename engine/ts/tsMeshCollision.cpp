@@ -1,16 +1,51 @@
 // The geometric questions of a standard mesh: its triangles for poly lists
-// and feature sets, the support vertex in a direction, and the convex plane
-// set that ray casts test against.
+// and feature sets, the support vertex in a direction, the convex plane set
+// that ray casts test against, and its shadow mask.
 #include "ts/tsMesh.h"
 
 #include "collision/abstractPolyList.h"
 #include "collision/collision.h"
 #include "collision/convexFeatureSet.h"
+#include "core/bitMaskRasterizer.h"
 #include "core/scratchArena.h"
 #include "math/mathPlane.h"
 #include "math/mathRoutineTable.h"
+#include "ts/tsMaterialList.h"
 
 #include <cmath>
+
+void TSMesh::renderShadow(S32 frame, const MatrixF &projection, S32 dimension, U32 *bits, TSMaterialList *materials)
+{
+   if (vertsPerFrame <= 0 || primitiveCount <= 0 || dimension <= 0)
+      return;
+   const U32 firstMaterial = primitives[0].matIndex;
+   if (materials && !(firstMaterial & TSDrawPrimitive::NoMaterial) &&
+       (firstMaterial & TSDrawPrimitive::MaterialMask) < materials->size() &&
+       (materials->getFlags(firstMaterial & TSDrawPrimitive::MaterialMask) & TSMaterialList::Translucent))
+      return;
+
+   static Vector<Point2I> points;
+   points.resize(U32(vertsPerFrame));
+   const Point3F *source = frameVerts(frame);
+   auto project = [dimension](F32 value) {
+      const S32 truncated = S32(value);
+      return truncated < 0 ? 0 : truncated >= dimension ? dimension - 1 : truncated;
+   };
+   for (S32 i = 0; i < vertsPerFrame; i++)
+   {
+      const Point3F &v = source[i];
+      points[U32(i)].x = project(projection(0, 0) * v.x + projection(0, 1) * v.y + projection(0, 2) * v.z +
+                                 projection(0, 3));
+      points[U32(i)].y = project(projection(2, 0) * v.x + projection(2, 1) * v.y + projection(2, 2) * v.z +
+                                 projection(2, 3));
+   }
+   if (firstMaterial & TSDrawPrimitive::Strip)
+      BitMaskRasterizer::renderStrips(primitives, U32(primitiveCount), sizeof(TSDrawPrimitive), indices,
+                                      points.address(), points.size(), U32(dimension), bits);
+   else
+      BitMaskRasterizer::renderTriangles(primitives, U32(primitiveCount), sizeof(TSDrawPrimitive), indices,
+                                         points.address(), points.size(), U32(dimension), bits);
+}
 
 bool TSMesh::buildPolyList(S32 frame, AbstractPolyList *polyList, U32 &surfaceKey)
 {

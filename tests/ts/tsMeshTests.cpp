@@ -7,6 +7,7 @@
 #include "collision/collision.h"
 #include "collision/concretePolyList.h"
 #include "collision/convexFeatureSet.h"
+#include "ts/tsMaterialList.h"
 #include "ts/tsMesh.h"
 #include "ts/tsShapeAlloc.h"
 #include "ts/writer/shapeText.h"
@@ -513,4 +514,33 @@ TEST(TSMesh, MeshWithoutAFirstFrameHullHasNoPlanes)
    EXPECT_FALSE(read.buildConvexPlanes());
    EXPECT_TRUE(read.planeNormals.empty());
    EXPECT_FALSE(read.castRay(1, Point3F(0.2f, 0.2f, 1), Point3F(0.2f, 0.2f, -1), nullptr));
+}
+
+TEST(TSMesh, ShadowFillsTheProjectedMeshUnlessTranslucent)
+{
+   std::vector<shapeWriter::Mesh> meshes = {cube()};
+   shapeWriter::Shape description = withMeshes(meshes);
+   description.materials[2].flags = 0x3;
+   std::unique_ptr<TSShape> shape = shapeTest::load(shapeWriter::write(description));
+   ASSERT_TRUE(shape);
+   TSMesh &mesh = *shape->meshes[0];
+
+   // x from row 0, y from row 2: the cube covers pixels 4 to 27 of 32.
+   MatrixF projection;
+   projection(0, 0) = 24;
+   projection(0, 3) = 4;
+   projection(2, 2) = 24;
+   projection(2, 3) = 4;
+   projection(1, 1) = 1;
+   std::vector<U32> mask(32, 0);
+   mesh.renderShadow(0, projection, 32, mask.data(), shape->materialList);
+   auto pixel = [&mask](U32 x, U32 y) { return (mask[y] >> x) & 1; };
+   EXPECT_EQ(pixel(16, 16), 1u);
+   EXPECT_EQ(pixel(2, 16), 0u);
+   EXPECT_EQ(pixel(16, 30), 0u);
+
+   shape->materialList->setFlags(2, 0x4);
+   std::vector<U32> none(32, 0);
+   mesh.renderShadow(0, projection, 32, none.data(), shape->materialList);
+   EXPECT_EQ(none, std::vector<U32>(32, 0));
 }
