@@ -621,3 +621,7 @@ ConsoleMethod(NetConnection, connectLocal, const char *, 2, 2,
    strFormat(buffer, NetConnection::PacketErrorBytes, "%s", error);
    return buffer;
 }
+
+void NetConnection::markInScope(NetObject *)
+{
+}

@@ -27,6 +27,7 @@
 #include "sim/connectionProtocol.h"
 
 class BitStream;
+class NetObject;
 
 class NetConnection : public SimGroup, public ConnectionProtocol
 {
@@ -102,6 +103,9 @@ public:
    virtual void writePacketBody(BitStream &, PacketNote *) {}
    virtual void onPacketDelivered(PacketNote *) {}
    virtual void onPacketLost(PacketNote *) {}
+   /// While the scene is scoped for this connection: the object is in
+   /// scope. Ghosting fills it in.
+   virtual void markInScope(NetObject *object);
 
    /// Writes and sends a data packet when the rate allows (always when
    /// forced) and the window has room.

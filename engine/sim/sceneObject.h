@@ -28,6 +28,7 @@
 class SceneGraph;
 class SceneState;
 class SceneRenderImage;
+struct ZoneRef;
 struct RayHit;
 
 class SceneObject : public NetObject, public Container::Link, public CollisionObject
@@ -68,7 +69,10 @@ public:
    virtual Point3F getVelocity() const { return Point3F(0, 0, 0); }
    virtual void setVelocity(const Point3F &) {}
    // Zone managers and portal owners override these; the defaults are
-   // fatal assertions.
+   // fatal assertions. getObjectZones receives in count the room of zones,
+   // writes no more than that, and answers in count how many zones the
+   // object lies in (more than the room when they did not fit); its result
+   // says whether the object also reaches outside the manager.
    virtual bool getObjectZones(SceneObject *object, U32 *zones, U32 &count);
    virtual U32 getPointZone(const Point3F &p);
    virtual bool scopeStep(const Point3F &camera, F32 visibleDistance, void *scopeState);
@@ -102,6 +106,8 @@ public:
    SceneGraph *getSceneGraph() const { return mSceneGraph; }
    bool isGlobalBounds() const { return mGlobalBounds; }
    U32 getCurrentZoneCount() const { return mCurrentZoneCount; }
+   // The first zone index of a zone manager; 0xFFFFFFFF for other objects.
+   U32 getZoneRangeStart() const { return mZoneRangeStart; }
 
    // Subclasses and tests set the object box (then recompute the world box)
    // and the type mask.
@@ -116,9 +122,6 @@ public:
    U32 getBinMaxX() const { return mBinMaxX; }
    U32 getBinMinY() const { return mBinMinY; }
    U32 getBinMaxY() const { return mBinMaxY; }
-
-   // The scene graph keeps the object's zones.
-   void setCurrentZoneCount(U32 count) { mCurrentZoneCount = count; }
 
 protected:
    friend class Container;
@@ -152,7 +155,7 @@ protected:
    Box3F mRenderWorldBox;
    SphereF mRenderWorldSphere;
 
-   void *mZoneRefHead;
+   ZoneRef *mZoneRefHead;
    Container::BinLink *mBinRefHead;
    U32 mBinMinX;
    U32 mBinMaxX;

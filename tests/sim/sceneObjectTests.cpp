@@ -146,7 +146,7 @@ TEST_F(SceneObjectTest, PlacedObjectsEnterAndLeaveTheSceneAndContainer)
    EXPECT_EQ(object->getSceneGraph(), gServerSceneGraph);
    EXPECT_EQ(object->getCurrentZoneCount(), 1u);
    object->deleteObject();
-   EXPECT_EQ(gServerSceneGraph->getObjectCount(), 0u);
+   EXPECT_EQ(gServerSceneGraph->getZoneList(0)->nextInZone, nullptr);
    EXPECT_EQ(gServerContainer.getObjectCount(), 0u);
 
    // Destroyed without leaving: the destructor takes it out of both.
@@ -154,7 +154,7 @@ TEST_F(SceneObjectTest, PlacedObjectsEnterAndLeaveTheSceneAndContainer)
    gServerContainer.addObject(stray);
    gServerSceneGraph->insertObject(stray);
    delete stray;
-   EXPECT_EQ(gServerSceneGraph->getObjectCount(), 0u);
+   EXPECT_EQ(gServerSceneGraph->getZoneList(0)->nextInZone, nullptr);
    EXPECT_EQ(gServerContainer.getObjectCount(), 0u);
 }
 
@@ -193,15 +193,14 @@ TEST(SceneGraph, AnObjectMovesBetweenScenesAndAStrangerIsNotRemoved)
    second.insertObject(&b);
    second.insertObject(&a);
    EXPECT_EQ(a.getSceneGraph(), &second);
-   EXPECT_EQ(first.getObjectCount(), 0u);
-   EXPECT_EQ(second.getObjectCount(), 2u);
-
-   first.removeObject(&b);   // b belongs to second
    EXPECT_EQ(b.getSceneGraph(), &second);
-   second.removeObject(&b);
+
+   EXPECT_FALSE(first.removeObject(&b));   // b belongs to second
+   EXPECT_EQ(b.getSceneGraph(), &second);
+   EXPECT_TRUE(second.removeObject(&b));
    EXPECT_EQ(b.getSceneGraph(), nullptr);
    EXPECT_EQ(b.getCurrentZoneCount(), 0u);
-   EXPECT_EQ(second.getObjectCount(), 1u);
+   EXPECT_EQ(a.getSceneGraph(), &second);
 }
 
 TEST(Container, AnObjectMovesBetweenContainersAndAStrangerIsNotRemoved)

@@ -7,6 +7,7 @@
 #include "console/simSet.h"
 #include "console/simTestFixture.h"
 #include "sceneGraph/sceneGraph.h"
+#include "sceneGraph/sceneRoot.h"
 #include "sim/container.h"
 #include "sim/sceneObject.h"
 
@@ -33,12 +34,17 @@ protected:
    {
       SimTest::SetUp();
       gServerSceneGraph = new SceneGraph(false);
+      gServerSceneRoot = new SceneRoot;
+      gServerSceneGraph->insertObject(gServerSceneRoot);
       gServerContainer.clearSearch();
    }
 
    void TearDown() override
    {
       SimTest::TearDown();
+      gServerSceneGraph->removeObject(gServerSceneRoot);
+      delete gServerSceneRoot;
+      gServerSceneRoot = nullptr;
       delete gServerSceneGraph;
       gServerSceneGraph = nullptr;
    }

@@ -1,0 +1,6 @@
+#include "terrain/sky.h"
+
+Sky::Sky()
+{
+   mTypeMask = EnvironmentObjectType;
+}

@@ -1,0 +1,6 @@
+#include "terrain/terrData.h"
+
+TerrainBlock::TerrainBlock() : mLowHeight(0), mHighHeight(0)
+{
+   mTypeMask = TerrainObjectType;
+}
