@@ -199,6 +199,11 @@ bool SceneGraph::removeObject(SceneObject *object)
    if (water >= 0)
       mWaterObjects.erase(U32(water));
    object->onRemoveFromScene();
+   // A zone manager destroyed while placed reaches here from the base
+   // destructor, past its own onRemoveFromScene: its zones still go.
+   if (findManagerRecord(object) >= 0)
+      unregisterZones(object);
+   object->mSceneGraph = nullptr;
    return true;
 }
 

@@ -17,6 +17,8 @@ class TestInterior : public SceneObject
 {
 public:
    explicit TestInterior(U32 numZones = 2) : mNumZones(numZones) {}
+   // Without leave(): the base destructor takes it out.
+   bool careless = false;
 
    // Places the interior over worldBox and inserts it into graph.
    void place(SceneGraph *graph, const Box3F &worldBox, Container &container = gServerContainer)
@@ -37,7 +39,11 @@ public:
          getContainer()->removeObject(this);
    }
 
-   ~TestInterior() override { leave(); }
+   ~TestInterior() override
+   {
+      if (!careless)
+         leave();
+   }
 
    bool onAddToScene(SceneGraph *graph) override
    {

@@ -258,3 +258,16 @@ TEST_F(ZoneTest, WalkingOutwardFromAManagerInNoZoneStopsAfterTheError)
    EXPECT_TRUE(capture.hasError("Error, must have one and only one zone to be a traversal root.   has 0"));
    EXPECT_TRUE(connection.has(&inside));
 }
+
+TEST_F(ZoneTest, AnInteriorDestroyedWhilePlacedTakesItsZonesWithIt)
+{
+   LooseBox object(gServerSceneGraph, Box3F(1, 1, 1, 2, 2, 2));
+   TestInterior *interior = new TestInterior;
+   interior->place(gServerSceneGraph, Box3F(0, 0, 0, 10, 10, 10));
+   EXPECT_EQ(zonesOf(&object), std::vector<U32>({1}));
+   interior->careless = true;
+   delete interior;
+   EXPECT_EQ(gServerSceneGraph->getZoneManagers().size(), 1u);
+   EXPECT_EQ(gServerSceneGraph->getZoneList(1), nullptr);
+   EXPECT_EQ(zonesOf(&object), std::vector<U32>({0}));
+}
