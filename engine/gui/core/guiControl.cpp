@@ -1,0 +1,896 @@
+#include "gui/core/guiControl.h"
+
+#include "console/console.h"
+#include "console/consoleTypes.h"
+#include "console/namespace.h"
+#include "console/simManager.h"
+#include "dgl/dgl.h"
+#include "gui/guiCanvas.h"
+#include "math/mathTypes.h"
+#include "platform/platformString.h"
+#include "platform/platformWindow.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+ImplementConsoleClass(GuiControl);
+
+LangTableFinder gLangTableFinder = nullptr;
+
+namespace
+{
+   const EnumTable::Enums HorizEntries[] = {
+      {GuiControl::horizResizeRight, "right"},   {GuiControl::horizResizeWidth, "width"},
+      {GuiControl::horizResizeLeft, "left"},     {GuiControl::horizResizeCenter, "center"},
+      {GuiControl::horizResizeRelative, "relative"},
+   };
+   const EnumTable HorizTable(5, HorizEntries);
+
+   const EnumTable::Enums VertEntries[] = {
+      {GuiControl::vertResizeBottom, "bottom"},  {GuiControl::vertResizeHeight, "height"},
+      {GuiControl::vertResizeTop, "top"},        {GuiControl::vertResizeCenter, "center"},
+      {GuiControl::vertResizeRelative, "relative"},
+   };
+   const EnumTable VertTable(5, VertEntries);
+
+   bool isSet(InternedString text) { return text && *text; }
+
+   // One axis of the sizing rules: the new start and length of a child
+   // whose parent's length goes from oldParent to newParent.
+   void sizeAxis(S32 mode, S32 oldParent, S32 newParent, S32 &start, S32 &length)
+   {
+      const S32 delta = newParent - oldParent;
+      switch (mode)
+      {
+      case 1:
+         length += delta;
+         break;
+      case 2:
+         start += delta;
+         break;
+      case 3:
+         start = (newParent - length) >> 1;
+         break;
+      case 4:
+         if (oldParent != 0)
+         {
+            const S32 newStart = newParent * start / oldParent;
+            const S32 newEnd = newParent * (start + length) / oldParent;
+            start = newStart;
+            length = newEnd - newStart;
+         }
+         break;
+      default:
+         break;
+      }
+   }
+
+   // The children of a control, by id: a walk that runs script callbacks
+   // survives children deleted (or moved away) under it.
+   Vector<SimObjectId> childIds(const SimSet &set)
+   {
+      Vector<SimObjectId> ids;
+      for (SimObject *child : set)
+         ids.pushBack(child->getId());
+      return ids;
+   }
+
+   GuiControl *childStillThere(GuiControl *parent, SimObjectId id)
+   {
+      GuiControl *child = dynamic_cast<GuiControl *>(Sim::findObject(id));
+      return child && child->getGroup() == parent ? child : nullptr;
+   }
+}
+
+GuiControl::GuiControl()
+   : mProfile(nullptr), mTooltipProfile(nullptr), mHorizSizing(horizResizeRight), mVertSizing(vertResizeBottom),
+     mBounds(0, 0, 64, 64), mMinExtent(8, 2), mCanSave(true), mVisible(true),
+     mConsoleVariable(StringTable->insert("")), mConsoleCommand(StringTable->insert("")),
+     mAltConsoleCommand(StringTable->insert("")), mAcceleratorKey(StringTable->insert("")),
+     mTooltip(StringTable->insert("")), mTipHoverTime(1000), mLangTableName(StringTable->insert("")),
+     mClassName(StringTable->insert("")), mSuperClassName(StringTable->insert("")), mAwake(false), mActive(false),
+     mLayer(0), mLangTable(nullptr), mFirstResponder(nullptr), mLinkCount(0), mWatchedProfile(nullptr),
+     mWatchedTooltipProfile(nullptr)
+{
+   setCanSaveDynamicFields(false);
+}
+
+GuiControl::~GuiControl()
+{
+   // The references the two profile fields hold.
+   if (mProfile)
+      mProfile->decRef();
+   if (mTooltipProfile)
+      mTooltipProfile->decRef();
+}
+
+void GuiControl::declareFields()
+{
+   Parent::declareFields();
+   beginFieldGroup("Parent");
+   addField("class", TypeString, FieldOffset(mClassName, GuiControl), "Script Class of object.");
+   addField("superclass", TypeString, FieldOffset(mSuperClassName, GuiControl), "Script SuperClass of object.");
+   addField("Profile", TypeGuiProfile, FieldOffset(mProfile, GuiControl));
+   addFieldArray("HorizSizing", TypeEnum, FieldOffset(mHorizSizing, GuiControl), 1, &HorizTable);
+   addFieldArray("VertSizing", TypeEnum, FieldOffset(mVertSizing, GuiControl), 1, &VertTable);
+   addField("Position", TypePoint2I, FieldOffset(mBounds.point, GuiControl));
+   addField("Extent", TypePoint2I, FieldOffset(mBounds.extent, GuiControl));
+   addField("MinExtent", TypePoint2I, FieldOffset(mMinExtent, GuiControl));
+   addField("canSave", TypeBool, FieldOffset(mCanSave, GuiControl));
+   addField("Visible", TypeBool, FieldOffset(mVisible, GuiControl));
+   addDeprecatedField("Modal");
+   addDeprecatedField("SetFirstResponder");
+   addField("Variable", TypeString, FieldOffset(mConsoleVariable, GuiControl));
+   addField("Command", TypeString, FieldOffset(mConsoleCommand, GuiControl));
+   addField("AltCommand", TypeString, FieldOffset(mAltConsoleCommand, GuiControl));
+   addField("Accelerator", TypeString, FieldOffset(mAcceleratorKey, GuiControl));
+   endFieldGroup("Parent");
+
+   beginFieldGroup("ToolTip");
+   addField("tooltipprofile", TypeGuiProfile, FieldOffset(mTooltipProfile, GuiControl));
+   addField("tooltip", TypeString, FieldOffset(mTooltip, GuiControl));
+   addField("hovertime", TypeS32, FieldOffset(mTipHoverTime, GuiControl));
+   endFieldGroup("ToolTip");
+
+   beginFieldGroup("I18N");
+   addField("langTableMod", TypeString, FieldOffset(mLangTableName, GuiControl));
+   endFieldGroup("I18N");
+}
+
+void GuiControl::callScript(const char *method)
+{
+   if (isMethod(method))
+      Con::callMethod(this, 1, method);
+}
+
+//------------------------------------------------------------------------------
+// Profiles: every profile pointer is watched, so a deleted profile is dropped.
+
+void GuiControl::watchProfile(GuiControlProfile *&slot, GuiControlProfile *&watched)
+{
+   if (slot == watched)
+      return;
+   // The other profile field may watch the same profile: one notification
+   // serves both.
+   GuiControlProfile *other = &watched == &mWatchedProfile ? mWatchedTooltipProfile : mWatchedProfile;
+   if (watched && watched != other)
+      clearNotify(watched);
+   watched = slot;
+   if (slot && slot != other)
+      deleteNotify(slot);
+}
+
+void GuiControl::onStaticModified(const char *slotName)
+{
+   Parent::onStaticModified(slotName);
+   if (!slotName)
+      return;
+   if (strCompareNoCase(slotName, "Profile") == 0)
+   {
+      // The field moved its own reference; an awake control moves its wake
+      // reference too.
+      if (mAwake && mWatchedProfile != mProfile)
+      {
+         if (mWatchedProfile)
+            mWatchedProfile->decRef();
+         if (mProfile)
+            mProfile->incRef();
+      }
+      watchProfile(mProfile, mWatchedProfile);
+   }
+   else if (strCompareNoCase(slotName, "tooltipprofile") == 0)
+      watchProfile(mTooltipProfile, mWatchedTooltipProfile);
+}
+
+void GuiControl::onDeleteNotify(SimObject *object)
+{
+   if (object == mProfile)
+   {
+      mProfile = nullptr;
+      mWatchedProfile = nullptr;
+   }
+   if (object == mTooltipProfile)
+   {
+      mTooltipProfile = nullptr;
+      mWatchedTooltipProfile = nullptr;
+   }
+   Parent::onDeleteNotify(object);
+}
+
+void GuiControl::setProfile(GuiControlProfile *profile)
+{
+   if (profile == mProfile)
+      return;
+   if (mAwake)
+   {
+      if (mProfile)
+         mProfile->decRef();
+      if (profile)
+         profile->incRef();
+   }
+   // The field's own reference follows the pointer.
+   if (mProfile)
+      mProfile->decRef();
+   if (profile)
+      profile->incRef();
+   mProfile = profile;
+   watchProfile(mProfile, mWatchedProfile);
+}
+
+//------------------------------------------------------------------------------
+// Registration
+
+bool GuiControl::onAdd()
+{
+   if (!Parent::onAdd())
+      return false;
+
+   InternedString current = StringTable->insert(getClassName());
+   const InternedString names[3] = {mSuperClassName, mClassName, getName()};
+   mLinkCount = 0;
+   for (InternedString name : names)
+   {
+      if (!isSet(name) || !Con::linkNamespacesByName(current, name))
+         continue;
+      mLinkParent[mLinkCount] = current;
+      mLinkChild[mLinkCount] = name;
+      mLinkCount++;
+      current = name;
+   }
+   Namespace *ns = Namespace::find(current);
+   if (ns)
+      setNamespace(ns);
+
+   if (Sim::gGuiGroup && !getGroup())
+      Sim::gGuiGroup->addObject(this);
+   callScript("onAdd");
+   return true;
+}
+
+void GuiControl::onRemove()
+{
+   callScript("onRemove");
+   while (mLinkCount)
+   {
+      mLinkCount--;
+      Con::unlinkNamespacesByName(mLinkParent[mLinkCount], mLinkChild[mLinkCount]);
+   }
+   clearFirstResponder();
+   GuiControl *parent = getParent();
+   Parent::onRemove();
+   if (parent)
+      parent->onChildRemoved(this);
+}
+
+void GuiControl::inspectPreApply()
+{
+   if (mAwake && !dynamic_cast<GuiCanvas *>(static_cast<SimObject *>(this)))
+   {
+      onSleep();
+      mAwake = true;
+   }
+}
+
+void GuiControl::inspectPostApply()
+{
+   if (mAwake && !dynamic_cast<GuiCanvas *>(static_cast<SimObject *>(this)))
+   {
+      mAwake = false;
+      onWake();
+   }
+}
+
+void GuiControl::write(Stream &stream, U32 tabStop, U32 flags)
+{
+   if (canSaveChain())
+      Parent::write(stream, tabStop, flags);
+}
+
+bool GuiControl::isAncestorOf(const GuiControl *control) const
+{
+   for (const GuiControl *c = control; c; c = c->getParent())
+      if (c == this)
+         return true;
+   return false;
+}
+
+void GuiControl::addObject(SimObject *object)
+{
+   GuiControl *child = dynamic_cast<GuiControl *>(object);
+   if (!child || child->getGroup() == this)
+      return;
+   if (child->isAncestorOf(this))
+   {
+      Con::printWarning("GuiControl::addObject - a control cannot be added to itself or to one of its descendants.");
+      return;
+   }
+   Parent::addObject(child);
+   if (mAwake)
+      child->awaken();
+   onChildAdded(child);
+}
+
+void GuiControl::removeObject(SimObject *object)
+{
+   GuiControl *child = dynamic_cast<GuiControl *>(object);
+   if (child && child->mAwake)
+      child->sleep();
+   Parent::removeObject(object);
+}
+
+GuiControl *GuiControl::getParent() const
+{
+   return dynamic_cast<GuiControl *>(getGroup());
+}
+
+GuiCanvas *GuiControl::getRootCanvas() const
+{
+   const GuiControl *root = getParent();
+   if (!root)
+      return nullptr;
+   while (root->getParent())
+      root = root->getParent();
+   return dynamic_cast<GuiCanvas *>(const_cast<GuiControl *>(root));
+}
+
+Point2I GuiControl::toGlobal(const Point2I &local) const
+{
+   Point2I point = local;
+   for (const GuiControl *c = this; c; c = c->getParent())
+   {
+      point.x += c->mBounds.point.x;
+      point.y += c->mBounds.point.y;
+   }
+   return point;
+}
+
+Point2I GuiControl::toLocal(const Point2I &global) const
+{
+   Point2I point = global;
+   for (const GuiControl *c = this; c; c = c->getParent())
+   {
+      point.x -= c->mBounds.point.x;
+      point.y -= c->mBounds.point.y;
+   }
+   return point;
+}
+
+//------------------------------------------------------------------------------
+// Wake and sleep
+
+void GuiControl::awaken()
+{
+   if (mAwake)
+      return;
+   const SimObjectId self = getId();
+   for (SimObjectId id : childIds(*this))
+   {
+      GuiControl *child = childStillThere(this, id);
+      if (child && !child->mAwake)
+         child->awaken();
+      // A child's script may have deleted this control.
+      if (self && Sim::findObject(self) != this)
+         return;
+   }
+   if (mAwake)
+      return;
+   if (!onWake())
+   {
+      Con::printError("GuiControl::awaken: failed onWake for obj: %s", getName() ? getName() : "");
+      deleteObject();
+   }
+}
+
+void GuiControl::sleep()
+{
+   if (!mAwake)
+      return;
+   for (SimObjectId id : childIds(*this))
+   {
+      GuiControl *child = childStillThere(this, id);
+      if (child && child->mAwake)
+         child->sleep();
+   }
+   if (mAwake)
+      onSleep();
+}
+
+bool GuiControl::onWake()
+{
+   if (mAwake)
+      return false;
+   mLangTable = nullptr;
+
+   if (!mProfile)
+   {
+      GuiControlProfile *profile = nullptr;
+      const char *className = getClassName();
+      if (strncmp(className, "Ctrl", 4) != 0)
+      {
+         char name[256];
+         const char *ctrl = strstr(className, "Ctrl");
+         const size_t length = ctrl ? size_t(ctrl - className) : strlen(className);
+         std::snprintf(name, sizeof(name), "%.*sProfile", S32(length < 200 ? length : 200), className);
+         Sim::findObject(name, profile);
+      }
+      if (!profile)
+         Sim::findObject("GuiDefaultProfile", profile);
+      if (!profile)
+      {
+         Con::printError("GuiControl::onWake - no profile for %s (%s): neither %sProfile nor GuiDefaultProfile "
+                         "exists.",
+                         getName() ? getName() : getIdText(), className, className);
+         return false;
+      }
+      setProfile(profile);
+   }
+
+   mAwake = true;
+   GuiControl *parent = getParent();
+   if (parent && !dynamic_cast<GuiCanvas *>(parent))
+      mLayer = parent->mLayer;
+   if (!mFirstResponder)
+      mFirstResponder = findFirstTabable();
+   if (mProfile->mTabable && mProfile->mCanKeyFocus)
+      setFirstResponder();
+   mProfile->incRef();
+   callScript("onWake");
+   return true;
+}
+
+void GuiControl::onSleep()
+{
+   if (!mAwake)
+      return;
+   if (mProfile)
+      mProfile->decRef();
+   clearFirstResponder();
+   releaseMouse();
+   callScript("onSleep");
+   mAwake = false;
+}
+
+void GuiControl::beforeRender() {}
+
+//------------------------------------------------------------------------------
+// Geometry
+
+void GuiControl::resize(const Point2I &newPosition, const Point2I &newExtent)
+{
+   const Point2I extent(newExtent.x > mMinExtent.x ? newExtent.x : mMinExtent.x,
+                        newExtent.y > mMinExtent.y ? newExtent.y : mMinExtent.y);
+   if (extent.x == mBounds.extent.x && extent.y == mBounds.extent.y)
+   {
+      mBounds.point = newPosition;
+      return;
+   }
+   invalidate();
+   const Point2I oldExtent = mBounds.extent;
+   for (SimObjectId id : childIds(*this))
+      if (GuiControl *child = childStillThere(this, id))
+         child->onParentResized(oldExtent, extent);
+   mBounds.point = newPosition;
+   mBounds.extent = extent;
+   if (GuiControl *parent = getParent())
+      parent->onChildResized(this);
+   invalidate();
+}
+
+void GuiControl::setPosition(const Point2I &position) { resize(position, mBounds.extent); }
+void GuiControl::setExtent(const Point2I &extent) { resize(mBounds.point, extent); }
+void GuiControl::setBounds(const RectI &bounds) { resize(bounds.point, bounds.extent); }
+void GuiControl::setLeft(S32 x) { resize(Point2I(x, mBounds.point.y), mBounds.extent); }
+void GuiControl::setTop(S32 y) { resize(Point2I(mBounds.point.x, y), mBounds.extent); }
+void GuiControl::setWidth(S32 width) { resize(mBounds.point, Point2I(width, mBounds.extent.y)); }
+void GuiControl::setHeight(S32 height) { resize(mBounds.point, Point2I(mBounds.extent.x, height)); }
+void GuiControl::onChildResized(GuiControl *) {}
+
+void GuiControl::onParentResized(const Point2I &oldParentExtent, const Point2I &newParentExtent)
+{
+   Point2I position = mBounds.point, extent = mBounds.extent;
+   sizeAxis(mHorizSizing, oldParentExtent.x, newParentExtent.x, position.x, extent.x);
+   sizeAxis(mVertSizing, oldParentExtent.y, newParentExtent.y, position.y, extent.y);
+   resize(position, extent);
+}
+
+void GuiControl::setVisible(bool visible)
+{
+   mVisible = visible;
+   invalidate();
+   for (SimObject *object : *this)
+      if (GuiControl *child = dynamic_cast<GuiControl *>(object))
+         child->clearFirstResponder();
+   if (GuiControl *parent = getParent())
+      parent->onChildResized(this);
+}
+
+void GuiControl::scrollLineSizes(U32 *rowHeight, U32 *columnWidth)
+{
+   *rowHeight = 30;
+   *columnWidth = 30;
+}
+
+void GuiControl::cursorFor(GuiCursor *&cursor, bool &showCursor, const GuiEventInfo &)
+{
+   cursor = nullptr;
+   showCursor = true;
+}
+
+bool GuiControl::pointInControl(const Point2I &parentCoordPoint)
+{
+   const S32 x = parentCoordPoint.x - mBounds.point.x, y = parentCoordPoint.y - mBounds.point.y;
+   return x >= 0 && x < mBounds.extent.x && y >= 0 && y < mBounds.extent.y;
+}
+
+GuiControl *GuiControl::hitTest(const Point2I &point, S32 initialLayer)
+{
+   for (S32 i = S32(size()) - 1; i >= 0; i--)
+   {
+      GuiControl *child = dynamic_cast<GuiControl *>(at(U32(i)));
+      if (!child || !child->mVisible || (initialLayer >= 0 && child->mLayer > initialLayer))
+         continue;
+      if (!child->pointInControl(point))
+         continue;
+      GuiControl *hit = child->hitTest(Point2I(point.x - child->mBounds.point.x, point.y - child->mBounds.point.y), -1);
+      if (hit->mProfile && hit->mProfile->mModal)
+         return hit;
+   }
+   return this;
+}
+
+//------------------------------------------------------------------------------
+// Rendering
+
+void GuiControl::render(Point2I offset, const RectI &updateRect)
+{
+   // A control left without a profile (its profile was deleted) draws nothing.
+   if (!mProfile)
+      return;
+   const RectI rect(offset, mBounds.extent);
+   if (mProfile->mOpaque)
+      dgl::FillRect(rect, mProfile->mFillColor);
+   // Profile borders are drawn by the rendering helpers of the canvas layer.
+   drawChildren(offset, updateRect);
+}
+
+void GuiControl::drawChildren(Point2I offset, const RectI &updateRect)
+{
+   enum : GLenum
+   {
+      GL_CULL_FACE = 0x0B44
+   };
+   for (SimObjectId id : childIds(*this))
+   {
+      GuiControl *child = childStillThere(this, id);
+      if (!child || !child->mVisible)
+         continue;
+      const Point2I childPosition(offset.x + child->mBounds.point.x, offset.y + child->mBounds.point.y);
+      RectI clip(childPosition, child->mBounds.extent);
+      const S32 left = clip.point.x > updateRect.point.x ? clip.point.x : updateRect.point.x;
+      const S32 top = clip.point.y > updateRect.point.y ? clip.point.y : updateRect.point.y;
+      const S32 rightA = clip.point.x + clip.extent.x, rightB = updateRect.point.x + updateRect.extent.x;
+      const S32 bottomA = clip.point.y + clip.extent.y, bottomB = updateRect.point.y + updateRect.extent.y;
+      const S32 right = rightA < rightB ? rightA : rightB, bottom = bottomA < bottomB ? bottomA : bottomB;
+      if (right <= left || bottom <= top)
+         continue;
+      clip.set(left, top, right - left, bottom - top);
+      dgl::SetClipRect(clip);
+      glDisable(GL_CULL_FACE);
+      child->render(childPosition, clip);
+   }
+}
+
+void GuiControl::setUpdateRegion(const Point2I &position, const Point2I &extent)
+{
+   // The canvas repaints whole frames for now: any region marks it all.
+   (void)position;
+   (void)extent;
+   if (GuiCanvas *canvas = getRootCanvas())
+      canvas->resetUpdateRegions();
+}
+
+void GuiControl::invalidate() { setUpdateRegion(Point2I(0, 0), mBounds.extent); }
+
+bool GuiControl::drawTooltip(const Point2I &cursorPosition, const char *text)
+{
+   if (!mAwake || !getRootCanvas())
+      return false;
+   const char *tip = text && *text ? text : mTooltip;
+   if (!tip || !*tip)
+      return false;
+   if (!mTooltipProfile)
+      mTooltipProfile = mProfile;
+   if (!mTooltipProfile || !mTooltipProfile->mFont)
+      return false;
+   GFont *font = mTooltipProfile->mFont.operator->();
+   const S32 textWidth = font->measure(tip), fontHeight = font->getHeight();
+   S32 windowWidth = 0, windowHeight = 0;
+   Platform::getWindowSize(windowWidth, windowHeight);
+   S32 x = cursorPosition.x, y = cursorPosition.y;
+   if (windowWidth < textWidth + x + 13)
+      x = windowWidth - textWidth - 13;
+   if (windowHeight < fontHeight + y + 9)
+      y = cursorPosition.y - fontHeight - 9;
+   const RectI previous = dgl::GetClipRect();
+   const RectI box(x, y, textWidth + 8, fontHeight + 4);
+   dgl::SetClipRect(box);
+   dgl::FillRect(box, mTooltipProfile->mFillColor);
+   dgl::DrawRect(box, mTooltipProfile->mBorderColor);
+   dgl::SetBitmapTint(mTooltipProfile->mFontColor.toColorF());
+   dgl::DrawString(font, Point2I(x + 4, y + 2), tip, mProfile ? mProfile->mFontColors : nullptr, 9);
+   dgl::SetClipRect(previous);
+   return true;
+}
+
+//------------------------------------------------------------------------------
+// Values, variables, language table
+
+void GuiControl::onChildRemoved(GuiControl *) {}
+void GuiControl::onChildAdded(GuiControl *) {}
+const char *GuiControl::getValue() { return nullptr; }
+void GuiControl::setValue(const char *) {}
+
+void GuiControl::setActive(bool active)
+{
+   mActive = active;
+   if (!active)
+      clearFirstResponder();
+   if (mVisible && mAwake)
+      invalidate();
+}
+
+void GuiControl::setVariable(const char *value)
+{
+   if (isSet(mConsoleVariable))
+      Con::setVariableString(mConsoleVariable, value);
+}
+
+void GuiControl::setVariable(S32 value)
+{
+   if (isSet(mConsoleVariable))
+      Con::setVariableInt(mConsoleVariable, value);
+}
+
+void GuiControl::setVariable(F32 value)
+{
+   if (isSet(mConsoleVariable))
+      Con::setVariableFloat(mConsoleVariable, value);
+}
+
+const char *GuiControl::getVariable() const
+{
+   return isSet(mConsoleVariable) ? Con::getVariableString(mConsoleVariable) : nullptr;
+}
+
+LangTable *GuiControl::getLangTable()
+{
+   for (GuiControl *c = this; c; c = c->getParent())
+   {
+      if (c->mLangTable)
+         return c->mLangTable;
+      if (isSet(c->mLangTableName))
+      {
+         c->mLangTable = gLangTableFinder ? gLangTableFinder(c->mLangTableName) : nullptr;
+         return c->mLangTable;
+      }
+   }
+   return nullptr;
+}
+
+bool GuiControl::canSaveChain() const
+{
+   for (const GuiControl *c = this; c; c = c->getParent())
+      if (!c->mCanSave)
+         return false;
+   return true;
+}
+
+void GuiControl::clearFirstResponder()
+{
+   mFirstResponder = nullptr;
+}
+
+//------------------------------------------------------------------------------
+// Input and focus: the canvas's protocol fills these in.
+
+bool GuiControl::onInputEvent(const InputEvent &) { return false; }
+void GuiControl::onMouseUp(const GuiEventInfo &) {}
+void GuiControl::onMouseDown(const GuiEventInfo &) {}
+void GuiControl::onMouseMove(const GuiEventInfo &) {}
+void GuiControl::onMouseDragged(const GuiEventInfo &) {}
+void GuiControl::onMouseEnter(const GuiEventInfo &) {}
+void GuiControl::onMouseLeave(const GuiEventInfo &) {}
+bool GuiControl::onMouseWheelUp(const GuiEventInfo &) { return false; }
+bool GuiControl::onMouseWheelDown(const GuiEventInfo &) { return false; }
+void GuiControl::onRightMouseDown(const GuiEventInfo &) {}
+void GuiControl::onRightMouseUp(const GuiEventInfo &) {}
+void GuiControl::onRightMouseDragged(const GuiEventInfo &) {}
+void GuiControl::onMiddleMouseDown(const GuiEventInfo &) {}
+void GuiControl::onMiddleMouseUp(const GuiEventInfo &) {}
+void GuiControl::onMiddleMouseDragged(const GuiEventInfo &) {}
+bool GuiControl::onMouseDownEditor(const GuiEventInfo &, Point2I) { return false; }
+bool GuiControl::onMouseUpEditor(const GuiEventInfo &, Point2I) { return false; }
+bool GuiControl::onRightMouseDownEditor(const GuiEventInfo &, Point2I) { return false; }
+bool GuiControl::onMouseDraggedEditor(const GuiEventInfo &, Point2I) { return false; }
+GuiControl *GuiControl::findFirstTabable() { return nullptr; }
+GuiControl *GuiControl::findLastTabable(bool) { return nullptr; }
+GuiControl *GuiControl::findPrevTabable(GuiControl *, bool) { return nullptr; }
+GuiControl *GuiControl::findNextTabable(GuiControl *, bool) { return nullptr; }
+bool GuiControl::controlIsChild(GuiControl *child) { return isAncestorOf(child) && child != this; }
+void GuiControl::setFirstResponder() {}
+void GuiControl::setFirstResponder(GuiControl *firstResponder) { mFirstResponder = firstResponder; }
+void GuiControl::makeFirstResponder(bool) {}
+void GuiControl::focusLost() {}
+void GuiControl::registerAccelerators() {}
+void GuiControl::acceleratorKeyPress(U32) {}
+void GuiControl::acceleratorKeyRelease(U32) {}
+bool GuiControl::onKeyDown(const GuiEventInfo &) { return false; }
+bool GuiControl::onKeyUp(const GuiEventInfo &) { return false; }
+bool GuiControl::onKeyRepeat(const GuiEventInfo &) { return false; }
+void GuiControl::onAction() {}
+void GuiControl::onMessage(GuiControl *, S32) {}
+void GuiControl::onDialogPush() { callScript("onDialogPush"); }
+void GuiControl::onDialogPop() { callScript("onDialogPop"); }
+
+//------------------------------------------------------------------------------
+// Script methods
+
+namespace
+{
+   const char *formatPoint(S32 x, S32 y)
+   {
+      char *buffer = Con::allocReturnBuffer(64);
+      std::snprintf(buffer, 64, "%d %d", x, y);
+      return buffer;
+   }
+}
+
+ConsoleMethod(GuiControl, setCanSave, void, 3, 3, "Sets whether this control can serialize itself to the hard disk")
+{
+   object->setCanSave(strToBool(argv[2]));
+}
+
+ConsoleMethod(GuiControl, pointInControl, bool, 4, 4,
+              "returns true if the point is in the control, point is in parent coords")
+{
+   return object->pointInControl(Point2I(std::atoi(argv[2]), std::atoi(argv[3])));
+}
+
+ConsoleMethod(GuiControl, addGuiControl, void, 3, 3, "S32 controlId")
+{
+   GuiControl *child = nullptr;
+   if (Sim::findObject(argv[2], child) && child)
+      object->addObject(child);
+}
+
+ConsoleMethod(GuiControl, reorderChild, void, 4, 4,
+              " (child1, child2) uses simset reorder to push child 1 after child 2 - both must already be child "
+              "controls of this control")
+{
+   GuiControl *first = dynamic_cast<GuiControl *>(Sim::findObject(SimObjectId(std::atoi(argv[2]))));
+   GuiControl *second = dynamic_cast<GuiControl *>(Sim::findObject(SimObjectId(std::atoi(argv[3]))));
+   if (first && second)
+      object->reorder(first, second);
+}
+
+ConsoleMethod(GuiControl, getParent, S32, 2, 2, "returns the Id of the parent control")
+{
+   GuiControl *parent = object->getParent();
+   return parent ? S32(parent->getId()) : 0;
+}
+
+ConsoleMethod(GuiControl, setValue, void, 3, 3, "(string value)")
+{
+   object->setValue(argv[2]);
+}
+
+ConsoleMethod(GuiControl, getValue, const char *, 2, 2, "")
+{
+   const char *value = object->getValue();
+   return value ? value : "";
+}
+
+ConsoleMethod(GuiControl, setActive, void, 3, 3, "(bool active)")
+{
+   object->setActive(strToBool(argv[2]));
+}
+
+ConsoleMethod(GuiControl, isActive, bool, 2, 2, "")
+{
+   return object->isActive();
+}
+
+ConsoleMethod(GuiControl, setVisible, void, 3, 3, "(bool visible)")
+{
+   object->setVisible(strToBool(argv[2]));
+}
+
+ConsoleMethod(GuiControl, makeFirstResponder, void, 3, 3, "(bool isFirst)")
+{
+   object->makeFirstResponder(strToBool(argv[2]));
+}
+
+ConsoleMethod(GuiControl, isVisible, bool, 2, 2, "")
+{
+   return object->isVisible();
+}
+
+ConsoleMethod(GuiControl, isAwake, bool, 2, 2, "")
+{
+   return object->isAwake();
+}
+
+ConsoleMethod(GuiControl, setProfile, void, 3, 3, "(GuiControlProfile p)")
+{
+   GuiControlProfile *profile = nullptr;
+   if (Sim::findObject(argv[2], profile) && profile)
+      object->setProfile(profile);
+}
+
+ConsoleMethod(GuiControl, resize, void, 6, 6, "(int x, int y, int w, int h)")
+{
+   object->resize(Point2I(std::atoi(argv[2]), std::atoi(argv[3])), Point2I(std::atoi(argv[4]), std::atoi(argv[5])));
+}
+
+ConsoleMethod(GuiControl, getPosition, const char *, 2, 2, "")
+{
+   return formatPoint(object->getPosition().x, object->getPosition().y);
+}
+
+ConsoleMethod(GuiControl, getCenter, const char *, 2, 2, " returns center of control, as space seperated ints")
+{
+   const Point2I &p = object->getPosition(), &e = object->getExtent();
+   return formatPoint(p.x + e.x / 2, p.y + e.y / 2);
+}
+
+ConsoleMethod(GuiControl, setCenter, void, 4, 4, " sets control position, by center - coords are local not global")
+{
+   const Point2I &e = object->getExtent();
+   object->setPosition(Point2I(std::atoi(argv[2]) - e.x / 2, std::atoi(argv[3]) - e.y / 2));
+}
+
+ConsoleMethod(GuiControl, getGlobalCenter, const char *, 2, 2, " returns center of control, as space seperated ints")
+{
+   const Point2I origin = object->toGlobal(Point2I(0, 0));
+   const Point2I &e = object->getExtent();
+   return formatPoint(origin.x + e.x / 2, origin.y + e.y / 2);
+}
+
+ConsoleMethod(GuiControl, getGlobalPosition, const char *, 2, 2, "")
+{
+   const Point2I origin = object->toGlobal(Point2I(0, 0));
+   return formatPoint(origin.x, origin.y);
+}
+
+ConsoleMethod(GuiControl, setPositionGlobal, void, 4, 4, "int x,y in global screen space")
+{
+   const Point2I origin = object->toGlobal(Point2I(0, 0));
+   const Point2I parentOrigin(origin.x - object->getPosition().x, origin.y - object->getPosition().y);
+   object->mBounds.point.set(std::atoi(argv[2]) - parentOrigin.x, std::atoi(argv[3]) - parentOrigin.y);
+}
+
+ConsoleMethod(GuiControl, setPosition, void, 4, 4, "int x,y in local space")
+{
+   object->mBounds.point.set(std::atoi(argv[2]), std::atoi(argv[3]));
+}
+
+ConsoleMethod(GuiControl, getExtent, const char *, 2, 2, "Get the width and height of the control.")
+{
+   return formatPoint(object->getExtent().x, object->getExtent().y);
+}
+
+ConsoleMethod(GuiControl, setExtent, void, 4, 4, " sets the width & height of the control.")
+{
+   object->setExtent(Point2I(std::atoi(argv[2]), std::atoi(argv[3])));
+}
+
+ConsoleMethod(GuiControl, getMinExtent, const char *, 2, 2, "Get the minimum allowed size of the control.")
+{
+   return formatPoint(object->getMinExtent().x, object->getMinExtent().y);
+}
+
+ConsoleMethod(GuiControl, setFirstResponder, void, 2, 2, "Sets this control as the first responder")
+{
+   object->setFirstResponder();
+}

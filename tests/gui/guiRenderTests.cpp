@@ -1,0 +1,126 @@
+// Controls drawn for real: a script-built tree woken under a root the size
+// of the engine's window on a private Xvfb (Mesa), rendered and read back,
+// and a cursor drawn at its render offset.
+#include "guiTestSupport.h"
+
+#include "dgl/dgl.h"
+#include "platform/platformProcess.h"
+#include "platform/platformVideo.h"
+#include "platform/platformWindow.h"
+#include "testing/xvfbDisplay.h"
+
+#include <vector>
+
+class GuiRenderTest : public GuiTest
+{
+protected:
+   void SetUp() override
+   {
+      ASSERT_TRUE(mXvfb.start());
+      bitmapTest::start();
+      Platform::init();
+      Con::setVariableBool("$pref::Video::allowOpenGL", true);
+      Con::setVariableBool("$pref::Video::preferOpenGL", true);
+      Con::setVariableString("$pref::Video::displayDevice", "OpenGL");
+      Con::setVariableString("$pref::Video::resolution", "800 600 32");
+      Con::setVariableBool("$pref::Video::fullScreen", false);
+      Con::setVariableBool("$DisableSystemProfiling", true);
+      Platform::initWindow(800, 600, "Control Test");
+      ASSERT_NE(Platform::getMainWindow(), 0u);
+      GuiTest::SetUp();
+      ASSERT_TRUE(TextureManager::isGLUsable());
+      Platform::getWindowSize(mWidth, mHeight);
+   }
+
+   void TearDown() override
+   {
+      Sim::shutdown();
+      ::ResourceManager->purge();
+      if (TextureManager::isActive())
+         TextureManager::preDestroy();
+      TextureFilesTest::TearDown();
+      Platform::shutdown();
+   }
+
+   void frame(GuiControl *root)
+   {
+      const RectI window(0, 0, mWidth, mHeight);
+      dgl::SetClipRect(window);
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      root->render(Point2I(0, 0), window);
+      glFinish();
+      mPixels.assign(size_t(mWidth) * size_t(mHeight) * 3, 0);
+      glPixelStorei(GL_PACK_ALIGNMENT, 1);
+      glReadPixels(0, 0, mWidth, mHeight, GL_RGB, GL_UNSIGNED_BYTE, mPixels.data());
+   }
+
+   // The red, green and blue of window pixel (x, y), y down from the top.
+   U32 at(S32 x, S32 y) const
+   {
+      const size_t i = (size_t(mHeight - 1 - y) * size_t(mWidth) + size_t(x)) * 3;
+      return U32(mPixels[i]) << 16 | U32(mPixels[i + 1]) << 8 | U32(mPixels[i + 2]);
+   }
+
+   XvfbDisplay mXvfb;
+   S32 mWidth = 0, mHeight = 0;
+   std::vector<U8> mPixels;
+};
+
+TEST_F(GuiRenderTest, FillsLieAtTheirPlacesAndFollowAResize)
+{
+   eval("new GuiControlProfile(GuiDefaultProfile) { fontType = \"DejaVu Sans\"; fontSize = 14; };"
+        "new GuiControlProfile(RedFill) { opaque = true; fillColor = \"255 0 0 255\"; };"
+        "new GuiControlProfile(GreenFill) { opaque = true; fillColor = \"0 255 0 255\"; };"
+        "new GuiControlProfile(BlueFill) { opaque = true; fillColor = \"0 0 255 255\"; };"
+        "new GuiControl(DrawRoot) { Extent = \"" + std::to_string(mWidth) + " " + std::to_string(mHeight) + "\"; };"
+        "DrawRoot.add(new GuiControl(Panel) { Profile = \"RedFill\"; Position = \"100 50\"; Extent = \"200 100\"; });"
+        "Panel.add(new GuiControl(Inner) { Profile = \"GreenFill\"; Position = \"10 10\"; Extent = \"300 20\"; });"
+        "DrawRoot.add(new GuiControl(Corner) { Profile = \"BlueFill\"; HorizSizing = \"left\";"
+        "   Position = \"" + std::to_string(mWidth - 40) + " 0\"; Extent = \"40 30\"; });");
+   GuiControl *root = find<GuiControl>("DrawRoot");
+   root->awaken();
+   ASSERT_TRUE(find<GuiControl>("Inner")->isAwake());
+   frame(root);
+   EXPECT_EQ(at(100, 50), 0xFF0000u);
+   EXPECT_EQ(at(299, 149), 0xFF0000u);
+   EXPECT_EQ(at(300, 150), 0u);
+   EXPECT_EQ(at(99, 50), 0u);
+   // The inner fill is clipped to its parent.
+   EXPECT_EQ(at(110, 60), 0x00FF00u);
+   EXPECT_EQ(at(299, 79), 0x00FF00u);
+   EXPECT_EQ(at(300, 65), 0u);
+   EXPECT_EQ(at(mWidth - 40, 0), 0x0000FFu);
+   EXPECT_EQ(at(mWidth - 41, 0), 0u);
+
+   // The root follows a narrower window: the "left" child moves with the edge.
+   root->resize(Point2I(0, 0), Point2I(mWidth - 100, mHeight));
+   EXPECT_EQ(find<GuiControl>("Corner")->getPosition().x, mWidth - 140);
+   frame(root);
+   EXPECT_EQ(at(mWidth - 140, 0), 0x0000FFu);
+   EXPECT_EQ(at(mWidth - 40, 0), 0u);
+}
+
+TEST_F(GuiRenderTest, ACursorIsDrawnAtItsRenderOffset)
+{
+   putBitmap("ui/cursor.png", 32, 16, [](U32, U32) { return ColorI(255, 255, 0, 255); });
+   eval("new GuiCursor(TestCursor) { bitmapName = \"ui/cursor\"; hotSpot = \"1 1\"; renderOffset = \"0.5 0.5\"; };");
+   GuiCursor *cursor = find<GuiCursor>("TestCursor");
+   ASSERT_NE(cursor, nullptr);
+   EXPECT_EQ(cursor->getGroup(), Sim::gGuiDataGroup);
+   dgl::SetClipRect(RectI(0, 0, mWidth, mHeight));
+   glClearColor(0, 0, 0, 1);
+   glClear(GL_COLOR_BUFFER_BIT);
+   cursor->render(Point2I(200, 100));
+   glFinish();
+   mPixels.assign(size_t(mWidth) * size_t(mHeight) * 3, 0);
+   glPixelStorei(GL_PACK_ALIGNMENT, 1);
+   glReadPixels(0, 0, mWidth, mHeight, GL_RGB, GL_UNSIGNED_BYTE, mPixels.data());
+   EXPECT_EQ(cursor->getExtent().x, 32);
+   EXPECT_EQ(at(184, 92), 0xFFFF00u);
+   EXPECT_EQ(at(215, 107), 0xFFFF00u);
+   EXPECT_EQ(at(183, 92), 0u);
+   EXPECT_EQ(at(184, 91), 0u);
+   EXPECT_EQ(at(216, 107), 0u);
+   EXPECT_EQ(at(215, 108), 0u);
+}
