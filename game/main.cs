@@ -129,6 +129,21 @@ function cacheStartScreenFonts()
    dumpFontCacheStatus();
 }
 
+// The interface: profiles, the cursor and the start screen, built as a tree
+// of controls (bitmaps from tools/make-ui-bitmaps.py). The canvas that shows
+// it is not built yet, so the tree is printed.
+exec("ui/profiles.cs");
+exec("ui/mainMenu.gui");
+function printControlTree(%control, %indent)
+{
+   echo(%indent @ %control.getName() @ " at " @ %control.getPosition() @ ", " @ %control.getExtent() @
+        ", profile " @ %control.Profile @ ", sizing " @ %control.HorizSizing @ "/" @ %control.VertSizing);
+   for (%i = 0; %i < %control.getCount(); %i++)
+      printControlTree(%control.getObject(%i), %indent @ "   ");
+}
+echo("Start screen:");
+printControlTree(MainMenuGui, "   ");
+
 if (!createCanvas("Crelix Demo"))
 {
    echo("The game window did not open (another copy running, or no display).");
