@@ -3,6 +3,7 @@
 #include "guiTestSupport.h"
 
 #include "core/memStream.h"
+#include "i18n/lang.h"
 
 namespace
 {
@@ -184,4 +185,17 @@ TEST_F(GuiTest, ScriptMethodsReportAndMoveTheControl)
    EXPECT_STREQ(Con::evaluateText("return MethodKid.getExtent();"), "8 2");
    EXPECT_STREQ(Con::evaluateText("return MethodKid.getMinExtent();"), "8 2");
    EXPECT_EQ(atoi(Con::evaluateText("return MethodKid.getParent();")), S32(find<GuiControl>("MethodRoot")->getId()));
+}
+
+TEST_F(GuiTest, TheLanguageTableIsFoundAlongTheChainAndClearedAtWake)
+{
+   defaultProfile();
+   eval("new LangTable(MenuTexts); $I18N::menus = MenuTexts.getId();"
+        "new GuiControl(LangRoot) { langTableMod = \"menus\"; }; LangRoot.add(new GuiControl(LangKid));");
+   LangTable *table = find<LangTable>("MenuTexts");
+   ASSERT_NE(table, nullptr);
+   EXPECT_EQ(find<GuiControl>("LangKid")->getLangTable(), table);
+   EXPECT_EQ(find<GuiControl>("LangKid")->getLocalizedString(0), nullptr);
+   eval("new GuiControl(NoLang);");
+   EXPECT_EQ(find<GuiControl>("NoLang")->getLangTable(), nullptr);
 }

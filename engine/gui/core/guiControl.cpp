@@ -6,6 +6,7 @@
 #include "console/simManager.h"
 #include "dgl/dgl.h"
 #include "gui/guiCanvas.h"
+#include "i18n/lang.h"
 #include "math/mathTypes.h"
 #include "platform/platformString.h"
 #include "platform/platformWindow.h"
@@ -15,8 +16,6 @@
 #include <cstring>
 
 ImplementConsoleClass(GuiControl);
-
-LangTableFinder gLangTableFinder = nullptr;
 
 namespace
 {
@@ -671,11 +670,17 @@ LangTable *GuiControl::getLangTable()
          return c->mLangTable;
       if (isSet(c->mLangTableName))
       {
-         c->mLangTable = gLangTableFinder ? gLangTableFinder(c->mLangTableName) : nullptr;
+         c->mLangTable = Con::getModLangTable(c->mLangTableName);
          return c->mLangTable;
       }
    }
    return nullptr;
+}
+
+const char *GuiControl::getLocalizedString(S32 id)
+{
+   LangTable *table = getLangTable();
+   return table ? table->getString(id) : nullptr;
 }
 
 bool GuiControl::canSaveChain() const

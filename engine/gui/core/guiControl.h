@@ -35,11 +35,7 @@ struct GuiEventInfo
    U16 keyCode = 0;
 };
 
-/// The language table a control's subtree uses, by name; filled by the
-/// language tables when they exist (null until then).
 class LangTable;
-typedef LangTable *(*LangTableFinder)(const char *name);
-extern LangTableFinder gLangTableFinder;
 
 class GuiControl : public SimGroup
 {
@@ -165,7 +161,10 @@ public:
    void setVariable(S32 value);
    void setVariable(F32 value);
    const char *getVariable() const;
+   /// The table "langTableMod" names here or on the nearest ancestor that
+   /// names one (cached where it is named).
    LangTable *getLangTable();
+   const char *getLocalizedString(S32 id);
    bool canSaveChain() const;
    void clearFirstResponder();
    void releaseMouse() {}
