@@ -109,7 +109,7 @@ void GuiControl::declareFields()
    Parent::declareFields();
    beginFieldGroup("Parent");
    addField("class", TypeString, FieldOffset(mClassName, GuiControl), "Script Class of object.");
-   addField("superclass", TypeString, FieldOffset(mSuperClassName, GuiControl), "Script SuperClass of object.");
+   addField("superClass", TypeString, FieldOffset(mSuperClassName, GuiControl), "Script SuperClass of object.");
    addField("Profile", TypeGuiProfile, FieldOffset(mProfile, GuiControl));
    addFieldArray("HorizSizing", TypeEnum, FieldOffset(mHorizSizing, GuiControl), 1, &HorizTable);
    addFieldArray("VertSizing", TypeEnum, FieldOffset(mVertSizing, GuiControl), 1, &VertTable);
