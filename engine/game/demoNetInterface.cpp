@@ -5,6 +5,6 @@ namespace
    DemoNetInterface demoNetInterface;
 }
 
-void DemoNetInterface::handleInfoPacket(const NetAddress &, U8, const U8 *, U32)
+void DemoNetInterface::handleInfoPacket(const NetAddress &, U8, BitStream *)
 {
 }

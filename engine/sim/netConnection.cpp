@@ -1,4 +1,5 @@
 #include "sim/netConnection.h"
+#include "sim/netInterface.h"
 #include "console/console.h"
 #include "console/consoleRegistration.h"
 #include "console/consoleTypes.h"
@@ -92,11 +93,17 @@ NetConnection::NetConnection()
      mNextConnection(nullptr), mPrevConnection(nullptr), mNextInAddressTable(nullptr), mLinked(false),
      mInAddressTable(false)
 {
+   mConnectSendCount = 0;
+   mConnectLastSendTime = 0;
+   mConnectionState = NotConnecting;
+   memset(mAddressDigest, 0, sizeof(mAddressDigest));
    checkMaxRate();
 }
 
 NetConnection::~NetConnection()
 {
+   if (GNet)
+      GNet->removePendingConnection(this);
    removeFromAddressTable();
    unlinkConnection();
    while (mNotesHead)
@@ -125,6 +132,8 @@ bool NetConnection::onAdd()
 
 void NetConnection::onRemove()
 {
+   if (GNet)
+      GNet->removePendingConnection(this);
    unlinkConnection();
    removeFromAddressTable();
    // Whatever is still in flight counts as lost, so that what it carried
@@ -488,9 +497,9 @@ bool NetConnection::readConnectRequest(BitStream &stream, const char **errorStri
 
 void NetConnection::connect(const NetAddress &address)
 {
-   // The connect handshake through the datagram router starts from here
-   // once the router speaks it; until then the address is all that is set.
    mNetAddress = address;
+   if (GNet)
+      GNet->startConnection(this);
 }
 
 const char *NetConnection::connectLocal()

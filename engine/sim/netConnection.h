@@ -93,6 +93,11 @@ public:
    virtual void onConnectionTimedOut() {}
    virtual void onConnectionEstablished(bool) {}
    virtual void onConnectionError(const char *) {}
+   // The connect handshake's outcomes (NetInterface).
+   virtual void onConnectTimedOut() {}
+   virtual void onDisconnect(const char *) {}
+   virtual void onConnectionRejected(const char *) {}
+   virtual void onConnectAcceptFailed(const char *) {}
    virtual void writeConnectRequest(BitStream &stream);
    virtual bool readConnectRequest(BitStream &stream, const char **errorString);
    virtual void writeConnectAccept(BitStream &) {}
@@ -160,6 +165,19 @@ public:
 protected:
    /// Delivery of a packet held back by simulated latency.
    friend class NetDelayEvent;
+   /// The connect handshake keeps its state in the connection.
+   friend class NetInterface;
+
+   enum ConnectionState
+   {
+      NotConnecting = 0,
+      AwaitingChallengeResponse = 1,
+      AwaitingConnectResponse = 3,
+   };
+   U32 mConnectSendCount;
+   U32 mConnectLastSendTime;
+   U32 mConnectionState;
+   U32 mAddressDigest[4];
 
    U32 mTypeFlags;
    U32 mNetClassGroup;

@@ -1,0 +1,545 @@
+#include "sim/netInterface.h"
+#include "console/simTestFixture.h"
+#include "console/simManager.h"
+#include "core/bitStream.h"
+#include "core/md5Block.h"
+#include "platform/gameInterface.h"
+#include "platform/platformNet.h"
+#include "platform/platformTime.h"
+#include "sim/netConnection.h"
+#include "testing/printCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+   /// A connection script may create remotely, recording its outcomes.
+   class HandshakeConnection : public NetConnection
+   {
+      DeclareConsoleClass(HandshakeConnection, NetConnection);
+
+   public:
+      bool canRemoteCreate() override { return true; }
+      bool onAdd() override
+      {
+         // In the root group, so that the simulation's shutdown deletes it.
+         if (!NetConnection::onAdd())
+            return false;
+         Sim::getRootGroup()->addObject(this);
+         return true;
+      }
+      void onConnectionEstablished(bool isInitiator) override { log.push_back(isInitiator ? "established client" : "established server"); }
+      void onConnectTimedOut() override { log.push_back("connect timed out"); }
+      void onDisconnect(const char *reason) override { log.push_back(std::string("disconnect ") + reason); }
+      void onConnectionRejected(const char *reason) override { log.push_back(std::string("rejected ") + reason); }
+      void onConnectAcceptFailed(const char *error) override { log.push_back(std::string("accept failed ") + error); }
+      bool readConnectRequest(BitStream &stream, const char **error) override
+      {
+         if (!NetConnection::readConnectRequest(stream, error))
+            return false;
+         char text[256];
+         stream.readText(text);
+         if (strcmp(text, "let me in") != 0)
+         {
+            *error = "WRONG_WORD";
+            return false;
+         }
+         return true;
+      }
+      void writeConnectRequest(BitStream &stream) override
+      {
+         NetConnection::writeConnectRequest(stream);
+         stream.writeText(word.c_str());
+      }
+      std::string word = "let me in";
+      static inline std::vector<std::string> log;
+   };
+
+   /// Info packets the router passes on.
+   class RecordingInterface : public NetInterface
+   {
+   public:
+      void handleInfoPacket(const NetAddress &, U8 type, BitStream *) override { infoTypes.push_back(type); }
+      std::vector<U8> infoTypes;
+   };
+
+   class RoutingGame : public GameInterface
+   {
+   public:
+      RoutingGame() { setRunning(true); }
+      void processPacketReceiveEvent(const PacketReceiveEvent *event) override { GNet->routeDatagram(event); }
+   };
+
+   int openSocket(U16 *port)
+   {
+      int s = socket(AF_INET, SOCK_DGRAM, 0);
+      sockaddr_in a;
+      memset(&a, 0, sizeof(a));
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      bind(s, reinterpret_cast<sockaddr *>(&a), sizeof(a));
+      socklen_t length = sizeof(a);
+      getsockname(s, reinterpret_cast<sockaddr *>(&a), &length);
+      *port = ntohs(a.sin_port);
+      fcntl(s, F_SETFL, O_NONBLOCK);
+      return s;
+   }
+
+   void sendTo(int s, U16 port, const std::string &bytes)
+   {
+      sockaddr_in a;
+      memset(&a, 0, sizeof(a));
+      a.sin_family = AF_INET;
+      a.sin_port = htons(port);
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      sendto(s, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr *>(&a), sizeof(a));
+   }
+
+   std::vector<std::string> receiveAll(int s)
+   {
+      std::vector<std::string> got;
+      char buffer[1500];
+      for (ssize_t n; (n = recv(s, buffer, sizeof(buffer), 0)) > 0;)
+         got.emplace_back(buffer, size_t(n));
+      return got;
+   }
+
+   /// A handshake packet: the type, the sequence, then what fill writes.
+   template <typename Fill> std::string packet(U8 type, U32 sequence, Fill fill)
+   {
+      U8 buffer[1500];
+      BitStream stream(buffer, sizeof(buffer));
+      stream.write(type);
+      stream.write(sequence);
+      fill(stream);
+      return std::string(reinterpret_cast<char *>(buffer), stream.getPosition());
+   }
+
+   std::string packet(U8 type, U32 sequence)
+   {
+      return packet(type, sequence, [](BitStream &) {});
+   }
+
+   class NetInterfaceTest : public SimTest
+   {
+   protected:
+      void SetUp() override
+      {
+         SimTest::SetUp();
+         NetConnection::initVariables();
+         HandshakeConnection::log.clear();
+         previous = GNet;
+         router = new RecordingInterface;
+         ASSERT_TRUE(Net::init());
+         int probe = openSocket(&enginePort);
+         close(probe);
+         ASSERT_TRUE(Net::openPort(enginePort));
+         stranger = openSocket(&strangerPort);
+         Net::stringToAddress(("127.0.0.1:" + std::to_string(strangerPort)).c_str(), &strangerAddress);
+      }
+
+      void TearDown() override
+      {
+         close(stranger);
+         Net::shutdown();
+         SimTest::TearDown();
+         delete router;
+         GNet = previous;
+      }
+
+      /// Lets datagrams arrive and routes them.
+      void pump(int rounds = 20)
+      {
+         for (int i = 0; i < rounds; i++)
+         {
+            usleep(500);
+            Net::process();
+            game.processEvents();
+         }
+      }
+
+      /// Moves the clock on in steps, serving time-outs after each.
+      void serve(U32 milliseconds, U32 step)
+      {
+         for (U32 t = 0; t < milliseconds; t += step)
+         {
+            Platform::advanceTime(step);
+            Sim::advanceTime(step);
+            GNet->serviceTimeouts();
+         }
+      }
+
+      /// The stranger asks for a challenge and reads the cookie.
+      bool challenge(U32 sequence, U32 cookie[4])
+      {
+         sendTo(stranger, enginePort, packet(NetInterface::ConnectChallengeRequest, sequence));
+         pump();
+         std::vector<std::string> replies = receiveAll(stranger);
+         if (replies.size() != 1)
+            return false;
+         BitStream stream(replies[0].data(), S32(replies[0].size()));
+         U8 type = 0;
+         U32 echoed = 0;
+         stream.read(&type);
+         stream.read(&echoed);
+         for (U32 i = 0; i < 4; i++)
+            stream.read(&cookie[i]);
+         return type == NetInterface::ConnectChallengeResponse && echoed == sequence && stream.isValid();
+      }
+
+      std::string connectRequest(U32 sequence, const U32 cookie[4], const char *className,
+                                 const char *word = "let me in")
+      {
+         return packet(NetInterface::ConnectRequest, sequence, [&](BitStream &stream) {
+            for (U32 i = 0; i < 4; i++)
+               stream.write(cookie[i]);
+            stream.writeText(className);
+            stream.write(U32(0));
+            stream.write(AbstractClassRep::getClassCheck(0));
+            stream.writeText(word);
+         });
+      }
+
+      /// The stranger's whole handshake; the datagrams it got back.
+      std::vector<std::string> join(U32 sequence, const char *className = "HandshakeConnection")
+      {
+         U32 cookie[4];
+         EXPECT_TRUE(challenge(sequence, cookie));
+         sendTo(stranger, enginePort, connectRequest(sequence, cookie, className));
+         pump();
+         return receiveAll(stranger);
+      }
+
+      static U8 typeOf(const std::string &datagram) { return datagram.empty() ? 0 : U8(datagram[0]); }
+
+      U32 liveConnections() const
+      {
+         U32 count = 0;
+         for (NetConnection *walk = NetConnection::getConnectionList(); walk; walk = walk->getNext())
+            count++;
+         return count;
+      }
+
+      NetInterface *previous = nullptr;
+      RecordingInterface *router = nullptr;
+      RoutingGame game;
+      U16 enginePort = 0, strangerPort = 0;
+      int stranger = -1;
+      NetAddress strangerAddress;
+   };
+}
+
+ImplementConsoleClass(HandshakeConnection);
+
+TEST(MD5Block, PaddedEmptyAndAbcBlocksGiveTheStandardDigests)
+{
+   struct Case
+   {
+      const char *text;
+      U8 digest[16];
+   } cases[] = {
+      {"", {0xd4, 0x1d, 0x8c, 0xd9, 0x8f, 0x00, 0xb2, 0x04, 0xe9, 0x80, 0x09, 0x98, 0xec, 0xf8, 0x42, 0x7e}},
+      {"abc", {0x90, 0x01, 0x50, 0x98, 0x3c, 0xd2, 0x4f, 0xb0, 0xd6, 0x96, 0x3f, 0x7d, 0x28, 0xe1, 0x7f, 0x72}},
+   };
+   for (const Case &c : cases)
+   {
+      U8 bytes[64] = {};
+      size_t length = strlen(c.text);
+      memcpy(bytes, c.text, length);
+      bytes[length] = 0x80;
+      bytes[56] = U8(length * 8);
+      U32 block[16];
+      for (U32 i = 0; i < 16; i++)
+         block[i] = U32(bytes[i * 4]) | U32(bytes[i * 4 + 1]) << 8 | U32(bytes[i * 4 + 2]) << 16 |
+                    U32(bytes[i * 4 + 3]) << 24;
+      U32 state[4];
+      MD5::initState(state);
+      MD5::transform(state, block);
+      U8 digest[16];
+      for (U32 i = 0; i < 16; i++)
+         digest[i] = U8(state[i / 4] >> (8 * (i % 4)));
+      EXPECT_EQ(memcmp(digest, c.digest, 16), 0) << '"' << c.text << '"';
+   }
+}
+
+TEST_F(NetInterfaceTest, CookiesDependOnAddressPortAndSequence)
+{
+   NetAddress other = strangerAddress;
+   other.port++;
+   U32 a[4], b[4], c[4], again[4];
+   router->computeNetMD5(strangerAddress, 7, a);
+   router->computeNetMD5(other, 7, b);
+   router->computeNetMD5(strangerAddress, 8, c);
+   router->computeNetMD5(strangerAddress, 7, again);
+   EXPECT_NE(memcmp(a, b, 16), 0);
+   EXPECT_NE(memcmp(a, c, 16), 0);
+   EXPECT_EQ(memcmp(a, again, 16), 0);
+
+   // Each run draws its own words.
+   NetInterface fresh;
+   GNet = router;
+   U32 d[4];
+   fresh.computeNetMD5(strangerAddress, 7, d);
+   EXPECT_NE(memcmp(a, d, 16), 0);
+}
+
+TEST_F(NetInterfaceTest, StrangerJoinsOnceAndARepeatedRequestIsAcceptedAgain)
+{
+   std::vector<std::string> replies = join(1000);
+   ASSERT_EQ(replies.size(), 1u);
+   EXPECT_EQ(typeOf(replies[0]), NetInterface::ConnectAccept);
+   NetConnection *connection = NetConnection::findByAddress(strangerAddress);
+   ASSERT_NE(connection, nullptr);
+   EXPECT_TRUE(connection->isNetworkConnection());
+   EXPECT_EQ(connection->getConnectSequence(), 1000u);
+   EXPECT_EQ(HandshakeConnection::log, std::vector<std::string>{"established server"});
+
+   // The accept was lost: the same request again.
+   U32 cookie[4];
+   router->computeNetMD5(strangerAddress, 1000, cookie);
+   sendTo(stranger, enginePort, connectRequest(1000, cookie, "HandshakeConnection"));
+   pump();
+   replies = receiveAll(stranger);
+   ASSERT_EQ(replies.size(), 1u);
+   EXPECT_EQ(typeOf(replies[0]), NetInterface::ConnectAccept);
+   EXPECT_EQ(NetConnection::findByAddress(strangerAddress), connection);
+   EXPECT_EQ(liveConnections(), 1u);
+}
+
+TEST_F(NetInterfaceTest, HigherSequenceReplacesTheConnectionAndLowerIsIgnored)
+{
+   ASSERT_EQ(join(1000).size(), 1u);
+   SimObjectId first = NetConnection::findByAddress(strangerAddress)->getId();
+
+   EXPECT_TRUE(join(900).empty());
+   EXPECT_EQ(NetConnection::findByAddress(strangerAddress)->getId(), first);
+
+   std::vector<std::string> replies = join(2000);
+   ASSERT_EQ(replies.size(), 1u);
+   EXPECT_EQ(typeOf(replies[0]), NetInterface::ConnectAccept);
+   EXPECT_EQ(Sim::findObjectById(first), nullptr);
+   EXPECT_EQ(NetConnection::findByAddress(strangerAddress)->getConnectSequence(), 2000u);
+   EXPECT_EQ(liveConnections(), 1u);
+}
+
+TEST_F(NetInterfaceTest, WrongCookiesAndClassesAreIgnoredWithoutAReply)
+{
+   U32 cookie[4];
+   ASSERT_TRUE(challenge(50, cookie));
+   struct Case
+   {
+      U32 sequence;
+      U32 cookieChange;
+      const char *className;
+   } cases[] = {
+      {51, 0, "HandshakeConnection"},        // cookie made for another sequence
+      {50, 1, "HandshakeConnection"},        // a word changed
+      {50, 0, "SimObject"},                  // not a connection
+      {50, 0, "NetConnection"},              // may not be created remotely
+      {50, 0, "NoSuchClass"},
+   };
+   for (const Case &c : cases)
+   {
+      U32 sent[4];
+      memcpy(sent, cookie, sizeof(sent));
+      sent[2] += c.cookieChange;
+      sendTo(stranger, enginePort, connectRequest(c.sequence, sent, c.className));
+      pump();
+      EXPECT_TRUE(receiveAll(stranger).empty()) << c.className;
+      EXPECT_EQ(NetConnection::findByAddress(strangerAddress), nullptr) << c.className;
+   }
+   // Cut short after the cookie or inside the class name.
+   std::string whole = connectRequest(50, cookie, "HandshakeConnection");
+   for (size_t length : {size_t(3), size_t(21), size_t(23)})
+   {
+      sendTo(stranger, enginePort, whole.substr(0, length));
+      pump();
+      EXPECT_TRUE(receiveAll(stranger).empty()) << length;
+   }
+   EXPECT_EQ(liveConnections(), 0u);
+}
+
+TEST_F(NetInterfaceTest, RefusedRequestGetsTheRejectWithItsReason)
+{
+   U32 cookie[4];
+   ASSERT_TRUE(challenge(60, cookie));
+   sendTo(stranger, enginePort, connectRequest(60, cookie, "HandshakeConnection", "knock knock"));
+   pump();
+   std::vector<std::string> replies = receiveAll(stranger);
+   ASSERT_EQ(replies.size(), 1u);
+   BitStream stream(replies[0].data(), S32(replies[0].size()));
+   U8 type = 0;
+   U32 sequence = 0;
+   char reason[256];
+   stream.read(&type);
+   stream.read(&sequence);
+   stream.readText(reason);
+   EXPECT_EQ(type, NetInterface::ConnectReject);
+   EXPECT_EQ(sequence, 60u);
+   EXPECT_STREQ(reason, "WRONG_WORD");
+   EXPECT_EQ(liveConnections(), 0u);
+}
+
+TEST_F(NetInterfaceTest, StrangersOddBytesAndUnknownTypesAreDroppedAndInfoTypesPassed)
+{
+   for (U8 first : {U8(1), U8(3), U8(24), U8(28), U8(40), U8(255)})
+      sendTo(stranger, enginePort, std::string(1, char(first)) + std::string(10, '\0'));
+   for (U8 first : {U8(0), U8(2), U8(22)})
+      sendTo(stranger, enginePort, std::string(1, char(first)));
+   pump();
+   EXPECT_TRUE(receiveAll(stranger).empty());
+   EXPECT_EQ(router->infoTypes, (std::vector<U8>{0, 2, 22}));
+   EXPECT_EQ(liveConnections(), 0u);
+}
+
+TEST_F(NetInterfaceTest, ChallengesGoUnansweredWhileConnectionsAreRefused)
+{
+   PrintCapture capture;
+   router->setAllowConnections(false);
+   sendTo(stranger, enginePort, packet(NetInterface::ConnectChallengeRequest, 5));
+   pump();
+   EXPECT_TRUE(capture.has("Got Connect challenge Request from IP:127.0.0.1:" + std::to_string(strangerPort)));
+   EXPECT_TRUE(receiveAll(stranger).empty());
+
+   Con::evaluateText("allowConnections(true);");
+   U32 cookie[4];
+   EXPECT_TRUE(challenge(5, cookie));
+   Con::evaluateText("allowConnections(false);");
+   sendTo(stranger, enginePort, connectRequest(5, cookie, "HandshakeConnection"));
+   pump();
+   EXPECT_TRUE(receiveAll(stranger).empty());
+   EXPECT_EQ(liveConnections(), 0u);
+}
+
+TEST_F(NetInterfaceTest, DisconnectNeedsTheConnectionsSequence)
+{
+   ASSERT_EQ(join(300).size(), 1u);
+   auto disconnect = [&](U32 sequence) {
+      return packet(NetInterface::Disconnect, sequence, [](BitStream &stream) { stream.writeText("bye"); });
+   };
+   sendTo(stranger, enginePort, disconnect(301));
+   pump();
+   ASSERT_NE(NetConnection::findByAddress(strangerAddress), nullptr);
+   sendTo(stranger, enginePort, disconnect(300));
+   pump();
+   EXPECT_EQ(NetConnection::findByAddress(strangerAddress), nullptr);
+   EXPECT_EQ(HandshakeConnection::log.back(), "disconnect bye");
+}
+
+TEST_F(NetInterfaceTest, SilentServerGetsFiveChallengesThenTheConnectTimesOut)
+{
+   HandshakeConnection *client = new HandshakeConnection;
+   ASSERT_TRUE(client->registerObject());
+   SimObjectId id = client->getId();
+   U32 started = Platform::getVirtualMilliseconds();
+   client->connect(strangerAddress);
+   EXPECT_TRUE(client->isConnectionToServer());
+   EXPECT_EQ(router->getPendingConnectionCount(), 1u);
+
+   std::vector<U32> sendTimes;
+   U32 timedOutAt = 0;
+   for (U32 ms = 0; ms < 30000 && !timedOutAt; ms += 100)
+   {
+      for (const std::string &datagram : receiveAll(stranger))
+      {
+         EXPECT_EQ(typeOf(datagram), NetInterface::ConnectChallengeRequest);
+         sendTimes.push_back(Platform::getVirtualMilliseconds() - started);
+      }
+      serve(100, 100);
+      usleep(200);
+      if (!Sim::findObjectById(id))
+         timedOutAt = Platform::getVirtualMilliseconds() - started;
+   }
+   ASSERT_EQ(sendTimes.size(), 5u);
+   for (size_t i = 1; i < sendTimes.size(); i++)
+   {
+      EXPECT_GT(sendTimes[i] - sendTimes[i - 1], 2400u);
+      EXPECT_LE(sendTimes[i] - sendTimes[i - 1], 4100u);
+   }
+   EXPECT_GT(timedOutAt - sendTimes.back(), 2400u);
+   EXPECT_EQ(HandshakeConnection::log, std::vector<std::string>{"connect timed out"});
+   EXPECT_EQ(router->getPendingConnectionCount(), 0u);
+}
+
+TEST_F(NetInterfaceTest, ClientIgnoresAWrongSequenceAndFollowsTheRightOne)
+{
+   HandshakeConnection *client = new HandshakeConnection;
+   ASSERT_TRUE(client->registerObject());
+   client->connect(strangerAddress);
+   pump();
+   std::vector<std::string> sent = receiveAll(stranger);
+   ASSERT_EQ(sent.size(), 1u);
+   U32 sequence = client->getConnectSequence();
+   auto response = [&](U32 s) {
+      return packet(NetInterface::ConnectChallengeResponse, s, [](BitStream &stream) {
+         for (U32 w : {1u, 2u, 3u, 4u})
+            stream.write(w);
+      });
+   };
+   sendTo(stranger, enginePort, response(sequence + 1));
+   pump();
+   EXPECT_TRUE(receiveAll(stranger).empty());
+
+   sendTo(stranger, enginePort, response(sequence));
+   pump();
+   sent = receiveAll(stranger);
+   ASSERT_EQ(sent.size(), 1u);
+   BitStream stream(sent[0].data(), S32(sent[0].size()));
+   U8 type = 0;
+   U32 echoed = 0, cookie[4];
+   char className[256];
+   stream.read(&type);
+   stream.read(&echoed);
+   for (U32 &w : cookie)
+      stream.read(&w);
+   stream.readText(className);
+   EXPECT_EQ(type, NetInterface::ConnectRequest);
+   EXPECT_EQ(echoed, sequence);
+   EXPECT_EQ(cookie[3], 4u);
+   EXPECT_STREQ(className, "HandshakeConnection");
+
+   // An accept for another sequence is ignored; the right one establishes it.
+   sendTo(stranger, enginePort, packet(NetInterface::ConnectAccept, sequence + 7));
+   pump();
+   EXPECT_EQ(router->getPendingConnectionCount(), 1u);
+   sendTo(stranger, enginePort, packet(NetInterface::ConnectAccept, sequence));
+   pump();
+   EXPECT_EQ(router->getPendingConnectionCount(), 0u);
+   EXPECT_EQ(NetConnection::findByAddress(strangerAddress), client);
+   EXPECT_EQ(HandshakeConnection::log, std::vector<std::string>{"established client"});
+   client->deleteObject();
+}
+
+TEST_F(NetInterfaceTest, RejectReachesThePendingConnectionAndDeletesIt)
+{
+   HandshakeConnection *client = new HandshakeConnection;
+   ASSERT_TRUE(client->registerObject());
+   SimObjectId id = client->getId();
+   client->connect(strangerAddress);
+   U32 sequence = client->getConnectSequence();
+   sendTo(stranger, enginePort, packet(NetInterface::ConnectReject, sequence, [](BitStream &s) { s.writeText("FULL"); }));
+   pump();
+   EXPECT_EQ(Sim::findObjectById(id), nullptr);
+   EXPECT_EQ(HandshakeConnection::log, std::vector<std::string>{"rejected FULL"});
+   EXPECT_EQ(router->getPendingConnectionCount(), 0u);
+}
+
+TEST_F(NetInterfaceTest, DeletingAPendingConnectionTakesItOffTheList)
+{
+   HandshakeConnection *client = new HandshakeConnection;
+   ASSERT_TRUE(client->registerObject());
+   client->connect(strangerAddress);
+   ASSERT_EQ(router->getPendingConnectionCount(), 1u);
+   client->deleteObject();
+   EXPECT_EQ(router->getPendingConnectionCount(), 0u);
+   serve(20000, 500);   // nothing left to resend or time out
+}
