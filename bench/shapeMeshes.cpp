@@ -51,6 +51,9 @@ namespace
          shape.details.push_back(detail);
       }
       shape.meshes = meshes;
+      shapeWriter::Material material;
+      material.name = "skin.png";
+      shape.materials = {material};
       return shape;
    }
 
