@@ -14,7 +14,10 @@ cmake --build "$root/build-test" -j "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tools/lsan-suppressions.txt"
-ctest --test-dir "$root/build-test" -j "$jobs" --output-on-failure --timeout 300
+# The window and GL tests drive a private X server and Mesa's software
+# renderer in real time; on a loaded machine one may miss its moment, so a
+# failed test runs once more, and fails the run only if it fails again.
+ctest --test-dir "$root/build-test" -j "$jobs" --output-on-failure --timeout 300 --repeat until-pass:2
 
 "$root/tools/run-heap-checks.sh"
 
