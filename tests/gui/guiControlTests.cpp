@@ -199,3 +199,35 @@ TEST_F(GuiTest, TheLanguageTableIsFoundAlongTheChainAndClearedAtWake)
    eval("new GuiControl(NoLang);");
    EXPECT_EQ(find<GuiControl>("NoLang")->getLangTable(), nullptr);
 }
+
+TEST_F(GuiTest, ATooltipNearTheBottomRightCornerStaysInsideTheWindow)
+{
+   const Point2I window(800, 600);
+   struct Case
+   {
+      Point2I cursor;
+      S32 x, y;
+   };
+   // Text 100 wide, font 16 high, a cursor bitmap 16 high.
+   const Case cases[] = {
+      {Point2I(100, 100), 100, 116},
+      {Point2I(790, 590), 800 - 100 - 13, 590 - 16 - 9},
+      {Point2I(790, 100), 800 - 100 - 13, 116},
+      {Point2I(100, 590), 100, 590 - 16 - 9},
+   };
+   for (const Case &c : cases)
+   {
+      const RectI box = GuiControl::placeTooltip(c.cursor, 100, 16, 16, window);
+      EXPECT_EQ(box.point.x, c.x) << c.cursor.x << "," << c.cursor.y;
+      EXPECT_EQ(box.point.y, c.y) << c.cursor.x << "," << c.cursor.y;
+      EXPECT_EQ(box.extent.x, 108);
+      EXPECT_EQ(box.extent.y, 20);
+      EXPECT_LE(box.point.x + box.extent.x, window.x);
+      EXPECT_LE(box.point.y + box.extent.y, window.y);
+   }
+   // Without a canvas there is no tooltip to draw.
+   defaultProfile();
+   eval("new GuiControl(TipRoot) { tooltip = \"Hello\"; };");
+   find<GuiControl>("TipRoot")->awaken();
+   EXPECT_FALSE(find<GuiControl>("TipRoot")->drawTooltip(Point2I(0, 0)));
+}

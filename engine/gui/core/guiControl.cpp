@@ -598,21 +598,23 @@ bool GuiControl::drawTooltip(const Point2I &cursorPosition, const char *text)
    const char *tip = text && *text ? text : mTooltip;
    if (!tip || !*tip)
       return false;
-   if (!mTooltipProfile)
+   if (!mTooltipProfile && mProfile)
+   {
+      // Taken as the field takes it: one reference, watched.
       mTooltipProfile = mProfile;
+      mTooltipProfile->incRef();
+      watchProfile(mTooltipProfile, mWatchedTooltipProfile);
+   }
    if (!mTooltipProfile || !mTooltipProfile->mFont)
       return false;
    GFont *font = mTooltipProfile->mFont.operator->();
-   const S32 textWidth = font->measure(tip), fontHeight = font->getHeight();
    S32 windowWidth = 0, windowHeight = 0;
    Platform::getWindowSize(windowWidth, windowHeight);
-   S32 x = cursorPosition.x, y = cursorPosition.y;
-   if (windowWidth < textWidth + x + 13)
-      x = windowWidth - textWidth - 13;
-   if (windowHeight < fontHeight + y + 9)
-      y = cursorPosition.y - fontHeight - 9;
+   // The canvas has no default cursor yet: its height counts as 0.
+   const RectI box = placeTooltip(cursorPosition, font->measure(tip), font->getHeight(), 0,
+                                  Point2I(windowWidth, windowHeight));
+   const S32 x = box.point.x, y = box.point.y;
    const RectI previous = dgl::GetClipRect();
-   const RectI box(x, y, textWidth + 8, fontHeight + 4);
    dgl::SetClipRect(box);
    dgl::FillRect(box, mTooltipProfile->mFillColor);
    dgl::DrawRect(box, mTooltipProfile->mBorderColor);
@@ -620,6 +622,18 @@ bool GuiControl::drawTooltip(const Point2I &cursorPosition, const char *text)
    dgl::DrawString(font, Point2I(x + 4, y + 2), tip, mProfile ? mProfile->mFontColors : nullptr, 9);
    dgl::SetClipRect(previous);
    return true;
+}
+
+RectI GuiControl::placeTooltip(const Point2I &cursorPosition, S32 textWidth, S32 fontHeight, S32 cursorHeight,
+                               const Point2I &windowSize)
+{
+   S32 x = cursorPosition.x;
+   if (windowSize.x < textWidth + x + 13)
+      x = windowSize.x - textWidth - 13;
+   S32 y = cursorPosition.y + cursorHeight;
+   if (windowSize.y < fontHeight + y + 9)
+      y = cursorPosition.y - fontHeight - 9;
+   return RectI(x, y, textWidth + 8, fontHeight + 4);
 }
 
 //------------------------------------------------------------------------------

@@ -90,6 +90,10 @@ public:
    virtual void onParentResized(const Point2I &oldParentExtent, const Point2I &newParentExtent);
    virtual void render(Point2I offset, const RectI &updateRect);
    virtual bool drawTooltip(const Point2I &cursorPosition, const char *text = nullptr);
+   /// The tooltip's box for a text and font at the cursor, moved left of the
+   /// window's right edge and above the cursor near the bottom.
+   static RectI placeTooltip(const Point2I &cursorPosition, S32 textWidth, S32 fontHeight, S32 cursorHeight,
+                             const Point2I &windowSize);
    virtual void invalidate();
    virtual bool onWake();
    virtual void onSleep();
