@@ -25,6 +25,19 @@ public:
 
    F32 distanceTo(const Point3F &p) const { return x * p.x + y * p.y + z * p.z + d; }
 
+   // The parameter t in [0, 1] at which the segment start..end crosses the
+   // plane; 0 for a segment parallel to it.
+   F32 intersectSegment(const Point3F &start, const Point3F &end) const
+   {
+      F32 ds = distanceTo(start);
+      F32 de = distanceTo(end);
+      F32 span = ds - de;
+      if (span == 0.0f)
+         return 0.0f;
+      F32 t = ds / span;
+      return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+   }
+
    // 1 in front, -1 behind, 0 within 0.005 of the plane.
    S32 sideOfPoint(const Point3F &p) const
    {
