@@ -62,6 +62,37 @@ for (%i = 1; %i + 2 < $Game::argc; %i++)
    }
 }
 
+// The game serves itself a web page: a listening TCPObject answers one HTTP
+// request on 127.0.0.1 and an HTTPObject fetches the page and prints it.
+$Game::pagePort = 30000 + getRandom(0, 9999);
+new TCPObject(PageServer);
+function PageServer::onConnectRequest(%this, %address, %tag)
+{
+   new TCPObject(PageClient, %tag);
+}
+function PageClient::onLine(%this, %line)
+{
+   // The empty line ends the request's headers.
+   if (%line !$= "")
+      return;
+   %this.send("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n");
+   %this.send("Crelix serves this page to itself.\r\n", "Every line arrives through an HTTPObject.\n");
+   %this.disconnect();
+   %this.schedule(0, delete);
+}
+new HTTPObject(PageFetch);
+function PageFetch::onLine(%this, %line)
+{
+   echo("Page: " @ %line);
+}
+function PageFetch::onDisconnect(%this)
+{
+   echo("Page fetched from 127.0.0.1:" @ $Game::pagePort @ ".");
+   PageServer.disconnect();
+}
+PageServer.listen($Game::pagePort);
+PageFetch.get("127.0.0.1:" @ $Game::pagePort, "/index page.txt");
+
 // The key left of 1 toggles the console. Until the console's screen exists
 // it says so in the console's output.
 $Game::consoleShown = false;
