@@ -20,3 +20,13 @@ inline bool isPowerOfTwo(U32 n)
 {
    return n != 0 && (n & (n - 1)) == 0;
 }
+
+// The number of bits that hold value: the position of its highest set bit,
+// 1 for 0 and 1 (1000 needs 10).
+inline U32 bitsToHold(U32 value)
+{
+   U32 bits = 1;
+   while (bits < 32 && (value >> bits) != 0)
+      bits++;
+   return bits;
+}
