@@ -267,6 +267,13 @@ void LinuxWindow::windowProc(void *xEvent)
    case ConfigureNotify:
       s.clientWidth = event.xconfigure.width;
       s.clientHeight = event.xconfigure.height;
+      // A window resized from outside (a window manager, a person dragging
+      // its edge) is the size the canvas and 2D drawing must follow.
+      if (event.xconfigure.window == s.mainWindow)
+      {
+         s.windowWidth = event.xconfigure.width;
+         s.windowHeight = event.xconfigure.height;
+      }
       if (Game)
          Game->refreshWindow();
       break;

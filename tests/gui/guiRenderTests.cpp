@@ -5,6 +5,7 @@
 
 #include "dgl/dgl.h"
 #include "platform/platformProcess.h"
+#include "platform/platformTime.h"
 #include "platform/platformVideo.h"
 #include "platform/platformWindow.h"
 #include "testing/xvfbDisplay.h"
@@ -99,6 +100,52 @@ TEST_F(GuiRenderTest, FillsLieAtTheirPlacesAndFollowAResize)
    frame(root);
    EXPECT_EQ(at(mWidth - 140, 0), 0x0000FFu);
    EXPECT_EQ(at(mWidth - 40, 0), 0u);
+}
+
+TEST_F(GuiRenderTest, AWindowResizedFromOutsideResizesTheTree)
+{
+   eval("new GuiControlProfile(GuiDefaultProfile) { fontType = \"DejaVu Sans\"; fontSize = 14; };"
+        "new GuiControlProfile(BlueFill) { opaque = true; fillColor = \"0 0 255 255\"; };"
+        "new GuiControlProfile(GreenFill) { opaque = true; fillColor = \"0 255 0 255\"; };"
+        "new GuiControl(SizedRoot) { Extent = \"" + std::to_string(mWidth) + " " + std::to_string(mHeight) + "\"; };"
+        "SizedRoot.add(new GuiControl(LeftKid) { Profile = \"BlueFill\"; HorizSizing = \"left\";"
+        "   Position = \"" + std::to_string(mWidth - 40) + " 0\"; Extent = \"40 30\"; });"
+        "SizedRoot.add(new GuiControl(WideKid) { Profile = \"GreenFill\"; HorizSizing = \"width\";"
+        "   Position = \"0 100\"; Extent = \"" + std::to_string(mWidth - 100) + " 20\"; });");
+   GuiControl *root = find<GuiControl>("SizedRoot");
+   root->awaken();
+   frame(root);
+   ASSERT_EQ(at(mWidth - 101, 100), 0x00FF00u);
+   ASSERT_EQ(at(mWidth - 100, 100), 0u);
+
+   // A real resize request to the server, 50 pixels narrower; the window
+   // size follows once the window's messages are handled.
+   const S32 oldWidth = mWidth, height = mHeight;
+   const std::string window = std::to_string(Platform::getMainWindow());
+   ASSERT_EQ(mXvfb.run("xdotool windowsize " + window + " " + std::to_string(oldWidth - 50) + " " +
+                       std::to_string(height)), 0);
+   S32 width = oldWidth, newHeight = height;
+   for (int i = 0; i < 500 && width == oldWidth; i++)
+   {
+      Platform::process();
+      Platform::getWindowSize(width, newHeight);
+      if (width == oldWidth)
+         Platform::sleep(10);
+   }
+   ASSERT_EQ(width, oldWidth - 50);
+   EXPECT_EQ(newHeight, height);
+
+   root->resize(Point2I(0, 0), Point2I(width, newHeight));
+   EXPECT_EQ(find<GuiControl>("LeftKid")->getPosition().x, oldWidth - 90);
+   EXPECT_EQ(find<GuiControl>("WideKid")->getExtent().x, oldWidth - 150);
+   // Read back within the smaller window; rows keep their places (the height
+   // is unchanged).
+   mWidth = width;
+   frame(root);
+   EXPECT_EQ(at(oldWidth - 90, 0), 0x0000FFu);
+   EXPECT_EQ(at(oldWidth - 91, 0), 0u);
+   EXPECT_EQ(at(oldWidth - 151, 100), 0x00FF00u);
+   EXPECT_EQ(at(oldWidth - 150, 100), 0u);
 }
 
 TEST_F(GuiRenderTest, ACursorIsDrawnAtItsRenderOffset)
