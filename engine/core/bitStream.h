@@ -77,6 +77,9 @@ public:
    bool isValid() const { return !mError; }
    bool getError() const { return mError; }
    void setError() { mError = true; }
+   // For a writer that takes back a write that did not fit (after
+   // setBitPosition to where it began).
+   void clearError() { mError = false; }
    U8 *getBuffer() const { return mDataPtr; }
    S32 getBufferSize() const { return mBufSize; }
    // Bytes from the byte position to the read limit.

@@ -110,8 +110,10 @@ NetConnection::~NetConnection()
    {
       PacketNote *note = mNotesHead;
       mNotesHead = note->nextPacket;
+      eventsLost(note);
       delete note;
    }
+   clearEvents();
    if (smLocalClientConnection == this)
       smLocalClientConnection = nullptr;
 }
@@ -140,6 +142,7 @@ void NetConnection::onRemove()
    // goes back to its queues.
    while (mNotesHead)
       onPacketNotify(false);
+   clearEvents();
    if (smLocalClientConnection == this)
       smLocalClientConnection = nullptr;
    Parent::onRemove();
@@ -401,6 +404,26 @@ void NetConnection::onDataPacket(BitStream &stream)
       readPacketBody(stream);
    if (smPacketError[0])
       onConnectionError(smPacketError);
+}
+
+void NetConnection::readPacketBody(BitStream &stream)
+{
+   readEvents(stream);
+}
+
+void NetConnection::writePacketBody(BitStream &stream, PacketNote *note)
+{
+   writeEvents(stream, note);
+}
+
+void NetConnection::onPacketDelivered(PacketNote *note)
+{
+   eventsDelivered(note);
+}
+
+void NetConnection::onPacketLost(PacketNote *note)
+{
+   eventsLost(note);
 }
 
 void NetConnection::onPacketNotify(bool delivered)

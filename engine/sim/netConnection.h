@@ -12,7 +12,8 @@
 // Data packet body after the header:
 //   1 bit      current rate follows; then period (10 bits, ms) and packet size (10 bits)
 //   1 bit      maximum rate follows; then period (10 bits) and packet size (10 bits)
-//   ...        writePacketBody (the game connection's data, events, ghosts)
+//   ...        writePacketBody (the game connection's data, events, ghosts);
+//              the base writes the event stream (netEvent.cpp)
 // Periods travel as 32..1023 ms and sizes as 100..450 bytes: a received rate
 // is clamped into those limits before it is used, so no peer can make this
 // side send full packets every tick.
@@ -27,7 +28,9 @@
 #include "sim/connectionProtocol.h"
 
 class BitStream;
+class NetEvent;
 class NetObject;
+struct EventNote;
 
 class NetConnection : public SimGroup, public ConnectionProtocol
 {
@@ -60,6 +63,7 @@ public:
       bool maxRateChanged;
       U32 sendTime;
       PacketNote *nextPacket;
+      EventNote *eventList = nullptr;   ///< the events the packet carried
       virtual ~PacketNote() {}
    };
 
@@ -104,10 +108,33 @@ public:
    virtual bool readConnectAccept(BitStream &, const char **) { return true; }
    virtual void linkConnection();
    virtual PacketNote *newPacketNote() { return new PacketNote(); }
-   virtual void readPacketBody(BitStream &) {}
-   virtual void writePacketBody(BitStream &, PacketNote *) {}
-   virtual void onPacketDelivered(PacketNote *) {}
-   virtual void onPacketLost(PacketNote *) {}
+   /// The base bodies carry the event stream; a subclass that writes data
+   /// of its own calls these after it.
+   virtual void readPacketBody(BitStream &stream);
+   virtual void writePacketBody(BitStream &stream, PacketNote *note);
+   virtual void onPacketDelivered(PacketNote *note);
+   virtual void onPacketLost(PacketNote *note);
+
+   // Events (netEvent.cpp).
+   /// Queues an event; false (and the event released) while sending is off.
+   /// An event too large for any packet is dropped when it comes to be sent,
+   /// with a console error.
+   bool queueEvent(NetEvent *event);
+   void setSendingEvents(bool sending) { mSendingEvents = sending; }
+   bool isSendingEvents() const { return mSendingEvents; }
+   void writeEvents(BitStream &stream, PacketNote *note);
+   void readEvents(BitStream &stream);
+   void eventsDelivered(PacketNote *note);
+   void eventsLost(PacketNote *note);
+   /// Settles every queued event as delivered and drops the waiting received
+   /// ones; run at removal, after the packets in flight were reported lost.
+   void clearEvents();
+   void writeEventDemoState(BitStream &stream);
+   /// False (nothing restored) for a state that does not read back whole.
+   bool readEventDemoState(BitStream &stream);
+   S32 getNextSendEventSequence() const { return mNextSendEventSequence; }
+   S32 getNextReceiveEventSequence() const { return mNextReceiveEventSequence; }
+   S32 getLastAckedEventSequence() const { return mLastAckedEventSequence; }
    /// While the scene is scoped for this connection: the object is in
    /// scope. Ghosting fills it in.
    virtual void markInScope(NetObject *object);
@@ -197,6 +224,17 @@ protected:
    U32 mLastPingSendTime;
    PacketNote *mNotesHead;
    PacketNote *mNotesTail;
+
+   EventNote *mOrderedSendHead = nullptr;
+   EventNote *mOrderedSendTail = nullptr;
+   EventNote *mUnorderedSendHead = nullptr;
+   EventNote *mUnorderedSendTail = nullptr;
+   EventNote *mOrderedReceiveQueue = nullptr;
+   EventNote *mAckedOrderedQueue = nullptr;
+   S32 mNextSendEventSequence = 0;
+   S32 mNextReceiveEventSequence = 0;
+   S32 mLastAckedEventSequence = -1;
+   bool mSendingEvents = true;
 
 private:
    static void sendPass(bool clientSide);
