@@ -471,14 +471,14 @@ bool NetConnection::readEventDemoState(BitStream &stream)
    S32 next = S32(stream.readUInt(32));
    EventNote *head = nullptr;
    EventNote **tail = &head;
-   S32 previous = next - 1;
+   S64 previous = S64(next) - 1;
    U32 count = 0;
    bool good = stream.isValid();
    while (good && stream.readBit())
    {
       S32 sequence = S32(stream.readUInt(32));
       S32 classId = stream.readClassIndex(AbstractClassRep::NetEventType, mNetClassGroup);
-      ConsoleObject *object = classId < 0 || !stream.isValid() || sequence <= previous || sequence - next > 127 ||
+      ConsoleObject *object = classId < 0 || !stream.isValid() || sequence <= previous || S64(sequence) - next > 127 ||
                                     ++count > MaxWaitingEvents
                                  ? nullptr
                                  : ConsoleObject::createByClassId(mNetClassGroup, AbstractClassRep::NetEventType,
