@@ -2,13 +2,11 @@
 #include "console/console.h"
 #include "console/consoleTestEnvironment.h"
 #include "platform/gameInterface.h"
+#include "testing/loopback.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <chrono>
-#include <cstring>
-#include <netinet/in.h>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -31,20 +29,6 @@ namespace
       std::vector<U16> sizes;
    };
 
-   U16 freePort()
-   {
-      int s = socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in a;
-      memset(&a, 0, sizeof(a));
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      bind(s, reinterpret_cast<sockaddr *>(&a), sizeof(a));
-      socklen_t length = sizeof(a);
-      getsockname(s, reinterpret_cast<sockaddr *>(&a), &length);
-      close(s);
-      return ntohs(a.sin_port);
-   }
-
    class TelnetConsoleTest : public ::testing::Test
    {
    protected:
@@ -53,7 +37,7 @@ namespace
          consoleTest::start();
          Con::setVariableString("$Con::Prompt", "% ");
          TelnetConsole::create();
-         port = freePort();
+         port = freeLoopbackPort();
       }
 
       void TearDown() override
@@ -68,13 +52,8 @@ namespace
       /// Connects a client and reads the greeting.
       int connectClient()
       {
-         int s = socket(AF_INET, SOCK_STREAM, 0);
-         sockaddr_in a;
-         memset(&a, 0, sizeof(a));
-         a.sin_family = AF_INET;
-         a.sin_port = htons(port);
-         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-         EXPECT_EQ(connect(s, reinterpret_cast<sockaddr *>(&a), sizeof(a)), 0);
+         int s = connectLoopback(port);
+         EXPECT_GE(s, 0);
          clients.push_back(s);
          std::string greeting = readFor(s, 48);
          EXPECT_EQ(greeting, std::string("Crelix Telnet Remote Console\r\n\r\nEnter Password:\0", 48));

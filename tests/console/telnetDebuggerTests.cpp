@@ -1,13 +1,11 @@
 #include "console/telnetDebugger.h"
 #include "console/console.h"
 #include "console/consoleTestEnvironment.h"
+#include "testing/loopback.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <chrono>
-#include <cstring>
-#include <netinet/in.h>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -17,20 +15,6 @@
 
 namespace
 {
-   U16 freePort()
-   {
-      int s = socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in a;
-      memset(&a, 0, sizeof(a));
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      bind(s, reinterpret_cast<sockaddr *>(&a), sizeof(a));
-      socklen_t length = sizeof(a);
-      getsockname(s, reinterpret_cast<sockaddr *>(&a), &length);
-      close(s);
-      return ntohs(a.sin_port);
-   }
-
    class TelnetDebuggerTest : public ::testing::Test
    {
    protected:
@@ -38,7 +22,7 @@ namespace
       {
          consoleTest::start();
          TelnetDebugger::create();
-         port = freePort();
+         port = freeLoopbackPort();
       }
 
       void TearDown() override
@@ -52,13 +36,8 @@ namespace
 
       int connectClient()
       {
-         int s = socket(AF_INET, SOCK_STREAM, 0);
-         sockaddr_in a;
-         memset(&a, 0, sizeof(a));
-         a.sin_family = AF_INET;
-         a.sin_port = htons(port);
-         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-         EXPECT_EQ(connect(s, reinterpret_cast<sockaddr *>(&a), sizeof(a)), 0);
+         int s = connectLoopback(port);
+         EXPECT_GE(s, 0);
          clients.push_back(s);
          for (int i = 0; i < 20; i++)
             debugger().process();

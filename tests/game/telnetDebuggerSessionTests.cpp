@@ -4,15 +4,13 @@
 // evaluating while the engine's script runs.
 #include "platform/types.h"
 #include "testing/tempDirectory.h"
+#include "testing/loopback.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sstream>
 #include <string>
@@ -25,20 +23,6 @@
 
 namespace
 {
-   U16 freePort()
-   {
-      int s = socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in a;
-      memset(&a, 0, sizeof(a));
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      bind(s, reinterpret_cast<sockaddr *>(&a), sizeof(a));
-      socklen_t length = sizeof(a);
-      getsockname(s, reinterpret_cast<sockaddr *>(&a), &length);
-      close(s);
-      return ntohs(a.sin_port);
-   }
-
    pid_t startEngine(U16 port, const std::string &outputFile)
    {
       pid_t pid = fork();
@@ -76,19 +60,9 @@ namespace
       {
          for (int i = 0; i < 500 && s < 0; i++)
          {
-            int attempt = socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in a;
-            memset(&a, 0, sizeof(a));
-            a.sin_family = AF_INET;
-            a.sin_port = htons(port);
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (connect(attempt, reinterpret_cast<sockaddr *>(&a), sizeof(a)) == 0)
-               s = attempt;
-            else
-            {
-               close(attempt);
+            s = connectLoopback(port);
+            if (s < 0)
                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
          }
       }
       ~DebugClient()
@@ -204,7 +178,7 @@ TEST(TelnetDebuggerSession, ClientBreaksStepsAndEvaluatesInARunningEngine)
    TempDirectory::writeFile("mod/lib.cs", LibraryScript);
    TempDirectory::writeFile("mod/late.cs", LateScript);
    TempDirectory::writeFile("main.cs", MainScript);
-   U16 port = freePort();
+   U16 port = freeLoopbackPort();
    pid_t engine = startEngine(port, directory.path + "/engine.txt");
 
    {

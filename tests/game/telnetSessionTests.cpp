@@ -2,16 +2,14 @@
 // the console, and the system's telnet client logs in over 127.0.0.1.
 #include "platform/types.h"
 #include "testing/tempDirectory.h"
+#include "testing/loopback.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sstream>
 #include <string>
@@ -22,20 +20,6 @@
 
 namespace
 {
-   U16 freePort()
-   {
-      int s = socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in a;
-      memset(&a, 0, sizeof(a));
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      bind(s, reinterpret_cast<sockaddr *>(&a), sizeof(a));
-      socklen_t length = sizeof(a);
-      getsockname(s, reinterpret_cast<sockaddr *>(&a), &length);
-      close(s);
-      return ntohs(a.sin_port);
-   }
-
    /// A program with its standard input and output on pipes.
    class Child
    {
@@ -161,7 +145,7 @@ TEST(TelnetSession, RealTelnetClientLogsInListensAndRunsScript)
    TempDirectory directory;
    TempDirectory::writeFile("main.cs", "telnetSetParameters($Game::argv2, \"fullSecret\", \"listenSecret\");\n"
                                        "echo(\"telnet ready\");\n");
-   U16 port = freePort();
+   U16 port = freeLoopbackPort();
    std::string output = directory.path + "/engine.txt";
    Child engine({CRELIX_EXECUTABLE, "main.cs", std::to_string(port)}, output);
    ASSERT_TRUE(waitForFileText(output, "telnet ready"));

@@ -3,6 +3,7 @@
 #include "platform/gameInterface.h"
 #include "platform/journal.h"
 #include "testing/printCapture.h"
+#include "testing/loopback.h"
 
 #include <gtest/gtest.h>
 
@@ -45,36 +46,11 @@ namespace
       std::vector<ConnectedNotifyEvent> notices;
    };
 
-   /// A port nobody listens on right now (the system picks it).
-   U16 freePort(int type)
-   {
-      int s = socket(AF_INET, type, 0);
-      sockaddr_in a;
-      memset(&a, 0, sizeof(a));
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      bind(s, reinterpret_cast<sockaddr *>(&a), sizeof(a));
-      socklen_t length = sizeof(a);
-      getsockname(s, reinterpret_cast<sockaddr *>(&a), &length);
-      close(s);
-      return ntohs(a.sin_port);
-   }
-
-   sockaddr_in loopback(U16 port)
-   {
-      sockaddr_in a;
-      memset(&a, 0, sizeof(a));
-      a.sin_family = AF_INET;
-      a.sin_port = htons(port);
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      return a;
-   }
-
    /// A plain UDP socket on a port of its own.
    int plainUdp(U16 *port)
    {
       int s = socket(AF_INET, SOCK_DGRAM, 0);
-      sockaddr_in a = loopback(0);
+      sockaddr_in a = loopbackAddress(0);
       bind(s, reinterpret_cast<sockaddr *>(&a), sizeof(a));
       socklen_t length = sizeof(a);
       getsockname(s, reinterpret_cast<sockaddr *>(&a), &length);
@@ -170,7 +146,7 @@ TEST_F(NetTest, AddressTextsParseAndPrintBack)
 
 TEST_F(NetTest, DefaultPortDoesNotFollowTheOpenedPort)
 {
-   ASSERT_TRUE(Net::openPort(freePort(SOCK_DGRAM)));
+   ASSERT_TRUE(Net::openPort(freeLoopbackPort(SOCK_DGRAM)));
    NetAddress address;
    ASSERT_TRUE(Net::stringToAddress("10.0.0.5", &address));
    EXPECT_EQ(address.type, U32(NetAddress::IPAddress));
@@ -197,7 +173,7 @@ TEST_F(NetTest, AddressesCompareByTypeNumberAndPort)
 TEST_F(NetTest, DatagramsBecomePacketEventsButNotTheProgramsOwn)
 {
    PrintCapture printed;
-   U16 port = freePort(SOCK_DGRAM);
+   U16 port = freeLoopbackPort(SOCK_DGRAM);
    ASSERT_TRUE(Net::openPort(port));
    EXPECT_TRUE(printed.has("UDP initialized on port " + std::to_string(port)));
 
@@ -208,7 +184,7 @@ TEST_F(NetTest, DatagramsBecomePacketEventsButNotTheProgramsOwn)
 
    U16 otherPort = 0;
    int other = plainUdp(&otherPort);
-   sockaddr_in target = loopback(port);
+   sockaddr_in target = loopbackAddress(port);
    sendto(other, "hello", 5, 0, reinterpret_cast<sockaddr *>(&target), sizeof(target));
    sendto(other, "", 0, 0, reinterpret_cast<sockaddr *>(&target), sizeof(target));
    std::string big(2000, 'x');
@@ -245,7 +221,7 @@ TEST_F(NetTest, PlaybackSendsNothingAndReturnsRecordedSockets)
 
    U16 otherPort = 0;
    int other = plainUdp(&otherPort);
-   ASSERT_TRUE(Net::openPort(freePort(SOCK_DGRAM)));
+   ASSERT_TRUE(Net::openPort(freeLoopbackPort(SOCK_DGRAM)));
    ASSERT_TRUE(Journal::startPlayback(path.c_str()));
    NetAddress peer;
    Net::stringToAddress(("127.0.0.1:" + std::to_string(otherPort)).c_str(), &peer);
@@ -264,7 +240,7 @@ TEST_F(NetTest, RecordingWritesTheSocketsItOpens)
 {
    std::string path = std::string(::testing::TempDir()) + "netRecord.jrn";
    ASSERT_TRUE(Journal::startRecording(path.c_str()));
-   NetSocket listening = Net::openListenPort(freePort(SOCK_STREAM));
+   NetSocket listening = Net::openListenPort(freeLoopbackPort(SOCK_STREAM));
    Journal::stop();
    ASSERT_NE(listening, InvalidSocket);
    ASSERT_TRUE(Journal::startPlayback(path.c_str()));
@@ -277,12 +253,12 @@ TEST_F(NetTest, RecordingWritesTheSocketsItOpens)
 
 TEST_F(NetTest, ListeningPortReportsAcceptsDataAndTheClose)
 {
-   U16 port = freePort(SOCK_STREAM);
+   U16 port = freeLoopbackPort(SOCK_STREAM);
    NetSocket listening = Net::openListenPort(port);
    ASSERT_NE(listening, InvalidSocket);
 
    int client = socket(AF_INET, SOCK_STREAM, 0);
-   sockaddr_in target = loopback(port);
+   sockaddr_in target = loopbackAddress(port);
    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr *>(&target), sizeof(target)), 0);
    ASSERT_TRUE(pump(game, [&] { return !game.accepts.empty(); }));
    const ConnectedAcceptEvent accepted = game.accepts[0];
@@ -308,15 +284,15 @@ TEST_F(NetTest, ListeningPortReportsAcceptsDataAndTheClose)
 
 TEST_F(NetTest, ConnectingReportsSuccessOrFailure)
 {
-   U16 port = freePort(SOCK_STREAM);
+   U16 port = freeLoopbackPort(SOCK_STREAM);
    int server = socket(AF_INET, SOCK_STREAM, 0);
-   sockaddr_in address = loopback(port);
+   sockaddr_in address = loopbackAddress(port);
    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
    listen(server, 4);
 
    NetSocket good = Net::openConnectTo(("ip:127.0.0.1:" + std::to_string(port)).c_str());
    ASSERT_NE(good, InvalidSocket);
-   NetSocket bad = Net::openConnectTo(("127.0.0.1:" + std::to_string(freePort(SOCK_STREAM))).c_str());
+   NetSocket bad = Net::openConnectTo(("127.0.0.1:" + std::to_string(freeLoopbackPort(SOCK_STREAM))).c_str());
    ASSERT_NE(bad, InvalidSocket);
    ASSERT_TRUE(pump(game, [&] { return game.notices.size() >= 2; }));
    for (const ConnectedNotifyEvent &notice : game.notices)
@@ -334,9 +310,9 @@ TEST_F(NetTest, ConnectingReportsSuccessOrFailure)
 
 TEST_F(NetTest, HostNamesAreLookedUpWithoutWaiting)
 {
-   U16 port = freePort(SOCK_STREAM);
+   U16 port = freeLoopbackPort(SOCK_STREAM);
    int server = socket(AF_INET, SOCK_STREAM, 0);
-   sockaddr_in address = loopback(port);
+   sockaddr_in address = loopbackAddress(port);
    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
    listen(server, 4);
 

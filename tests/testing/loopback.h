@@ -1,0 +1,49 @@
+// Test helper: plain BSD sockets on 127.0.0.1 for tests that play a network
+// client against the engine. Ports come from the system, never a fixed number,
+// so suites run side by side; a port from freeLoopbackPort is only free at the
+// moment it is asked for.
+#pragma once
+#include "platform/types.h"
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+/// The address of a port on 127.0.0.1 (port 0 lets bind pick one).
+inline sockaddr_in loopbackAddress(U16 port)
+{
+   sockaddr_in a;
+   memset(&a, 0, sizeof(a));
+   a.sin_family = AF_INET;
+   a.sin_port = htons(port);
+   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+   return a;
+}
+
+/// A port of the given socket type that nobody uses right now on 127.0.0.1.
+inline U16 freeLoopbackPort(int type = SOCK_STREAM)
+{
+   int s = socket(AF_INET, type, 0);
+   sockaddr_in a = loopbackAddress(0);
+   bind(s, reinterpret_cast<sockaddr *>(&a), sizeof(a));
+   socklen_t length = sizeof(a);
+   getsockname(s, reinterpret_cast<sockaddr *>(&a), &length);
+   close(s);
+   return ntohs(a.sin_port);
+}
+
+/// A TCP socket connected to the port on 127.0.0.1, or -1 when nothing
+/// accepted it (the socket is closed then).
+inline int connectLoopback(U16 port)
+{
+   int s = socket(AF_INET, SOCK_STREAM, 0);
+   sockaddr_in a = loopbackAddress(port);
+   if (connect(s, reinterpret_cast<sockaddr *>(&a), sizeof(a)) != 0)
+   {
+      close(s);
+      return -1;
+   }
+   return s;
+}
