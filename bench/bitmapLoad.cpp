@@ -9,6 +9,7 @@
 #include "core/stringTable.h"
 #include "dgl/bitmapResources.h"
 #include "dgl/gBitmap.h"
+#include "libraryDecode.h"
 
 #include <chrono>
 #include <cstdio>
@@ -16,9 +17,6 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
-
-#include <jpeglib.h>
-#include <png.h>
 
 namespace
 {
@@ -84,33 +82,6 @@ namespace
       return checksum;
    }
 
-   // One file; its middle byte, or 0 when it does not decode.
-   U8 libpngDecode(FILE *file, std::vector<U8> &pixels, std::vector<png_bytep> &rows)
-   {
-      png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-      png_infop info = png_create_info_struct(png);
-      if (setjmp(png_jmpbuf(png)))
-      {
-         png_destroy_read_struct(&png, &info, nullptr);
-         return 0;
-      }
-      png_init_io(png, file);
-      png_read_info(png, info);
-      png_set_strip_16(png);
-      png_set_expand(png);
-      png_read_update_info(png, info);
-      const size_t rowBytes = png_get_rowbytes(png, info);
-      const U32 height = png_get_image_height(png, info);
-      pixels.assign(rowBytes * height, 0);
-      rows.resize(height);
-      for (U32 y = 0; y < height; y++)
-         rows[y] = pixels.data() + y * rowBytes;
-      png_read_image(png, rows.data());
-      png_read_end(png, nullptr);
-      png_destroy_read_struct(&png, &info, nullptr);
-      return pixels[pixels.size() / 2];
-   }
-
    U64 libpngLoad()
    {
       U64 checksum = 0;
@@ -119,7 +90,9 @@ namespace
          FILE *file = std::fopen(fileName(".png", i).c_str(), "rb");
          std::vector<U8> pixels;
          std::vector<png_bytep> rows;
-         checksum += libpngDecode(file, pixels, rows);
+         U32 width = 0, height = 0;
+         if (libpngDecode(file, pixels, rows, width, height))
+            checksum += pixels[pixels.size() / 2];
          std::fclose(file);
       }
       return checksum;
@@ -131,22 +104,9 @@ namespace
       for (int i = 0; i < FileCount; i++)
       {
          FILE *file = std::fopen(fileName(".jpg", i).c_str(), "rb");
-         jpeg_decompress_struct info;
-         jpeg_error_mgr errors;
-         info.err = jpeg_std_error(&errors);
-         jpeg_create_decompress(&info);
-         jpeg_stdio_src(&info, file);
-         jpeg_read_header(&info, TRUE);
-         jpeg_start_decompress(&info);
-         const size_t rowBytes = size_t(info.output_width) * info.output_components;
-         std::vector<U8> pixels(rowBytes * info.output_height);
-         while (info.output_scanline < info.output_height)
-         {
-            JSAMPROW row = pixels.data() + info.output_scanline * rowBytes;
-            jpeg_read_scanlines(&info, &row, 1);
-         }
-         jpeg_finish_decompress(&info);
-         jpeg_destroy_decompress(&info);
+         std::vector<U8> pixels;
+         U32 width = 0, height = 0;
+         libjpegDecode(file, pixels, width, height);
          std::fclose(file);
          checksum += pixels[pixels.size() / 2];
       }

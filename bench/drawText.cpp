@@ -3,6 +3,7 @@
 // is one) and microseconds per character.
 //
 //    build-rel/bench/bench_drawText
+#include "benchWindow.h"
 #include "console/console.h"
 #include "core/resManager.h"
 #include "core/scratchArena.h"
@@ -32,17 +33,8 @@ int main()
    Con::init();
    ScratchArena::init();
    Platform::init();
-   Con::setVariableBool("$pref::Video::allowOpenGL", true);
-   Con::setVariableString("$pref::Video::displayDevice", "OpenGL");
-   Con::setVariableString("$pref::Video::resolution", "800 600 32");
-   Con::setVariableBool("$DisableSystemProfiling", true);
-   Con::setLogMode(0);
-   Platform::initWindow(800, 600, "Text");
-   if (!Video::getCurrentDevice())
-   {
-      printf("no OpenGL device\n");
+   if (!openBenchWindow("Text"))
       return 1;
-   }
    ResourceManager::createGlobal();
    TextureManager::create();
    {

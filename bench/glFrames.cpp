@@ -4,6 +4,7 @@
 //
 //    build-rel/bench/bench_glFrames
 #include "benchEngineProcess.h"
+#include "benchWindow.h"
 #include "console/console.h"
 #include "core/stringTable.h"
 #include "platform/platformGL.h"
@@ -23,17 +24,8 @@ namespace
       StringTable::createGlobal();
       Con::init();
       Platform::init();
-      Con::setVariableBool("$pref::Video::allowOpenGL", true);
-      Con::setVariableString("$pref::Video::displayDevice", "OpenGL");
-      Con::setVariableString("$pref::Video::resolution", "800 600 32");
-      Con::setVariableBool("$DisableSystemProfiling", true);
-      Con::setLogMode(0);
-      Platform::initWindow(800, 600, "Frames");
-      if (!Video::getCurrentDevice())
-      {
-         printf("no OpenGL device\n");
+      if (!openBenchWindow("Frames"))
          return;
-      }
       const int Frames = 500;
       auto start = std::chrono::steady_clock::now();
       for (int i = 0; i < Frames; i++)

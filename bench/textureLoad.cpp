@@ -11,6 +11,7 @@
 #include "core/stringTable.h"
 #include "dgl/gBitmap.h"
 #include "dgl/textureManager.h"
+#include "libraryDecode.h"
 #include "platform/platformProcess.h"
 #include "platform/platformWindow.h"
 
@@ -23,9 +24,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-#include <jpeglib.h>
-#include <png.h>
 
 namespace
 {
@@ -107,33 +105,6 @@ namespace
       names.push_back(name);
    }
 
-   bool libpngDecode(FILE *file, std::vector<U8> &pixels, std::vector<png_bytep> &rows, U32 &width, U32 &height)
-   {
-      png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-      png_infop info = png_create_info_struct(png);
-      if (setjmp(png_jmpbuf(png)))
-      {
-         png_destroy_read_struct(&png, &info, nullptr);
-         return false;
-      }
-      png_init_io(png, file);
-      png_read_info(png, info);
-      png_set_strip_16(png);
-      png_set_expand(png);
-      png_read_update_info(png, info);
-      const size_t rowBytes = png_get_rowbytes(png, info);
-      width = png_get_image_width(png, info);
-      height = png_get_image_height(png, info);
-      pixels.assign(rowBytes * height, 0);
-      rows.resize(height);
-      for (U32 y = 0; y < height; y++)
-         rows[y] = pixels.data() + y * rowBytes;
-      png_read_image(png, rows.data());
-      png_read_end(png, nullptr);
-      png_destroy_read_struct(&png, &info, nullptr);
-      return true;
-   }
-
    void libraryPng()
    {
       std::vector<GLuint> names;
@@ -158,23 +129,10 @@ namespace
       for (int i = 0; i < FileCount; i++)
       {
          FILE *file = std::fopen(fileName(".jpg", i).c_str(), "rb");
-         jpeg_decompress_struct info;
-         jpeg_error_mgr errors;
-         info.err = jpeg_std_error(&errors);
-         jpeg_create_decompress(&info);
-         jpeg_stdio_src(&info, file);
-         jpeg_read_header(&info, TRUE);
-         jpeg_start_decompress(&info);
-         const size_t rowBytes = size_t(info.output_width) * info.output_components;
-         std::vector<U8> pixels(rowBytes * info.output_height);
-         while (info.output_scanline < info.output_height)
-         {
-            JSAMPROW row = pixels.data() + info.output_scanline * rowBytes;
-            jpeg_read_scanlines(&info, &row, 1);
-         }
-         jpeg_finish_decompress(&info);
-         uploadRGB(pixels, info.output_width, info.output_height, names);
-         jpeg_destroy_decompress(&info);
+         std::vector<U8> pixels;
+         U32 width = 0, height = 0;
+         libjpegDecode(file, pixels, width, height);
+         uploadRGB(pixels, width, height, names);
          std::fclose(file);
       }
       glFinish();
