@@ -163,23 +163,32 @@ void ClippedPolyList::addPolyVertex(U32 index)
       indices.pushBack(index);
 }
 
+ClipOutcome clipOpenPolygon(const Plane3F &plane, const Point3F &normal, Vector<ClippedPolyList::Vertex> &vertices,
+                            Vector<U32> &indices, U32 vertexStart, const Vector<Plane3F> &clipPlanes,
+                            U32 &vertexCount)
+{
+   if (mathDot(plane.getNormal(), normal) > 0.0f)
+   {
+      indices.resize(vertexStart);
+      return ClipOutcome::Dropped;
+   }
+   // A polygon without corners puts nothing inside the region.
+   if (indices.size() == vertexStart)
+      return ClipOutcome::NoCorners;
+   U32 count = 0;
+   if (!clipPolygonRing(vertices, indices, vertexStart, clipPlanes, count))
+      return ClipOutcome::Dropped;
+   vertexCount = count;
+   return ClipOutcome::Kept;
+}
+
 void ClippedPolyList::endPoly()
 {
    if (polygons.empty())
       return;
    Poly &poly = polygons.last();
-   if (mathDot(poly.plane.getNormal(), normal) > 0.0f)
-   {
-      indices.resize(poly.vertexStart);
-      polygons.popBack();
-      return;
-   }
-   if (indices.size() == poly.vertexStart)
-      return;
-   U32 count = 0;
-   if (clipPolygonRing(vertices, indices, poly.vertexStart, clipPlanes, count))
-      poly.vertexCount = count;
-   else
+   if (clipOpenPolygon(poly.plane, normal, vertices, indices, poly.vertexStart, clipPlanes, poly.vertexCount) ==
+       ClipOutcome::Dropped)
       polygons.popBack();
 }
 

@@ -66,3 +66,18 @@ U32 clipPlaneMask(const Vector<Plane3F> &clipPlanes, const Point3F &p);
 // false when the polygon lies outside (indices is cut back to vertexStart).
 bool clipPolygonRing(Vector<ClippedPolyList::Vertex> &vertices, Vector<U32> &indices, U32 vertexStart,
                      const Vector<Plane3F> &clipPlanes, U32 &vertexCount);
+
+// What endPoly made of the open polygon.
+enum class ClipOutcome
+{
+   Dropped,   // facing along the normal or outside; indices cut back to vertexStart
+   NoCorners, // nothing to clip; left as it is
+   Kept,      // clipped, vertexCount holds its ring length
+};
+
+// The endPoly step shared by the clipping lists: drops the open polygon at
+// indices[vertexStart..] when plane faces along a non-zero normal, else
+// clips its ring to the region. The caller pops a dropped polygon.
+ClipOutcome clipOpenPolygon(const Plane3F &plane, const Point3F &normal, Vector<ClippedPolyList::Vertex> &vertices,
+                            Vector<U32> &indices, U32 vertexStart, const Vector<Plane3F> &clipPlanes,
+                            U32 &vertexCount);

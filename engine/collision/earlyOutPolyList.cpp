@@ -77,23 +77,12 @@ void EarlyOutPolyList::endPoly()
    if (earlyOut || polygons.empty())
       return;
    ConcretePolyList::Poly &poly = polygons.last();
-   if (mathDot(poly.plane.getNormal(), normal) > 0.0f)
-   {
-      indices.resize(poly.vertexStart);
+   ClipOutcome outcome =
+      clipOpenPolygon(poly.plane, normal, vertices, indices, poly.vertexStart, clipPlanes, poly.vertexCount);
+   if (outcome == ClipOutcome::Dropped)
       polygons.popBack();
-      return;
-   }
-   // A polygon without corners puts nothing inside the region.
-   if (indices.size() == poly.vertexStart)
-      return;
-   U32 count = 0;
-   if (clipPolygonRing(vertices, indices, poly.vertexStart, clipPlanes, count))
-   {
-      poly.vertexCount = count;
+   else if (outcome == ClipOutcome::Kept)
       earlyOut = true;
-   }
-   else
-      polygons.popBack();
 }
 
 const Plane3F &EarlyOutPolyList::getPlaneByIndex(U32 index)
