@@ -11,6 +11,7 @@
 #include "platform/platformNet.h"
 #include "platform/platformTime.h"
 #include "sim/netConnection.h"
+#include "testing/loopback.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -67,15 +68,7 @@ namespace
 
    int boundSocket(U16 *port)
    {
-      int s = socket(AF_INET, SOCK_DGRAM, 0);
-      sockaddr_in a;
-      memset(&a, 0, sizeof(a));
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      bind(s, reinterpret_cast<sockaddr *>(&a), sizeof(a));
-      socklen_t length = sizeof(a);
-      getsockname(s, reinterpret_cast<sockaddr *>(&a), &length);
-      *port = ntohs(a.sin_port);
+      int s = boundLoopbackSocket(SOCK_DGRAM, port);
       return s;
    }
 

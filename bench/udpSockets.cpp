@@ -6,6 +6,7 @@
 #include "core/stringTable.h"
 #include "platform/gameInterface.h"
 #include "platform/platformNet.h"
+#include "testing/loopback.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -31,28 +32,10 @@ namespace
 
    int boundSocket(U16 *port)
    {
-      int s = socket(AF_INET, SOCK_DGRAM, 0);
-      sockaddr_in a;
-      memset(&a, 0, sizeof(a));
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      bind(s, reinterpret_cast<sockaddr *>(&a), sizeof(a));
-      socklen_t length = sizeof(a);
-      getsockname(s, reinterpret_cast<sockaddr *>(&a), &length);
-      *port = ntohs(a.sin_port);
+      int s = boundLoopbackSocket(SOCK_DGRAM, port);
       int size = 1 << 20;
       setsockopt(s, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
       return s;
-   }
-
-   sockaddr_in loopback(U16 port)
-   {
-      sockaddr_in a;
-      memset(&a, 0, sizeof(a));
-      a.sin_family = AF_INET;
-      a.sin_port = htons(port);
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      return a;
    }
 
    double seconds(std::chrono::steady_clock::time_point start)
@@ -80,7 +63,7 @@ namespace
       char text[64];
       snprintf(text, sizeof(text), "127.0.0.1:%d", peerPort);
       Net::stringToAddress(text, &peerAddress);
-      sockaddr_in engineAddress = loopback(enginePort);
+      sockaddr_in engineAddress = loopbackAddress(enginePort);
       U8 payload[Bytes];
       memset(payload, 0x5A, sizeof(payload));
 
@@ -110,7 +93,7 @@ namespace
       U16 portA = 0, portB = 0;
       int a = boundSocket(&portA);
       int b = boundSocket(&portB);
-      sockaddr_in toA = loopback(portA), toB = loopback(portB);
+      sockaddr_in toA = loopbackAddress(portA), toB = loopbackAddress(portB);
       char payload[Bytes];
       memset(payload, 0x5A, sizeof(payload));
       auto start = std::chrono::steady_clock::now();

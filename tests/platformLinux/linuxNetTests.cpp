@@ -46,18 +46,6 @@ namespace
       std::vector<ConnectedNotifyEvent> notices;
    };
 
-   /// A plain UDP socket on a port of its own.
-   int plainUdp(U16 *port)
-   {
-      int s = socket(AF_INET, SOCK_DGRAM, 0);
-      sockaddr_in a = loopbackAddress(0);
-      bind(s, reinterpret_cast<sockaddr *>(&a), sizeof(a));
-      socklen_t length = sizeof(a);
-      getsockname(s, reinterpret_cast<sockaddr *>(&a), &length);
-      *port = ntohs(a.sin_port);
-      return s;
-   }
-
    /// Runs network processing and event dispatch until done() or 3 s.
    bool pump(NetGame &game, const std::function<bool()> &done)
    {
@@ -183,7 +171,7 @@ TEST_F(NetTest, DatagramsBecomePacketEventsButNotTheProgramsOwn)
    EXPECT_EQ(Net::sendto(self, reinterpret_cast<const U8 *>("own"), 3), NoError);
 
    U16 otherPort = 0;
-   int other = plainUdp(&otherPort);
+   int other = boundLoopbackSocket(SOCK_DGRAM, &otherPort);
    sockaddr_in target = loopbackAddress(port);
    sendto(other, "hello", 5, 0, reinterpret_cast<sockaddr *>(&target), sizeof(target));
    sendto(other, "", 0, 0, reinterpret_cast<sockaddr *>(&target), sizeof(target));
@@ -220,7 +208,7 @@ TEST_F(NetTest, PlaybackSendsNothingAndReturnsRecordedSockets)
    Journal::stop();
 
    U16 otherPort = 0;
-   int other = plainUdp(&otherPort);
+   int other = boundLoopbackSocket(SOCK_DGRAM, &otherPort);
    ASSERT_TRUE(Net::openPort(freeLoopbackPort(SOCK_DGRAM)));
    ASSERT_TRUE(Journal::startPlayback(path.c_str()));
    NetAddress peer;

@@ -4,6 +4,7 @@
 #include "math/mathRandom.h"
 #include "platform/platformNet.h"
 #include "platform/platformTime.h"
+#include "testing/loopback.h"
 #include "testing/printCapture.h"
 
 #include "platform/gameInterface.h"
@@ -368,15 +369,7 @@ namespace
 
    int relaySocket(U16 *port)
    {
-      int s = socket(AF_INET, SOCK_DGRAM, 0);
-      sockaddr_in a;
-      memset(&a, 0, sizeof(a));
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      bind(s, reinterpret_cast<sockaddr *>(&a), sizeof(a));
-      socklen_t length = sizeof(a);
-      getsockname(s, reinterpret_cast<sockaddr *>(&a), &length);
-      *port = ntohs(a.sin_port);
+      int s = boundLoopbackSocket(SOCK_DGRAM, port);
       fcntl(s, F_SETFL, O_NONBLOCK);
       return s;
    }
@@ -397,11 +390,7 @@ namespace
       }
       if (held.size() >= 2 && random.nextFloat() < 0.3f)
          std::swap(held[0], held[1]);   // reordered
-      sockaddr_in engine;
-      memset(&engine, 0, sizeof(engine));
-      engine.sin_family = AF_INET;
-      engine.sin_port = htons(enginePort);
-      engine.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      sockaddr_in engine = loopbackAddress(enginePort);
       // One may wait a round, so that it overtakes nothing or is overtaken.
       size_t keep = held.size() > 1 && random.nextFloat() < 0.3f ? 1 : 0;
       for (size_t i = 0; i + keep < held.size(); i++)

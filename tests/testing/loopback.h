@@ -22,16 +22,25 @@ inline sockaddr_in loopbackAddress(U16 port)
    return a;
 }
 
-/// A port of the given socket type that nobody uses right now on 127.0.0.1.
-inline U16 freeLoopbackPort(int type = SOCK_STREAM)
+/// A socket of the given type bound to a port the system picks on
+/// 127.0.0.1; the port goes to *port.
+inline int boundLoopbackSocket(int type, U16 *port)
 {
    int s = socket(AF_INET, type, 0);
    sockaddr_in a = loopbackAddress(0);
    bind(s, reinterpret_cast<sockaddr *>(&a), sizeof(a));
    socklen_t length = sizeof(a);
    getsockname(s, reinterpret_cast<sockaddr *>(&a), &length);
-   close(s);
-   return ntohs(a.sin_port);
+   *port = ntohs(a.sin_port);
+   return s;
+}
+
+/// A port of the given socket type that nobody uses right now on 127.0.0.1.
+inline U16 freeLoopbackPort(int type = SOCK_STREAM)
+{
+   U16 port = 0;
+   close(boundLoopbackSocket(type, &port));
+   return port;
 }
 
 /// A TCP socket connected to the port on 127.0.0.1, or -1 when nothing
