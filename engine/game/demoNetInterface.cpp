@@ -1,10 +1,12 @@
 #include "game/demoNetInterface.h"
+#include "game/net/serverQuery.h"
 
 namespace
 {
    DemoNetInterface demoNetInterface;
 }
 
-void DemoNetInterface::handleInfoPacket(const NetAddress &, U8, BitStream *)
+void DemoNetInterface::handleInfoPacket(const NetAddress &address, U8 packetType, BitStream *stream)
 {
+   ServerQuery::handleInfoPacket(address, packetType, stream);
 }
