@@ -1,5 +1,10 @@
 #include "sim/netStringTable.h"
 #include "core/stringTable.h"
+#include "console/simTestFixture.h"
+#include "testing/printCapture.h"
+
+#include <cstdio>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -46,4 +51,96 @@ TEST_F(NetStringTableTest, TheTableGrowsAndKeepsEveryId)
       EXPECT_EQ(NetStringTable::get()->lookupString(ids[i]), "tag" + std::to_string(i));
       EXPECT_EQ(NetStringTable::internGlobal(("tag" + std::to_string(i)).c_str()), ids[i]);
    }
+}
+
+namespace
+{
+   class TaggedStringScriptTest : public SimTest
+   {
+   protected:
+      void SetUp() override
+      {
+         SimTest::SetUp();
+         NetStringTable::destroy();
+         NetStringTable::create();
+      }
+      void TearDown() override
+      {
+         NetStringTable::destroy();
+         SimTest::TearDown();
+      }
+      static U32 idOf(const std::string &tag) { return U32(std::stoul(tag.substr(1))); }
+   };
+}
+
+TEST_F(TaggedStringScriptTest, ScriptReferencesFreeTheEntryAndReportAnExtraRelease)
+{
+   std::string first = call({"addTaggedString", "hello"});
+   std::string second = call({"addTaggedString", "hello"});
+   ASSERT_EQ(first[0], '\x01');
+   EXPECT_EQ(first, second);
+   U32 id = idOf(first);
+   NetStringTable *table = NetStringTable::get();
+   EXPECT_EQ(table->getScriptReferenceCount(id), 2u);
+   EXPECT_EQ(table->getReferenceCount(id), 0u);
+   EXPECT_EQ(call({"getTaggedString", first.c_str()}), "hello");
+   call({"removeTaggedString", first.c_str()});
+   call({"removeTaggedString", first.c_str()});
+   EXPECT_EQ(table->getText(id), nullptr);   // freed with its text
+   EXPECT_EQ(call({"getTaggedString", first.c_str()}), "");
+   {
+      PrintCapture capture;
+      call({"removeTaggedString", first.c_str()});   // nothing holds it: silent
+      EXPECT_FALSE(capture.hasError("removeTaggedString failed!"));
+   }
+   // An ordinary reference holds it: the extra script release is reported.
+   U32 held = NetStringTable::internGlobal("held");
+   char tag[16];
+   snprintf(tag, sizeof(tag), "\x01%u", held);
+   PrintCapture capture;
+   call({"removeTaggedString", tag});
+   EXPECT_TRUE(capture.hasError("removeTaggedString failed!  Ref count is already 0 for string: held"));
+   EXPECT_STREQ(table->getText(held), "held");
+   // Ids outside the table do nothing.
+   call({"removeTaggedString", "\x01" "99999"});
+   EXPECT_EQ(call({"getTaggedString", "\x01" "99999"}), "");
+   EXPECT_EQ(call({"getTaggedString", "\x01" "-4"}), "");
+}
+
+TEST_F(TaggedStringScriptTest, FreedIdsAreReusedAndTheirTextsLeaveTheBuckets)
+{
+   NetStringTable *table = NetStringTable::get();
+   U32 a = table->intern("alpha");
+   table->release(a);
+   U32 b = table->intern("beta");
+   EXPECT_EQ(b, a);
+   EXPECT_STREQ(table->getText(b), "beta");
+   U32 again = table->intern("alpha");
+   EXPECT_NE(again, b);
+   EXPECT_EQ(table->getReferenceCount(again), 1u);
+}
+
+TEST_F(TaggedStringScriptTest, BuildTaggedStringStopsAtAMissingArgument)
+{
+   std::string format = call({"addTaggedString", "%1 hit %2"});
+   EXPECT_EQ(call({"buildTaggedString", format.c_str(), "a"}), "a hit ");
+   EXPECT_EQ(call({"buildTaggedString", format.c_str(), "a", "b"}), "a hit b");
+   std::string big(400, 'x');
+   EXPECT_EQ(call({"buildTaggedString", format.c_str(), big.c_str(), big.c_str()}), big + " hit ");
+}
+
+TEST_F(TaggedStringScriptTest, ExpansionFillsTheNineArgumentsAndTaggedOnesGiveTheirText)
+{
+   NetStringTable *table = NetStringTable::get();
+   U32 id = table->intern("%1-%2-%3-%4-%5-%6-%7-%8-%9 %x");
+   const char *arguments[] = {"1", "2", "3", "4", "5", "6", "7", "8", "\x01" "12 nine"};
+   char buffer[128];
+   NetStringTable::expandTaggedString(id, buffer, sizeof(buffer), arguments, 9);
+   EXPECT_EQ(std::string(buffer), "\x01" + std::to_string(id) + " 1-2-3-4-5-6-7-8-nine %x");
+   NetStringTable::expandTaggedString(id, buffer, sizeof(buffer), arguments, 2);
+   EXPECT_EQ(std::string(buffer), "\x01" + std::to_string(id) + " 1-2------- %x");
+   NetStringTable::expandTaggedString(9999, buffer, sizeof(buffer), arguments, 0);
+   EXPECT_EQ(std::string(buffer), "\x01" "9999 <NULL>");
+   NetStringTable::expandTaggedString(id, buffer, 6, arguments, 9);
+   EXPECT_EQ(strlen(buffer), 5u);
 }
