@@ -20,7 +20,7 @@ namespace
 }
 
 PathManager::PathManager(bool isServer)
-   : mIsServer(isServer)
+   : mIsServer(isServer), mGeneration(0)
 {
 }
 
@@ -63,6 +63,7 @@ void PathManager::clearPaths()
    for (PathEntry *entry : mPaths)
       delete entry;
    mPaths.clear();
+   mGeneration++;
 }
 
 U32 PathManager::pathDuration(U32 index) const

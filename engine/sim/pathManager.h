@@ -51,6 +51,8 @@ public:
    void updatePath(U32 index, const Vector<Point3F> &positions, const Vector<QuaternionF> &rotations,
                    const Vector<S32> &msToNext, const Vector<U32> &smoothingTypes);
    void clearPaths();
+   /// Grows with every clearPaths: an id handed out before names nothing.
+   U32 getGeneration() const { return mGeneration; }
    U32 getPathCount() const { return mPaths.size(); }
    const PathEntry *getPath(U32 index) const { return index < mPaths.size() ? mPaths[index] : nullptr; }
    /// Total time of the path (0 for an index past the entries).
@@ -67,6 +69,7 @@ public:
 
 private:
    bool mIsServer;
+   U32 mGeneration;
    Vector<PathEntry *> mPaths;
 };
 
