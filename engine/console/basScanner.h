@@ -17,11 +17,6 @@
 
 namespace BasScanner
 {
-   void setScanBuffer(const char* text, const char* fileName);
-   void restart(void* input);
-   const char* currentFile();
-   S32 currentLine();
-
    S32 lex();
 
    void syntaxError(const char* reason);

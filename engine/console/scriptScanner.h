@@ -14,9 +14,6 @@
 namespace ScriptScanner
 {
    void setScanBuffer(const char* text, const char* fileName);
-   void restart(void* input);
-   const char* currentFile();
-   S32 currentLine();
 
    S32 lex();
 
