@@ -543,3 +543,122 @@ TEST_F(NetInterfaceTest, DeletingAPendingConnectionTakesItOffTheList)
    EXPECT_EQ(router->getPendingConnectionCount(), 0u);
    serve(20000, 500);   // nothing left to resend or time out
 }
+
+//------------------------------------------------------------------------------
+// Two processes over UDP on 127.0.0.1
+
+namespace
+{
+   /// Counts what its packets carried; each body is a 16-bit number.
+   class TwoProcessConnection : public NetConnection
+   {
+      DeclareConsoleClass(TwoProcessConnection, NetConnection);
+
+   public:
+      bool canRemoteCreate() override { return true; }
+      bool onAdd() override
+      {
+         if (!NetConnection::onAdd())
+            return false;
+         Sim::getRootGroup()->addObject(this);
+         created++;
+         return true;
+      }
+      void onRemove() override
+      {
+         removed++;
+         NetConnection::onRemove();
+      }
+      void onConnectionEstablished(bool) override { established = true; }
+      void onDisconnect(const char *) override { disconnects++; }
+      void writePacketBody(BitStream &stream, PacketNote *) override { stream.writeUInt(++written, 16); }
+      void readPacketBody(BitStream &stream) override
+      {
+         stream.readUInt(16);
+         bodies++;
+      }
+      void onPacketDelivered(PacketNote *) override { delivered++; }
+
+      U32 written = 0;
+      U32 delivered = 0;
+      bool established = false;
+      static inline U32 bodies = 0, created = 0, removed = 0, disconnects = 0;
+   };
+
+   /// One frame of either side: time, sends, datagrams, time-outs.
+   void frame(RoutingGame &game)
+   {
+      Platform::advanceTime(2);
+      Sim::advanceTime(2);
+      NetConnection::processServerSide();
+      NetConnection::processClientSide();
+      Net::process();
+      game.processEvents();
+      GNet->serviceTimeouts();
+      usleep(500);
+   }
+}
+
+ImplementConsoleClass(TwoProcessConnection);
+
+TEST_F(NetInterfaceTest, TwoProcessesConnectTalkDisconnectAndReconnect)
+{
+   // The fixture's port is the client's; the server process takes its own.
+   int probe = openSocket(&strangerPort);
+   close(probe);
+   U16 serverPort = strangerPort;
+   int report[2];
+   ASSERT_EQ(pipe(report), 0);
+   pid_t server = fork();
+   if (server == 0)
+   {
+      close(report[0]);
+      Net::shutdown();
+      Net::init();
+      Net::openPort(serverPort);
+      RoutingGame serverGame;
+      // Runs until the client's last disconnect, at most 20 seconds.
+      for (int i = 0; i < 8000 && TwoProcessConnection::disconnects == 0; i++)
+         frame(serverGame);
+      char text[128];
+      int length = snprintf(text, sizeof(text), "created %u removed %u disconnects %u bodies>50 %d",
+                            TwoProcessConnection::created, TwoProcessConnection::removed,
+                            TwoProcessConnection::disconnects, TwoProcessConnection::bodies > 50);
+      ssize_t written = write(report[1], text, size_t(length));
+      _exit(written == length ? 0 : 1);
+   }
+   close(report[1]);
+
+   NetAddress serverAddress;
+   Net::stringToAddress(("127.0.0.1:" + std::to_string(serverPort)).c_str(), &serverAddress);
+   auto connect = [&] {
+      TwoProcessConnection *client = new TwoProcessConnection;
+      EXPECT_TRUE(client->registerObject());
+      client->connect(serverAddress);
+      // The server process may still be opening its port: resends cover that.
+      for (int i = 0; i < 4000 && !client->established; i++)
+         frame(game);
+      EXPECT_TRUE(client->established);
+      for (int i = 0; i < 400; i++)
+         frame(game);
+      EXPECT_GT(client->delivered, 50u);
+      return client;
+   };
+
+   // The first connection is dropped without a word; the second, with a
+   // higher sequence from the same address, replaces it on the server.
+   TwoProcessConnection *first = connect();
+   first->deleteObject();
+   TwoProcessConnection *second = connect();
+   router->sendDisconnectPacket(second, "bye");
+   second->deleteObject();
+
+   int status = 0;
+   waitpid(server, &status, 0);
+   char text[128] = {};
+   ssize_t got = read(report[0], text, sizeof(text) - 1);
+   close(report[0]);
+   ASSERT_GT(got, 0);
+   EXPECT_STREQ(text, "created 2 removed 2 disconnects 1 bodies>50 1");
+   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
