@@ -1,6 +1,6 @@
 // Fuzzes a connection's event stream reader: the bytes after the first are a
-// packet's event stream (every event class registered, the fuzzer's own
-// among them), read at a client or a server as the first byte says; the
+// packet's event stream (every event class registered: the string mapping
+// and remote command events and the fuzzer's own), read at a client or a server as the first byte says; the
 // same bytes are then read as a recorded event state. Checks that the
 // waiting events stay bounded and in order and that every event built is
 // deleted with the connection.
@@ -91,6 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
    }
    if (data[0] & 1)
       connection->setIsConnectionToServer();
+   // With a string table the engine's string and remote command events
+   // find their mappings.
+   if (data[0] & 2)
+      connection->setTranslatesStrings(true);
    U8 buffer[1500];
    memcpy(buffer, data + 1, size - 1);
    for (int pass = 0; pass < 2; pass++)

@@ -114,6 +114,7 @@ NetConnection::~NetConnection()
       delete note;
    }
    clearEvents();
+   setTranslatesStrings(false);
    if (smLocalClientConnection == this)
       smLocalClientConnection = nullptr;
 }
@@ -140,6 +141,7 @@ void NetConnection::onRemove()
    removeFromAddressTable();
    // Whatever is still in flight counts as lost, so that what it carried
    // goes back to its queues.
+   mRemoving = true;
    while (mNotesHead)
       onPacketNotify(false);
    clearEvents();

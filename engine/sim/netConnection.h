@@ -28,6 +28,7 @@
 #include "sim/connectionProtocol.h"
 
 class BitStream;
+class ConnectionStringTable;
 class NetEvent;
 class NetObject;
 struct EventNote;
@@ -135,6 +136,24 @@ public:
    S32 getNextSendEventSequence() const { return mNextSendEventSequence; }
    S32 getNextReceiveEventSequence() const { return mNextReceiveEventSequence; }
    S32 getLastAckedEventSequence() const { return mLastAckedEventSequence; }
+   // Tagged strings (connectionStringTable.cpp).
+   /// Turns the connection's string table on (made once) or off.
+   void setTranslatesStrings(bool translates);
+   ConnectionStringTable *getStringTable() const { return mStringTable; }
+   bool isRemoving() const { return mRemoving; }
+   /// Maps a tagged text's string into the table (queuing its mapping).
+   void validateSendString(const char *text);
+   /// A remote command argument: kind (2 bits), then nothing, the text, a
+   /// 5-bit string index or an integer (see the table beside them).
+   void packString(BitStream &stream, const char *text);
+   void unpackString(BitStream &stream, char buffer[256]);
+   void packTaggedStringHandle(BitStream &stream, U32 id);
+   /// The string id read, with one reference the caller releases (0: none).
+   U32 unpackTaggedStringHandle(BitStream &stream);
+   /// The client's connection to its server, for "commandToServer".
+   static NetConnection *getServerConnection() { return smServerConnection; }
+   static void setServerConnection(NetConnection *connection) { smServerConnection = connection; }
+
    /// While the scene is scoped for this connection: the object is in
    /// scope. Ghosting fills it in.
    virtual void markInScope(NetObject *object);
@@ -235,6 +254,8 @@ protected:
    S32 mNextReceiveEventSequence = 0;
    S32 mLastAckedEventSequence = -1;
    bool mSendingEvents = true;
+   ConnectionStringTable *mStringTable = nullptr;
+   bool mRemoving = false;
 
 private:
    static void sendPass(bool clientSide);
@@ -253,5 +274,6 @@ private:
    static NetConnection *smConnectionList;
    static NetConnection *smAddressTable[AddressTableSize];
    static NetConnection *smLocalClientConnection;
+   static inline SimObjectRef<NetConnection> smServerConnection;
    static char smPacketError[PacketErrorBytes];
 };
