@@ -22,6 +22,14 @@ struct ColorF
 
    // Each channel to [0, 1], in place.
    void clamp();
+   // This colour becomes a (1 - t) + b t, channel by channel.
+   void interpolate(const ColorF &a, const ColorF &b, F32 t)
+   {
+      red = a.red * (1.0f - t) + b.red * t;
+      green = a.green * (1.0f - t) + b.green * t;
+      blue = a.blue * (1.0f - t) + b.blue * t;
+      alpha = a.alpha * (1.0f - t) + b.alpha * t;
+   }
    ColorI toColorI() const;
 };
 

@@ -6,6 +6,8 @@
 #include "math/mathRoutineTable.h"
 #include "math/mathTypes.h"
 #include "platform/platformAssert.h"
+#include "platform/platformTime.h"
+#include "platform/profiler.h"
 #include "sceneGraph/sceneGraph.h"
 
 #include <cmath>
@@ -99,6 +101,82 @@ void SceneObject::resumeCollision()
 {
    if (mCollisionDisableCount > 0)
       mCollisionDisableCount--;
+}
+
+bool SceneObject::sampleAmbientLight(const RayHit &, ColorF &)
+{
+   return false;
+}
+
+bool SceneObject::getLightingAmbientColor(ColorF *colour)
+{
+   PROFILE_SCOPE(GetLightingAmbientColor);
+   LightingCache &cache = mLightingCache;
+   if (cache.dirty)
+   {
+      cache.dirty = false;
+      cache.valid = false;
+      Container *container = getContainer();
+      if (container)
+      {
+         Point3F start = mRenderWorldBox.getCenter();
+         Point3F end = start.minus(Point3F(0.0f, 0.0f, AmbientRayLength));
+         RayHit hit;
+         suspendCollision();
+         bool found = container->castRay(start, end, AmbientSurfaceTypes, &hit);
+         resumeCollision();
+         SceneObject *surface = found ? dynamic_cast<SceneObject *>(hit.object) : nullptr;
+         if (surface && std::isfinite(hit.point.x) && std::isfinite(hit.point.y) && std::isfinite(hit.point.z))
+         {
+            ColorF sampled = cache.sampled;
+            if (surface->sampleAmbientLight(hit, sampled))
+            {
+               cache.sampled = sampled;
+               cache.valid = true;
+            }
+         }
+      }
+   }
+
+   if (!cache.valid)
+   {
+      cache.blending = false;
+      *colour = cache.current;
+      return true;
+   }
+
+   ColorF target = mReceiveLMLighting ? cache.sampled : ColorF(0.0f, 0.0f, 0.0f, 1.0f);
+   U32 now = Platform::getVirtualMilliseconds();
+   ColorF next = target;
+   if (cache.blending)
+   {
+      // Per elapsed millisecond, so that calls every frame still move.
+      F32 step = (F32)(U32)(now - cache.blendTime) * AmbientBlendPerMs;
+      next = cache.current;
+      F32 *channels[3] = {&next.red, &next.green, &next.blue};
+      const F32 goals[3] = {target.red, target.green, target.blue};
+      for (U32 i = 0; i < 3; i++)
+      {
+         F32 &value = *channels[i];
+         if (value < goals[i])
+         {
+            value = value + step < goals[i] ? value + step : goals[i];
+            if (value <= 0.0f)
+               value = 0.0f;
+         }
+         else if (value > goals[i])
+         {
+            F32 lowered = value - step < 1.0f ? value - step : 1.0f;
+            value = lowered > goals[i] ? lowered : goals[i];
+         }
+      }
+      next.alpha = target.alpha;
+   }
+   cache.current = next;
+   cache.blendTime = now;
+   cache.blending = true;
+   *colour = next;
+   return true;
 }
 
 void SceneObject::setTransform(const MatrixF &transform)

@@ -41,6 +41,14 @@ public:
    {
       ScaleMask = 0x1,
    };
+   // Ambient sampling: terrain (0x4) and interiors (0x8) are what an
+   // object can stand on.
+   enum
+   {
+      AmbientSurfaceTypes = 0x4 | 0x8,
+   };
+   static constexpr F32 AmbientRayLength = 100.0f;
+   static constexpr F32 AmbientBlendPerMs = 0.002f;
 
    SceneObject();
    ~SceneObject() override;
@@ -88,6 +96,16 @@ public:
    virtual void portalOpen(U32 portal, SceneState *newState, SceneState *parentState);
    virtual void portalClose(U32 portal, SceneState *newState, SceneState *parentState);
    virtual void portalGetPlane(U32 portal, Plane3F &plane);
+   // The baked light at a ray hit on this object's surface: colour holds
+   // the last sample and receives the new one (or keeps it); false when
+   // the object has no baked light to read there. Terrain and interiors
+   // fill it in.
+   virtual bool sampleAmbientLight(const RayHit &hit, ColorF &colour);
+   // The ambient colour under the object: a ghost samples the surface
+   // below it once after each move (one ray down, 100 units) and hands out
+   // a colour that moves toward the sample by at most 0.002 a millisecond
+   // per channel; others hand out 0.5 grey. Always true.
+   virtual bool getLightingAmbientColor(ColorF *colour);
 
    Point3F getPosition() const { return mObjToWorld.getPosition(); }
    Point3F getRenderedPosition() const { return mRenderObjToWorld.getPosition(); }
