@@ -4,6 +4,7 @@
 // stdio into a plain buffer, as a ratio per format (below 1 means the engine
 // is faster). The files are generated in a temporary directory and removed
 // afterwards.
+#include "benchImages.h"
 #include "core/fileStream.h"
 #include "core/scratchArena.h"
 #include "core/stringTable.h"
@@ -29,38 +30,9 @@ namespace
       return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
    }
 
-   // Smooth colour with a little noise, as photographs and painted textures.
-   void fill(GBitmap &bitmap, int index)
-   {
-      U32 seed = U32(index) * 2654435761u + 7;
-      for (U32 y = 0; y < Side; y++)
-         for (U32 x = 0; x < Side; x++)
-         {
-            seed = seed * 1664525u + 1013904223u;
-            const U32 noise = (seed >> 28);
-            bitmap.setColor(x, y, ColorI(U8((x + index * 3) / 2 + noise), U8((y + x) / 4 + noise), U8(y / 2 + noise)));
-         }
-   }
-
    std::string fileName(const char *extension, int index)
    {
       return "bench-bitmap-" + std::to_string(index) + extension;
-   }
-
-   void writeFiles()
-   {
-      GBitmap bitmap(Side, Side, false, GBitmap::RGB);
-      for (int i = 0; i < FileCount; i++)
-      {
-         fill(bitmap, i);
-         FileStream png, jpg;
-         png.open(fileName(".png", i).c_str(), File::Write);
-         bitmap.writePNG(png);
-         png.close();
-         jpg.open(fileName(".jpg", i).c_str(), File::Write);
-         bitmap.writeJPEG(jpg);
-         jpg.close();
-      }
    }
 
    U64 engineLoad(const char *extension, ResourceInstance *(*create)(Stream &))
@@ -135,7 +107,7 @@ int main()
    char pattern[] = "/tmp/crelix-bench-XXXXXX";
    if (!mkdtemp(pattern) || chdir(pattern) != 0)
       return 1;
-   writeFiles();
+   writeBenchImages(fileName, FileCount, Side);
 
    U64 engineSum = 0, librarySum = 0;
    const double enginePng = best([] { return engineLoad(".png", constructBitmapPNG); }, engineSum);

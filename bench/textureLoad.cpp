@@ -4,6 +4,7 @@
 // libjpeg alone and uploaded with glTexImage2D, as a ratio per format (below
 // 1 means the engine is faster). GL is Mesa in a private Xvfb that the
 // benchmark starts and ends; the files live in a temporary directory.
+#include "benchImages.h"
 #include "console/console.h"
 #include "core/fileStream.h"
 #include "core/resManager.h"
@@ -67,29 +68,6 @@ namespace
    std::string fileName(const char *extension, int index)
    {
       return "bench-texture-" + std::to_string(index) + extension;
-   }
-
-   void writeFiles()
-   {
-      GBitmap bitmap(Side, Side, false, GBitmap::RGB);
-      for (int i = 0; i < FileCount; i++)
-      {
-         U32 seed = U32(i) * 2654435761u + 7;
-         for (U32 y = 0; y < Side; y++)
-            for (U32 x = 0; x < Side; x++)
-            {
-               seed = seed * 1664525u + 1013904223u;
-               const U32 noise = seed >> 28;
-               bitmap.setColor(x, y, ColorI(U8((x + i * 3) / 2 + noise), U8((y + x) / 4 + noise), U8(y / 2 + noise)));
-            }
-         FileStream png, jpg;
-         png.open(fileName(".png", i).c_str(), File::Write);
-         bitmap.writePNG(png);
-         png.close();
-         jpg.open(fileName(".jpg", i).c_str(), File::Write);
-         bitmap.writeJPEG(jpg);
-         jpg.close();
-      }
    }
 
    void uploadRGB(const std::vector<U8> &pixels, U32 width, U32 height, std::vector<GLuint> &names)
@@ -194,7 +172,7 @@ int main()
    Con::setVariableBool("$pref::Video::fullScreen", false);
    Platform::initWindow(800, 600, "Texture Benchmark");
    TextureManager::create();
-   writeFiles();
+   writeBenchImages(fileName, FileCount, Side);
 
    if (!TextureManager::isGLUsable())
       std::printf("GL is not usable: the figures below do not upload\n");
