@@ -201,6 +201,20 @@ namespace
       kerning = U32(k);
       return true;
    }
+
+   // The font and spacing of a strip export or import: (fontName, size,
+   // fileName, padding, kerning). Null, after a console error, when either
+   // is unusable.
+   ResourceHandle<GFont> stripFont(const char *function, const char **argv, U32 &padding, U32 &kerning)
+   {
+      if (!readSpacing(function, argv[4], argv[5], padding, kerning))
+         return ResourceHandle<GFont>();
+      const U32 size = U32(std::atoi(argv[2]));
+      ResourceHandle<GFont> font = GFont::loadOrCreate(argv[1], size, cacheDirectory(), 0);
+      if (!font)
+         Con::printError("populateFontCacheString - could not load font '%s %d'!", argv[1], S32(size));
+      return font;
+   }
 }
 
 ConsoleFunction(exportCachedFont, void, 6, 6,
@@ -209,16 +223,9 @@ ConsoleFunction(exportCachedFont, void, 6, 6,
                 "importCachedFont. Characters in the font areexported as one long strip.")
 {
    U32 padding = 0, kerning = 0;
-   if (!readSpacing("exportCachedFont", argv[4], argv[5], padding, kerning))
-      return;
-   const U32 size = U32(std::atoi(argv[2]));
-   ResourceHandle<GFont> font = GFont::loadOrCreate(argv[1], size, cacheDirectory(), 0);
-   if (!font)
-   {
-      Con::printError("populateFontCacheString - could not load font '%s %d'!", argv[1], S32(size));
-      return;
-   }
-   font->exportStrip(argv[3], padding, kerning);
+   ResourceHandle<GFont> font = stripFont("exportCachedFont", argv, padding, kerning);
+   if (font)
+      font->exportStrip(argv[3], padding, kerning);
 }
 
 ConsoleFunction(importCachedFont, void, 6, 6,
@@ -226,16 +233,9 @@ ConsoleFunction(importCachedFont, void, 6, 6,
                 "the same parameters you called exportCachedFont.")
 {
    U32 padding = 0, kerning = 0;
-   if (!readSpacing("importCachedFont", argv[4], argv[5], padding, kerning))
-      return;
-   const U32 size = U32(std::atoi(argv[2]));
-   ResourceHandle<GFont> font = GFont::loadOrCreate(argv[1], size, cacheDirectory(), 0);
-   if (!font)
-   {
-      Con::printError("populateFontCacheString - could not load font '%s %d'!", argv[1], S32(size));
-      return;
-   }
-   font->importStrip(argv[3], padding, kerning);
+   ResourceHandle<GFont> font = stripFont("importCachedFont", argv, padding, kerning);
+   if (font)
+      font->importStrip(argv[3], padding, kerning);
 }
 
 ConsoleFunction(duplicateCachedFont, void, 4, 4,
