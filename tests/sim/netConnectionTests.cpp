@@ -5,6 +5,7 @@
 #include "platform/platformNet.h"
 #include "platform/platformTime.h"
 #include "testing/loopback.h"
+#include "testing/netTestSupport.h"
 #include "testing/printCapture.h"
 
 #include "platform/gameInterface.h"
@@ -350,30 +351,6 @@ namespace
       std::vector<std::pair<U32, bool>> settled;
    };
 
-   /// Hands each datagram to the connection whose address sent it.
-   class RoutingGame : public GameInterface
-   {
-   public:
-      RoutingGame() { setRunning(true); }
-      void processPacketReceiveEvent(const PacketReceiveEvent *event) override
-      {
-         if (NetConnection *connection = NetConnection::findByAddress(event->sourceAddress))
-         {
-            U8 copy[PacketReceiveEvent::MaxData];
-            memcpy(copy, event->data, event->dataSize());
-            BitStream stream(copy, S32(event->dataSize()));
-            connection->receiveDatagram(stream);
-         }
-      }
-   };
-
-   int relaySocket(U16 *port)
-   {
-      int s = boundLoopbackSocket(SOCK_DGRAM, port);
-      fcntl(s, F_SETFL, O_NONBLOCK);
-      return s;
-   }
-
    /// Moves what arrived at one relay socket out of the other, towards the
    /// engine's port, dropping, doubling and swapping some.
    void relay(int from, int to, U16 enginePort, MRandomLCG &random, std::vector<std::string> &held)
@@ -428,27 +405,14 @@ TEST_F(NetConnectionTest, OverUdpThroughABadRelayEveryPacketIsSettledOnceInOrder
    ASSERT_TRUE(Net::openPort(enginePort));
    int toServer = relaySocket(&toServerPort);   // the client sends here
    int toClient = relaySocket(&toClientPort);   // the server sends here
-   RoutingGame game;
+   AddressRoutingGame game;
 
    // Joined as the handshake leaves them: the same connect sequence, both
    // established, each addressed at its relay socket.
    CountingConnection *client = new CountingConnection;
    CountingConnection *host = new CountingConnection;
-   for (CountingConnection *c : {client, host})
-   {
-      ASSERT_TRUE(c->registerObject());
-      Sim::getRootGroup()->addObject(c);
-      c->setConnectSequence(0x2F);
-      c->setEstablished();
-   }
-   client->setIsConnectionToServer();
-   NetAddress address;
-   Net::stringToAddress(("127.0.0.1:" + std::to_string(toServerPort)).c_str(), &address);
-   client->setNetAddress(address);
-   Net::stringToAddress(("127.0.0.1:" + std::to_string(toClientPort)).c_str(), &address);
-   host->setNetAddress(address);
-   client->linkConnection();
-   host->linkConnection();
+   joinOverLoopback(client, host, 0x2F, toServerPort, toClientPort);
+   ASSERT_TRUE(client->isProperlyAdded() && host->isProperlyAdded());
 
    // What arrives at the server's relay socket leaves from the client's, so
    // the engine sees it come from the address the server connection has.

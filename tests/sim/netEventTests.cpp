@@ -6,6 +6,7 @@
 #include "platform/platformNet.h"
 #include "platform/platformTime.h"
 #include "sim/netConnection.h"
+#include "testing/netTestSupport.h"
 #include "testing/printCapture.h"
 
 #include <gtest/gtest.h>
@@ -518,38 +519,6 @@ TEST_F(NetEventTest, LocalPairWithSimulatedLossDeliversEveryInOrderEventOnce)
 
 namespace
 {
-   /// Hands each datagram to the connection whose address sent it.
-   class RoutingGame : public GameInterface
-   {
-   public:
-      RoutingGame() { setRunning(true); }
-      void processPacketReceiveEvent(const PacketReceiveEvent *event) override
-      {
-         if (NetConnection *connection = NetConnection::findByAddress(event->sourceAddress))
-         {
-            U8 copy[PacketReceiveEvent::MaxData];
-            memcpy(copy, event->data, event->dataSize());
-            BitStream stream(copy, S32(event->dataSize()));
-            connection->receiveDatagram(stream);
-         }
-      }
-   };
-
-   int relaySocket(U16 *port)
-   {
-      int s = socket(AF_INET, SOCK_DGRAM, 0);
-      sockaddr_in a;
-      memset(&a, 0, sizeof(a));
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      bind(s, reinterpret_cast<sockaddr *>(&a), sizeof(a));
-      socklen_t length = sizeof(a);
-      getsockname(s, reinterpret_cast<sockaddr *>(&a), &length);
-      *port = ntohs(a.sin_port);
-      fcntl(s, F_SETFL, O_NONBLOCK);
-      return s;
-   }
-
    /// Moves what arrived at one relay socket out of the other towards the
    /// engine's port, dropping a fifth.
    void relay(int from, int to, U16 enginePort, MRandomLCG &random)
@@ -575,25 +544,12 @@ TEST_F(NetEventTest, OverUdpWithAFifthLostInOrderEventsArriveOnceInOrder)
    ASSERT_TRUE(Net::openPort(enginePort));
    int toServer = relaySocket(&toServerPort);
    int toClient = relaySocket(&toClientPort);
-   RoutingGame game;
+   AddressRoutingGame game;
 
    EventConnection *sender = new EventConnection;
    EventConnection *receiver = new EventConnection;
-   for (EventConnection *c : {sender, receiver})
-   {
-      ASSERT_TRUE(c->registerObject());
-      Sim::getRootGroup()->addObject(c);
-      c->setConnectSequence(0x31);
-      c->setEstablished();
-   }
-   sender->setIsConnectionToServer();
-   NetAddress address;
-   Net::stringToAddress(("127.0.0.1:" + std::to_string(toServerPort)).c_str(), &address);
-   sender->setNetAddress(address);
-   Net::stringToAddress(("127.0.0.1:" + std::to_string(toClientPort)).c_str(), &address);
-   receiver->setNetAddress(address);
-   sender->linkConnection();
-   receiver->linkConnection();
+   joinOverLoopback(sender, receiver, 0x31, toServerPort, toClientPort);
+   ASSERT_TRUE(sender->isProperlyAdded() && receiver->isProperlyAdded());
 
    for (U32 i = 0; i < 1000; i++)
       sender->queueEvent(new OrderedEvent(i));

@@ -7,6 +7,7 @@
 #include "platform/platformNet.h"
 #include "platform/platformTime.h"
 #include "sim/netConnection.h"
+#include "testing/netTestSupport.h"
 #include "testing/printCapture.h"
 
 #include <gtest/gtest.h>
@@ -70,13 +71,6 @@ namespace
    public:
       void handleInfoPacket(const NetAddress &, U8 type, BitStream *) override { infoTypes.push_back(type); }
       std::vector<U8> infoTypes;
-   };
-
-   class RoutingGame : public GameInterface
-   {
-   public:
-      RoutingGame() { setRunning(true); }
-      void processPacketReceiveEvent(const PacketReceiveEvent *event) override { GNet->routeDatagram(event); }
    };
 
    int openSocket(U16 *port)
@@ -231,7 +225,7 @@ namespace
 
       NetInterface *previous = nullptr;
       RecordingInterface *router = nullptr;
-      RoutingGame game;
+      InterfaceRoutingGame game;
       U16 enginePort = 0, strangerPort = 0;
       int stranger = -1;
       NetAddress strangerAddress;
@@ -586,7 +580,7 @@ namespace
    };
 
    /// One frame of either side: time, sends, datagrams, time-outs.
-   void frame(RoutingGame &game)
+   void frame(InterfaceRoutingGame &game)
    {
       Platform::advanceTime(2);
       Sim::advanceTime(2);
@@ -616,7 +610,7 @@ TEST_F(NetInterfaceTest, TwoProcessesConnectTalkDisconnectAndReconnect)
       Net::shutdown();
       Net::init();
       Net::openPort(serverPort);
-      RoutingGame serverGame;
+      InterfaceRoutingGame serverGame;
       // Runs until the client's last disconnect, at most 20 seconds.
       for (int i = 0; i < 8000 && TwoProcessConnection::disconnects == 0; i++)
          frame(serverGame);

@@ -4,6 +4,7 @@
 #include "platform/platformCPU.h"
 #include "platform/platformNet.h"
 #include "sim/netInterface.h"
+#include "testing/netTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +21,6 @@
 
 namespace
 {
-   class RoutingGame : public GameInterface
-   {
-   public:
-      RoutingGame() { setRunning(true); }
-      void processPacketReceiveEvent(const PacketReceiveEvent *event) override { GNet->routeDatagram(event); }
-   };
-
    // A client in Python: sends one request (type, flags, key) to the engine
    // and prints what came back, field by field, or "silent".
    const char *pythonClient = R"(
@@ -107,7 +101,7 @@ print('|'.join(str(x) for x in out), 'rest', len(data) - at)
                    std::to_string(flags).c_str(), static_cast<char *>(nullptr));
             _exit(127);
          }
-         RoutingGame game;
+         InterfaceRoutingGame game;
          int status = 0;
          while (waitpid(child, &status, WNOHANG) == 0)
          {
