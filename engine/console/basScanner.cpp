@@ -90,13 +90,16 @@ namespace
          return scan.token(TokOpConcat, end);
       }
 
-      S32 keyword = scan.wordIs(start, length, "switch") && scan.at(end) == '$'
-                       ? TokKwSwitchStr
-                       : scan.keywordToken(start, length, keywords, sizeof(keywords) / sizeof(keywords[0]));
+      if (scan.wordIs(start, length, "switch") && scan.at(end) == '$')
+      {
+         BASlval.i = scan.lineNumber;
+         return scan.token(TokKwSwitchStr, end + 1);
+      }
+      S32 keyword = scan.keywordToken(start, length, keywords, sizeof(keywords) / sizeof(keywords[0]));
       if (keyword >= 0)
       {
          BASlval.i = scan.lineNumber;
-         return scan.token(keyword, keyword == TokKwSwitchStr ? end + 1 : end);
+         return scan.token(keyword, end);
       }
       if (S32 truth = scan.truthValue(start, length); truth >= 0)
       {

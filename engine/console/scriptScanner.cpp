@@ -121,8 +121,7 @@ namespace
       }
 
       // The concatenation words carry the character they put between texts.
-      S32 joiner = scan.concatJoiner(start, length);
-      if (joiner >= 0)
+      if (S32 joiner = scan.concatJoiner(start, length); joiner >= 0)
       {
          CMDlval.i = joiner;
          return scan.token(TokOpConcat, end);
