@@ -167,17 +167,6 @@ void NetConnection::setTranslatesStrings(bool translates)
 
 namespace
 {
-   /// The id of a tagged text (0x01 and the decimal id), 0 for other texts.
-   U32 taggedId(const char *text)
-   {
-      if (text[0] != 1)
-         return 0;
-      U32 id = 0;
-      for (const char *p = text + 1; *p >= '0' && *p <= '9' && id < 100000000; p++)
-         id = id * 10 + U32(*p - '0');
-      return id;
-   }
-
    /// True for the exact decimal form of an integer: no leading zeros, no
    /// plus sign, fits 31 bits of magnitude.
    bool isPlainInteger(const char *text, bool *negative, U32 *magnitude)
@@ -204,7 +193,7 @@ namespace
 
 void NetConnection::validateSendString(const char *text)
 {
-   U32 id = taggedId(text);
+   U32 id = NetStringTable::tagId(text);
    if (id && mStringTable && NetStringTable::get() && NetStringTable::get()->getText(id))
    {
       bool confirmed;
@@ -228,7 +217,7 @@ void NetConnection::packString(BitStream &stream, const char *text)
    if (text[0] == 1)
    {
       stream.writeUInt(2, 2);
-      stream.writeUInt(taggedId(text) & 31, 5);
+      stream.writeUInt(NetStringTable::tagId(text) & 31, 5);
       return;
    }
    bool negative;

@@ -201,6 +201,16 @@ void NetStringTable::expandTaggedString(U32 id, char *buffer, U32 size, const ch
    buffer[at] = 0;
 }
 
+U32 NetStringTable::tagId(const char *text)
+{
+   if (text[0] != 1)
+      return 0;
+   U32 id = 0;
+   for (const char *p = text + 1; *p >= '0' && *p <= '9' && id < 100000000; p++)
+      id = id * 10 + U32(*p - '0');
+   return id;
+}
+
 //------------------------------------------------------------------------------
 // Script
 

@@ -26,6 +26,10 @@ public:
    /// raised when there is). Never fails.
    static U32 internGlobal(const char *text);
 
+   /// The id in a tagged text (0x01 and the decimal id), 0 for any other
+   /// text. Digits past the ninth are ignored.
+   static U32 tagId(const char *text);
+
    /// The text of an id, or null for an id without an entry.
    const char *lookupString(U32 id) const;
    const char *getText(U32 id) const { return lookupString(id); }

@@ -24,14 +24,6 @@ namespace
 {
    const S32 MaxArguments = 20;
 
-   U32 taggedIndex(const char *text)
-   {
-      U32 value = 0;
-      for (const char *p = text + 1; *p >= '0' && *p <= '9' && value < 100000000; p++)
-         value = value * 10 + U32(*p - '0');
-      return value;
-   }
-
    bool isPlainName(const char *name)
    {
       if (!*name)
@@ -56,7 +48,7 @@ public:
       count = argc;
       for (S32 i = 0; i < argc; i++)
       {
-         U32 id = argv[i][0] == 1 ? taggedIndex(argv[i]) : 0;
+         U32 id = NetStringTable::tagId(argv[i]);
          ConnectionStringTable *strings = connection->getStringTable();
          if (id && NetStringTable::get() && NetStringTable::get()->getText(id))
          {
@@ -106,7 +98,7 @@ public:
          const std::string &argument = arguments[i];
          if (argument.empty() || argument[0] != 1)
             continue;
-         U32 index = taggedIndex(argument.c_str());
+         U32 index = NetStringTable::tagId(argument.c_str());
          U32 id = strings && index < ConnectionStringTable::EntryCount ? strings->getRemote(index) : 0;
          const char *following[9];
          U32 followingCount = 0;
