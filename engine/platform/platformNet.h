@@ -86,6 +86,10 @@ namespace Net
    NetError getLastError();
 
    bool stringToAddress(const char *addressText, NetAddress *address);
+   /// An IP address text ("ip:" optional) split into its host, copied into a
+   /// buffer of AddressTextBytes, and the text after its colon (null when
+   /// there is none). False when the host is longer than AddressTextBytes - 1.
+   bool splitAddressText(const char *addressText, char *host, const char **portText);
    /// Into a buffer of AddressTextBytes.
    void addressToString(const NetAddress *address, char *addressText);
    bool compareAddresses(const NetAddress &a, const NetAddress &b);

@@ -372,19 +372,11 @@ NetSocket Net::openConnectTo(const char *addressText)
 {
    if (!strncasecmp(addressText, "ipx:", 4))
       return InvalidSocket;
-   if (!strncasecmp(addressText, "ip:", 3))
-      addressText += 3;
-   if (strlen(addressText) > 255)
+   char host[AddressTextBytes];
+   const char *portText = nullptr;
+   if (!splitAddressText(addressText, host, &portText))
       return InvalidSocket;
-
-   char host[256];
-   strcpy(host, addressText);
-   U16 port = DefaultPort;
-   if (char *colon = strchr(host, ':'))
-   {
-      *colon = 0;
-      port = U16(atoi(colon + 1));
-   }
+   U16 port = portText ? U16(atoi(portText)) : U16(DefaultPort);
    if (!strcasecmp(host, "broadcast"))
       return InvalidSocket;
 

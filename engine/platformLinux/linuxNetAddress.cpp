@@ -13,8 +13,6 @@
 
 namespace
 {
-   const U32 MaxHostText = 255;
-
    // A dotted IPv4 address (four decimal parts, nothing else) into netNum.
    bool parseDotted(const char *host, U8 *netNum)
    {
@@ -85,21 +83,15 @@ bool Net::stringToAddress(const char *addressText, NetAddress *address)
    if (!strncasecmp(addressText, "ipx:", 4))
       return parseIpx(addressText + 4, address);
 
-   if (!strncasecmp(addressText, "ip:", 3))
-      addressText += 3;
-   if (strlen(addressText) > MaxHostText)
+   char host[AddressTextBytes];
+   const char *portText = nullptr;
+   if (!splitAddressText(addressText, host, &portText))
       return false;
-
-   char host[MaxHostText + 1];
-   strcpy(host, addressText);
-   char *colon = strchr(host, ':');
-   if (colon)
-      *colon++ = 0;
 
    NetAddress result;
    memset(&result, 0, sizeof(result));
    result.type = NetAddress::IPAddress;
-   if (!parsePort(colon, &result.port))
+   if (!parsePort(portText, &result.port))
       return false;
 
    if (!strcasecmp(host, "broadcast"))
@@ -118,6 +110,23 @@ bool Net::stringToAddress(const char *addressText, NetAddress *address)
       freeaddrinfo(found);
    }
    *address = result;
+   return true;
+}
+
+bool Net::splitAddressText(const char *addressText, char *host, const char **portText)
+{
+   if (!strncasecmp(addressText, "ip:", 3))
+      addressText += 3;
+   if (strlen(addressText) >= size_t(AddressTextBytes))
+      return false;
+   strcpy(host, addressText);
+   char *colon = strchr(host, ':');
+   *portText = nullptr;
+   if (colon)
+   {
+      *colon = 0;
+      *portText = colon + 1;
+   }
    return true;
 }
 
