@@ -46,18 +46,6 @@ namespace
       delete device;
    }
 
-   /// The mode the preferences hold: "$pref::Video::resolution" and
-   /// "$pref::Video::fullScreen" (a full screen unless it says otherwise).
-   void preferredMode(U32 &width, U32 &height, U32 &bpp, bool &fullScreen)
-   {
-      int w = 0, h = 0, d = 0;
-      sscanf(Con::getVariableString("$pref::Video::resolution"), "%d %d %d", &w, &h, &d);
-      width = U32(w);
-      height = U32(h);
-      bpp = U32(d);
-      fullScreen = Con::getVariableBool("$pref::Video::fullScreen", true);
-   }
-
    void applySavedGamma(DisplayDevice *device)
    {
       if (savedGamma == -1.0f)
@@ -625,3 +613,13 @@ ConsoleFunction(minimizeWindow, void, 1, 1, "minimizeWindow() - Minimize the gam
 }
 
 ConsoleFunctionGroupEnd(Video);
+
+void Video::preferredMode(U32 &width, U32 &height, U32 &bpp, bool &fullScreen)
+{
+   int w = 0, h = 0, d = 0;
+   sscanf(Con::getVariableString("$pref::Video::resolution"), "%d %d %d", &w, &h, &d);
+   width = U32(w);
+   height = U32(h);
+   bpp = U32(d);
+   fullScreen = Con::getVariableBool("$pref::Video::fullScreen", true);
+}

@@ -102,6 +102,10 @@ namespace Video
    void deactivate();
    void reactivate();
 
+   /// The mode the preferences hold: "$pref::Video::resolution" ("w h bpp")
+   /// and "$pref::Video::fullScreen" (a full screen unless it says otherwise).
+   void preferredMode(U32 &width, U32 &height, U32 &bpp, bool &fullScreen);
+
    /// The devices' side: what a successful mode change records.
    void setCurrentResolution(const Resolution &resolution);
    void setFullScreenFlag(bool fullScreen);

@@ -293,9 +293,10 @@ bool OpenGLDevice::activate(U32 width, U32 height, U32 bpp, bool fullScreen)
    if (Con::getVariableBool("$pref::Video::only16"))
       dropDeepModes();
 
-   int w = 0, h = 0, d = 0;
-   sscanf(Con::getVariableString("$pref::Video::resolution"), "%d %d %d", &w, &h, &d);
-   setScreenMode(U32(w), U32(h), U32(d), Con::getVariableBool("$pref::Video::fullScreen", true), false, false);
+   U32 preferredWidth, preferredHeight, preferredBpp;
+   bool preferredFullScreen;
+   Video::preferredMode(preferredWidth, preferredHeight, preferredBpp, preferredFullScreen);
+   setScreenMode(preferredWidth, preferredHeight, preferredBpp, preferredFullScreen, false, false);
 
    if (gGLState.swapInterval)
       setVerticalSync(!Con::getVariableBool("$pref::Video::disableVerticalSync"));
