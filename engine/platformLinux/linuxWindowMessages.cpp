@@ -99,6 +99,17 @@ namespace
       }
    }
 
+   /// The character the keyboard layout gives the key (none for a dead key).
+   U16 layoutCharacter(XKeyEvent &key)
+   {
+      char ignored[16];
+      KeySym keysym = NoSymbol;
+      XLookupString(&key, ignored, sizeof(ignored), &keysym, nullptr);
+      bool dead = false;
+      U16 character = LinuxWindow::keysymToCharacter(keysym, &dead);
+      return dead ? 0 : character;
+   }
+
    /// The character a key press types through the input method or, without
    /// one, through the keyboard layout; input-method results that belong to
    /// no key (a finished composition) are queued as input-method characters.
@@ -130,22 +141,7 @@ namespace
          wchar_t chosen = count == 1 ? text[0] : count == 2 ? text[1] : 0;
          return U32(chosen) <= 0xFFFF ? U16(chosen) : 0;
       }
-      char ignored[16];
-      KeySym keysym = NoSymbol;
-      XLookupString(&key, ignored, sizeof(ignored), &keysym, nullptr);
-      bool dead = false;
-      U16 character = LinuxWindow::keysymToCharacter(keysym, &dead);
-      return dead ? 0 : character;
-   }
-
-   U16 releaseCharacter(XKeyEvent &key)
-   {
-      char ignored[16];
-      KeySym keysym = NoSymbol;
-      XLookupString(&key, ignored, sizeof(ignored), &keysym, nullptr);
-      bool dead = false;
-      U16 character = LinuxWindow::keysymToCharacter(keysym, &dead);
-      return dead ? 0 : character;
+      return layoutCharacter(key);
    }
 
    void keyEvent(XEvent &event)
@@ -178,7 +174,7 @@ namespace
          message.repeat = s.keyDown[scanCode & 0xFF];
       }
       else
-         message.character = releaseCharacter(key);
+         message.character = layoutCharacter(key);
       if (key.keycode != 0)
          queue(message);
    }
