@@ -4,6 +4,7 @@
 #include "ts/tsEncodedNormalTable.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace shapeWriter
 {
@@ -426,20 +427,16 @@ namespace shapeWriter
          }
          s.guard();
 
-         for (const SubShape &sub : shape.subShapes)
-            s.putS32(sub.firstNode);
-         for (const SubShape &sub : shape.subShapes)
-            s.putS32(sub.firstObject);
-         for (const SubShape &sub : shape.subShapes)
-            s.putS32(sub.firstDecal);
-         s.guard();
-         for (const SubShape &sub : shape.subShapes)
-            s.putS32(sub.nodeCount);
-         for (const SubShape &sub : shape.subShapes)
-            s.putS32(sub.objectCount);
-         for (const SubShape &sub : shape.subShapes)
-            s.putS32(sub.decalCount);
-         s.guard();
+         // The sub-shapes' firsts as one array per field, a guard, then the
+         // counts the same way.
+         auto putSubShapeFields = [&](std::initializer_list<int32_t SubShape::*> fields) {
+            for (int32_t SubShape::*field : fields)
+               for (const SubShape &sub : shape.subShapes)
+                  s.putS32(sub.*field);
+            s.guard();
+         };
+         putSubShapeFields({&SubShape::firstNode, &SubShape::firstObject, &SubShape::firstDecal});
+         putSubShapeFields({&SubShape::nodeCount, &SubShape::objectCount, &SubShape::decalCount});
 
          for (const Node &node : shape.nodes)
             s.putQuat(node.rotation);
