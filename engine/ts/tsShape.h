@@ -315,6 +315,8 @@ private:
    // Which mesh slots "$pref::TS::skipLoadDLs" leaves unloaded.
    void markDroppedMeshes(Vector<bool> &dropped) const;
    bool mergeOldGroundFrames();
+   // The mesh the object draws at an object detail; null where it has none.
+   TSMesh *getObjectDetailMesh(const Object &object, S32 objectDetail) const;
    void buildDetailHull(S32 detail);
    void freeDetailHulls();
    // Every index and range of the read shape against its arrays.

@@ -255,6 +255,13 @@ void TSShape::readIflFrames(Stream &stream, IflMaterial &ifl)
    }
 }
 
+TSMesh *TSShape::getObjectDetailMesh(const Object &object, S32 objectDetail) const
+{
+   if (objectDetail < 0 || objectDetail >= object.meshCount)
+      return nullptr;
+   return meshes[U32(object.firstMesh + objectDetail)];
+}
+
 void TSShape::computeDetailBounds(S32 detail, Box3F &box)
 {
    if (detail < 0)
@@ -285,9 +292,7 @@ void TSShape::computeDetailBounds(S32 detail, Box3F &box)
    for (S32 o = subShapeFirstObject[sub]; o < subShapeFirstObject[sub] + subShapeObjectCount[sub]; o++)
    {
       const Object &object = objects[U32(o)];
-      if (level.objectDetail < 0 || level.objectDetail >= object.meshCount)
-         continue;
-      TSMesh *mesh = meshes[U32(object.firstMesh + level.objectDetail)];
+      TSMesh *mesh = getObjectDetailMesh(object, level.objectDetail);
       if (!mesh)
          continue;
       Box3F meshBox;
@@ -324,10 +329,7 @@ void TSShape::buildDetailHull(S32 detail)
       const MatrixF identity;
       for (S32 o = subShapeFirstObject[sub]; o < subShapeFirstObject[sub] + subShapeObjectCount[sub]; o++)
       {
-         const Object &object = objects[U32(o)];
-         if (level.objectDetail < 0 || level.objectDetail >= object.meshCount)
-            continue;
-         TSMesh *mesh = meshes[U32(object.firstMesh + level.objectDetail)];
+         TSMesh *mesh = getObjectDetailMesh(objects[U32(o)], level.objectDetail);
          if (mesh && mesh->frameCount > 0)
             mesh->addToFeatureSet(0, identity, Point3F(1, 1, 1), &features);
       }
