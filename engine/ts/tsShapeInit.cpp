@@ -92,13 +92,18 @@ void TSShape::init()
    }
 
    // Levels whose meshes were not loaded draw the first loaded level.
-   const S32 skip = Con::getVariableInt("$pref::TS::skipLoadDLs", 0);
-   for (S32 d = smallestVisibleDetail - 1; d >= 0; d--)
-      if (d < skip && U32(d + 1) < detailCount)
-      {
-         details[U32(d)].subShape = details[U32(d + 1)].subShape;
-         details[U32(d)].objectDetail = details[U32(d + 1)].objectDetail;
-      }
+   // Those are the levels below the smallest visible one, the skipped count
+   // and the last level; the file's smallest visible detail can be any value.
+   S32 dropped = Con::getVariableInt("$pref::TS::skipLoadDLs", 0);
+   if (smallestVisibleDetail < dropped)
+      dropped = smallestVisibleDetail;
+   if (S64(detailCount) - 1 < dropped)
+      dropped = S32(detailCount) - 1;
+   for (S32 d = dropped - 1; d >= 0; d--)
+   {
+      details[U32(d)].subShape = details[U32(d + 1)].subShape;
+      details[U32(d)].objectDetail = details[U32(d + 1)].objectDetail;
+   }
 
    for (U32 d = 0; d < detailCount; d++)
    {

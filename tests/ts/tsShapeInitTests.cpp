@@ -79,6 +79,24 @@ TEST(TSShapeInit, DroppedLevelsDrawTheFirstLoadedOne)
    EXPECT_EQ(shape->details[3].objectDetail, 3);
 }
 
+TEST(TSShapeInit, AHugeSmallestVisibleDetailOnlyDropsTheSkippedLevels)
+{
+   // The file's value bounds nothing: set-up must not walk down from it.
+   shapeTest::startConsole();
+   Con::setVariableString("$pref::TS::skipLoadDLs", "1");
+   std::unique_ptr<TSShape> shape = loadWith([](shapeWriter::Shape &s) {
+      s.details = {detail(3, 0, 0, 64), detail(3, 0, 1, 32)};
+      s.smallestVisibleDetail = 0x7fffffff;
+      s.objects[0].meshCount = 2;
+      s.meshes = {sampleShapes::cube(), sampleShapes::cube()};
+   });
+   Con::setVariableString("$pref::TS::skipLoadDLs", "0");
+   ASSERT_TRUE(shape);
+   EXPECT_EQ(shape->meshes[0], nullptr);
+   EXPECT_EQ(shape->details[0].objectDetail, 1);
+   EXPECT_EQ(shape->details[1].objectDetail, 1);
+}
+
 TEST(TSShapeInit, LinksChainChildrenObjectsAndDecalsInIndexOrder)
 {
    std::unique_ptr<TSShape> shape = loadWith([](shapeWriter::Shape &s) {
