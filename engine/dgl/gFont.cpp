@@ -50,6 +50,18 @@ namespace
       std::memset(bitmap->getBits(), 0, width * height * bitmap->getBytesPerPixel());
       return bitmap;
    }
+
+   // Widens the first n bytes of text and measures them with one of the
+   // font's UTF-16 measures.
+   S32 measureWidened(GFont &font, S32 (GFont::*measure16)(const UTF16 *, U32), const UTF8 *text, U32 n)
+   {
+      if (!text)
+         return 0;
+      ScratchBlock scratch(2 * n + 2);
+      UTF16 *wide = static_cast<UTF16 *>(scratch.getAddress());
+      convertUTF8toUTF16(text, wide, n + 1);
+      return (font.*measure16)(wide, n);
+   }
 }
 
 PlatformFont *createPlatformFont(const char *faceName, U32 size, U32 charset)
@@ -354,12 +366,7 @@ U32 GFont::fitCount16(const UTF16 *text, U32 n, U32 width, bool breakOnWhitespac
 
 S32 GFont::measureN(const UTF8 *text, U32 n)
 {
-   if (!text)
-      return 0;
-   ScratchBlock scratch(2 * n + 2);
-   UTF16 *wide = static_cast<UTF16 *>(scratch.getAddress());
-   convertUTF8toUTF16(text, wide, n + 1);
-   return measureN16(wide, n);
+   return measureWidened(*this, &GFont::measureN16, text, n);
 }
 
 S32 GFont::measure(const UTF8 *text)
@@ -371,12 +378,7 @@ S32 GFont::measure(const UTF8 *text)
 
 S32 GFont::measurePreciseN(const UTF8 *text, U32 n)
 {
-   if (!text)
-      return 0;
-   ScratchBlock scratch(2 * n + 2);
-   UTF16 *wide = static_cast<UTF16 *>(scratch.getAddress());
-   convertUTF8toUTF16(text, wide, n + 1);
-   return measurePreciseN16(wide, n);
+   return measureWidened(*this, &GFont::measurePreciseN16, text, n);
 }
 
 S32 GFont::measurePrecise(const UTF8 *text)
