@@ -274,18 +274,21 @@ namespace
       }
    };
 
-   FontFileBuilder goodFile()
+   // One glyph on one blank sheet, mapped from 'A' (65) up to lastCode.
+   FontFileBuilder oneGlyphFile(S16 sheet, U32 x, U32 lastCode, const std::vector<S32> &remap)
    {
       FontFileBuilder file;
       file.header(1);
-      file.glyph(0, 0, 0, 8, 10);
+      file.glyph(sheet, x, 0, 8, 10);
       file.u32(1);
       file.sheet();
       for (U32 v : {8u, 0u, 0u})
          file.u32(v);
-      file.remap(65, 65, {0});
+      file.remap(65, lastCode, remap);
       return file;
    }
+
+   FontFileBuilder goodFile() { return oneGlyphFile(0, 0, 65, {0}); }
 }
 
 TEST_F(FontTest, ReadsCheckCountsIndicesAndTheRemapBlock)
@@ -305,54 +308,11 @@ TEST_F(FontTest, ReadsCheckCountsIndicesAndTheRemapBlock)
    const Case cases[] = {
       {"version 2", [](FontFileBuilder &f) { f.bytes[0] = 2; }, false},
       {"glyph count beyond the stream", [](FontFileBuilder &f) { f.bytes[37] = 0xFF; }, false},
-      {"sheet index out of range",
-       [](FontFileBuilder &f) {
-          f = FontFileBuilder();
-          f.header(1);
-          f.glyph(1, 0, 0, 8, 10);
-          f.u32(1);
-          f.sheet();
-          for (U32 v : {8u, 0u, 0u})
-             f.u32(v);
-          f.remap(65, 65, {0});
-       },
-       false},
-      {"glyph outside its sheet",
-       [](FontFileBuilder &f) {
-          f = FontFileBuilder();
-          f.header(1);
-          f.glyph(0, 250, 0, 8, 10);
-          f.u32(1);
-          f.sheet();
-          for (U32 v : {8u, 0u, 0u})
-             f.u32(v);
-          f.remap(65, 65, {0});
-       },
-       false},
-      {"remap entry beyond the glyphs",
-       [](FontFileBuilder &f) {
-          f = FontFileBuilder();
-          f.header(1);
-          f.glyph(0, 0, 0, 8, 10);
-          f.u32(1);
-          f.sheet();
-          for (U32 v : {8u, 0u, 0u})
-             f.u32(v);
-          f.remap(65, 65, {7});
-       },
-       true},
-      {"short remap block",
-       [](FontFileBuilder &f) {
-          f = FontFileBuilder();
-          f.header(1);
-          f.glyph(0, 0, 0, 8, 10);
-          f.u32(1);
-          f.sheet();
-          for (U32 v : {8u, 0u, 0u})
-             f.u32(v);
-          f.remap(65, 67, {0});   // three entries announced, one given
-       },
-       true},
+      {"sheet index out of range", [](FontFileBuilder &f) { f = oneGlyphFile(1, 0, 65, {0}); }, false},
+      {"glyph outside its sheet", [](FontFileBuilder &f) { f = oneGlyphFile(0, 250, 65, {0}); }, false},
+      {"remap entry beyond the glyphs", [](FontFileBuilder &f) { f = oneGlyphFile(0, 0, 65, {7}); }, true},
+      // Three entries announced, one given.
+      {"short remap block", [](FontFileBuilder &f) { f = oneGlyphFile(0, 0, 67, {0}); }, true},
       {"last code beyond the table",
        [](FontFileBuilder &f) {
           f = FontFileBuilder();
