@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -42,8 +41,7 @@ namespace
 
       void TearDown() override
       {
-         for (int s : clients)
-            close(s);
+         clients.closeAll();
          TelnetConsole::destroy();
       }
 
@@ -52,9 +50,8 @@ namespace
       /// Connects a client and reads the greeting.
       int connectClient()
       {
-         int s = connectLoopback(port);
+         int s = clients.connect(port);
          EXPECT_GE(s, 0);
-         clients.push_back(s);
          std::string greeting = readFor(s, 48);
          EXPECT_EQ(greeting, std::string("Crelix Telnet Remote Console\r\n\r\nEnter Password:\0", 48));
          return s;
@@ -63,35 +60,21 @@ namespace
       void type(int s, const std::string &text) { ASSERT_EQ(write(s, text.data(), text.size()), ssize_t(text.size())); }
 
       /// Runs the console and collects what the client receives until count
-      /// bytes came or 200 ms passed without anything.
+      /// bytes came or 100 ms passed without anything.
       std::string readFor(int s, size_t count = 4096)
       {
-         std::string got;
-         auto quietUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-         while (got.size() < count && std::chrono::steady_clock::now() < quietUntil)
-         {
-            console().process();
-            game.processEvents();
-            pollfd p = {s, POLLIN, 0};
-            if (poll(&p, 1, 5) > 0)
-            {
-               char buffer[2048];
-               ssize_t n = recv(s, buffer, sizeof(buffer), 0);
-               if (n <= 0)
-               {
-                  closed = true;
-                  break;
-               }
-               got.append(buffer, size_t(n));
-               quietUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-            }
-         }
-         return got;
+         return receiveLoopback(
+             s,
+             [this] {
+                console().process();
+                game.processEvents();
+             },
+             &closed, count);
       }
 
       LineGame game;
       U16 port = 0;
-      std::vector<int> clients;
+      LoopbackClients clients;
       bool closed = false;
    };
 }
@@ -208,7 +191,7 @@ TEST_F(TelnetConsoleTest, ClosingThePortKeepsConnectedClients)
 
    // A client that goes away is dropped at the next pass.
    close(s);
-   clients.clear();
+   clients.sockets.clear();
    for (int i = 0; i < 20 && console().getClients(); i++)
    {
       console().process();

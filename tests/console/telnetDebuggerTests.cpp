@@ -5,13 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <poll.h>
 #include <string>
-#include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
-#include <vector>
 
 namespace
 {
@@ -27,8 +22,7 @@ namespace
 
       void TearDown() override
       {
-         for (int s : clients)
-            close(s);
+         clients.closeAll();
          TelnetDebugger::destroy();
       }
 
@@ -36,9 +30,8 @@ namespace
 
       int connectClient()
       {
-         int s = connectLoopback(port);
+         int s = clients.connect(port);
          EXPECT_GE(s, 0);
-         clients.push_back(s);
          for (int i = 0; i < 20; i++)
             debugger().process();
          return s;
@@ -50,31 +43,12 @@ namespace
       /// pass without anything; sets closed when the engine hung up.
       std::string receive(int s)
       {
-         std::string got;
          closed = false;
-         auto quietUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-         while (std::chrono::steady_clock::now() < quietUntil)
-         {
-            debugger().process();
-            pollfd p = {s, POLLIN, 0};
-            if (poll(&p, 1, 5) > 0)
-            {
-               char buffer[4096];
-               ssize_t n = recv(s, buffer, sizeof(buffer), 0);
-               if (n <= 0)
-               {
-                  closed = true;
-                  break;
-               }
-               got.append(buffer, size_t(n));
-               quietUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-            }
-         }
-         return got;
+         return receiveLoopback(s, [this] { debugger().process(); }, &closed);
       }
 
       U16 port = 0;
-      std::vector<int> clients;
+      LoopbackClients clients;
       bool closed = false;
    };
 }

@@ -6,10 +6,15 @@
 #include "platform/types.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <netinet/in.h>
+#include <poll.h>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 /// The address of a port on 127.0.0.1 (port 0 lets bind pick one).
 inline sockaddr_in loopbackAddress(U16 port)
@@ -56,3 +61,51 @@ inline int connectLoopback(U16 port)
    }
    return s;
 }
+
+/// Runs pump and collects what socket s receives until count bytes came or
+/// 100 ms passed without anything; sets *closed when the peer hung up.
+inline std::string receiveLoopback(int s, const std::function<void()> &pump, bool *closed,
+                                   size_t count = size_t(-1))
+{
+   std::string got;
+   auto quietUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+   while (got.size() < count && std::chrono::steady_clock::now() < quietUntil)
+   {
+      pump();
+      pollfd p = {s, POLLIN, 0};
+      if (poll(&p, 1, 5) > 0)
+      {
+         char buffer[4096];
+         ssize_t n = recv(s, buffer, sizeof(buffer), 0);
+         if (n <= 0)
+         {
+            *closed = true;
+            break;
+         }
+         got.append(buffer, size_t(n));
+         quietUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+      }
+   }
+   return got;
+}
+
+/// The TCP clients a test connected to an engine port on 127.0.0.1; each is
+/// kept (even a failed -1) until closeAll hangs them all up.
+struct LoopbackClients
+{
+   std::vector<int> sockets;
+
+   int connect(U16 port)
+   {
+      int s = connectLoopback(port);
+      sockets.push_back(s);
+      return s;
+   }
+
+   void closeAll()
+   {
+      for (int s : sockets)
+         close(s);
+      sockets.clear();
+   }
+};
