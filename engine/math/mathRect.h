@@ -14,6 +14,22 @@ struct RectI
    RectI(S32 x, S32 y, S32 w, S32 h) : point(x, y), extent(w, h) {}
    RectI(const Point2I &inPoint, const Point2I &inExtent) : point(inPoint), extent(inExtent) {}
    void set(S32 x, S32 y, S32 w, S32 h) { point.set(x, y); extent.set(w, h); }
+
+   /// Clips this rectangle to the other in place: the larger left and top,
+   /// the smaller right and bottom. True when at least one pixel is left
+   /// (the rectangle changes either way).
+   bool intersect(const RectI &other)
+   {
+      const S32 left = point.x > other.point.x ? point.x : other.point.x;
+      const S32 top = point.y > other.point.y ? point.y : other.point.y;
+      const S32 rightA = point.x + extent.x - 1, rightB = other.point.x + other.extent.x - 1;
+      const S32 bottomA = point.y + extent.y - 1, bottomB = other.point.y + other.extent.y - 1;
+      const S32 right = rightA < rightB ? rightA : rightB;
+      const S32 bottom = bottomA < bottomB ? bottomA : bottomB;
+      set(left, top, right - left + 1, bottom - top + 1);
+      return extent.x > 0 && extent.y > 0;
+   }
+   bool isValidRect() const { return extent.x > 0 && extent.y > 0; }
 };
 
 struct RectF

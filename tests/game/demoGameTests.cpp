@@ -2,7 +2,7 @@
 #include "console/consoleTestEnvironment.h"
 #include "console/simManager.h"
 #include "game/gameProcess.h"
-#include "gui/guiCanvas.h"
+#include "gui/core/guiCanvas.h"
 #include "platform/keyCodes.h"
 #include "platform/platformTime.h"
 #include "console/simSet.h"

@@ -81,3 +81,30 @@ TEST(RectI, HoldsCornerAndExtent)
    EXPECT_EQ(rect.point.x, 1);
    EXPECT_EQ(rect.extent.y, 4);
 }
+
+TEST(RectI, IntersectClipsInPlaceAndSaysWhetherAPixelIsLeft)
+{
+   struct Case
+   {
+      RectI a, b, result;
+      bool shared;
+   };
+   const Case cases[] = {
+      {RectI(0, 0, 10, 10), RectI(5, 5, 10, 10), RectI(5, 5, 5, 5), true},
+      {RectI(5, 5, 10, 10), RectI(0, 0, 10, 10), RectI(5, 5, 5, 5), true},
+      {RectI(0, 0, 10, 10), RectI(2, 3, 4, 5), RectI(2, 3, 4, 5), true},
+      // Touching edges share nothing; the rectangle still changes.
+      {RectI(0, 0, 10, 10), RectI(10, 0, 5, 5), RectI(10, 0, 0, 5), false},
+      {RectI(0, 0, 10, 10), RectI(20, 20, 5, 5), RectI(20, 20, -10, -10), false},
+      {RectI(0, 0, 10, 10), RectI(9, 9, 1, 1), RectI(9, 9, 1, 1), true},
+   };
+   for (const Case &c : cases)
+   {
+      RectI rect = c.a;
+      EXPECT_EQ(rect.intersect(c.b), c.shared);
+      EXPECT_EQ(rect.point.x, c.result.point.x);
+      EXPECT_EQ(rect.point.y, c.result.point.y);
+      EXPECT_EQ(rect.extent.x, c.result.extent.x);
+      EXPECT_EQ(rect.extent.y, c.result.extent.y);
+   }
+}

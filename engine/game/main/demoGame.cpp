@@ -20,7 +20,7 @@
 #include "game/moveManager.h"
 #include "game/net/serverQuery.h"
 #include "game/net/tcpObject.h"
-#include "gui/guiCanvas.h"
+#include "gui/core/guiCanvas.h"
 #include "lightingSystem/objectShadows.h"
 #include "math/mathRoutineTable.h"
 #include "platform/platformAssert.h"

@@ -5,7 +5,8 @@
 #include "console/namespace.h"
 #include "console/simManager.h"
 #include "dgl/dgl.h"
-#include "gui/guiCanvas.h"
+#include "gui/core/guiCanvas.h"
+#include "gui/core/guiControlRender.h"
 #include "i18n/lang.h"
 #include "math/mathTypes.h"
 #include "platform/platformString.h"
@@ -549,7 +550,8 @@ void GuiControl::render(Point2I offset, const RectI &updateRect)
    const RectI rect(offset, mBounds.extent);
    if (mProfile->mOpaque)
       dgl::FillRect(rect, mProfile->mFillColor);
-   // Profile borders are drawn by the rendering helpers of the canvas layer.
+   if (mProfile->mBorder)
+      DrawProfileBorder(rect, mProfile);
    drawChildren(offset, updateRect);
 }
 
@@ -566,14 +568,8 @@ void GuiControl::drawChildren(Point2I offset, const RectI &updateRect)
          continue;
       const Point2I childPosition(offset.x + child->mBounds.point.x, offset.y + child->mBounds.point.y);
       RectI clip(childPosition, child->mBounds.extent);
-      const S32 left = clip.point.x > updateRect.point.x ? clip.point.x : updateRect.point.x;
-      const S32 top = clip.point.y > updateRect.point.y ? clip.point.y : updateRect.point.y;
-      const S32 rightA = clip.point.x + clip.extent.x, rightB = updateRect.point.x + updateRect.extent.x;
-      const S32 bottomA = clip.point.y + clip.extent.y, bottomB = updateRect.point.y + updateRect.extent.y;
-      const S32 right = rightA < rightB ? rightA : rightB, bottom = bottomA < bottomB ? bottomA : bottomB;
-      if (right <= left || bottom <= top)
+      if (!clip.intersect(updateRect))
          continue;
-      clip.set(left, top, right - left, bottom - top);
       dgl::SetClipRect(clip);
       glDisable(GL_CULL_FACE);
       child->render(childPosition, clip);
@@ -587,6 +583,15 @@ void GuiControl::setUpdateRegion(const Point2I &position, const Point2I &extent)
    (void)extent;
    if (GuiCanvas *canvas = getRootCanvas())
       canvas->resetUpdateRegions();
+}
+
+void GuiControl::renderJustifiedText(Point2I offset, Point2I extent, const char *text)
+{
+   if (!mProfile || !mProfile->mFont || !text)
+      return;
+   GFont *font = mProfile->mFont.operator->();
+   const Point2I start = JustifiedTextStart(mProfile->mAlignment, font->measure(text), S32(font->getHeight()), extent);
+   dgl::DrawString(font, Point2I(offset.x + start.x, offset.y + start.y), text, mProfile->mFontColors, 9);
 }
 
 void GuiControl::invalidate() { setUpdateRegion(Point2I(0, 0), mBounds.extent); }

@@ -25,14 +25,16 @@
 class GuiCanvas;
 class GuiCursor;
 
-/// What every mouse and key handler of a control receives.
+/// What every mouse and key handler of a control receives. The canvas keeps
+/// one and updates the fields each event carries; the others keep their last
+/// values.
 struct GuiEventInfo
 {
-   S32 modifier = 0;
-   Point2I mousePoint = Point2I(0, 0);
-   U8 mouseClickCount = 0;
-   U8 ascii = 0;
-   U16 keyCode = 0;
+   U16 ascii = 0;             ///< character of a key event, 0 when none
+   U8 modifier = 0;           ///< InputModifier bits
+   U8 keyCode = 0;            ///< KeyCode (the low 8 bits of the event's object instance)
+   Point2I mousePoint = Point2I(0, 0);   ///< canvas coordinates
+   U8 mouseClickCount = 0;    ///< 1 single, 2 double, ...
 };
 
 class LangTable;
@@ -152,6 +154,10 @@ public:
    void sleep();
    void drawChildren(Point2I offset, const RectI &updateRect);
    void setUpdateRegion(const Point2I &position, const Point2I &extent);
+   /// One line of text in the profile's font and colours, placed in the
+   /// extent by the profile's "justify" and centred vertically; the caller
+   /// sets the text colour (the bitmap tint) first.
+   void renderJustifiedText(Point2I offset, Point2I extent, const char *text);
    bool isAncestorOf(const GuiControl *control) const;
 
    // Profile, state and variable.

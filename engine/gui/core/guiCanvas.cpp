@@ -1,4 +1,4 @@
-#include "gui/guiCanvas.h"
+#include "gui/core/guiCanvas.h"
 #include "console/console.h"
 #include "platform/platformAssert.h"
 #include "platform/platformGL.h"
