@@ -244,3 +244,19 @@ const UTF8 *utf8CodepointAt(const UTF8 *text, U32 n)
    }
    return reinterpret_cast<const UTF8 *>(bytes);
 }
+
+U32 utf8PrefixLength(const UTF8 *text, U32 maxBytes)
+{
+   const U8 *bytes = reinterpret_cast<const U8 *>(text);
+   U32 length = 0;
+   while (length < maxBytes && bytes[length])
+      length++;
+   // A cut inside the text moves back over the continuation bytes to the
+   // start of the character they belong to.
+   if (length == maxBytes && bytes[length] && isContinuation(bytes[length]))
+   {
+      while (length > 0 && isContinuation(bytes[length]))
+         length--;
+   }
+   return length;
+}

@@ -36,3 +36,7 @@ U32 utf16Length(const UTF16 *text);
 /// Address of character n (from 0), or of the terminator when the text is
 /// shorter.
 const UTF8 *utf8CodepointAt(const UTF8 *text, U32 n);
+/// The length of the longest start of text of at most maxBytes bytes that
+/// does not end inside a character (a cut before the character that would
+/// not fit); the text's own length when it is shorter.
+U32 utf8PrefixLength(const UTF8 *text, U32 maxBytes);

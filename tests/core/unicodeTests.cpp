@@ -168,6 +168,20 @@ TEST(Unicode, CodepointAtCountsCharactersNotBytes)
    EXPECT_EQ(utf8CodepointAt(empty, 3), empty);
 }
 
+TEST(Unicode, PrefixLengthNeverEndsInsideACharacter)
+{
+   // "a", a three-byte euro sign, "b".
+   const char *text = "a\xE2\x82\xAC" "b";
+   const struct
+   {
+      U32 maxBytes, length;
+   } cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 4}, {5, 5}, {100, 5}};
+   for (const auto &c : cases)
+      EXPECT_EQ(utf8PrefixLength(text, c.maxBytes), c.length) << "at most " << c.maxBytes;
+   // A stray continuation byte at the start has no character to cut back to.
+   EXPECT_EQ(utf8PrefixLength("\x82\x82", 1), 0u);
+}
+
 //------------------------------------------------------------------------------
 // The edit buffer
 
