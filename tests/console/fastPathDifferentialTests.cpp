@@ -1,9 +1,9 @@
 // The interpreter's fast paths against its plain paths: every script here and
 // every script of the fuzz corpora runs once each way, each run in a child
 // process forked from the same state, and the two runs must print exactly
-// the same lines (level and text) and give the same result. (The console
-// tests and the script tests also run as a whole with the fast paths off:
-// see tests/CMakeLists.txt.)
+// the same lines (level and text) and give the same result. Each run sets
+// the paths itself, so these tests are not among the console tests repeated
+// with the fast paths off (see tests/CMakeLists.txt).
 #include "consoleTestEnvironment.h"
 #include "console/codeBlock.h"
 #include "console/codeInterpreter.h"
@@ -180,10 +180,6 @@ namespace
    protected:
       void SetUp() override
       {
-         // These choose the paths themselves; once is enough.
-         const char *plain = std::getenv("CRELIX_SCRIPT_PLAIN");
-         if (plain && plain[0])
-            GTEST_SKIP() << "runs both ways in the ordinary test run";
          consoleTest::start();
       }
    };
