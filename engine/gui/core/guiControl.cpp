@@ -11,6 +11,7 @@
 #include "math/mathTypes.h"
 #include "platform/platformString.h"
 #include "platform/platformWindow.h"
+#include "sim/actionMap.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -578,11 +579,17 @@ void GuiControl::drawChildren(Point2I offset, const RectI &updateRect)
 
 void GuiControl::setUpdateRegion(const Point2I &position, const Point2I &extent)
 {
-   // The canvas repaints whole frames for now: any region marks it all.
-   (void)position;
-   (void)extent;
    if (GuiCanvas *canvas = getRootCanvas())
-      canvas->resetUpdateRegions();
+      canvas->addUpdateRegion(toGlobal(position), extent);
+}
+
+void PreRenderPass(GuiControl *control)
+{
+   for (SimObject *object : *control)
+      if (GuiControl *child = dynamic_cast<GuiControl *>(object))
+         PreRenderPass(child);
+   if (control->isAwake())
+      control->beforeRender();
 }
 
 void GuiControl::renderJustifiedText(Point2I offset, Point2I extent, const char *text)
@@ -598,7 +605,8 @@ void GuiControl::invalidate() { setUpdateRegion(Point2I(0, 0), mBounds.extent); 
 
 bool GuiControl::drawTooltip(const Point2I &cursorPosition, const char *text)
 {
-   if (!mAwake || !getRootCanvas())
+   GuiCanvas *canvas = getRootCanvas();
+   if (!mAwake || !canvas)
       return false;
    const char *tip = text && *text ? text : mTooltip;
    if (!tip || !*tip)
@@ -615,9 +623,10 @@ bool GuiControl::drawTooltip(const Point2I &cursorPosition, const char *text)
    GFont *font = mTooltipProfile->mFont.operator->();
    S32 windowWidth = 0, windowHeight = 0;
    Platform::getWindowSize(windowWidth, windowHeight);
-   // The canvas has no default cursor yet: its height counts as 0.
-   const RectI box = placeTooltip(cursorPosition, font->measure(tip), font->getHeight(), 0,
-                                  Point2I(windowWidth, windowHeight));
+   // Below the canvas's default cursor (height 0 without one).
+   GuiCursor *cursor = canvas->getDefaultCursor();
+   const RectI box = placeTooltip(cursorPosition, font->measure(tip), font->getHeight(),
+                                  cursor ? cursor->getExtent().y : 0, Point2I(windowWidth, windowHeight));
    const S32 x = box.point.x, y = box.point.y;
    const RectI previous = dgl::GetClipRect();
    dgl::SetClipRect(box);
@@ -710,23 +719,42 @@ bool GuiControl::canSaveChain() const
    return true;
 }
 
-void GuiControl::clearFirstResponder()
-{
-   mFirstResponder = nullptr;
-}
-
 //------------------------------------------------------------------------------
-// Input and focus: the canvas's protocol fills these in.
+// Input defaults: mouse moves, wheels and keys pass up to the parent; the rest
+// do nothing.
 
 bool GuiControl::onInputEvent(const InputEvent &) { return false; }
 void GuiControl::onMouseUp(const GuiEventInfo &) {}
 void GuiControl::onMouseDown(const GuiEventInfo &) {}
-void GuiControl::onMouseMove(const GuiEventInfo &) {}
+
+void GuiControl::onMouseMove(const GuiEventInfo &event)
+{
+   if (!mVisible || !mAwake)
+      return;
+   if (GuiControl *parent = getParent())
+      parent->onMouseMove(event);
+}
+
 void GuiControl::onMouseDragged(const GuiEventInfo &) {}
 void GuiControl::onMouseEnter(const GuiEventInfo &) {}
 void GuiControl::onMouseLeave(const GuiEventInfo &) {}
-bool GuiControl::onMouseWheelUp(const GuiEventInfo &) { return false; }
-bool GuiControl::onMouseWheelDown(const GuiEventInfo &) { return false; }
+
+bool GuiControl::onMouseWheelUp(const GuiEventInfo &event)
+{
+   if (!mVisible || !mAwake)
+      return true;
+   GuiControl *parent = getParent();
+   return parent ? parent->onMouseWheelUp(event) : false;
+}
+
+bool GuiControl::onMouseWheelDown(const GuiEventInfo &event)
+{
+   if (!mVisible || !mAwake)
+      return true;
+   GuiControl *parent = getParent();
+   return parent ? parent->onMouseWheelDown(event) : false;
+}
+
 void GuiControl::onRightMouseDown(const GuiEventInfo &) {}
 void GuiControl::onRightMouseUp(const GuiEventInfo &) {}
 void GuiControl::onRightMouseDragged(const GuiEventInfo &) {}
@@ -737,25 +765,237 @@ bool GuiControl::onMouseDownEditor(const GuiEventInfo &, Point2I) { return false
 bool GuiControl::onMouseUpEditor(const GuiEventInfo &, Point2I) { return false; }
 bool GuiControl::onRightMouseDownEditor(const GuiEventInfo &, Point2I) { return false; }
 bool GuiControl::onMouseDraggedEditor(const GuiEventInfo &, Point2I) { return false; }
-GuiControl *GuiControl::findFirstTabable() { return nullptr; }
-GuiControl *GuiControl::findLastTabable(bool) { return nullptr; }
-GuiControl *GuiControl::findPrevTabable(GuiControl *, bool) { return nullptr; }
-GuiControl *GuiControl::findNextTabable(GuiControl *, bool) { return nullptr; }
-bool GuiControl::controlIsChild(GuiControl *child) { return isAncestorOf(child) && child != this; }
-void GuiControl::setFirstResponder() {}
-void GuiControl::setFirstResponder(GuiControl *firstResponder) { mFirstResponder = firstResponder; }
-void GuiControl::makeFirstResponder(bool) {}
-void GuiControl::focusLost() {}
-void GuiControl::registerAccelerators() {}
-void GuiControl::acceleratorKeyPress(U32) {}
-void GuiControl::acceleratorKeyRelease(U32) {}
-bool GuiControl::onKeyDown(const GuiEventInfo &) { return false; }
-bool GuiControl::onKeyUp(const GuiEventInfo &) { return false; }
-bool GuiControl::onKeyRepeat(const GuiEventInfo &) { return false; }
-void GuiControl::onAction() {}
+
+bool GuiControl::onKeyDown(const GuiEventInfo &event)
+{
+   GuiControl *parent = getParent();
+   return parent ? parent->onKeyDown(event) : false;
+}
+
+bool GuiControl::onKeyUp(const GuiEventInfo &event)
+{
+   GuiControl *parent = getParent();
+   return parent ? parent->onKeyUp(event) : false;
+}
+
+bool GuiControl::onKeyRepeat(const GuiEventInfo &event) { return onKeyDown(event); }
 void GuiControl::onMessage(GuiControl *, S32) {}
 void GuiControl::onDialogPush() { callScript("onDialogPush"); }
 void GuiControl::onDialogPop() { callScript("onDialogPop"); }
+
+void GuiControl::messageSiblings(S32 message)
+{
+   GuiControl *parent = getParent();
+   if (!parent)
+      return;
+   for (SimObjectId id : childIds(*parent))
+   {
+      GuiControl *sibling = childStillThere(parent, id);
+      if (sibling && sibling != this)
+         sibling->onMessage(this, message);
+   }
+}
+
+//------------------------------------------------------------------------------
+// Tab order: depth first, children in order. The searches share two working
+// values, reset by the call that starts a search.
+
+namespace
+{
+   GuiControl *lastTabStopPassed = nullptr;
+   bool currentTabStopFound = false;
+
+   bool isTabStop(const GuiControl *control)
+   {
+      return control->getProfile() && control->getProfile()->mTabable;
+   }
+}
+
+void GuiControl::rememberFirstResponder(GuiControl *control)
+{
+   // A search may pass a tab stop of an earlier sibling's subtree; only a
+   // control of this subtree is remembered, so that the memory is always
+   // one that clearFirstResponder can reach.
+   mFirstResponder = control && isAncestorOf(control) ? control : nullptr;
+}
+
+GuiControl *GuiControl::findFirstTabable()
+{
+   for (SimObject *object : *this)
+   {
+      GuiControl *child = dynamic_cast<GuiControl *>(object);
+      if (!child)
+         continue;
+      if (GuiControl *found = child->findFirstTabable())
+      {
+         mFirstResponder = found;
+         return found;
+      }
+   }
+   return isTabStop(this) && mAwake && mVisible ? this : nullptr;
+}
+
+GuiControl *GuiControl::findLastTabable(bool firstCall)
+{
+   if (firstCall)
+      lastTabStopPassed = nullptr;
+   if (isTabStop(this))
+      lastTabStopPassed = this;
+   for (SimObject *object : *this)
+      if (GuiControl *child = dynamic_cast<GuiControl *>(object))
+         child->findLastTabable(false);
+   rememberFirstResponder(lastTabStopPassed);
+   return lastTabStopPassed;
+}
+
+GuiControl *GuiControl::findNextTabable(GuiControl *current, bool firstCall)
+{
+   if (firstCall)
+      currentTabStopFound = false;
+   if (this == current)
+      currentTabStopFound = true;
+   else if (currentTabStopFound && isTabStop(this) && mAwake && mVisible && mActive)
+      return this;
+   GuiControl *found = nullptr;
+   for (SimObject *object : *this)
+   {
+      GuiControl *child = dynamic_cast<GuiControl *>(object);
+      if (child && (found = child->findNextTabable(current, false)) != nullptr)
+         break;
+   }
+   rememberFirstResponder(found);
+   return found;
+}
+
+GuiControl *GuiControl::findPrevTabable(GuiControl *current, bool firstCall)
+{
+   if (firstCall)
+      lastTabStopPassed = nullptr;
+   if (this == current)
+      return lastTabStopPassed;
+   if (isTabStop(this) && mAwake && mVisible && mActive)
+      lastTabStopPassed = this;
+   GuiControl *found = nullptr;
+   for (SimObject *object : *this)
+   {
+      GuiControl *child = dynamic_cast<GuiControl *>(object);
+      if (child && (found = child->findPrevTabable(current, false)) != nullptr)
+         break;
+   }
+   rememberFirstResponder(found);
+   return found;
+}
+
+bool GuiControl::controlIsChild(GuiControl *child)
+{
+   return isAncestorOf(child);
+}
+
+//------------------------------------------------------------------------------
+// Keyboard focus: each control remembers the last focused control of its
+// subtree; the canvas's memory is the first responder.
+
+void GuiControl::setFirstResponder()
+{
+   if (!mAwake || !mVisible || !mProfile || !mProfile->mCanKeyFocus)
+      return;
+   GuiControl *parent = getParent();
+   if (!parent)
+      return;
+   parent->setFirstResponder(this);
+   invalidate();
+}
+
+void GuiControl::setFirstResponder(GuiControl *firstResponder)
+{
+   if (firstResponder && firstResponder->mProfile && firstResponder->mProfile->mCanKeyFocus)
+      mFirstResponder = firstResponder;
+   if (GuiControl *parent = getParent())
+      parent->setFirstResponder(firstResponder);
+}
+
+void GuiControl::makeFirstResponder(bool value)
+{
+   if (value)
+      setFirstResponder();
+   else
+      clearFirstResponder();
+}
+
+void GuiControl::focusLost() { invalidate(); }
+
+void GuiControl::clearFirstResponder()
+{
+   // Every ancestor forgets this control, not only the nearest ones: a
+   // higher control that still remembered it would hand focus to a deleted
+   // control later.
+   for (GuiControl *ancestor = getParent(); ancestor; ancestor = ancestor->getParent())
+      if (ancestor->mFirstResponder == this)
+         ancestor->mFirstResponder = nullptr;
+   if (mFirstResponder == this)
+      mFirstResponder = nullptr;
+}
+
+bool GuiControl::isFirstResponder() const
+{
+   GuiCanvas *canvas = getRootCanvas();
+   return canvas && canvas->getFirstResponder() == this;
+}
+
+//------------------------------------------------------------------------------
+// Mouse capture and accelerators
+
+void GuiControl::captureMouse() { captureMouseFor(this); }
+
+void GuiControl::captureMouseFor(GuiControl *control)
+{
+   if (GuiCanvas *canvas = getRootCanvas())
+      canvas->mouseLock(control);
+}
+
+void GuiControl::releaseMouse()
+{
+   if (GuiCanvas *canvas = getRootCanvas())
+      canvas->mouseUnlock(this);
+}
+
+bool GuiControl::hasMouseCapture() const
+{
+   GuiCanvas *canvas = getRootCanvas();
+   return canvas && canvas->getMouseLockedControl() == this;
+}
+
+void GuiControl::registerAccelerators()
+{
+   if (isSet(mAcceleratorKey))
+   {
+      EventDescriptor descriptor;
+      GuiCanvas *canvas = getRootCanvas();
+      if (canvas && ActionMap::createEventDescriptor(mAcceleratorKey, &descriptor) &&
+          descriptor.eventType == KeyObjectType)
+         canvas->addAcceleratorKey(this, 0, descriptor.eventCode, descriptor.flags);
+   }
+   for (SimObjectId id : childIds(*this))
+      if (GuiControl *child = childStillThere(this, id))
+         child->registerAccelerators();
+}
+
+void GuiControl::acceleratorKeyPress(U32) { onAction(); }
+void GuiControl::acceleratorKeyRelease(U32) {}
+
+void GuiControl::onAction()
+{
+   if (!mActive)
+      return;
+   if (isSet(mConsoleCommand))
+   {
+      Con::setVariableInt("$ThisControl", S32(getId()));
+      // The command may delete this control: nothing here touches it after.
+      Con::evaluateText(mConsoleCommand, false);
+   }
+   else
+      Con::callMethod(this, 1, "onAction");
+}
 
 //------------------------------------------------------------------------------
 // Script methods

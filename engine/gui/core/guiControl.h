@@ -12,8 +12,12 @@
 //   one of its descendants is refused with a warning.
 // - A deleted profile is dropped by every control that held it; a control
 //   without a profile draws nothing.
-// - The input and focus operations (onInputEvent to onAction) are the
-//   canvas's protocol: here they are the empty defaults.
+// - Input reaches controls through the canvas: mouse moves, wheels and keys
+//   that a control does not take pass up to its parent. A control's own
+//   first-responder memory always names a control of its subtree (or none);
+//   a control that sleeps or goes is forgotten by every ancestor.
+// - onAction runs "Command" (with "$ThisControl" set) or script "onAction";
+//   either may delete the control, so callers touch nothing after it.
 // - Main thread only.
 #pragma once
 #include "console/simSet.h"
@@ -176,8 +180,18 @@ public:
    LangTable *getLangTable();
    const char *getLocalizedString(S32 id);
    bool canSaveChain() const;
+
+   // Focus, mouse capture and sibling messages.
+   /// Every ancestor that remembers this control as its first responder
+   /// forgets it (the canvas's memory is the keyboard focus).
    void clearFirstResponder();
-   void releaseMouse() {}
+   bool isFirstResponder() const;
+   GuiControl *getFirstResponder() const { return mFirstResponder; }
+   void captureMouse();
+   void captureMouseFor(GuiControl *control);
+   void releaseMouse();
+   bool hasMouseCapture() const;
+   void messageSiblings(S32 message);
 
    const Point2I &getPosition() const { return mBounds.point; }
    const Point2I &getExtent() const { return mBounds.extent; }
@@ -217,6 +231,7 @@ protected:
    GuiControl *mFirstResponder;
 
 private:
+   void rememberFirstResponder(GuiControl *control);
    void watchProfile(GuiControlProfile *&slot, GuiControlProfile *&watched);
 
    // The namespace links made at registration, undone at removal.
@@ -226,3 +241,7 @@ private:
    GuiControlProfile *mWatchedProfile;
    GuiControlProfile *mWatchedTooltipProfile;
 };
+
+/// Calls beforeRender on every awake control of the subtree, children
+/// before their parent (once per frame, before drawing).
+void PreRenderPass(GuiControl *control);
