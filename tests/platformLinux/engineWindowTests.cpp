@@ -171,16 +171,19 @@ TEST_F(EngineWindowTest, KeyPressesReachABoundScriptFunction)
    EXPECT_LT(make, release);
 }
 
-TEST_F(EngineWindowTest, TheEngineClearsItsFramesInTheWindow)
+TEST_F(EngineWindowTest, TheEngineDrawsItsCanvasInTheWindow)
 {
-   TempDirectory::writeFile("frames.cs", std::string(VideoPreferences) + OpenWindowScript);
+   TempDirectory::writeFile("frames.cs", std::string(VideoPreferences) + OpenWindowScript +
+                                            "new GuiControlProfile(GuiDefaultProfile) { opaque = true;"
+                                            " fillColor = \"26 51 102 255\"; };\n"
+                                            "Canvas.setContent(new GuiControl());\n");
    pid_t engine = startEngine("frames.cs", "frames.txt");
    std::string found = xvfb.output("timeout 20 xdotool search --sync --onlyvisible --classname 'Vantrell Window Class'");
    ASSERT_FALSE(found.empty()) << TempDirectory::readFile("frames.txt");
    Window window = Window(std::stoul(found));
    Display *display = LinuxWindow::getDisplay();
 
-   // The canvas's background, once the first frames are swapped.
+   // The content's fill, once the first frames are swapped.
    unsigned long pixel = 0;
    for (int i = 0; i < 200; i++)
    {
