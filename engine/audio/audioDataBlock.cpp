@@ -1,14 +1,21 @@
 #include "audio/audioDataBlock.h"
 
+#include "console/simBase.h"
+
+ImplementDataBlockClass(AudioProfile);
+
 ConsoleType(TypeAudioProfilePtr, sizeof(AudioProfile *), "AudioProfilePtr")
 
 ConsoleGetType(TypeAudioProfilePtr)
 {
-   return "";
+   const AudioProfile *profile = *static_cast<AudioProfile *const *>(data);
+   return profile && profile->getName() ? profile->getName() : "";
 }
 
 ConsoleSetType(TypeAudioProfilePtr)
 {
-   // No AudioProfile can exist yet, so no name resolves to one.
-   *static_cast<AudioProfile **>(data) = nullptr;
+   AudioProfile *profile = nullptr;
+   if (argc == 1)
+      Sim::findObject(argv[0], profile);
+   *static_cast<AudioProfile **>(data) = profile;
 }

@@ -1,0 +1,29 @@
+// The sound layer's calls as the controls make them.
+//
+// The sound system is not built yet: these calls make and start no sound.
+// A source made from a profile gets a handle (never 0 for a profile, 0 for
+// none), and starting it records the profile, so tests can see which sound
+// a control asked for. Profiles are only compared, never read.
+#pragma once
+#include "core/tVector.h"
+#include "platform/types.h"
+
+class AudioProfile;
+class MatrixF;
+
+typedef U32 AudioHandle;
+const AudioHandle NullAudioHandle = 0;
+
+/// A source for the profile, 2D without a transform; 0 for no profile.
+AudioHandle alxCreateSourceFromProfile(const AudioProfile *profile, const MatrixF *transform = nullptr);
+/// Starts a created source; the handle, or 0 when the layer does not know it.
+AudioHandle alxPlaySource(AudioHandle handle);
+/// Stops a source and forgets it.
+void alxStopSource(AudioHandle handle);
+
+namespace AudioStandIn
+{
+   /// The profiles of the sources started so far, oldest first.
+   const Vector<const AudioProfile *> &playedProfiles();
+   void clearPlayed();
+}
