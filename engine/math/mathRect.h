@@ -30,6 +30,10 @@ struct RectI
       return extent.x > 0 && extent.y > 0;
    }
    bool isValidRect() const { return extent.x > 0 && extent.y > 0; }
+   bool pointInRect(const Point2I &p) const
+   {
+      return p.x >= point.x && p.x < point.x + extent.x && p.y >= point.y && p.y < point.y + extent.y;
+   }
 };
 
 struct RectF

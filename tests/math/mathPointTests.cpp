@@ -108,3 +108,14 @@ TEST(RectI, IntersectClipsInPlaceAndSaysWhetherAPixelIsLeft)
       EXPECT_EQ(rect.extent.y, c.result.extent.y);
    }
 }
+
+TEST(RectI, PointInRectExcludesTheFarEdges)
+{
+   const RectI r(10, 20, 5, 3);
+   EXPECT_TRUE(r.pointInRect(Point2I(10, 20)));
+   EXPECT_TRUE(r.pointInRect(Point2I(14, 22)));
+   EXPECT_FALSE(r.pointInRect(Point2I(15, 22)));
+   EXPECT_FALSE(r.pointInRect(Point2I(14, 23)));
+   EXPECT_FALSE(r.pointInRect(Point2I(9, 21)));
+   EXPECT_FALSE(RectI(0, 0, 0, 5).pointInRect(Point2I(0, 0)));
+}
