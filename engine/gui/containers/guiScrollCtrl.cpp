@@ -403,6 +403,7 @@ GuiControl *GuiScrollCtrl::hitTest(const Point2I &point, S32 initialLayer)
 
 void GuiScrollCtrl::onMouseDown(const GuiEventInfo &event)
 {
+   captureMouse();
    invalidate();
    const Point2I point = toLocal(event.mousePoint);
    mCurHitRegion = findHitRegion(point);
