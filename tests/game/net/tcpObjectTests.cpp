@@ -241,3 +241,95 @@ TEST_F(TCPObjectTest, HttpObjectReadsAFileFromPythonsHttpServer)
    rmdir(directory);
    Net::shutdown();
 }
+
+namespace
+{
+   // A web server in Python on a port of its own choosing (printed first):
+   // takes one request, writes it (headers and body) to a file, answers in
+   // chunks with a line split between two of them, then connects to the
+   // engine's listening port and says one line.
+   const char *pythonPostServer = R"(
+import socket, sys
+record, listenPort = sys.argv[1], int(sys.argv[2])
+s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+s.bind(('127.0.0.1', 0))
+s.listen(1)
+print(s.getsockname()[1], flush=True)
+s.settimeout(20)
+c, _ = s.accept()
+c.settimeout(20)
+data = b''
+while b'\r\n\r\n' not in data:
+    more = c.recv(4096)
+    if not more:
+        break
+    data += more
+head, _, body = data.partition(b'\r\n\r\n')
+length = 0
+for line in head.split(b'\r\n')[1:]:
+    name, _, value = line.partition(b':')
+    if name.strip().lower() == b'content-length':
+        length = int(value)
+while len(body) < length:
+    body += c.recv(4096)
+open(record, 'wb').write(head + b'\n--\n' + body)
+c.sendall(b'HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n'
+          b'8\r\nstored: \r\n6\r\nit all\r\n' b'5\r\n\nbye\n\r\n' b'0\r\n\r\n')
+c.close()
+t = socket.create_connection(('127.0.0.1', listenPort), timeout=20)
+t.sendall(b'hello from python\n')
+t.close()
+)";
+}
+
+TEST_F(TCPObjectTest, HttpObjectPostsToAPythonServerThatAnswersInChunksAndCallsBack)
+{
+   ASSERT_TRUE(Net::init());
+   std::string base = testing::TempDir() + "postServer" + std::to_string(getpid());
+   std::ofstream(base + ".py") << pythonPostServer;
+   U16 listenPort = freeTcpPort();
+   int portPipe[2];
+   ASSERT_EQ(pipe(portPipe), 0);
+   pid_t server = fork();
+   if (server == 0)
+   {
+      dup2(portPipe[1], 1);
+      close(portPipe[0]);
+      execlp("python3", "python3", (base + ".py").c_str(), (base + ".record").c_str(),
+             std::to_string(listenPort).c_str(), static_cast<char *>(nullptr));
+      _exit(127);
+   }
+   close(portPipe[1]);
+   // The whole line, and the pipe stays open: a reader that hung up after
+   // part of it would kill the server on its next write.
+   std::string text;
+   char c;
+   while (read(portPipe[0], &c, 1) == 1 && c != '\n')
+      text += c;
+   int port = atoi(text.c_str());
+   ASSERT_GT(port, 0);
+
+   EventPump pump;
+   Con::evaluateText("$lines = \"\"; new HTTPObject(Poster); function Poster::onDisconnect(%this) { $posted = 1; }"
+                     "new TCPObject(Door); function Door::onConnectRequest(%this, %address, %tag) {"
+                     " $caller = new TCPObject(Caller, %tag); }"
+                     "function Caller::onLine(%this, %line) { $callback = %line; }");
+   Con::evaluateFormatted("Door.listen(%d); Poster.post(\"127.0.0.1:%d\", \"/store\", \"\", \"name=a b&x=1\");",
+                          listenPort, port);
+   EXPECT_TRUE(pumpUntil(pump, [] { return Con::getVariableBool("$posted"); }, 20000));
+   EXPECT_TRUE(pumpUntil(pump, [] { return std::string(Con::getVariableString("$callback")) != ""; }, 20000));
+   waitpid(server, nullptr, 0);
+   close(portPipe[0]);
+
+   std::ifstream in(base + ".record");
+   std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+   EXPECT_EQ(record.rfind("POST /store HTTP/1.1\r\nHost: 127.0.0.1\r\n", 0), 0u) << record;
+   EXPECT_NE(record.find("\r\nContent-Length: 12"), std::string::npos) << record;
+   EXPECT_EQ(record.substr(record.size() - 16), "\n--\nname=a b&x=1");
+   EXPECT_EQ(lines(), "[stored: it all][bye]");
+   EXPECT_EQ(std::string(Con::getVariableString("$callback")), "hello from python");
+   Con::evaluateText("Poster.delete(); Door.delete(); if (isObject(Caller)) Caller.delete();");
+   std::remove((base + ".py").c_str());
+   std::remove((base + ".record").c_str());
+   Net::shutdown();
+}
