@@ -917,6 +917,9 @@ void ServerBrowser::aimBroadcastAt(const NetAddress *target)
 
 void ServerBrowser::reset()
 {
+   for (U32 event : {q.pingEvent, q.packetEvent, q.masterEvent})
+      if (event && Sim::isEventPending(event))
+         Sim::cancelEvent(event);
    q = QueryState();
 }
 

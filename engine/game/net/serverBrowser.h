@@ -100,6 +100,7 @@ namespace ServerBrowser
    /// Sends the LAN broadcast ping to this address instead (tests keep
    /// their broadcasts on 127.0.0.1); null sends real broadcasts again.
    void aimBroadcastAt(const NetAddress *target);
-   /// Forgets every query, list and key (a fresh process's state).
+   /// Forgets every query, list and key (a fresh process's state) and
+   /// cancels the pending steps.
    void reset();
 }
