@@ -1,58 +1,234 @@
 #include "game/gameProcess.h"
+
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/simManager.h"
 #include "core/iTickable.h"
+#include "game/gameConnection.h"
+#include "platform/profiler.h"
+
+ProcessList serverProcessList(true);
+ProcessList clientProcessList(false);
 
 namespace
 {
-   const U32 TickMs = 32;
-
-   /// A process list's clock: ticks run while whole 32 ms steps are due.
-   struct ProcessClock
-   {
-      U32 lastTime = 0;    ///< time of the last tick
-      U32 totalTime = 0;   ///< time handed to the list
-
-      bool advance(U32 ms)
-      {
-         totalTime += ms;
-         bool ticked = false;
-         while (totalTime - lastTime >= TickMs)
-         {
-            lastTime += TickMs;
-            ticked = true;
-         }
-         return ticked;
-      }
-   };
-
-   ProcessClock serverClock;
-   ProcessClock clientClock;
-
    F32 showForwardAction = 0, showBackwardAction = 0, showUpAction = 0, showDownAction = 0;
    F32 showLeftAction = 0, showRightAction = 0, showMovementSpeed = 1, showPitch = 0, showYaw = 0;
+
+   /// Moves the whole list onto a temporary ring (head), leaving the list
+   /// empty; the objects keep their order.
+   void takeAll(ProcessLink &list, ProcessLink &head)
+   {
+      head.linkBefore(list.next);
+      list.unlink();
+   }
+
+   /// Calls fn on every object in order. Each is put back at the tail just
+   /// before its call, so objects that the calls create, delete or re-link
+   /// leave the walk consistent, and new objects are not visited.
+   template <class Fn>
+   void forEachObject(ProcessLink &list, Fn fn)
+   {
+      ProcessLink pending;
+      takeAll(list, pending);
+      while (!pending.isAlone())
+      {
+         GameBase *object = pending.next->object;
+         object->unlinkFromProcessList();
+         object->getProcessLink()->linkBefore(&list);
+         fn(object);
+      }
+   }
 }
+
+ProcessList::ProcessList(bool isServer)
+   : mCurrentTag(0), mLastTick(0), mTotalTime(0), mLastDelta(0), mIsServer(isServer), mDirty(false)
+{
+}
+
+ProcessList::~ProcessList()
+{
+   while (!mHead.isAlone())
+      mHead.next->unlink();
+}
+
+void ProcessList::addObject(GameBase *object)
+{
+   object->unlinkFromProcessList();
+   object->getProcessLink()->linkBefore(&mHead);
+}
+
+//-----------------------------------------------------------------------------
+// Order
+
+void ProcessList::orderList()
+{
+   // A new object's tag (0) never equals the current one.
+   if (++mCurrentTag == 0)
+      mCurrentTag = 1;
+   ProcessLink pending;
+   takeAll(mHead, pending);
+   while (!pending.isAlone())
+   {
+      GameBase *taken = pending.next->object;
+      taken->mProcessTag = mCurrentTag;
+      taken->unlinkFromProcessList();
+      // The chain grows at its front with each target not yet placed; a
+      // tagged target (placed, or in this chain) ends it, breaking cycles.
+      GameBase *front = taken;
+      for (GameBase *target = front->getProcessAfter(); target && target->mProcessTag != mCurrentTag;
+           target = front->getProcessAfter())
+      {
+         target->mProcessTag = mCurrentTag;
+         target->unlinkFromProcessList();
+         target->linkBefore(front);
+         front = target;
+      }
+      front->getProcessLink()->linkChainBefore(&mHead);
+   }
+   mDirty = false;
+}
+
+//-----------------------------------------------------------------------------
+// Ticks
+
+U32 ProcessList::runMoves(GameBase *object, GameConnection *client)
+{
+   const Move *moves = nullptr;
+   U32 count = 0;
+   client->getMoveList(&moves, &count);
+   // The moves are copied: script run by a tick may change the queue.
+   Move local[GameConnection::MaxQueuedMoves + 1];
+   if (count > GameConnection::MaxQueuedMoves + 1)
+      count = GameConnection::MaxQueuedMoves + 1;
+   for (U32 i = 0; i < count; i++)
+      local[i] = moves[i];
+   // Either may be deleted by a tick: the holds keep them readable until
+   // the loop has seen that and stopped.
+   object->holdDeletion();
+   client->holdDeletion();
+   U32 ran = 0;
+   while (ran < count && !object->isRemoved() && !client->isRemoved() && object->getControllingClient() == client)
+      object->processTick(&local[ran++]);
+   if (!client->isRemoved())
+      client->clearMoves(ran);
+   client->releaseDeletion();
+   object->releaseDeletion();
+   return ran;
+}
+
+void ProcessList::advanceObjects()
+{
+   PROFILE_SCOPE(AdvanceObjects);
+   forEachObject(mHead, [](GameBase *object) {
+      GameConnection *client = object->getControllingClient();
+      if ((object->getTypeMask() & GameBase::GameBaseObjectType) && client && client->getControlObject() == object)
+         runMoves(object, client);
+      else if (object->isTickEnabled())
+         object->processTick(nullptr);
+   });
+}
+
+bool ProcessList::advanceServerTime(U32 elapsedMs)
+{
+   PROFILE_SCOPE(AdvanceServerTime);
+   if (mDirty)
+      orderList();
+   U32 total = mTotalTime + elapsedMs;
+   U32 target = total & ~TickMask;
+   U32 ticks = (target - mLastTick) >> TickShift;
+   bool ticked = false;
+   while (mLastTick != target)
+   {
+      advanceObjects();
+      mLastTick += TickMs;
+      ticked = true;
+   }
+   if (SimGroup *clients = Sim::gClientGroup)
+      for (SimObject *member : *clients)
+         if (GameConnection *connection = dynamic_cast<GameConnection *>(member))
+            connection->incMoveCredit(ticks);
+   mTotalTime = total;
+   return ticked;
+}
+
+bool ProcessList::advanceClientTime(U32 elapsedMs)
+{
+   PROFILE_SCOPE(AdvanceClientTime);
+   if (mDirty)
+      orderList();
+   U32 total = mTotalTime + elapsedMs;
+   U32 target = (total + TickMask) & ~TickMask;
+   U32 ticks = (target - mLastTick) >> TickShift;
+
+   // Nothing new can be sent until the server acknowledges: the time is
+   // consumed without ticking, so the clock does not fall behind.
+   GameConnection *connection = GameConnection::getServerConnection();
+   if (connection && connection->isBacklogged())
+   {
+      mTotalTime = total;
+      mLastTick = target;
+      return false;
+   }
+   GameBase *control = connection && connection->areMovesPending() ? connection->getControlObject() : nullptr;
+
+   // Back to the last ticked state before new ticks or moves apply.
+   if (mLastDelta != 0 && (ticks > 0 || control))
+      forEachObject(mHead, [](GameBase *object) {
+         if (object->isTickEnabled())
+            object->interpolateTick(0);
+      });
+
+   if (ticks > 0)
+   {
+      SimObjectRef<GameConnection> server = connection;
+      while (mLastTick != target)
+      {
+         if (server)
+            server->collectMove();
+         advanceObjects();
+         mLastTick += TickMs;
+      }
+   }
+   else if (control && control->getControllingClient() == connection)
+      // A move that arrives between ticks runs at once on the prediction.
+      runMoves(control, connection);
+
+   mLastDelta = (0u - total) & TickMask;
+   F32 delta = F32(mLastDelta) / F32(TickMs);
+   forEachObject(mHead, [delta](GameBase *object) {
+      if (object->isTickEnabled())
+         object->interpolateTick(delta);
+   });
+   F32 seconds = F32(elapsedMs) / 1000.0f;
+   forEachObject(mHead, [seconds](GameBase *object) { object->advanceTime(seconds); });
+   mTotalTime = total;
+   return ticks > 0;
+}
+
+//-----------------------------------------------------------------------------
+// The game's frame steps
 
 bool serverProcess(U32 timeDelta)
 {
-   return serverClock.advance(timeDelta);
+   return serverProcessList.advanceServerTime(timeDelta);
 }
 
 bool clientProcess(U32 timeDelta)
 {
-   bool ticked = clientClock.advance(timeDelta);
+   bool ticked = clientProcessList.advanceClientTime(timeDelta);
    ITickable::advanceAll(timeDelta);
    return ticked;
 }
 
 U32 getServerProcessTime()
 {
-   return serverClock.totalTime;
+   return serverProcessList.getTotalTime();
 }
 
 U32 getClientProcessTime()
 {
-   return clientClock.totalTime;
+   return clientProcessList.getTotalTime();
 }
 
 void registerGameVariables()

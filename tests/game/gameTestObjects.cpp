@@ -1,0 +1,3 @@
+#include "gameTestObjects.h"
+
+ImplementNetObjectClass(RecordingObject);
