@@ -28,10 +28,11 @@
 //   count x  Move::pack (moveManager.h)
 #pragma once
 #include "core/tVector.h"
+#include "game/gameBase.h"
 #include "game/moveManager.h"
 #include "sim/netConnection.h"
 
-class GameBase;
+
 
 class GameConnection : public NetConnection
 {

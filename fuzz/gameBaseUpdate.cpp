@@ -1,0 +1,65 @@
+// Fuzzes a ghost's reading of its game object update (GameBase::unpackUpdate)
+// against a few registered datablocks (two game datablocks and one of
+// another class). Checks that a packet either is refused with the update's
+// message or leaves a finite scale and, when one was sent, a game datablock.
+#include "console/simDatablock.h"
+#include "core/bitStream.h"
+#include "fuzzConsole.h"
+#include "game/gameBase.h"
+#include "game/gameConnection.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+   void check(bool condition)
+   {
+      if (!condition)
+         abort();
+   }
+
+   class FuzzGhost : public GameBase
+   {
+   public:
+      FuzzGhost() { mNetFlags |= IsGhost; }
+   };
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+   static GameConnection *connection = [] {
+      FuzzConsole::start(FuzzConsole::WithSimulation);
+      for (int i = 0; i < 3; i++)
+      {
+         SimDataBlock *db = i < 2 ? new GameBaseData : new SimDataBlock;
+         db->assignId();
+         db->registerObject();
+      }
+      GameConnection *made = new GameConnection;
+      made->registerObject();
+      return made;
+   }();
+   U8 buffer[64] = {};
+   size_t length = size < sizeof(buffer) ? size : sizeof(buffer);
+   memcpy(buffer, data, length);
+   BitStream stream(buffer, S32(length));
+   FuzzGhost *ghost = new FuzzGhost;
+   connection->setPacketError("%s", "");
+   ghost->unpackUpdate(connection, &stream);
+   const char *error = NetConnection::getPacketError();
+   if (error[0])
+      check(strcmp(error, "Invalid packet GameBase::unpackUpdate()") == 0);
+   else
+   {
+      const Point3F &scale = ghost->getScale();
+      check(std::isfinite(scale.x) && std::isfinite(scale.y) && std::isfinite(scale.z));
+      if (ghost->getDataBlock())
+         check(dynamic_cast<GameBaseData *>(ghost->getDataBlock()) != nullptr);
+   }
+   delete ghost;
+   return 0;
+}
