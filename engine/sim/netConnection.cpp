@@ -1,5 +1,6 @@
 #include "sim/netConnection.h"
 #include "sim/netInterface.h"
+#include "sim/netObject.h"
 #include "console/console.h"
 #include "console/consoleRegistration.h"
 #include "console/consoleTypes.h"
@@ -106,14 +107,17 @@ NetConnection::~NetConnection()
       GNet->removePendingConnection(this);
    removeFromAddressTable();
    unlinkConnection();
+   releaseGhostArrays();
    while (mNotesHead)
    {
       PacketNote *note = mNotesHead;
       mNotesHead = note->nextPacket;
       eventsLost(note);
+      ghostsLost(note);
       delete note;
    }
    clearEvents();
+   deleteLocalGhosts();
    setTranslatesStrings(false);
    if (smLocalClientConnection == this)
       smLocalClientConnection = nullptr;
@@ -126,6 +130,7 @@ void NetConnection::initVariables()
    Con::bindVariable("pref::Net::PacketSize", TypeS32, &packetSize);
    Con::bindVariable("Stats::netBitsSent", TypeS32, &bitsSentVariable);
    Con::bindVariable("Stats::netBitsReceived", TypeS32, &bitsReceivedVariable);
+   Con::bindVariable("Stats::netGhostUpdates", TypeS32, &smGhostUpdates);
 }
 
 bool NetConnection::onAdd()
@@ -145,6 +150,8 @@ void NetConnection::onRemove()
    while (mNotesHead)
       onPacketNotify(false);
    clearEvents();
+   clearGhostRecords();
+   deleteLocalGhosts();
    if (smLocalClientConnection == this)
       smLocalClientConnection = nullptr;
    Parent::onRemove();
@@ -341,6 +348,7 @@ void NetConnection::transmitPacket(BitStream &stream)
 
 void NetConnection::sendPass(bool clientSide)
 {
+   NetObject::flushDirtyMasks();
    // By id, so that a connection deleted by another's send (the other half
    // of a local pair) is stepped over.
    std::vector<SimObjectId> ids;
@@ -411,21 +419,26 @@ void NetConnection::onDataPacket(BitStream &stream)
 void NetConnection::readPacketBody(BitStream &stream)
 {
    readEvents(stream);
+   if (!smPacketError[0])
+      readGhosts(stream);
 }
 
 void NetConnection::writePacketBody(BitStream &stream, PacketNote *note)
 {
    writeEvents(stream, note);
+   writeGhosts(stream, note);
 }
 
 void NetConnection::onPacketDelivered(PacketNote *note)
 {
    eventsDelivered(note);
+   ghostsDelivered(note);
 }
 
 void NetConnection::onPacketLost(PacketNote *note)
 {
    eventsLost(note);
+   ghostsLost(note);
 }
 
 void NetConnection::onPacketNotify(bool delivered)
@@ -654,8 +667,4 @@ ConsoleMethod(NetConnection, connectLocal, const char *, 2, 2,
    char *buffer = Con::allocReturnBuffer(NetConnection::PacketErrorBytes);
    strFormat(buffer, NetConnection::PacketErrorBytes, "%s", error);
    return buffer;
-}
-
-void NetConnection::markInScope(NetObject *)
-{
 }

@@ -13,7 +13,8 @@
 //   1 bit      current rate follows; then period (10 bits, ms) and packet size (10 bits)
 //   1 bit      maximum rate follows; then period (10 bits) and packet size (10 bits)
 //   ...        writePacketBody (the game connection's data, events, ghosts);
-//              the base writes the event stream (netEvent.cpp)
+//              the base writes the event stream (netEvent.cpp), then the
+//              ghost stream (netGhost.cpp)
 // Periods travel as 32..1023 ms and sizes as 100..450 bytes: a received rate
 // is clamped into those limits before it is used, so no peer can make this
 // side send full packets every tick.
@@ -27,11 +28,15 @@
 #include "platform/netAddress.h"
 #include "sim/connectionProtocol.h"
 
+#include <vector>
+
 class BitStream;
 class ConnectionStringTable;
 class NetEvent;
 class NetObject;
 struct EventNote;
+struct GhostRecord;
+struct GhostUpdateRef;
 
 class NetConnection : public SimGroup, public ConnectionProtocol
 {
@@ -65,6 +70,7 @@ public:
       U32 sendTime;
       PacketNote *nextPacket;
       EventNote *eventList = nullptr;   ///< the events the packet carried
+      GhostUpdateRef *ghostList = nullptr;   ///< the ghost updates it carried
       virtual ~PacketNote() {}
    };
 
@@ -154,9 +160,82 @@ public:
    static NetConnection *getServerConnection() { return smServerConnection; }
    static void setServerConnection(NetConnection *connection) { smServerConnection = connection; }
 
-   /// While the scene is scoped for this connection: the object is in
-   /// scope. Ghosting fills it in.
+   // Ghosting (netGhost.cpp). The side that ghosts from here (the server)
+   // keeps 4096 ghost records; the side that receives ghosts keeps 4096
+   // ghost slots. Ghost indices run 0 to 4095.
+   enum
+   {
+      MaxGhostCount = 4096,
+      GhostIndexBitSize = 12,
+      GhostLookupTableSize = 4096,
+   };
+   /// The ghosting messages of ConnectionMessageEvent.
+   enum GhostConnectionMessage
+   {
+      GhostAlwaysListEnd = 0,
+      GhostAlwaysListLoaded = 1,
+      GhostingEnded = 2,
+      GhostAlwaysListStart = 3,
+      DownloadNextFile = 4,
+      DownloadFileSize = 5,
+   };
+   /// True makes (once) the records of a side that ghosts from here.
+   void setGhostFrom(bool ghostFrom);
+   /// True makes (once) the ghost slots of a side that receives ghosts.
+   void setGhostTo(bool ghostTo);
+   bool doesGhostFrom() const { return mGhostArray != nullptr; }
+   bool doesGhostTo() const { return mLocalGhosts != nullptr; }
+   bool isScoping() const { return mScoping && mGhostArray; }
+   bool isGhosting() const { return mGhosting; }
+   void setScopeObject(NetObject *object);
+   NetObject *getScopeObject() const;
+   /// While the scene is scoped for this connection (or ghosting starts):
+   /// the object is in scope, and gets a record if it had none.
    virtual void markInScope(NetObject *object);
+   /// scopeToClient: in scope on this connection until cleared.
+   void forceInScope(NetObject *object);
+   void clearForcedScope(NetObject *object);
+   /// The record leaves its object; the client is told to delete the ghost.
+   void detachObject(GhostRecord *record);
+   void freeGhostRecord(GhostRecord *record);
+   /// The object's ghost index on this connection, -1 when it has none yet
+   /// (on a receiving side: the object's own index).
+   S32 findGhostIndex(NetObject *object);
+   /// The object's record here, or null.
+   GhostRecord *findGhostRecord(NetObject *object) const;
+   /// The ghost in a slot (receiving side) / the object of a record
+   /// (ghosting side); null outside 0..4095 or without the arrays.
+   NetObject *ghostForIndex(S32 index) const;
+   NetObject *serverObjectForIndex(S32 index) const;
+   S32 getGhostsActive() const { return mGhostsActive; }
+   U32 getGhostingSequence() const { return mGhostingSequence; }
+   U32 getPendingGhostCount() const { return mGhostZeroUpdateIndex; }
+   U32 getGhostsInUse() const { return mGhostFreeIndex; }
+   /// Starts the ghost-always exchange (refused while records are in use).
+   void activateGhosting();
+   /// Ends ghosting: the client deletes every ghost.
+   void resetGhosting();
+   void clearGhostRecords();
+   void writeGhosts(BitStream &stream, PacketNote *note);
+   void readGhosts(BitStream &stream);
+   void ghostsDelivered(PacketNote *note);
+   void ghostsLost(PacketNote *note);
+   void sendConnectionMessage(U32 message, U32 sequence = 0, U32 ghostCount = 0);
+   virtual void handleConnectionMessage(U32 message, U32 sequence, U32 ghostCount);
+   /// A ghost-always object arrived (the receiving side takes it over).
+   void ghostAlwaysObjectReceived(NetObject *object, S32 index);
+   void loadNextGhostAlwaysObject(bool filesDownloaded);
+   /// A download list finished: loading ghost-always objects resumes.
+   virtual void fileDownloadSegmentComplete();
+   /// While a ghost-always object registers: whether its missing files may
+   /// still be downloaded.
+   static bool filesWereDownloaded() { return smFilesWereDownloaded; }
+   /// Ghost records read from received packets ("Stats::netGhostUpdates").
+   static S32 smGhostUpdates;
+   // What the records' objects call (NetObject).
+   void ghostPushNonZero(GhostRecord *record);
+   void ghostPushToIdle(GhostRecord *record);
+   void ghostRemoved(NetObject *ghost);
 
    /// Writes and sends a data packet when the rate allows (always when
    /// forced) and the window has room.
@@ -178,6 +257,7 @@ public:
    void setEstablished();
 
    U32 getTypeFlags() const { return mTypeFlags; }
+   U32 getNetClassGroup() const { return mNetClassGroup; }
    void setIsConnectionToServer() { mTypeFlags |= ConnectionToServer; }
    bool isConnectionToServer() const { return (mTypeFlags & ConnectionToServer) != 0; }
    bool isLocalConnection() const { return mRemoteConnection != nullptr; }
@@ -257,6 +337,25 @@ protected:
    ConnectionStringTable *mStringTable = nullptr;
    bool mRemoving = false;
 
+   GhostRecord **mGhostArray = nullptr;
+   GhostRecord *mGhostRefs = nullptr;
+   GhostRecord **mGhostLookupTable = nullptr;
+   NetObject **mLocalGhosts = nullptr;
+   U32 mGhostZeroUpdateIndex = 0;   ///< end of the pending range
+   U32 mGhostFreeIndex = 0;         ///< start of the free range
+   S32 mGhostsActive = 0;
+   U32 mGhostingSequence = 0;
+   bool mGhosting = false;
+   bool mScoping = false;
+   SimObjectRef<NetObject> mScopeObject;
+   struct GhostSave
+   {
+      NetObject *object;   ///< null: the end of the list
+      S32 index;
+   };
+   std::vector<GhostSave> mGhostAlwaysSaveList;
+   char mSavedGhostError[PacketErrorBytes] = "";
+
 private:
    static void sendPass(bool clientSide);
    void unlinkConnection();
@@ -276,4 +375,15 @@ private:
    static NetConnection *smLocalClientConnection;
    static inline SimObjectRef<NetConnection> smServerConnection;
    static char smPacketError[PacketErrorBytes];
+   static bool smFilesWereDownloaded;
+
+   void ghostSwap(U32 a, U32 b);
+   void ghostPushFreeToIdle(GhostRecord *record);
+   void ghostPushIdleToFree(GhostRecord *record);
+   void releaseGhostRefs(GhostRecord *record);
+   void deleteLocalGhosts();
+   void releaseGhostArrays();
+   /// Reads one new ghost's class id and builds it; null (and the packet
+   /// error) unless it names a network object class.
+   NetObject *createGhostFromStream(BitStream &stream);
 };
