@@ -130,7 +130,7 @@ public:
    /// Refuses the packet ("Invalid packet GameBase::unpackUpdate()") on a
    /// datablock id that is not a GameBaseData this object takes, or a scale
    /// that is not finite.
-   void unpackUpdate(NetConnection *connection, BitStream *stream);
+   void unpackUpdate(NetConnection *connection, BitStream *stream) override;
 
    /// Before registration (and not a ghost) only stores db; afterwards
    /// binds it through onNewDataBlock when it changes.
