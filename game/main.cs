@@ -2,7 +2,8 @@
 //
 // It grows into the game as the GUI and the world arrive; for now it reports
 // how the engine started, opens the game window with OpenGL, reports the
-// driver and clears frames for a few seconds (or until the window is closed).
+// driver and shows the start screen on the canvas for a few seconds (until
+// the window is closed or "ctrl q"; "-window" keeps it open).
 echo("Crelix engine, demonstration game");
 echo("Platform: " @ $platform);
 echo("Command line: " @ $Game::argc @ " argument(s)");
@@ -160,20 +161,30 @@ function cacheStartScreenFonts()
    dumpFontCacheStatus();
 }
 
-// The interface: profiles, the cursor and the start screen, built as a tree
-// of controls (bitmaps from tools/make-ui-bitmaps.py). The canvas that shows
-// it is not built yet, so the tree is printed.
+// The interface: profiles, the cursor, the start screen and a dialog, built
+// as trees of controls (bitmaps from tools/make-ui-bitmaps.py).
 exec("ui/profiles.cs");
 exec("ui/mainMenu.gui");
-function printControlTree(%control, %indent)
+exec("ui/demoDialog.gui");
+// Controls take actions only while active.
+%keys = "MainMenuDialogKey MainMenuQuitKey DemoDialogCloseKey DemoDialogQuitKey";
+for (%i = 0; %i < getWordCount(%keys); %i++)
+   getWord(%keys, %i).setActive(true);
+
+// "-window" keeps the window open until it is closed or "ctrl q" is pressed.
+$Game::windowRun = false;
+for (%i = 1; %i < $Game::argc; %i++)
+   if ($Game::argv[%i] $= "-window")
+      $Game::windowRun = true;
+
+// The canvas shows the start screen: the borders row answers the mouse with
+// tooltips, "ctrl s" pushes the dialog on layer 1 and "ctrl q" quits.
+function showStartScreen()
 {
-   echo(%indent @ %control.getName() @ " at " @ %control.getPosition() @ ", " @ %control.getExtent() @
-        ", profile " @ %control.Profile @ ", sizing " @ %control.HorizSizing @ "/" @ %control.VertSizing);
-   for (%i = 0; %i < %control.getCount(); %i++)
-      printControlTree(%control.getObject(%i), %indent @ "   ");
+   Canvas.setCursor(DefaultCursor);
+   Canvas.setContent(MainMenuGui);
+   echo("Start screen shown: rest the mouse on a border box for its tooltip; ctrl s opens a dialog, ctrl q quits.");
 }
-echo("Start screen:");
-printControlTree(MainMenuGui, "   ");
 
 if (!createCanvas("Crelix Demo"))
 {
@@ -183,16 +194,18 @@ if (!createCanvas("Crelix Demo"))
    else if (!$Game::consoleRun)
       quit();
 }
-else if (!$Game::consoleRun)
-{
-   reportVideo();
-   cacheStartScreenFonts();
-   echo("Game window open: close it, or wait " @ $runTime / 1000 @ " seconds.");
-   schedule($runTime, 0, quit);
-}
 else
 {
    reportVideo();
    cacheStartScreenFonts();
-   echo("Game window open: close it, or type quit(); to end.");
+   showStartScreen();
+   if ($Game::consoleRun)
+      echo("Game window open: close it, press ctrl q, or type quit(); to end.");
+   else if ($Game::windowRun)
+      echo("Game window open: close it or press ctrl q to end.");
+   else
+   {
+      echo("Game window open: close it, press ctrl q, or wait " @ $runTime / 1000 @ " seconds.");
+      schedule($runTime, 0, quit);
+   }
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # Writes the demonstration game's interface bitmaps into game/ui: the frame
-# skin (pieces cut apart by magenta separator lines, as profile bitmap arrays
-# read them) and the arrow cursor. Run it again after changing a picture.
+# skins of eight and nine pieces and the three-piece bar (pieces cut apart by
+# magenta separator lines, as profile bitmap arrays read them) and the arrow
+# cursor. Run it again after changing a picture.
 import os
 import struct
 import zlib
@@ -25,12 +26,44 @@ def write_png(path, width, height, pixel):
 SEPARATOR = (255, 0, 255, 255)
 
 
-def frame(x, y):
-    # Three pieces 8, 16 and 8 wide under a separator row: corner, edge, corner.
-    if y == 0 or x in (8, 25):
-        return SEPARATOR
-    shade = 60 + 4 * y if x < 8 or x > 25 else 90 + 2 * y
-    return (shade // 2, shade // 2, shade, 255)
+def pieces(rows, shade):
+    # Rows of pieces (widths per row, one height per row) between separator
+    # lines, as profile bitmap arrays cut them: a separator row on top and
+    # below every row, a separator column after every piece. shade(row,
+    # piece, x, y) colours a piece's pixel (x, y inside the piece).
+    width = max(sum(w + 1 for w in widths) for widths, _ in rows)
+    height = 1 + sum(h + 1 for _, h in rows)
+    grid = [[SEPARATOR] * width for _ in range(height)]
+    top = 1
+    for row, (widths, h) in enumerate(rows):
+        left = 0
+        for piece, w in enumerate(widths):
+            for y in range(h):
+                for x in range(w):
+                    grid[top + y][left + x] = shade(row, piece, x, y)
+            left += w + 1
+        top += h + 1
+    return width, height, lambda x, y: grid[y][x]
+
+
+def frame_shade(row, piece, x, y):
+    # Light outer rim, darker inside: an edge piece is the same along its
+    # stretch, so it stays sharp when stretched.
+    d = min(x if piece == 0 else 7 - x if piece == 2 else 4, y if row == 0 else 7 - y if row == 2 else 4)
+    if row == 1 and piece == 1:
+        return (36, 48, 90, 255)
+    shade = 200 - 30 * min(d, 4)
+    return (shade // 2, shade // 2 + 20, shade, 255)
+
+
+def eight_shade(row, piece, x, y):
+    # The eight-piece frame's middle row has only the left and right edges.
+    return frame_shade(row, 2 if row == 1 and piece == 1 else piece, x, y)
+
+
+def bar_shade(row, piece, x, y):
+    shade = 220 - 12 * y
+    return (shade, shade // 2, 40, 255) if piece != 1 else (shade, shade // 2 + 40, 60, 255)
 
 
 def cursor(x, y):
@@ -43,5 +76,10 @@ def cursor(x, y):
 
 
 os.makedirs(root, exist_ok=True)
-write_png(os.path.join(root, "frame.png"), 34, 21, frame)
+# Nine pieces (corners 8 x 8, edges 16 long, a centre) for border -2.
+write_png(os.path.join(root, "frame.png"), *pieces([([8, 16, 8], 8), ([8, 16, 8], 16), ([8, 16, 8], 8)], frame_shade))
+# Eight pieces (no centre) for border -1.
+write_png(os.path.join(root, "frame8.png"), *pieces([([8, 16, 8], 8), ([8, 8], 16), ([8, 16, 8], 8)], eight_shade))
+# Three pieces (left cap, middle, right cap) for border -3.
+write_png(os.path.join(root, "bar.png"), *pieces([([6, 12, 6], 14)], bar_shade))
 write_png(os.path.join(root, "cursor.png"), 16, 16, cursor)

@@ -50,3 +50,44 @@ new GuiCursor(DefaultCursor)
    hotSpot = "1 1";
    renderOffset = "0 0";
 };
+
+// The border styles, one profile each, shown in a row on the start screen:
+// outline (1), three bevels (2 to 4), filled (5), and frames cut from
+// bitmaps: eight pieces (-1), nine pieces (-2) and a three-piece bar (-3).
+new GuiControlProfile(GuiBorderSampleProfile)
+{
+   modal = true;
+   fillColor = "40 56 100 255";
+   borderColor = "220 220 240 255";
+   borderColorNA = "70 80 120 255";
+   bevelColorHL = "200 210 250 255";
+   bevelColorLL = "10 14 30 255";
+};
+for (%border = 1; %border <= 5; %border++)
+   eval("new GuiControlProfile(GuiBorder" @ %border @ "Profile : GuiBorderSampleProfile) { border = " @ %border @ "; };");
+new GuiControlProfile(GuiBorderEightProfile : GuiBorderSampleProfile) { border = -1; bitmap = "./frame8"; };
+new GuiControlProfile(GuiBorderNineProfile : GuiBorderSampleProfile) { border = -2; bitmap = "./frame"; };
+new GuiControlProfile(GuiBorderBarProfile : GuiBorderSampleProfile) { border = -3; bitmap = "./bar"; };
+
+new GuiControlProfile(GuiTooltipProfile)
+{
+   fontSize = 14;
+   fillColor = "250 240 160 255";
+   borderColor = "40 30 10 255";
+   fontColor = "20 20 20 255";
+};
+
+new GuiControlProfile(GuiDialogProfile)
+{
+   modal = true;
+   opaque = true;
+   fillColor = "150 60 40 255";
+   border = 5;
+   borderColor = "250 220 200 255";
+};
+
+new GuiControlProfile(GuiBorderLabelProfile)
+{
+   fontSize = 14;
+   justify = "center";
+};

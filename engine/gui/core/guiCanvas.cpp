@@ -4,6 +4,7 @@
 #include "console/consoleTypes.h"
 #include "console/simManager.h"
 #include "dgl/dgl.h"
+#include "dgl/textureManager.h"
 #include "platform/keyCodes.h"
 #include "platform/platformGL.h"
 #include "platform/platformProcess.h"
@@ -927,6 +928,9 @@ ConsoleFunction(createCanvas, bool, 2, 2, "(string windowTitle)Create the game w
    Platform::initWindow(800, 600, argv[1]);
    if (!Video::getResolutionList())
       return false;
+   // Textures made before the window (profiles that controls built ahead of
+   // the canvas refer to) had no GL context to go to: they go there now.
+   TextureManager::flush();
    GuiCanvas *canvas = new GuiCanvas;
    if (!canvas->registerObjectWithName("Canvas"))
    {

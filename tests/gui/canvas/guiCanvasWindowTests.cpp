@@ -1,0 +1,235 @@
+// The canvas as a person meets it: the engine runs as its own program on a
+// private Xvfb, the pointer and keys come as real XTest input (xdotool
+// without --window for keys, a pointer warp for moves), and the window's
+// pixels are read back from the X server.
+#include "testing/tempDirectory.h"
+#include "testing/xvfbDisplay.h"
+
+#include "platformLinux/x11.h"
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+   const char *VideoPreferences = "$pref::Video::displayDevice = \"OpenGL\";\n"
+                                  "$pref::Video::allowOpenGL = 1;\n"
+                                  "$pref::Video::resolution = \"800 600 32\";\n"
+                                  "function resetCanvas() {}\n";
+
+   struct Rgb
+   {
+      int r, g, b;
+   };
+
+   bool near(const Rgb &a, const Rgb &b, int tolerance = 8)
+   {
+      return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+   }
+
+   /// The engine as a child process in the working directory; its output
+   /// goes to a file there.
+   class Engine
+   {
+   public:
+      Engine(std::initializer_list<std::string> arguments, const std::string &outputFile)
+         : mOutputFile(outputFile)
+      {
+         std::vector<std::string> args(arguments);
+         mPid = fork();
+         if (mPid == 0)
+         {
+            int out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, STDOUT_FILENO);
+            dup2(out, STDERR_FILENO);
+            std::vector<char *> argv;
+            argv.push_back(const_cast<char *>(CRELIX_EXECUTABLE));
+            for (std::string &arg : args)
+               argv.push_back(&arg[0]);
+            argv.push_back(nullptr);
+            execv(CRELIX_EXECUTABLE, argv.data());
+            _exit(127);
+         }
+      }
+
+      ~Engine()
+      {
+         if (mPid > 0)
+         {
+            kill(mPid, SIGKILL);
+            waitpid(mPid, nullptr, 0);
+         }
+      }
+
+      /// The exit code, or -1 when the engine did not end within the time.
+      int waitForExit(int seconds)
+      {
+         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+         while (std::chrono::steady_clock::now() < end)
+         {
+            int status = 0;
+            if (waitpid(mPid, &status, WNOHANG) == mPid)
+            {
+               mPid = -1;
+               return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+         }
+         return -1;
+      }
+
+      std::string output() const { return TempDirectory::readFile(mOutputFile); }
+
+   private:
+      pid_t mPid = -1;
+      std::string mOutputFile;
+   };
+}
+
+class CanvasWindowTest : public ::testing::Test
+{
+protected:
+   void SetUp() override
+   {
+      ASSERT_TRUE(mXvfb.start());
+      mDisplay = XOpenDisplay(mXvfb.name().c_str());
+      ASSERT_NE(mDisplay, nullptr);
+   }
+
+   void TearDown() override
+   {
+      if (mDisplay)
+         XCloseDisplay(mDisplay);
+   }
+
+   /// The game window once it is mapped, focused for keys.
+   Window findWindow(const Engine &engine)
+   {
+      const std::string found =
+         mXvfb.output("timeout 30 xdotool search --sync --onlyvisible --classname 'Vantrell Window Class'");
+      EXPECT_FALSE(found.empty()) << engine.output();
+      if (found.empty())
+         return 0;
+      const std::string id = found.substr(0, found.find('\n'));
+      mXvfb.run("xdotool windowfocus --sync " + id);
+      mWindowId = id;
+      return Window(std::stoul(id));
+   }
+
+   Rgb pixel(Window window, int x, int y)
+   {
+      Rgb rgb = {-1, -1, -1};
+      XImage *image = XGetImage(mDisplay, window, x, y, 1, 1, AllPlanes, ZPixmap);
+      if (image)
+      {
+         const unsigned long value = XGetPixel(image, 0, 0);
+         rgb = {int(value >> 16) & 0xFF, int(value >> 8) & 0xFF, int(value) & 0xFF};
+         XDestroyImage(image);
+      }
+      return rgb;
+   }
+
+   /// Polls a pixel until it is near the colour; false after the time.
+   bool waitForPixel(Window window, int x, int y, const Rgb &colour, int milliseconds = 10000)
+   {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+      while (std::chrono::steady_clock::now() < end)
+      {
+         if (near(pixel(window, x, y), colour))
+            return true;
+         std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      }
+      return false;
+   }
+
+   /// Real pointer motion: the server's pointer is warped into the window.
+   void movePointer(int x, int y) { mXvfb.run("xdotool mousemove --sync --window " + mWindowId + " " + std::to_string(x) + " " + std::to_string(y)); }
+   /// Real key strokes through XTest to the focused window.
+   void pressKeys(const std::string &keys) { mXvfb.run("xdotool key " + keys); }
+
+   XvfbDisplay mXvfb;
+   Display *mDisplay = nullptr;
+   std::string mWindowId;
+   TempDirectory mDirectory;
+};
+
+TEST_F(CanvasWindowTest, TheStartScreenShowsTooltipsPushesTheDialogAndQuitsOnCtrlQ)
+{
+   ASSERT_EQ(std::system((std::string("cp -r '") + CRELIX_GAME_DIRECTORY + "/.' game").c_str()), 0);
+   ASSERT_EQ(std::system("rm -rf game/fonts game/saved && find game -name '*.dso' -delete"), 0);
+   ASSERT_EQ(chdir("game"), 0);
+   Engine game({"main.cs", "-window"}, "game.txt");
+   Window window = findWindow(game);
+   ASSERT_NE(window, 0u);
+   // The start screen's backdrop, then its border boxes.
+   ASSERT_TRUE(waitForPixel(window, 5, 300, {16, 24, 48})) << game.output();
+   EXPECT_TRUE(near(pixel(window, 24, 470), {220, 220, 240})) << "border 1's outline";
+   // The nine-piece frame's corner comes from the profile bitmap, loaded
+   // before the window existed (the screen is built ahead of the canvas).
+   EXPECT_TRUE(near(pixel(window, 600, 440), {100, 120, 200}));
+
+   // A second copy on the same display is refused the window and ends.
+   Engine second({"main.cs"}, "second.txt");
+   EXPECT_EQ(second.waitForExit(30), 0);
+   EXPECT_NE(second.output().find("The game window did not open"), std::string::npos) << second.output();
+
+   // The pointer resting on border 1's box: after the hover time the tooltip
+   // opens below the cursor (16 pixels high), in the tooltip's fill.
+   const auto moved = std::chrono::steady_clock::now();
+   movePointer(60, 465);
+   const Rgb tooltipFill = {250, 240, 160};
+   EXPECT_TRUE(waitForPixel(window, 61, 482, tooltipFill, 15000)) << game.output();
+   EXPECT_GE(std::chrono::steady_clock::now() - moved, std::chrono::milliseconds(1000)) << "not before the hover time";
+   // Away from every box it goes again.
+   movePointer(400, 100);
+   const auto left = std::chrono::steady_clock::now();
+   while (near(pixel(window, 61, 482), tooltipFill) &&
+          std::chrono::steady_clock::now() - left < std::chrono::seconds(10))
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+   EXPECT_FALSE(near(pixel(window, 61, 482), tooltipFill));
+
+   // ctrl+s pushes the dialog on layer 1: its fill covers the screen's
+   // middle; Escape pops it.
+   const Rgb dialogFill = {150, 60, 40};
+   EXPECT_FALSE(near(pixel(window, 220, 240), dialogFill));
+   pressKeys("ctrl+s");
+   EXPECT_TRUE(waitForPixel(window, 220, 240, dialogFill)) << game.output();
+   pressKeys("Escape");
+   EXPECT_TRUE(waitForPixel(window, 220, 240, {16, 24, 48})) << "the backdrop shows again";
+
+   pressKeys("ctrl+q");
+   EXPECT_EQ(game.waitForExit(30), 0) << game.output();
+}
+
+TEST_F(CanvasWindowTest, WithoutACursorTheCanvasDrawsARedSquareAtThePointer)
+{
+   TempDirectory::writeFile("square.cs", std::string(VideoPreferences) +
+                                            "new GuiControlProfile(GuiDefaultProfile) { opaque = true;"
+                                            "   fillColor = \"0 0 0 255\"; };\n"
+                                            "new GuiControl(Backdrop);\n"
+                                            "if (!createCanvas(\"Square\")) quit();\n"
+                                            "Canvas.setContent(Backdrop);\n");
+   Engine engine({"square.cs"}, "square.txt");
+   Window window = findWindow(engine);
+   ASSERT_NE(window, 0u);
+   movePointer(300, 200);
+   const Rgb red = {255, 0, 0};
+   ASSERT_TRUE(waitForPixel(window, 300, 200, red)) << engine.output();
+   EXPECT_TRUE(near(pixel(window, 301, 201), red));
+   EXPECT_TRUE(near(pixel(window, 302, 201), {0, 0, 0}));
+   EXPECT_TRUE(near(pixel(window, 300, 202), {0, 0, 0}));
+   EXPECT_TRUE(near(pixel(window, 299, 199), {0, 0, 0}));
+
+   // It follows the pointer.
+   movePointer(500, 100);
+   EXPECT_TRUE(waitForPixel(window, 501, 101, red));
+   EXPECT_TRUE(waitForPixel(window, 300, 200, {0, 0, 0}));
+}
