@@ -24,6 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       delete block;
       return 0;
    }
+   // The top level runs through the fused side table as function bodies
+   // do, so damaged code meets the fusion scan and the fused handlers too.
+   block->prepareFusedCode();
    // A run holds the block; the last release (the run's, unless functions
    // were defined) frees it.
    block->exec(0, nullptr, nullptr, 0, nullptr, false, nullptr, -1);

@@ -2,6 +2,7 @@
 // at once, the line table and the remote debugger's support.
 #include "console/codeBlock.h"
 #include "console/ast.h"
+#include "console/codeFusion.h"
 #include "console/compileTables.h"
 #include "console/console.h"
 #include "core/stringTable.h"
@@ -34,7 +35,10 @@ CodeBlock::CodeBlock()
      breakableLineList(nullptr),
      nextFile(nullptr),
      directory(StringTable->insert("")),
-     pairsHoldOpcodes(false)
+     pairsHoldOpcodes(false),
+     fusedOps(nullptr),
+     frameSlots(nullptr),
+     fusionRefused(false)
 {
 }
 
@@ -48,6 +52,8 @@ CodeBlock::~CodeBlock()
    memoryFree(code);
    memoryFree(lineBreakPairs);
    memoryFree(breakableLineList);
+   memoryFree(fusedOps);
+   memoryFree(frameSlots);
 }
 
 void CodeBlock::freeGlobalTables()
@@ -330,7 +336,7 @@ bool CodeBlock::setBreakAtLine(U32 line)
    {
       if ((lineBreakPairs[i * 2] >> 8) == line)
       {
-         code[lineBreakPairs[i * 2 + 1]] = Breakpoint;
+         setInstruction(lineBreakPairs[i * 2 + 1], Breakpoint);
          return true;
       }
    }
@@ -345,7 +351,7 @@ void CodeBlock::clearBreakAtLine(U32 line)
    {
       if ((lineBreakPairs[i * 2] >> 8) == line)
       {
-         code[lineBreakPairs[i * 2 + 1]] = lineBreakPairs[i * 2] & 0xFF;
+         setInstruction(lineBreakPairs[i * 2 + 1], lineBreakPairs[i * 2] & 0xFF);
          return;
       }
    }
@@ -356,7 +362,7 @@ void CodeBlock::breakOnAllLines()
    if (!pairsHoldOpcodes)
       return;
    for (U32 i = 0; i < lineBreakPairCount; i++)
-      code[lineBreakPairs[i * 2 + 1]] = Breakpoint;
+      setInstruction(lineBreakPairs[i * 2 + 1], Breakpoint);
 }
 
 void CodeBlock::restoreAllInstructions()
@@ -364,7 +370,35 @@ void CodeBlock::restoreAllInstructions()
    if (!pairsHoldOpcodes)
       return;
    for (U32 i = 0; i < lineBreakPairCount; i++)
-      code[lineBreakPairs[i * 2 + 1]] = lineBreakPairs[i * 2] & 0xFF;
+      setInstruction(lineBreakPairs[i * 2 + 1], lineBreakPairs[i * 2] & 0xFF);
+}
+
+void CodeBlock::setInstruction(U32 index, U32 opcode)
+{
+   if (index >= codeSize)
+      return;
+   code[index] = opcode;
+   if (!fusedOps)
+      return;
+   // A fused run that starts before the index and covers it is plain again.
+   for (U32 start = index > 5 ? index - 5 : 0; start < index; start++)
+      if (fusedOps[start] >= CodeFusion::First && fusedOps[start] < CodeFusion::End &&
+          start + CodeFusion::fusedLength(U32(fusedOps[start])) > index)
+         fusedOps[start] = code[start];
+   fusedOps[index] = opcode;
+}
+
+void CodeBlock::prepareFusedCode()
+{
+   if (fusedOps || fusionRefused)
+      return;
+   // A breakpoint hides the instruction it stands on: wait until none is set.
+   if (pairsHoldOpcodes)
+      for (U32 i = 0; i < lineBreakPairCount; i++)
+         if (lineBreakPairs[i * 2 + 1] < codeSize && code[lineBreakPairs[i * 2 + 1]] == Breakpoint)
+            return;
+   if (!CodeFusion::build(code, codeSize, fusedOps, frameSlots))
+      fusionRefused = true;
 }
 
 U32 CodeBlock::firstBreakableLineFrom(U32 line) const

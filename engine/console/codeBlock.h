@@ -147,7 +147,20 @@ public:
    // Frees the global string and float tables once a file's top level has run.
    void freeGlobalTables();
 
+   // The fused side table of the code and its frame slots (see codeFusion.h):
+   // made by prepareFusedCode at the first function call with the interpreter's
+   // fast paths on, kept as long as the block. Null while not made, or when
+   // the code is one the fusion scan does not follow.
+   CodeWord* fusedOps;
+   U8* frameSlots;
+   void prepareFusedCode();
+   // Writes an opcode into the code (a breakpoint, or the instruction one
+   // stood for) and keeps the side table in step: the fused runs that cover
+   // the index become plain again.
+   void setInstruction(U32 index, U32 opcode);
+
 private:
+   bool fusionRefused;           // the scan refused this code: never tried again
    bool parse(const char* fileName, const char* script);
    void writeCompiled(Stream& output);
    // The two passes over the parsed statements: sizeCode fills the compile

@@ -9,6 +9,7 @@
 #include "console/codeInterpreter.h"
 
 #include "console/codeBlock.h"
+#include "console/codeFusion.h"
 #include "console/compiler.h"
 #include "console/console.h"
 #include "console/consoleInternal.h"
@@ -469,6 +470,21 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
    const ScriptStringStack::Mark entryStrings = strings.mark();
    SimObject* const entryThisObject = state.mThisObject;
 
+   // With the fast paths on, a function's code runs through its block's
+   // fused side table and keeps the variables of its frame slots.
+   if (argv && Interpreter::fastPaths())
+      prepareFusedCode();
+   const CodeWord* const ops = Interpreter::fastPaths() && fusedOps ? fusedOps : code;
+   const U8* const slots = frameSlots;
+   VariableTable::Entry* slotVariables[CodeFusion::MaxSlots];
+   if (ops != code)
+   {
+      U32 slotCount = argv ? U32(slots[ip]) : U32(CodeFusion::MaxSlots);
+      if (slotCount > CodeFusion::MaxSlots)
+         slotCount = CodeFusion::MaxSlots;
+      memSet(slotVariables, 0, sizeof(slotVariables[0]) * slotCount);
+   }
+
    bool pushedFrame = false;
    VariableCache variables(state);
    const F64* floats;
@@ -510,6 +526,8 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
          else
             parameter->setText(argv[i + 1]);
          variables.remember(name, parameter);
+         if (ops != code && slots[ip + 6 + i] < CodeFusion::MaxSlots)
+            slotVariables[slots[ip + 6 + i]] = parameter;
       }
       ip = ip + 6 + parameterCount;
       floats = functionFloats;
@@ -596,105 +614,225 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
    // handler predicts far better than one shared jump); elsewhere it is the
    // plain switch. Both run the same handlers.
 #if defined(__GNUC__)
-   static void* const handlers[] = {
-      &&op_DefineFunction,
-      &&op_NewObject,
-      &&op_AddNewObject,
-      &&op_EndNewObject,
-      &&op_JumpIfFloatZero,
-      &&op_JumpIfIntZero,
-      &&op_JumpIfFloatNonZero,
-      &&op_JumpIfIntNonZero,
-      &&op_JumpIfIntZeroKeep,
-      &&op_JumpIfIntNonZeroKeep,
-      &&op_Jump,
-      &&op_Return,
-      &&op_FloatEqual,
-      &&op_FloatGreater,
-      &&op_FloatGreaterEqual,
-      &&op_FloatLess,
-      &&op_FloatLessEqual,
-      &&op_FloatNotEqual,
-      &&op_IntXor,
-      &&op_IntMod,
-      &&op_IntBitAnd,
-      &&op_IntBitOr,
-      &&op_IntNot,
-      &&op_FloatNot,
-      &&op_IntComplement,
-      &&op_IntShiftRight,
-      &&op_IntShiftLeft,
-      &&op_IntLogicalAnd,
-      &&op_IntLogicalOr,
-      &&op_FloatAdd,
-      &&op_FloatSub,
-      &&op_FloatMul,
-      &&op_FloatDiv,
-      &&op_FloatNeg,
-      &&op_SelectVar,
-      &&op_SelectVarCreate,
-      &&op_SelectVarByString,
-      &&op_SelectVarByStringCreate,
-      &&op_LoadVarInt,
-      &&op_LoadVarFloat,
-      &&op_LoadVarString,
-      &&op_StoreVarInt,
-      &&op_StoreVarFloat,
-      &&op_StoreVarString,
-      &&op_SelectObject,
-      &&op_SelectNewObject,
-      &&op_SelectField,
-      &&op_SelectFieldIndex,
-      &&op_LoadFieldInt,
-      &&op_LoadFieldFloat,
-      &&op_LoadFieldString,
-      &&op_StoreFieldInt,
-      &&op_StoreFieldFloat,
-      &&op_StoreFieldString,
-      &&op_StringToInt,
-      &&op_StringToFloat,
-      &&op_StringToNothing,
-      &&op_FloatToInt,
-      &&op_FloatToString,
-      &&op_FloatToNothing,
-      &&op_IntToFloat,
-      &&op_IntToString,
-      &&op_IntToNothing,
-      &&op_PushIntConst,
-      &&op_PushFloatConst,
-      &&op_TagStringConst,
-      &&op_PushStringConst,
-      &&op_PushIdentConst,
-      &&op_CallResolve,
-      &&op_Call,
-      &&op_StringAdvance,
-      &&op_StringAdvanceChar,
-      &&op_StringAdvanceComma,
-      &&op_StringAdvanceNul,
-      &&op_StringRewind,
-      &&op_StringDropRewind,
-      &&op_StringCompare,
-      &&op_PushArg,
-      &&op_PushArgFrame,
-      &&op_Breakpoint,
+   // The plain table treats every opcode after the plain ones as the end
+   // of the run; the fused table runs the fused ones.
+#define CRELIX_PLAIN_HANDLERS \
+      &&op_DefineFunction, \
+      &&op_NewObject, \
+      &&op_AddNewObject, \
+      &&op_EndNewObject, \
+      &&op_JumpIfFloatZero, \
+      &&op_JumpIfIntZero, \
+      &&op_JumpIfFloatNonZero, \
+      &&op_JumpIfIntNonZero, \
+      &&op_JumpIfIntZeroKeep, \
+      &&op_JumpIfIntNonZeroKeep, \
+      &&op_Jump, \
+      &&op_Return, \
+      &&op_FloatEqual, \
+      &&op_FloatGreater, \
+      &&op_FloatGreaterEqual, \
+      &&op_FloatLess, \
+      &&op_FloatLessEqual, \
+      &&op_FloatNotEqual, \
+      &&op_IntXor, \
+      &&op_IntMod, \
+      &&op_IntBitAnd, \
+      &&op_IntBitOr, \
+      &&op_IntNot, \
+      &&op_FloatNot, \
+      &&op_IntComplement, \
+      &&op_IntShiftRight, \
+      &&op_IntShiftLeft, \
+      &&op_IntLogicalAnd, \
+      &&op_IntLogicalOr, \
+      &&op_FloatAdd, \
+      &&op_FloatSub, \
+      &&op_FloatMul, \
+      &&op_FloatDiv, \
+      &&op_FloatNeg, \
+      &&op_SelectVar, \
+      &&op_SelectVarCreate, \
+      &&op_SelectVarByString, \
+      &&op_SelectVarByStringCreate, \
+      &&op_LoadVarInt, \
+      &&op_LoadVarFloat, \
+      &&op_LoadVarString, \
+      &&op_StoreVarInt, \
+      &&op_StoreVarFloat, \
+      &&op_StoreVarString, \
+      &&op_SelectObject, \
+      &&op_SelectNewObject, \
+      &&op_SelectField, \
+      &&op_SelectFieldIndex, \
+      &&op_LoadFieldInt, \
+      &&op_LoadFieldFloat, \
+      &&op_LoadFieldString, \
+      &&op_StoreFieldInt, \
+      &&op_StoreFieldFloat, \
+      &&op_StoreFieldString, \
+      &&op_StringToInt, \
+      &&op_StringToFloat, \
+      &&op_StringToNothing, \
+      &&op_FloatToInt, \
+      &&op_FloatToString, \
+      &&op_FloatToNothing, \
+      &&op_IntToFloat, \
+      &&op_IntToString, \
+      &&op_IntToNothing, \
+      &&op_PushIntConst, \
+      &&op_PushFloatConst, \
+      &&op_TagStringConst, \
+      &&op_PushStringConst, \
+      &&op_PushIdentConst, \
+      &&op_CallResolve, \
+      &&op_Call, \
+      &&op_StringAdvance, \
+      &&op_StringAdvanceChar, \
+      &&op_StringAdvanceComma, \
+      &&op_StringAdvanceNul, \
+      &&op_StringRewind, \
+      &&op_StringDropRewind, \
+      &&op_StringCompare, \
+      &&op_PushArg, \
+      &&op_PushArgFrame, \
+      &&op_Breakpoint, \
+      &&op_Exit
+   static void* const plainHandlers[] = {
+      CRELIX_PLAIN_HANDLERS,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
    };
+   static void* const fusedHandlers[] = {
+      CRELIX_PLAIN_HANDLERS,
+      &&op_SelectSlot,
+      &&op_SelectLoadInt,
+      &&op_SelectLoadFloat,
+      &&op_SelectLoadString,
+      &&op_SelectAddFloat,
+      &&op_SelectSubFloat,
+      &&op_SelectMulFloat,
+      &&op_SelectDivFloat,
+      &&op_SelectAddToFloat,
+      &&op_StoreIntDrop,
+      &&op_StoreFloatDrop,
+      &&op_SelectStoreIntDrop,
+      &&op_SelectStoreFloatDrop,
+      &&op_FloatEqualJumpZero,
+      &&op_FloatGreaterJumpZero,
+      &&op_FloatGreaterEqualJumpZero,
+      &&op_FloatLessJumpZero,
+      &&op_FloatLessEqualJumpZero,
+      &&op_FloatNotEqualJumpZero,
+      &&op_FloatEqualJumpNonZero,
+      &&op_FloatGreaterJumpNonZero,
+      &&op_FloatGreaterEqualJumpNonZero,
+      &&op_FloatLessJumpNonZero,
+      &&op_FloatLessEqualJumpNonZero,
+      &&op_FloatNotEqualJumpNonZero,
+      &&op_SelectFloatEqualJumpZero,
+      &&op_SelectFloatGreaterJumpZero,
+      &&op_SelectFloatGreaterEqualJumpZero,
+      &&op_SelectFloatLessJumpZero,
+      &&op_SelectFloatLessEqualJumpZero,
+      &&op_SelectFloatNotEqualJumpZero,
+      &&op_SelectFloatEqualJumpNonZero,
+      &&op_SelectFloatGreaterJumpNonZero,
+      &&op_SelectFloatGreaterEqualJumpNonZero,
+      &&op_SelectFloatLessJumpNonZero,
+      &&op_SelectFloatLessEqualJumpNonZero,
+      &&op_SelectFloatNotEqualJumpNonZero,
+   };
+#undef CRELIX_PLAIN_HANDLERS
+   static_assert(sizeof(fusedHandlers) / sizeof(fusedHandlers[0]) == CodeFusion::End, "one handler per opcode");
+   void* const* const handlers = ops == code ? plainHandlers : fusedHandlers;
 #define CRELIX_CASE(name) case name: op_##name
+#define CRELIX_FUSED_CASE(name) case CodeFusion::name: op_##name
 #define CRELIX_NEXT() \
    do \
    { \
-      instruction = U32(code[ip++]); \
-      if (instruction > Breakpoint) \
+      instruction = U32(ops[ip++]); \
+      if (instruction >= CodeFusion::End) \
          goto exitRun; \
       goto* handlers[instruction]; \
    } while (0)
 #else
 #define CRELIX_CASE(name) case name
+#define CRELIX_FUSED_CASE(name) case CodeFusion::name
 #define CRELIX_NEXT() break
 #endif
+   // A fused handler that finds the plain instructions of its run would
+   // stop with an error runs the first of them instead.
+#define CRELIX_RUN_PLAIN(start) \
+   do \
+   { \
+      ip = (start) + 1; \
+      instruction = U32(code[start]); \
+      goto dispatch; \
+   } while (0)
+
+   // The variable of a select instruction at `at` with a frame slot, kept
+   // for the rest of the run once found; others go through the run's cache.
+   auto selectAt = [&](U32 at) -> VariableTable::Entry*
+   {
+      const U32 slot = slots[at];
+      const bool create = U32(code[at]) == SelectVarCreate;
+      if (slot < CodeFusion::MaxSlots)
+      {
+         VariableTable::Entry* found = slotVariables[slot];
+         if (found)
+         {
+            state.mCurrentVariable = found;
+            return found;
+         }
+         found = variables.select(identFromWord(code[at + 1]), create);
+         slotVariables[slot] = found;
+         return found;
+      }
+      return variables.select(identFromWord(code[at + 1]), create);
+   };
 
    for (;;)
    {
-      U32 instruction = U32(code[ip++]);
+      U32 instruction = U32(ops[ip++]);
+      // Plain code ends a run at any opcode after the plain ones.
+      if (ops == code && instruction > Breakpoint)
+         goto exitRun;
    dispatch:
       switch (instruction)
       {
@@ -1172,6 +1310,8 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
          CRELIX_CASE(TagStringConst):
          {
             code[ip - 1] = PushStringConst;
+            if (fusedOps)
+               fusedOps[ip - 1] = PushStringConst;
             const U32 offset = U32(code[ip]);
             char* constant = constants + offset;
             if (constant[0] != 1)
@@ -1207,6 +1347,8 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                CRELIX_NEXT();
             }
             code[ip - 1] = Call;
+            if (fusedOps)
+               fusedOps[ip - 1] = Call;
             code[ip + 1] = CodeWord(reinterpret_cast<uintptr_t>(entry));
             instruction = Call;
             goto dispatch;
@@ -1467,17 +1609,198 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             if (interp.aborting)
                goto exitRun;
             instruction = savedOpcode;
-            if (instruction == Breakpoint)
+            if (instruction >= Breakpoint)
                goto exitRun;
             goto dispatch;
          }
 
+         //--------------------------------------------------------------------
+         // Fused instructions (see codeFusion.h): each does what the plain run
+         // it stands for does, and goes on after that run.
+
+         CRELIX_FUSED_CASE(SelectSlot):
+            variable = selectAt(ip - 1);
+            ip++;
+            CRELIX_NEXT();
+
+         CRELIX_FUSED_CASE(SelectLoadInt):
+         {
+            const U32 start = ip - 1;
+            if (intTop >= Interpreter::StackSize - 1)
+               CRELIX_RUN_PLAIN(start);
+            variable = selectAt(start);
+            ints[++intTop] = variable ? variableInt(variable) : 0;
+            ip = start + 3;
+            CRELIX_NEXT();
+         }
+
+         CRELIX_FUSED_CASE(SelectLoadFloat):
+         {
+            const U32 start = ip - 1;
+            if (floatTop >= Interpreter::StackSize - 1)
+               CRELIX_RUN_PLAIN(start);
+            variable = selectAt(start);
+            fls[++floatTop] = variable ? variableFloat(variable) : 0;
+            ip = start + 3;
+            CRELIX_NEXT();
+         }
+
+         CRELIX_FUSED_CASE(SelectLoadString):
+         {
+            const U32 start = ip - 1;
+            variable = selectAt(start);
+            if (variable && variable->holdsIntegerText())
+               strings.setIntegerText(variable->getText(), variable->mIntValue);
+            else
+               strings.setText(variable ? variable->getText() : nullptr);
+            if (variable && variable->mType == VariableTable::Entry::TypeInternalString)
+               append.loaded(variable, strings, start + 2);
+            else
+               append.state = AppendInPlace::None;
+            ip = start + 3;
+            CRELIX_NEXT();
+         }
+
+#define CRELIX_SELECT_FLOAT_OPERATION(name, operation) \
+   CRELIX_FUSED_CASE(name): \
+   { \
+      const U32 start = ip - 1; \
+      if (floatTop < 1 || floatTop >= Interpreter::StackSize - 1) \
+         CRELIX_RUN_PLAIN(start); \
+      variable = selectAt(start); \
+      const F64 left = variable ? variableFloat(variable) : 0; \
+      fls[floatTop] = left operation fls[floatTop]; \
+      ip = start + 4; \
+      CRELIX_NEXT(); \
+   }
+         CRELIX_SELECT_FLOAT_OPERATION(SelectAddFloat, +)
+         CRELIX_SELECT_FLOAT_OPERATION(SelectSubFloat, -)
+         CRELIX_SELECT_FLOAT_OPERATION(SelectMulFloat, *)
+         CRELIX_SELECT_FLOAT_OPERATION(SelectDivFloat, /)
+#undef CRELIX_SELECT_FLOAT_OPERATION
+
+         CRELIX_FUSED_CASE(SelectAddToFloat):
+         {
+            const U32 start = ip - 1;
+            if (floatTop < 1 || floatTop >= Interpreter::StackSize - 1)
+               CRELIX_RUN_PLAIN(start);
+            variable = selectAt(start);
+            const F64 sum = (variable ? variableFloat(variable) : 0) + fls[floatTop];
+            if (variable)
+               variable->setFloat(F32(sum));
+            floatTop--;
+            ip = start + 6;
+            CRELIX_NEXT();
+         }
+
+         CRELIX_FUSED_CASE(StoreIntDrop):
+            if (intTop < 1)
+               CRELIX_RUN_PLAIN(ip - 1);
+            if (variable)
+               variable->setInt(S32(ints[intTop]));
+            intTop--;
+            ip++;
+            CRELIX_NEXT();
+
+         CRELIX_FUSED_CASE(StoreFloatDrop):
+            if (floatTop < 1)
+               CRELIX_RUN_PLAIN(ip - 1);
+            if (variable)
+               variable->setFloat(F32(fls[floatTop]));
+            floatTop--;
+            ip++;
+            CRELIX_NEXT();
+
+         CRELIX_FUSED_CASE(SelectStoreIntDrop):
+         {
+            const U32 start = ip - 1;
+            if (intTop < 1)
+               CRELIX_RUN_PLAIN(start);
+            variable = selectAt(start);
+            if (variable)
+               variable->setInt(S32(ints[intTop]));
+            intTop--;
+            ip = start + 4;
+            CRELIX_NEXT();
+         }
+
+         CRELIX_FUSED_CASE(SelectStoreFloatDrop):
+         {
+            const U32 start = ip - 1;
+            if (floatTop < 1)
+               CRELIX_RUN_PLAIN(start);
+            variable = selectAt(start);
+            if (variable)
+               variable->setFloat(F32(fls[floatTop]));
+            floatTop--;
+            ip = start + 4;
+            CRELIX_NEXT();
+         }
+
+         // A comparison and the jump on its result: the jump is taken when
+         // the result is 0 (...JumpZero) or 1 (...JumpNonZero).
+#define CRELIX_FLOAT_COMPARE_JUMP(name, comparison, takenWhen) \
+   CRELIX_FUSED_CASE(name): \
+   { \
+      const U32 start = ip - 1; \
+      if (floatTop < 2 || intTop >= Interpreter::StackSize - 1) \
+         CRELIX_RUN_PLAIN(start); \
+      const F64 left = fls[floatTop]; \
+      const F64 right = fls[floatTop - 1]; \
+      floatTop -= 2; \
+      ip = start + 2; \
+      CRELIX_JUMP_IF((left comparison right) == takenWhen); \
+      CRELIX_NEXT(); \
+   }
+#define CRELIX_SELECT_FLOAT_COMPARE_JUMP(name, comparison, takenWhen) \
+   CRELIX_FUSED_CASE(name): \
+   { \
+      const U32 start = ip - 1; \
+      if (floatTop < 1 || floatTop >= Interpreter::StackSize - 1 || intTop >= Interpreter::StackSize - 1) \
+         CRELIX_RUN_PLAIN(start); \
+      variable = selectAt(start); \
+      const F64 left = variable ? variableFloat(variable) : 0; \
+      const F64 right = fls[floatTop--]; \
+      ip = start + 5; \
+      CRELIX_JUMP_IF((left comparison right) == takenWhen); \
+      CRELIX_NEXT(); \
+   }
+         CRELIX_FLOAT_COMPARE_JUMP(FloatEqualJumpZero, ==, false)
+         CRELIX_FLOAT_COMPARE_JUMP(FloatGreaterJumpZero, >, false)
+         CRELIX_FLOAT_COMPARE_JUMP(FloatGreaterEqualJumpZero, >=, false)
+         CRELIX_FLOAT_COMPARE_JUMP(FloatLessJumpZero, <, false)
+         CRELIX_FLOAT_COMPARE_JUMP(FloatLessEqualJumpZero, <=, false)
+         CRELIX_FLOAT_COMPARE_JUMP(FloatNotEqualJumpZero, !=, false)
+         CRELIX_FLOAT_COMPARE_JUMP(FloatEqualJumpNonZero, ==, true)
+         CRELIX_FLOAT_COMPARE_JUMP(FloatGreaterJumpNonZero, >, true)
+         CRELIX_FLOAT_COMPARE_JUMP(FloatGreaterEqualJumpNonZero, >=, true)
+         CRELIX_FLOAT_COMPARE_JUMP(FloatLessJumpNonZero, <, true)
+         CRELIX_FLOAT_COMPARE_JUMP(FloatLessEqualJumpNonZero, <=, true)
+         CRELIX_FLOAT_COMPARE_JUMP(FloatNotEqualJumpNonZero, !=, true)
+         CRELIX_SELECT_FLOAT_COMPARE_JUMP(SelectFloatEqualJumpZero, ==, false)
+         CRELIX_SELECT_FLOAT_COMPARE_JUMP(SelectFloatGreaterJumpZero, >, false)
+         CRELIX_SELECT_FLOAT_COMPARE_JUMP(SelectFloatGreaterEqualJumpZero, >=, false)
+         CRELIX_SELECT_FLOAT_COMPARE_JUMP(SelectFloatLessJumpZero, <, false)
+         CRELIX_SELECT_FLOAT_COMPARE_JUMP(SelectFloatLessEqualJumpZero, <=, false)
+         CRELIX_SELECT_FLOAT_COMPARE_JUMP(SelectFloatNotEqualJumpZero, !=, false)
+         CRELIX_SELECT_FLOAT_COMPARE_JUMP(SelectFloatEqualJumpNonZero, ==, true)
+         CRELIX_SELECT_FLOAT_COMPARE_JUMP(SelectFloatGreaterJumpNonZero, >, true)
+         CRELIX_SELECT_FLOAT_COMPARE_JUMP(SelectFloatGreaterEqualJumpNonZero, >=, true)
+         CRELIX_SELECT_FLOAT_COMPARE_JUMP(SelectFloatLessJumpNonZero, <, true)
+         CRELIX_SELECT_FLOAT_COMPARE_JUMP(SelectFloatLessEqualJumpNonZero, <=, true)
+         CRELIX_SELECT_FLOAT_COMPARE_JUMP(SelectFloatNotEqualJumpNonZero, !=, true)
+#undef CRELIX_SELECT_FLOAT_COMPARE_JUMP
+#undef CRELIX_FLOAT_COMPARE_JUMP
+
          default:
+         op_Exit:
             goto exitRun;
       }
    }
 
+#undef CRELIX_RUN_PLAIN
 #undef CRELIX_NEXT
+#undef CRELIX_FUSED_CASE
 #undef CRELIX_CASE
 #undef CRELIX_JUMP_IF
 #undef CRELIX_STEP

@@ -63,6 +63,8 @@ namespace
    {
       Text,           // script text, compiled and run
       TextWithBreaks, // the same with a breakpoint on every line
+      BreaksLater,    // definitions run, then calls with a breakpoint on every
+                      // line of the definitions, then the calls again without
       Compiled,       // a compiled file after its version word
    };
 
@@ -77,9 +79,39 @@ namespace
          MemStream stream(U32(input.size()), const_cast<char *>(input.data()), true, false);
          CodeBlock *block = new CodeBlock();
          if (block->read(StringTable->insert("differential/run.cs"), stream))
+         {
+            // The top level too runs its fused code (a function's runs do
+            // once it is called).
+            if (Interpreter::fastPaths())
+               block->prepareFusedCode();
             result = block->exec(0, nullptr, nullptr, 0, nullptr, false, nullptr, -1);
+         }
          else
             delete block;
+      }
+      else if (source == Source::BreaksLater)
+      {
+         // The input is the definitions, a line "//calls" and the calls.
+         const size_t split = input.find("//calls\n");
+         CodeBlock *definitions = new CodeBlock();
+         BreakpointRecorder recorder;
+         if (split != std::string::npos &&
+             definitions->compileText(StringTable->insert("differential/run.cs"), input.substr(0, split).c_str()))
+         {
+            definitions->acquire();
+            const std::string calls = input.substr(split);
+            result = definitions->exec(0, nullptr, nullptr, 0, nullptr, false, nullptr, -1);
+            result += "|" + std::string(Con::evaluateText(calls.c_str()));
+            definitions->breakOnAllLines();
+            Interpreter::setDebugHooks(&recorder);
+            result += "|" + std::string(Con::evaluateText(calls.c_str()));
+            definitions->restoreAllInstructions();
+            result += "|" + std::string(Con::evaluateText(calls.c_str()));
+            Interpreter::setDebugHooks(nullptr);
+            definitions->release();
+         }
+         else
+            delete definitions;
       }
       else
       {
@@ -89,6 +121,8 @@ namespace
             delete block;
          else
          {
+            if (Interpreter::fastPaths())
+               block->prepareFusedCode();
             if (source == Source::TextWithBreaks)
             {
                block->breakOnAllLines();
@@ -242,6 +276,31 @@ namespace
       "function params(%a, %b, %c) { %a = %a @ \"x\"; %b = %b + 1; echo(%a @ %b @ %c); return params2(%c, %b); }"
       "function params2(%d, %e) { %d = %d @ %d; echo(%d SPC %e SPC strlen(%d)); return %e * 2; }"
       "echo(params(12, -3, 99)); echo(params(0, 007, \"5\")); echo(params(1 + 1, 2.5, 123456789));",
+      // every float comparison on both kinds of jump, on locals, constants,
+      // globals, texts that are not numbers and parameters never passed
+      "function compares(%a, %b, %unused) { %n = 0;"
+      "  if (%a == %b) %n = %n + 1; if (%a != %b) %n = %n + 2; if (%a < %b) %n = %n + 4;"
+      "  if (%a <= %b) %n = %n + 8; if (%a > %b) %n = %n + 16; if (%a >= %b) %n = %n + 32;"
+      "  if (!(%a < %b)) %n = %n + 64; while (%a < %b && %n < 1000) %n = %n + 100;"
+      "  if (%unused < 1) %n = %n + 1000; if (1 < %unused) %n = %n + 2000; if ($g < %a) %n = %n + 4000;"
+      "  if (%a * 2 > %b - 1) %n = %n + 8000; return %n; }"
+      "$g = 1; echo(compares(1, 2) SPC compares(2, 1) SPC compares(3, 3) SPC compares(\"12abc\", 12));"
+      "echo(compares(-0, 0) SPC compares(1e30, 1e30 * 10) SPC compares(\"x\", \"y\") SPC compares());",
+      // increments, stores and arithmetic on locals of every kind
+      "function arith(%p) { %u++; %s = \"12abc\"; %s++; %f = 2.5; %f += 1.25; %d = %p / 0; %m = %p % 3;"
+      "  %i = 7; %i -= 2; %i *= 3; %i /= 4; %q = %p; %q--; %b = %p | 0; %x = %unused + %p * %p - %p / 2;"
+      "  %t = %p; %t = %t @ 1; %t++; $gl = %p; $gl++; $gl += %p; %k = $gl * %p;"
+      "  echo(%u SPC %s SPC %f SPC %d SPC %m SPC %i SPC %q SPC %b SPC %x SPC %t SPC $gl SPC %k); return %p * 2 - 1; }"
+      "echo(arith(5)); echo(arith(\"3.5\")); echo(arith()); echo(arith(-2147483648));",
+      // more locals than a function has slots, a parameter named twice, and
+      // locals made by eval between reads of them
+      "function many(%a, %a) { %v0 = 0; %v1 = 1; %v2 = 2; %v3 = 3; %v4 = 4; %v5 = 5; %v6 = 6; %v7 = 7; %v8 = 8;"
+      "  %v9 = 9; %v10 = 10; %v11 = 11; %v12 = 12; %v13 = 13; %v14 = 14; %v15 = 15; %v16 = 16; %v17 = 17;"
+      "  %v18 = 18; %v19 = 19; %v20 = 20; %v21 = 21; %v22 = 22; %v23 = 23; %v24 = 24; %v25 = 25; %v26 = 26;"
+      "  %v27 = 27; %v28 = 28; %v29 = 29; %v30 = 30; %v31 = 31; %v32 = 32; %v33 = 33; %v34 = %v33 + %v0 + %a;"
+      "  echo(%late + 1); eval(\"%late = 41;\"); echo(%late + 1); %late++; eval(\"echo(%late);\");"
+      "  for (%i = 0; %i < 3; %i++) %v34 = %v34 + %v1 + %v32; return %v34 SPC %v33 SPC %a; }"
+      "echo(many(1, 2)); echo(many(7));",
       // building texts in loops, appending to numbers
       "function texts() { %s = 1; for (%i = 0; %i < 20; %i++) %s = %s @ %i; echo(%s);"
       "  %n = 5; %n = %n @ \"x\"; echo(%n); } texts();",
@@ -262,6 +321,22 @@ TEST_F(FastPathDifferential, BreakpointsStopAtTheSameLinesBothWays)
    expectSameBothWays(Source::TextWithBreaks, script, script);
    const std::string both = runOnce(Source::TextWithBreaks, script, true);
    EXPECT_NE(both.find("stopped at 5\n"), std::string::npos) << both;
+}
+
+// Breakpoints set after a function has run (and so runs its fused code)
+// stop where they would in plain code, and the code runs as before once
+// they are gone.
+TEST_F(FastPathDifferential, BreakpointsSetAfterTheFirstCallsStopAtTheSameLinesBothWays)
+{
+   const std::string script = "function looped(%n)\n{\n   %sum = 0;\n   for (%i = 0;\n        %i < %n;\n        %i++)\n"
+                              "      %sum = %sum +\n         %i * 2;\n   if (%sum >\n       3)\n      %sum--;\n"
+                              "   %x = %sum; %y = %x\n      / 2; return %y;\n}\n"
+                              "function outer(%n) { return looped(%n) + looped(\n   %n + 1); }\n"
+                              "//calls\necho(outer(2));\necho(looped(4));\n";
+   expectSameBothWays(Source::BreaksLater, script, script);
+   const std::string fast = runOnce(Source::BreaksLater, script, true);
+   EXPECT_NE(fast.find("stopped at 11\n"), std::string::npos) << fast;
+   EXPECT_NE(fast.find("stopped at 8\n"), std::string::npos) << fast;
 }
 
 TEST_F(FastPathDifferential, FuzzCorpusScriptsPrintTheSameBothWays)

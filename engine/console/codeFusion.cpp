@@ -1,0 +1,310 @@
+// The scan that builds a block's fused instructions and frame slots.
+#include "console/codeFusion.h"
+
+#include "console/codeBlock.h"
+#include "core/tVector.h"
+#include "platform/platformMemory.h"
+#include "platform/platformString.h"
+
+using namespace Compiler;
+
+namespace CodeFusion
+{
+
+U32 plainLength(const CodeWord* code, U32 size, U32 at)
+{
+   if (at >= size)
+      return 0;
+   U32 length;
+   switch (U32(code[at]))
+   {
+      case DefineFunction:
+         // name, namespace, package, has-body, end index, n, n names
+         if (size - at < 7 || code[at + 6] > size)
+            return 0;
+         length = 7 + U32(code[at + 6]);
+         break;
+      case NewObject:
+      case CallResolve:
+      case Call:
+         length = 4;
+         break;
+      case AddNewObject:
+      case EndNewObject:
+      case JumpIfFloatZero:
+      case JumpIfIntZero:
+      case JumpIfFloatNonZero:
+      case JumpIfIntNonZero:
+      case JumpIfIntZeroKeep:
+      case JumpIfIntNonZeroKeep:
+      case Jump:
+      case SelectVar:
+      case SelectVarCreate:
+      case SelectField:
+      case PushIntConst:
+      case PushFloatConst:
+      case TagStringConst:
+      case PushStringConst:
+      case PushIdentConst:
+      case StringAdvanceChar:
+         length = 2;
+         break;
+      default:
+         // Every other opcode below Breakpoint has no operand; a breakpoint
+         // hides the length of the instruction it stands on.
+         if (U32(code[at]) >= Breakpoint)
+            return 0;
+         length = 1;
+         break;
+   }
+   return length <= size - at ? length : 0;
+}
+
+U32 fusedLength(U32 opcode)
+{
+   if (opcode == SelectSlot)
+      return 2;
+   if (opcode >= SelectLoadInt && opcode <= SelectLoadString)
+      return 3;
+   if (opcode >= SelectAddFloat && opcode <= SelectDivFloat)
+      return 4;
+   if (opcode == SelectAddToFloat)
+      return 6;
+   if (opcode == StoreIntDrop || opcode == StoreFloatDrop)
+      return 2;
+   if (opcode == SelectStoreIntDrop || opcode == SelectStoreFloatDrop)
+      return 4;
+   if (opcode >= FloatEqualJumpZero && opcode <= FloatNotEqualJumpNonZero)
+      return 3;
+   if (opcode >= SelectFloatEqualJumpZero && opcode <= SelectFloatNotEqualJumpNonZero)
+      return 6;
+   return 1;
+}
+
+namespace
+{
+   bool isJump(U32 opcode)
+   {
+      return opcode >= JumpIfFloatZero && opcode <= Jump;
+   }
+
+   bool isSelect(U32 opcode)
+   {
+      return opcode == SelectVar || opcode == SelectVarCreate;
+   }
+
+   // The instructions of a block in order, with what may be jumped to and
+   // the part of the code each belongs to: 0 the top level, k the k-th
+   // function body. Every jump stays within its part, so a run of one
+   // function never reaches another's slots.
+   struct Scan
+   {
+      const CodeWord* code;
+      U32 size;
+      Vector<U32> starts;     // index of each instruction
+      Vector<U8> isStart;     // per word
+      Vector<U8> isTarget;    // per word: control may arrive here other than from the word before
+      Vector<U32> part;       // per word, at instruction starts
+
+      struct Transfer
+      {
+         U32 from;
+         U32 to;
+      };
+
+      bool run()
+      {
+         isStart.resize(size);
+         isTarget.resize(size);
+         part.resize(size);
+         memSet(isStart.address(), 0, size);
+         memSet(isTarget.address(), 0, size);
+         Vector<Transfer> transfers;
+         U32 parts = 0;
+         U32 currentPart = 0;
+         U32 partEnd = 0;
+         for (U32 at = 0; at < size;)
+         {
+            if (currentPart && at >= partEnd)
+               currentPart = 0;
+            const U32 length = plainLength(code, size, at);
+            if (length == 0)
+               return false;
+            isStart[at] = 1;
+            part[at] = currentPart;
+            starts.pushBack(at);
+            const U32 opcode = U32(code[at]);
+            if (isJump(opcode))
+               transfers.pushBack({at, U32(code[at + 1])});
+            else if (opcode == NewObject)
+               transfers.pushBack({at, U32(code[at + 3])});
+            else if (opcode == DefineFunction)
+            {
+               // A body inside a body is not code the compiler makes.
+               if (currentPart)
+                  return false;
+               const U32 end = U32(code[at + 5]);
+               transfers.pushBack({at, end});
+               if (at + length < size)
+                  isTarget[at + length] = 1;
+               if (code[at + 4] != 0 && end > at + length)
+               {
+                  currentPart = ++parts;
+                  partEnd = end;
+               }
+            }
+            at += length;
+         }
+         for (const Transfer& transfer : transfers)
+         {
+            // The end of the code is where a run ends as by Return.
+            if (transfer.to == size)
+               continue;
+            if (transfer.to > size || !isStart[transfer.to] || part[transfer.to] != part[transfer.from])
+               return false;
+            isTarget[transfer.to] = 1;
+         }
+         return true;
+      }
+
+      // The opcode of the instruction `count` after the one at `at` when the
+      // whole stretch lies in one straight line (no target after its first
+      // instruction); InvalidOpcode otherwise.
+      U32 next(U32 at, U32 count, U32* index = nullptr) const
+      {
+         for (U32 i = 0; i < count; i++)
+         {
+            at += plainLength(code, size, at);
+            if (at >= size || isTarget[at])
+               return InvalidOpcode;
+         }
+         if (index)
+            *index = at;
+         return U32(code[at]);
+      }
+   };
+
+   // The fused opcode for the run that starts at a select instruction.
+   U32 fuseSelect(const Scan& scan, U32 at, bool hasSlot)
+   {
+      const U32 second = scan.next(at, 1);
+      if (second == StoreVarInt && U32(scan.code[at]) == SelectVarCreate && scan.next(at, 2) == IntToNothing)
+         return SelectStoreIntDrop;
+      if (second == StoreVarFloat && U32(scan.code[at]) == SelectVarCreate && scan.next(at, 2) == FloatToNothing)
+         return SelectStoreFloatDrop;
+      if (second == LoadVarInt)
+         return SelectLoadInt;
+      if (second == LoadVarString)
+         return SelectLoadString;
+      if (second != LoadVarFloat)
+         return hasSlot ? U32(SelectSlot) : U32(scan.code[at]);
+      const U32 third = scan.next(at, 2);
+      switch (third)
+      {
+         case FloatAdd:
+            if (scan.next(at, 3) == StoreVarFloat && scan.next(at, 4) == FloatToNothing)
+               return SelectAddToFloat;
+            return SelectAddFloat;
+         case FloatSub: return SelectSubFloat;
+         case FloatMul: return SelectMulFloat;
+         case FloatDiv: return SelectDivFloat;
+         default: break;
+      }
+      if (third >= FloatEqual && third <= FloatNotEqual)
+      {
+         const U32 jump = scan.next(at, 3);
+         if (jump == JumpIfIntZero)
+            return SelectFloatEqualJumpZero + (third - FloatEqual);
+         if (jump == JumpIfIntNonZero)
+            return SelectFloatEqualJumpNonZero + (third - FloatEqual);
+      }
+      return SelectLoadFloat;
+   }
+
+   U32 fuse(const Scan& scan, U32 at, bool hasSlot)
+   {
+      const U32 opcode = U32(scan.code[at]);
+      if (isSelect(opcode))
+         return scan.code[at + 1] ? fuseSelect(scan, at, hasSlot) : opcode;
+      const U32 second = scan.next(at, 1);
+      if (opcode == StoreVarInt && second == IntToNothing)
+         return StoreIntDrop;
+      if (opcode == StoreVarFloat && second == FloatToNothing)
+         return StoreFloatDrop;
+      if (opcode >= FloatEqual && opcode <= FloatNotEqual)
+      {
+         if (second == JumpIfIntZero)
+            return FloatEqualJumpZero + (opcode - FloatEqual);
+         if (second == JumpIfIntNonZero)
+            return FloatEqualJumpNonZero + (opcode - FloatEqual);
+      }
+      return opcode;
+   }
+
+   // The slots of one function body: names in order of first use.
+   struct SlotNames
+   {
+      InternedString names[MaxSlots];
+      U32 count = 0;
+
+      U8 slotOf(InternedString name)
+      {
+         if (!name || name[0] == '$')
+            return NoSlot;
+         for (U32 i = 0; i < count; i++)
+            if (names[i] == name)
+               return U8(i);
+         if (count == MaxSlots)
+            return NoSlot;
+         names[count] = name;
+         return U8(count++);
+      }
+   };
+}
+
+bool build(const CodeWord* code, U32 size, CodeWord*& ops, U8*& slots)
+{
+   Scan scan;
+   scan.code = code;
+   scan.size = size;
+   if (size == 0 || !scan.run())
+      return false;
+
+   ops = static_cast<CodeWord*>(memoryAlloc(U32(sizeof(CodeWord)) * size, true));
+   slots = static_cast<U8*>(memoryAlloc(size, true));
+   memCopy(ops, code, sizeof(CodeWord) * size);
+   memSet(slots, NoSlot, size);
+
+   // Each function body has its own slots; the top level has none.
+   SlotNames names;
+   U32 currentPart = 0;
+   U32 functionEntry = 0;   // the entry index of the body being scanned
+   for (U32 at : scan.starts)
+   {
+      const U32 opcode = U32(code[at]);
+      if (scan.part[at] != currentPart)
+      {
+         if (currentPart)
+            slots[functionEntry] = U8(names.count);
+         currentPart = scan.part[at];
+      }
+      if (opcode == DefineFunction)
+      {
+         names = SlotNames();
+         functionEntry = at + 1;
+         for (U32 i = 0; i < U32(code[at + 6]); i++)
+            slots[at + 7 + i] = names.slotOf(identFromWord(code[at + 7 + i]));
+         slots[functionEntry] = U8(names.count);
+         continue;
+      }
+      U8 slot = NoSlot;
+      if (currentPart && isSelect(opcode))
+         slots[at] = slot = names.slotOf(identFromWord(code[at + 1]));
+      ops[at] = fuse(scan, at, slot != NoSlot);
+   }
+   if (currentPart)
+      slots[functionEntry] = U8(names.count);
+   return true;
+}
+
+}

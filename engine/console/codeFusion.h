@@ -1,0 +1,112 @@
+// Fused instructions: a side table beside a block's code words that the
+// interpreter dispatches through while its fast paths are on.
+//
+// The table holds one word per code word. It starts as a copy of the code;
+// where a short run of plain instructions has a fused form, the word of the
+// run's first instruction holds the fused opcode instead (the other words of
+// the run keep their plain opcodes and operands). A fused handler reads its
+// operands from the code words, does exactly what the plain instructions of
+// its run would do and goes on after the run; where the plain ones would stop
+// with an error (a stack overflow or underflow), it runs the plain first
+// instruction instead, so every message and position stays as it was.
+//
+// A run never spans a jump target (a jump's target, an object's fail index, a
+// function's body or end) and never holds a breakpoint; setting a breakpoint
+// later turns the runs that cover it back into plain code
+// (CodeBlock::setInstruction).
+//
+// The frame slots: within one function body, each '%' name that a select
+// instruction names gets a slot number (the first MaxSlots names; the others
+// have none), and so does each parameter. A run of the function keeps the
+// variable found for each slot, as its lookup cache does for every name; the
+// variable itself stays in the frame's table, where eval, the debugger and
+// back traces find it by name.
+#pragma once
+#include "console/compiler.h"
+#include "platform/types.h"
+
+typedef U64 CodeWord;
+
+namespace CodeFusion
+{
+   enum
+   {
+      MaxSlots = 32,
+      NoSlot = 0xFF,
+   };
+
+   // Fused opcodes follow the plain ones; InvalidOpcode (80) stays an
+   // instruction that ends a run.
+   enum Opcode
+   {
+      First = Compiler::InvalidOpcode + 1,
+
+      // SelectVar or SelectVarCreate of a name with a slot.
+      SelectSlot = First,
+      // SelectVar(Create) x, LoadVarInt / LoadVarFloat / LoadVarString.
+      SelectLoadInt,
+      SelectLoadFloat,
+      SelectLoadString,
+      // SelectVar(Create) x, LoadVarFloat, FloatAdd / FloatSub / FloatMul / FloatDiv:
+      // the top float becomes x op top.
+      SelectAddFloat,
+      SelectSubFloat,
+      SelectMulFloat,
+      SelectDivFloat,
+      // SelectVar(Create) x, LoadVarFloat, FloatAdd, StoreVarFloat, FloatToNothing:
+      // x = x + top, the top dropped (the code of x++ and x += e).
+      SelectAddToFloat,
+      // StoreVarInt, IntToNothing and StoreVarFloat, FloatToNothing.
+      StoreIntDrop,
+      StoreFloatDrop,
+      // SelectVarCreate x, StoreVarInt, IntToNothing; and the same for floats.
+      SelectStoreIntDrop,
+      SelectStoreFloatDrop,
+      // A float comparison followed by JumpIfIntZero (the ...Zero forms) or
+      // JumpIfIntNonZero (the ...NonZero forms).
+      FloatEqualJumpZero,
+      FloatGreaterJumpZero,
+      FloatGreaterEqualJumpZero,
+      FloatLessJumpZero,
+      FloatLessEqualJumpZero,
+      FloatNotEqualJumpZero,
+      FloatEqualJumpNonZero,
+      FloatGreaterJumpNonZero,
+      FloatGreaterEqualJumpNonZero,
+      FloatLessJumpNonZero,
+      FloatLessEqualJumpNonZero,
+      FloatNotEqualJumpNonZero,
+      // SelectVar(Create) x, LoadVarFloat and one of the twelve above:
+      // x compared with the top float.
+      SelectFloatEqualJumpZero,
+      SelectFloatGreaterJumpZero,
+      SelectFloatGreaterEqualJumpZero,
+      SelectFloatLessJumpZero,
+      SelectFloatLessEqualJumpZero,
+      SelectFloatNotEqualJumpZero,
+      SelectFloatEqualJumpNonZero,
+      SelectFloatGreaterJumpNonZero,
+      SelectFloatGreaterEqualJumpNonZero,
+      SelectFloatLessJumpNonZero,
+      SelectFloatLessEqualJumpNonZero,
+      SelectFloatNotEqualJumpNonZero,
+
+      End
+   };
+
+   // Words of a plain instruction at `at` (0 when the word there is no
+   // instruction the scan knows or the instruction runs past the end).
+   U32 plainLength(const CodeWord* code, U32 size, U32 at);
+
+   // Words of the plain run that a fused opcode stands for.
+   U32 fusedLength(U32 opcode);
+
+   // Builds the side table of a code: `ops` (size words) and `slots` (size
+   // bytes: at each select instruction its name's slot; at a function's
+   // entry index the function's slot count; at each parameter name word the
+   // parameter's slot). False, and nothing allocated, when the code holds
+   // something the scan does not follow (an unknown or breakpoint opcode, an
+   // instruction or a jump target outside the code or inside an
+   // instruction); the block then runs its plain code.
+   bool build(const CodeWord* code, U32 size, CodeWord*& ops, U8*& slots);
+}

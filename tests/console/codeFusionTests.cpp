@@ -1,0 +1,149 @@
+// The fusion scan over hand-made code: what it fuses, what it refuses, and a
+// breakpoint set inside a fused run.
+#include "consoleTestEnvironment.h"
+#include "console/codeBlock.h"
+#include "console/codeFusion.h"
+#include "console/codeInterpreter.h"
+#include "console/console.h"
+#include "core/stringTable.h"
+#include "platform/platformMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace Compiler;
+
+namespace
+{
+   // A function f(%a) whose body is %b = %a; if (%b < 3) ...; return.
+   std::vector<CodeWord> functionCode()
+   {
+      consoleTest::start();
+      const CodeWord a = wordFromIdent(StringTable->insert("%a"));
+      const CodeWord b = wordFromIdent(StringTable->insert("%b"));
+      const CodeWord f = wordFromIdent(StringTable->insert("fusedF"));
+      return {
+         DefineFunction, f, 0, 0, 1, 25, 1, a,   //  0: body 8 .. 25
+         SelectVar, a, LoadVarFloat,             //  8
+         SelectVarCreate, b, StoreVarFloat, FloatToNothing, // 11
+         PushFloatConst, 0,                      // 15
+         SelectVar, b, LoadVarFloat, FloatLess, JumpIfIntZero, 24, // 17
+         Return,                                 // 23
+         Return,                                 // 24
+         Return,                                 // 25: top level again
+      };
+   }
+
+   struct Built
+   {
+      CodeWord* ops = nullptr;
+      U8* slots = nullptr;
+      bool ok = false;
+      explicit Built(const std::vector<CodeWord>& code)
+      {
+         ok = CodeFusion::build(code.data(), U32(code.size()), ops, slots);
+      }
+      ~Built()
+      {
+         memoryFree(ops);
+         memoryFree(slots);
+      }
+   };
+}
+
+TEST(CodeFusion, RunsOfPlainInstructionsBecomeOneFusedInstructionWithFrameSlots)
+{
+   const std::vector<CodeWord> code = functionCode();
+   Built built(code);
+   ASSERT_TRUE(built.ok);
+   EXPECT_EQ(built.ops[8], CodeWord(CodeFusion::SelectLoadFloat));
+   EXPECT_EQ(built.ops[11], CodeWord(CodeFusion::SelectStoreFloatDrop));
+   EXPECT_EQ(built.ops[15], CodeWord(PushFloatConst));
+   EXPECT_EQ(built.ops[17], CodeWord(CodeFusion::SelectFloatLessJumpZero));
+   // Operands and the later instructions of a run stay as they were (or
+   // start shorter runs of their own: StoreVarFloat at 13, FloatLess at 20).
+   EXPECT_EQ(built.ops[13], CodeWord(CodeFusion::StoreFloatDrop));
+   EXPECT_EQ(built.ops[20], CodeWord(CodeFusion::FloatLessJumpZero));
+   for (U32 at : {9u, 10u, 12u, 14u, 16u, 18u, 19u, 21u, 22u})
+      EXPECT_EQ(built.ops[at], code[at]) << at;
+   // %a is the parameter's slot 0, %b slot 1; the function has two.
+   EXPECT_EQ(built.slots[7], 0);
+   EXPECT_EQ(built.slots[8], 0);
+   EXPECT_EQ(built.slots[11], 1);
+   EXPECT_EQ(built.slots[17], 1);
+   EXPECT_EQ(built.slots[1], 2);
+}
+
+TEST(CodeFusion, NoRunSpansAJumpTarget)
+{
+   std::vector<CodeWord> code = functionCode();
+   // A jump from the top of the body to the LoadVarFloat of %b's compare.
+   code[8] = Jump;
+   code[9] = 19;
+   code[10] = Return;
+   Built built(code);
+   ASSERT_TRUE(built.ok);
+   EXPECT_EQ(built.ops[17], CodeWord(CodeFusion::SelectSlot));
+   EXPECT_EQ(built.ops[19], CodeWord(LoadVarFloat));
+   EXPECT_EQ(built.ops[20], CodeWord(CodeFusion::FloatLessJumpZero));
+}
+
+TEST(CodeFusion, CodeTheScanCannotFollowIsRefused)
+{
+   struct Damage
+   {
+      const char* what;
+      U32 index;
+      CodeWord value;
+   };
+   const Damage damages[] = {
+      {"a jump into an operand", 22, 18},
+      {"a jump past the end", 22, 40},
+      {"a jump out of the body into the top level", 22, 25},
+      {"an opcode no instruction has", 15, 200},
+      {"a breakpoint", 23, Breakpoint},
+      {"a parameter count past the end", 6, 1000},
+   };
+   for (const Damage& damage : damages)
+   {
+      std::vector<CodeWord> code = functionCode();
+      code[damage.index] = damage.value;
+      Built built(code);
+      EXPECT_FALSE(built.ok) << damage.what;
+      EXPECT_EQ(built.ops, nullptr) << damage.what;
+   }
+   // A jump from the top level into a body.
+   std::vector<CodeWord> code = functionCode();
+   code.back() = Jump;
+   code.push_back(8);
+   Built built(code);
+   EXPECT_FALSE(built.ok);
+}
+
+TEST(CodeFusion, ABreakpointInsideAFusedRunMakesTheRunPlain)
+{
+   consoleTest::start();
+   // The side table is made only with the fast paths on.
+   const bool fastPaths = Interpreter::fastPaths();
+   Interpreter::setFastPaths(true);
+   CodeBlock* block = new CodeBlock();
+   ASSERT_TRUE(block->compileText(StringTable->insert("fusion/breaks.cs"),
+                                  "function fusionBreaks(%a) { %b = %a; if (%b < 3) return 1; return 0; }"));
+   block->acquire();
+   block->exec(0, nullptr, nullptr, 0, nullptr, false, nullptr, -1);
+   EXPECT_STREQ(Con::evaluateText("return fusionBreaks(2);"), "1");
+   ASSERT_NE(block->fusedOps, nullptr);
+   U32 run = 0;
+   while (run < block->codeSize && block->fusedOps[run] != CodeWord(CodeFusion::SelectFloatLessJumpZero))
+      run++;
+   ASSERT_LT(run, block->codeSize);
+   block->setInstruction(run + 3, Breakpoint);
+   EXPECT_EQ(block->fusedOps[run], block->code[run]);
+   EXPECT_EQ(block->fusedOps[run + 3], CodeWord(Breakpoint));
+   block->setInstruction(run + 3, FloatLess);
+   EXPECT_EQ(block->fusedOps[run + 3], CodeWord(FloatLess));
+   EXPECT_STREQ(Con::evaluateText("return fusionBreaks(5);"), "0");
+   block->release();
+   Interpreter::setFastPaths(fastPaths);
+}
