@@ -38,6 +38,20 @@ public:
       return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
    }
 
+   // An oriented box (centre and three half-axis vectors): 1 wholly in
+   // front, -1 wholly behind, 0 straddling.
+   S32 whichSideOfBox(const Point3F &centre, const Point3F &axisX, const Point3F &axisY, const Point3F &axisZ) const
+   {
+      const Point3F n = getNormal();
+      const F32 reach = std::fabs(mathDot(n, axisX)) + std::fabs(mathDot(n, axisY)) + std::fabs(mathDot(n, axisZ));
+      const F32 distance = distanceTo(centre);
+      if (distance >= reach)
+         return 1;
+      if (distance <= -reach)
+         return -1;
+      return 0;
+   }
+
    // 1 in front, -1 behind, 0 within 0.005 of the plane.
    S32 sideOfPoint(const Point3F &p) const
    {

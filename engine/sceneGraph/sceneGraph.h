@@ -2,8 +2,11 @@
 // that can be seen. It knows the zone managers (the scene root, which owns
 // zone 0, and the interiors), which zones each placed object lies in, the
 // current sky, terrain and decal manager, the water objects and the fog
-// parameters with the fog texture built from them, and it tells the network
-// layer which objects a client's camera may see (scopeScene).
+// parameters with the fog texture built from them and the light manager of
+// the side; it draws the world for the current GL camera (renderScene:
+// build the fog texture, traverse the zones into render images, register
+// the frame's lights, draw the images sorted) and tells the network layer
+// which objects a client's camera may see (scopeScene).
 //
 // Invariants a caller must know:
 // - Zone indices are handed out consecutively and never reused once their
@@ -20,6 +23,8 @@
 #pragma once
 #include "core/tVector.h"
 #include "dgl/textureManager.h"
+#include "lightingSystem/lightManager.h"
+#include "math/mathBox.h"
 #include "math/mathColor.h"
 #include "math/mathPoint.h"
 #include "platform/types.h"
@@ -128,6 +133,21 @@ public:
    void copyWaterObjects(Vector<SceneObject *> &out) const;
    const Point3F &getLastCameraPosition() const { return mLastCameraPosition; }
 
+   // Draws the scene for the camera, frustum and viewport loaded in GL and
+   // the 2D drawing state; objects whose type matches the mask take part.
+   void renderScene(U32 objectMask = 0xFFFFFFFF);
+   // Child states first (each through its portal), then the top state.
+   void renderStateTree(SceneState *state);
+   // Fills the state and its child states: the walk outward from the start
+   // zone, object collection and render preparation, transform portals.
+   void buildSceneTree(SceneState *state, SceneObject *startManager, U32 startZone, U32 depth, U32 objectMask);
+   // Whether the terrain hides the object from the camera (world space).
+   bool isOccludedByTerrain(TerrainBlock *terrain, SceneObject *object, const Point3F &camera);
+   LightManager &getLightManager() { return mLightManager; }
+   // The next renderScene reads "$pref::TS::skipFirstFog" again, as the
+   // first render of a run does.
+   static void restartFirstFog();
+
    // Marks in scope on the connection the ghostable objects the camera may
    // see within visibleDistance.
    void scopeScene(const Point3F &camera, F32 visibleDistance, NetConnection *connection);
@@ -137,6 +157,9 @@ public:
    /// Set by "$fogTextureDump": the next special fog texture is also
    /// written as "fogTextureTest.png" in the working directory.
    static bool smDumpFogTexture;
+   /// Deepest state of the render tree: the top state is 1, so at most
+   /// three levels of mirrors.
+   static const U32 MaxPortalDepth = 4;
 
 private:
    ZoneRef *allocZoneRef();
@@ -146,6 +169,9 @@ private:
    S32 findManagerRecord(const SceneObject *manager) const;
    bool prepareFogTexture(SceneState *state, F32 &visibleDistance, F32 &rowStep);
    void buildFogTables(SceneState *state, F32 visibleDistance);
+   void collectObjects(SceneState *state, const Box3F &managerBox, U32 objectMask, Vector<SceneObject *> &objects);
+   void treeTraverseVisit(SceneObject *object, SceneState *state, U32 stateKey);
+   void traversePortals(SceneState *state, U32 depth, U32 objectMask);
 
    TextureRef mFogTexture;
    TextureRef mFogTextureRef;
@@ -170,6 +196,7 @@ private:
    Vector<ZoneRef *> mZoneRefBlocks;
    Vector<ZoneManagerRecord> mZoneManagers;
    Vector<ZoneRef *> mZoneLists;
+   LightManager mLightManager;
 };
 
 /// The two scene graphs, built by game start-up and deleted by its shut-down.

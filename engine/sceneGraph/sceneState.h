@@ -1,9 +1,19 @@
 // One view of the world for one frame: the camera, the view frustum and
 // viewport, one ZoneState per zone saying whether and through which
-// sub-frustum the zone is seen, and the fog of this view (distance haze
-// and the fog bands met going up and down from the camera).
+// sub-frustum the zone is seen, the fog of this view (distance haze and the
+// fog bands met going up and down from the camera), and the render images
+// that visible objects hand in. Transform portals (mirrors) give child
+// states, filled the same way from a transformed camera.
+//
+// Drawing order (renderCurrentImages): opaque images by sort type, then
+// sort key; the images sorted before translucent ones in the order handed
+// in; the translucent BSP (plane images split space far first, the point
+// images of each leaf far first, tieFirst winning ties); then the images
+// sorted after translucent ones in the order handed in.
 //
 // Invariants a caller must know:
+// - The state owns every image handed to addRenderImage and every child
+//   state; they go with it.
 // - The fog volumes are the scene graph's own array, not copied: the state
 //   lives no longer than one frame of its scene graph.
 // - Every fog query answers a finite value; the fog amount lies in [0, 1].
@@ -16,9 +26,11 @@
 #include "math/mathPlane.h"
 #include "math/mathRect.h"
 #include "platform/types.h"
+#include "sceneGraph/sceneRenderImage.h"
 
 struct FogVolume;
 class SceneObject;
+class SceneGraph;
 
 /// Whether and how one zone is seen.
 struct ZoneState
@@ -28,6 +40,33 @@ struct ZoneState
    RectI viewport;
    bool clipPlanesValid;
    Plane3F clipPlanes[5];   ///< left, top, right, bottom, far; world space, facing inward
+};
+
+/// A mirror or other transform portal seen during the traversal.
+struct TransformPortalRequest
+{
+   SceneObject *manager;
+   S32 portalIndex;
+   S32 zone;        ///< the zone through which the portal is seen
+   Point3F point;   ///< a point behind the portal: where the child traversal starts
+   bool flip;       ///< the portal mirrors, so face culling flips
+};
+
+/// A node of the translucent BSP: a plane image's plane with front and back
+/// children, or a leaf holding point-sorted images.
+struct TranslucentBspNode
+{
+   enum : U32
+   {
+      NoChild = 0xFFFFFFFF,
+   };
+   Plane3F plane;
+   SceneRenderImage *leafImages;
+   U32 front;   ///< NoChild in a leaf
+   U32 back;
+   SceneRenderImage *image;   ///< the plane image drawn at this node, or null
+
+   bool isLeaf() const { return front == NoChild; }
 };
 
 /// A layer of the air above or below the camera: fog, or a clear gap.
@@ -54,6 +93,47 @@ public:
               F32 fogDistance, F32 visibleDistance, const ColorF &fogColor, U32 numFogVolumes,
               const FogVolume *fogVolumes, const TextureRef &environmentMap, F32 visibleDistanceFactor);
    ~SceneState();
+   SceneState(const SceneState &) = delete;
+   SceneState &operator=(const SceneState &) = delete;
+
+   // Whether some rendered zone of the object sees it (global bounds: any
+   // rendered zone of the object); an object in no rendered zone is never
+   // visible.
+   bool isObjectVisible(SceneObject *object);
+   // Whether the object's box, scaled and carried by its render transform,
+   // lies wholly behind one of the planes.
+   static bool isBoxOutsidePlanes(const SceneObject *object, const Plane3F *planes, U32 numPlanes);
+   // Files the image (the state owns it from now on).
+   void addRenderImage(SceneRenderImage *image);
+   // The image's sort point becomes the point of the object's box nearest
+   // the camera.
+   void setImageSortPoint(SceneObject *object, SceneRenderImage *image);
+   void insertTransformPortal(SceneObject *manager, S32 portalIndex, S32 zone, const Point3F &point, bool flip);
+   void setPortal(SceneObject *owner, S32 portalIndex);
+
+   // Load the GL projection (and viewport) of the whole view, of one zone,
+   // or of the union of the rendered zones an object lies in.
+   void loadBaseProjection();
+   void loadZoneProjection(U32 zone);
+   void loadObjectProjection(SceneObject *object);
+
+   // Sorts and draws this state's images (not its children's).
+   void renderCurrentImages();
+
+   const Vector<SceneRenderImage *> &getOpaqueImages() const { return mOpaqueImages; }
+   const Vector<SceneRenderImage *> &getPlaneImages() const { return mPlaneImages; }
+   const Vector<SceneRenderImage *> &getPointImages() const { return mPointImages; }
+   const Vector<SceneRenderImage *> &getBeforeImages() const { return mBeforeImages; }
+   const Vector<SceneRenderImage *> &getAfterImages() const { return mAfterImages; }
+   const Vector<TranslucentBspNode> &getBspNodes() const { return mBspNodes; }
+   const Vector<SceneState *> &getChildStates() const { return mChildStates; }
+   const Vector<TransformPortalRequest> &getPortalRequests() const { return mPortalRequests; }
+   SceneObject *getPortalOwner() const { return mPortalOwner; }
+   S32 getPortalIndex() const { return mPortalIndex; }
+   bool isFlipCull() const { return mFlipCull; }
+   const MatrixF &getModelview() const { return mModelview; }
+   F64 getNearPlane() const { return mNearPlane; }
+   F64 getFarPlane() const { return mFarPlane; }
 
    // Distance haze at distance d: 0 up to the fog distance, 1 beyond the
    // visible distance, rising as 1 - x^2 between.
@@ -89,12 +169,32 @@ public:
    };
 
 private:
+   friend class SceneGraph;
+
    void setupFog();
+   void setupClipPlanes(ZoneState &zone);
+   // The four far corners of a frustum (left, right, bottom, top at the
+   // near plane) in world space: left-top, left-bottom, right-top,
+   // right-bottom.
+   void farCorners(const F64 *frustum, Point3F *corners) const;
+   void loadProjection(const F64 *frustum, const RectI &viewport);
+   void insertIntoBsp(SceneRenderImage *image);
+   void renderTranslucentBsp();
+   void renderImage(SceneRenderImage *image);
+
    bool isBandFogVisible(const Vector<FogBand> &bands, F32 distance, F32 haze, F32 nearDistance,
                          F32 farDistance) const;
    F32 walkBands(F32 distance, F32 heightDifference, BandFog *bands, U32 *numBands) const;
 
+   Vector<TranslucentBspNode> mBspNodes;
    Vector<ZoneState> mZoneStates;
+   Vector<SceneRenderImage *> mOpaqueImages;
+   Vector<SceneRenderImage *> mPlaneImages;
+   Vector<SceneRenderImage *> mPointImages;
+   Vector<SceneRenderImage *> mBeforeImages;
+   Vector<SceneRenderImage *> mAfterImages;
+   Vector<SceneState *> mChildStates;
+   Vector<TransformPortalRequest> mPortalRequests;
    Vector<FogBand> mFogBandsAbove;
    Vector<FogBand> mFogBandsBelow;
    ZoneState mBaseZoneState;
@@ -114,4 +214,5 @@ private:
    TextureRef mEnvironmentMap;
    bool mFlipCull;
    MatrixF mModelview;
+   MatrixF mCameraToWorld;   ///< inverse of the modelview
 };

@@ -9,10 +9,6 @@ namespace
 {
    enum : GLenum
    {
-      GL_MATRIX_MODE = 0x0BA0,
-      GL_PROJECTION_MATRIX = 0x0BA7,
-      GL_MODELVIEW = 0x1700,
-      GL_PROJECTION = 0x1701,
    };
 
    const char *const TooManyPoints = "MaxWindingPoints exceeded in scenegraph.  Fatal error.";

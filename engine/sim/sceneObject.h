@@ -118,6 +118,7 @@ public:
 
    const MatrixF &getWorldTransform() const { return mWorldToObj; }
    const MatrixF &getRenderTransform() const { return mRenderObjToWorld; }
+   const MatrixF &getRenderWorldTransform() const { return mRenderWorldToObj; }
    const Box3F &getRenderWorldBox() const { return mRenderWorldBox; }
    const SphereF &getWorldSphere() const { return mWorldSphere; }
    Container *getContainer() const { return static_cast<Container *>(mCollisionContainer); }

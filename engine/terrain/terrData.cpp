@@ -31,6 +31,12 @@ void TerrainBlock::setLightMap(GBitmap *lightMap)
    mLightMap = lightMap;
 }
 
+bool TerrainBlock::getHeight(const Point2F &, F32 *height) const
+{
+   *height = 0.0f;
+   return true;
+}
+
 bool TerrainBlock::castRay(const Point3F &start, const Point3F &end, RayHit *hit)
 {
    // Flat ground at z = 0, hit from above only.

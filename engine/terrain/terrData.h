@@ -36,6 +36,9 @@ public:
    void setLightMap(GBitmap *lightMap);
    const GBitmap *getLightMap() const { return mLightMap; }
 
+   // The ground height at terrain-space x and y; false over an empty
+   // square. The ground is flat at 0 until heights are loaded.
+   bool getHeight(const Point2F &point, F32 *height) const;
    bool castRay(const Point3F &start, const Point3F &end, RayHit *hit) override;
    bool sampleAmbientLight(const RayHit &hit, ColorF &colour) override;
 

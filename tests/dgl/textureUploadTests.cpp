@@ -15,8 +15,6 @@ namespace
 {
    enum : GLenum
    {
-      GL_MODELVIEW = 0x1700,
-      GL_PROJECTION = 0x1701,
       GL_TEXTURE_ENV = 0x2300,
       GL_TEXTURE_ENV_MODE = 0x2200,
       GL_REPLACE = 0x1E01,

@@ -18,10 +18,6 @@
 
 namespace
 {
-   const GLenum GL_VERTEX_ARRAY = 0x8074;
-   const GLenum GL_FLOAT = 0x1406;
-   const GLenum GL_PROJECTION = 0x1701;
-   const GLenum GL_MODELVIEW = 0x1700;
 
    // What the outline wrappers hand to the library: glBegin modes and
    // array elements, recorded on their way through.

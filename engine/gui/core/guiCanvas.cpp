@@ -22,11 +22,6 @@ GuiCanvas *Canvas = nullptr;
 
 namespace
 {
-   enum : GLenum
-   {
-      GL_CULL_FACE = 0x0B44,
-   };
-
    enum : U16
    {
       XAxis = 0x20B,

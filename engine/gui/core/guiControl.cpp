@@ -558,10 +558,6 @@ void GuiControl::render(Point2I offset, const RectI &updateRect)
 
 void GuiControl::drawChildren(Point2I offset, const RectI &updateRect)
 {
-   enum : GLenum
-   {
-      GL_CULL_FACE = 0x0B44
-   };
    for (SimObjectId id : childIds(*this))
    {
       GuiControl *child = childStillThere(this, id);

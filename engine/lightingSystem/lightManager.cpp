@@ -1,0 +1,7 @@
+#include "lightingSystem/lightManager.h"
+
+void LightManager::registerGlobalLights(bool)
+{
+   mLights.clear();
+   mRegistrations++;
+}
