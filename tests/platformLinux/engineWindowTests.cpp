@@ -3,6 +3,7 @@
 #include "platform/platformClipboard.h"
 #include "platform/platformProcess.h"
 #include "platformLinux/linuxWindow.h"
+#include "testing/engineProcess.h"
 #include "testing/tempDirectory.h"
 #include "testing/xvfbDisplay.h"
 
@@ -31,38 +32,14 @@ namespace
                                   "   quit();\n"
                                   "}\n";
 
-   /// Starts the engine on a script of the working directory; its output
-   /// goes to the file.
    pid_t startEngine(const std::string &script, const std::string &outputFile)
    {
-      pid_t pid = fork();
-      if (pid == 0)
-      {
-         int out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-         dup2(out, STDOUT_FILENO);
-         dup2(out, STDERR_FILENO);
-         execl(CRELIX_EXECUTABLE, CRELIX_EXECUTABLE, script.c_str(), static_cast<char *>(nullptr));
-         _exit(127);
-      }
-      return pid;
+      return engineProcess::start(script, outputFile);
    }
 
-   /// The exit code, or -1 when the engine did not end within the time.
    int waitForExit(pid_t pid, int seconds, void (*whileWaiting)() = nullptr)
    {
-      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-      while (std::chrono::steady_clock::now() < end)
-      {
-         int status = 0;
-         if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-         if (whileWaiting)
-            whileWaiting();
-         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-      return -1;
+      return engineProcess::waitForExit(pid, seconds, whileWaiting);
    }
 
    void sendClose(Display *display, Window window)
