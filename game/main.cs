@@ -165,6 +165,7 @@ function cacheStartScreenFonts()
 // as trees of controls (bitmaps from tools/make-ui-bitmaps.py).
 exec("ui/profiles.cs");
 exec("ui/mainMenu.gui");
+exec("ui/mainMenuChoices.gui");
 exec("ui/demoDialog.gui");
 // Controls take actions only while active.
 %keys = "MainMenuDialogKey MainMenuQuitKey DemoDialogCloseKey DemoDialogQuitKey";

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 # Writes the demonstration game's interface bitmaps into game/ui: the frame
 # skins of eight and nine pieces and the three-piece bar (pieces cut apart by
-# magenta separator lines, as profile bitmap arrays read them) and the arrow
-# cursor. Run it again after changing a picture.
+# magenta separator lines, as profile bitmap arrays read them), the arrow
+# cursor, the check box and radio skins, the four state images of the bitmap
+# button and a tile for the wrapped bitmap. Run it again after changing a
+# picture.
 import os
 import struct
 import zlib
@@ -75,6 +77,53 @@ def cursor(x, y):
     return (255, 255, 255, 255)
 
 
+def box_skin(round_box):
+    # Four 14 x 14 boxes under a separator row, one column between them: off,
+    # on, off pressed (also inactive), on pressed.
+    def pixel(x, y):
+        if y == 0 or x % 15 == 14:
+            return SEPARATOR
+        index, bx, by = x // 15, x % 15, y - 1
+        on, pressed = index in (1, 3), index >= 2
+        dx, dy = bx - 6.5, by - 6.5
+        inside = dx * dx + dy * dy <= 42 if round_box else True
+        if not inside:
+            return (0, 0, 0, 0)
+        edge = (dx * dx + dy * dy >= 30) if round_box else bx in (0, 13) or by in (0, 13)
+        if edge:
+            return (200, 210, 240, 255)
+        mark = (dx * dx + dy * dy <= 9) if round_box else abs(bx - by) <= 1 or abs(bx + by - 13) <= 1
+        if on and 2 <= bx <= 11 and 2 <= by <= 11 and mark:
+            return (255, 220, 80, 255)
+        return (70, 90, 150, 255) if pressed else (30, 40, 80, 255)
+    return pixel
+
+
+# The bitmap button: one colour per state, with a lighter band along the top,
+# so each state reads back as its own colour.
+BUTTON_STATES = {
+    "n": (40, 90, 200),
+    "h": (60, 190, 230),
+    "d": (230, 140, 30),
+    "i": (110, 110, 120),
+}
+
+
+def state_image(colour):
+    def pixel(x, y):
+        if y < 6:
+            return tuple(min(255, c + 50) for c in colour) + (255,)
+        return colour + (255,)
+    return pixel
+
+
+def tile(x, y):
+    # A 32 x 32 tile: two squares of each of two greens, a dark seam.
+    if x == 0 or y == 0:
+        return (10, 40, 20, 255)
+    return (40, 120, 60, 255) if (x < 16) == (y < 16) else (70, 160, 90, 255)
+
+
 os.makedirs(root, exist_ok=True)
 # Nine pieces (corners 8 x 8, edges 16 long, a centre) for border -2.
 write_png(os.path.join(root, "frame.png"), *pieces([([8, 16, 8], 8), ([8, 16, 8], 16), ([8, 16, 8], 8)], frame_shade))
@@ -82,4 +131,9 @@ write_png(os.path.join(root, "frame.png"), *pieces([([8, 16, 8], 8), ([8, 16, 8]
 write_png(os.path.join(root, "frame8.png"), *pieces([([8, 16, 8], 8), ([8, 8], 16), ([8, 16, 8], 8)], eight_shade))
 # Three pieces (left cap, middle, right cap) for border -3.
 write_png(os.path.join(root, "bar.png"), *pieces([([6, 12, 6], 14)], bar_shade))
+write_png(os.path.join(root, "checkBox.png"), 60, 15, box_skin(False))
+write_png(os.path.join(root, "radio.png"), 60, 15, box_skin(True))
+for suffix, colour in BUTTON_STATES.items():
+    write_png(os.path.join(root, "bitmapButton_%s.png" % suffix), 140, 40, state_image(colour))
+write_png(os.path.join(root, "tile.png"), 32, 32, tile)
 write_png(os.path.join(root, "cursor.png"), 16, 16, cursor)

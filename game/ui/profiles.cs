@@ -38,10 +38,59 @@ new GuiControlProfile(GuiButtonProfile)
    opaque = true;
    fillColor = "60 80 140 255";
    fillColorHL = "90 110 180 255";
+   border = 1;
+   borderColorHL = "255 220 80 255";
    modal = true;
    tab = true;
    canKeyFocus = true;
    justify = "center";
+};
+
+// Labels: the class-named profile of every GuiTextCtrl.
+new GuiControlProfile(GuiTextProfile)
+{
+   fontColor = "200 210 240 255";
+};
+
+// A caption inside another control: not hit by the mouse, so clicks reach
+// the control below.
+new GuiControlProfile(GuiCaptionProfile)
+{
+   justify = "center";
+   modal = false;
+};
+
+new GuiControlProfile(GuiCheckBoxProfile)
+{
+   bitmap = "./checkBox";
+   fontColorHL = "255 220 80 255";
+   modal = true;
+};
+
+new GuiControlProfile(GuiRadioProfile)
+{
+   bitmap = "./radio";
+   fontColorHL = "255 220 80 255";
+   modal = true;
+};
+
+new GuiControlProfile(GuiBorderButtonProfile)
+{
+   fontColorHL = "255 220 80 255";
+   modal = true;
+};
+
+new GuiControlProfile(GuiBitmapButtonProfile)
+{
+   modal = true;
+   tab = true;
+   canKeyFocus = true;
+   justify = "center";
+};
+
+new GuiControlProfile(GuiBitmapProfile)
+{
+   borderColor = "150 160 200 255";
 };
 
 new GuiCursor(DefaultCursor)
