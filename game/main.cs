@@ -187,6 +187,10 @@ function showStartScreen()
    echo("Start screen shown: rest the mouse on a border box for its tooltip; ctrl s opens a dialog, ctrl q quits.");
 }
 
+// The ground's ambient light: a mover crossing a checker light map, shown
+// as a map in the window's top right corner.
+exec("ambient.cs");
+
 if (!createCanvas("Crelix Demo"))
 {
    echo("The game window did not open (another copy running, or no display).");
@@ -200,6 +204,7 @@ else
    reportVideo();
    cacheStartScreenFonts();
    showStartScreen();
+   startAmbientDemo(true);
    if ($Game::consoleRun)
       echo("Game window open: close it, press ctrl q, or type quit(); to end.");
    else if ($Game::windowRun)
