@@ -8,6 +8,7 @@
 #include "platform/platformTime.h"
 #include "testing/printCapture.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -397,4 +398,112 @@ TEST_F(GuiCanvasTest, UpdateRegionsUnionTheLastThreeFrames)
    mCanvas->resetUpdateRegions();
    mCanvas->buildUpdateUnion(&update);
    EXPECT_EQ(update.extent.x, 640);
+}
+
+TEST_F(GuiCanvasTest, AMouseLockTakesEveryMouseEventUntilReleased)
+{
+   GuiControl *content = layer("LockContent");
+   mCanvas->setContent(content);
+   RecordingControl *left = recorder("LockLeft", content, RectI(0, 0, 100, 100));
+   RecordingControl *right = recorder("LockRight", content, RectI(200, 0, 100, 100));
+   moveTo(10, 10);
+   left->captureMouse();
+   EXPECT_TRUE(left->hasMouseCapture());
+   right->captureMouse();
+   EXPECT_EQ(mCanvas->getMouseLockedControl(), left) << "a second lock is ignored";
+   left->log.clear();
+
+   // Over the other control the locked one still gets the events, and
+   // hears that the mouse left it; coming back, that it entered again.
+   moveTo(250, 10);
+   press(0x100);
+   release(0x100);
+   moveTo(20, 20);
+   EXPECT_EQ(left->log, (std::vector<std::string>{"leave", "move 250 10", "down 1", "up", "enter", "move 20 20"}));
+   EXPECT_TRUE(right->log.empty());
+
+   // Released over the other control: that one is entered.
+   moveTo(260, 20);
+   left->releaseMouse();
+   EXPECT_EQ(mCanvas->getMouseLockedControl(), nullptr);
+   EXPECT_EQ(right->log.back(), "enter");
+   EXPECT_EQ(mCanvas->getMouseControl(), right);
+
+   // A control that sleeps gives its lock up.
+   right->captureMouse();
+   ASSERT_EQ(mCanvas->getMouseLockedControl(), right);
+   content->removeObject(right);
+   EXPECT_EQ(mCanvas->getMouseLockedControl(), nullptr);
+   right->deleteObject();
+}
+
+TEST_F(GuiCanvasTest, APressGoesToTheTopLayerThatIsActiveOrModalUnderThePoint)
+{
+   GuiControl *content = layer("PressContent");
+   mCanvas->setContent(content);
+   RecordingControl *below = recorder("PressBelow", content, RectI(0, 0, 200, 200));
+   GuiControl *dialog = layer("PressDialog");
+   mCanvas->pushDialog(dialog, 1);
+   moveTo(50, 50);
+   // The dialog's layer control is neither active nor modal: the press falls
+   // through to the content's control.
+   press(0x100);
+   EXPECT_EQ(below->log.back(), "down 1");
+   RecordingControl *above = recorder("PressAbove", dialog, RectI(0, 0, 100, 100));
+   Platform::advanceTime(1000);
+   press(0x100);
+   EXPECT_EQ(above->log.back(), "down 1");
+   EXPECT_EQ(below->log.back(), "down 1");
+   EXPECT_EQ(std::count(below->log.begin(), below->log.end(), "down 1"), 1);
+}
+
+TEST_F(GuiCanvasTest, TheWheelPassesUpAndAHiddenControlSwallowsIt)
+{
+   eval("new GuiControl(WheelScreen) { Extent = \"640 480\";"
+        "   new GuiControl(WheelKid) { Profile = \"ModalProfile\"; }; };");
+   GuiControl *kid = find<GuiControl>("WheelKid");
+   GuiEventInfo event;
+   EXPECT_TRUE(kid->onMouseWheelUp(event)) << "a sleeping control swallows it";
+   mCanvas->setContent(find<GuiControl>("WheelScreen"));
+   EXPECT_FALSE(kid->onMouseWheelUp(event)) << "up to the canvas, which has no parent: not taken";
+   EXPECT_FALSE(kid->onMouseWheelDown(event));
+   kid->setVisible(false);
+   EXPECT_TRUE(kid->onMouseWheelUp(event));
+   EXPECT_TRUE(kid->onMouseWheelDown(event));
+}
+
+TEST_F(GuiCanvasTest, PlatformMovesAreClampedOnlyWhenThePreferenceSaysSo)
+{
+   GuiControl *content = layer("ClampContent");
+   mCanvas->setContent(content);
+   moveTo(700, -20);
+   EXPECT_EQ(mCanvas->getCursorPos().x, 700) << "unset reads as true: not clamped";
+   EXPECT_EQ(mCanvas->getCursorPos().y, -20);
+   Con::setVariableBool("$pref::Gui::noClampCrelixCursorToWindow", false);
+   moveTo(700, -20);
+   EXPECT_EQ(mCanvas->getCursorPos().x, 639);
+   EXPECT_EQ(mCanvas->getCursorPos().y, 0);
+   // The pixel scale moves the cursor part of the way.
+   mCanvas->setPixelScale(0.5f);
+   moveTo(0, 100);
+   EXPECT_EQ(mCanvas->getCursorPos().x, 319);
+   EXPECT_EQ(mCanvas->getCursorPos().y, 50);
+   Con::setVariableString("$pref::Gui::noClampCrelixCursorToWindow", "");
+}
+
+TEST_F(GuiCanvasTest, NewContentTakesAcceleratorsDownToTheFirstModalLayer)
+{
+   eval("new GuiControl(AccelContent) { Extent = \"640 480\";"
+        "   new GuiControl() { Accelerator = \"a\"; }; };"
+        "new GuiControl(AccelModal) { Profile = \"ModalProfile\"; Extent = \"640 480\";"
+        "   new GuiControl() { Accelerator = \"b\"; }; };"
+        "new GuiControl(AccelTop) { Extent = \"640 480\";"
+        "   new GuiControl() { Accelerator = \"c\"; }; new GuiControl() { Accelerator = \"d\"; }; };");
+   mCanvas->pushDialog(find<GuiControl>("AccelModal"), 1);
+   mCanvas->pushDialog(find<GuiControl>("AccelTop"), 2);
+   EXPECT_EQ(mCanvas->getAcceleratorCount(), 2u) << "a push registers the top layer's keys";
+   mCanvas->setContent(find<GuiControl>("AccelContent"));
+   EXPECT_EQ(mCanvas->getAcceleratorCount(), 3u) << "the top layer and the modal one, not the content";
+   mCanvas->popDialog(nullptr);
+   EXPECT_EQ(mCanvas->getAcceleratorCount(), 1u);
 }
