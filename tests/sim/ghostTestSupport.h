@@ -192,10 +192,12 @@ protected:
             return;
          }
    }
-   GhostTestObject *ghostOf(NetObject *object, NetConnection *clientSide = nullptr)
+   /// The ghost of a server object on a client (the server side is the
+   /// client's other half unless given).
+   GhostTestObject *ghostOf(NetObject *object, NetConnection *clientSide = nullptr, NetConnection *server = nullptr)
    {
       clientSide = clientSide ? clientSide : client;
-      NetConnection *server = clientSide->getRemoteConnection();
+      server = server ? server : clientSide->getRemoteConnection();
       GhostRecord *record = server->findGhostRecord(object);
       return record ? dynamic_cast<GhostTestObject *>(clientSide->ghostForIndex(S32(record->ghostIndex))) : nullptr;
    }
