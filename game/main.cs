@@ -94,6 +94,39 @@ function PageFetch::onDisconnect(%this)
 PageServer.listen($Game::pagePort);
 PageFetch.get("127.0.0.1:" @ $Game::pagePort, "/index page.txt");
 
+// The game is its own server: a local game connection receives ghosts of the
+// server's networked objects. A SimpleNetObject is scope-always, so it
+// reaches the client when ghosting starts and its ghost prints its message;
+// a second later the server changes the message (the ghost prints the new
+// one) and "msg" carries a text event from the client to the server side.
+function onGhostAlwaysStarted(%count)
+{
+   echo("Ghosting starts with " @ %count @ " scope-always object(s).");
+}
+function onGhostAlwaysObjectReceived()
+{
+   echo("A scope-always object arrived.");
+}
+function GameConnection::onGhostAlwaysObjectsReceived(%this)
+{
+   echo("The client holds " @ ServerConnection.getGhostsActive() @ " ghost(s).");
+}
+function greetAgain()
+{
+   Greeter.setMessage("Hello again, the server changed me.");
+   msg(ServerConnection, "A message event from the client.");
+}
+new SimpleNetObject(Greeter);
+new GameConnection(ServerConnection);
+%error = ServerConnection.connectLocal();
+if (%error $= "")
+{
+   LocalClientConnection.activateGhosting();
+   schedule(1000, 0, greetAgain);
+}
+else
+   echo("Local connection failed: " @ %error);
+
 // The key left of 1 toggles the console. Until the console's screen exists
 // it says so in the console's output.
 $Game::consoleShown = false;

@@ -58,6 +58,9 @@ void GameConnection::onConnectionEstablished(bool isInitiator)
 {
    setSendingEvents(true);
    setTranslatesStrings(true);
+   // The client receives ghosts and sends none; the server the reverse.
+   setGhostFrom(!isInitiator);
+   setGhostTo(isInitiator);
    if (isInitiator)
    {
       setIsConnectionToServer();
@@ -179,4 +182,14 @@ ConsoleMethod(GameConnection, getControlObject, S32, 2, 2, "")
 {
    GameBase *control = object->getControlObject();
    return control ? S32(control->getId()) : 0;
+}
+
+ConsoleMethod(GameConnection, activateGhosting, void, 2, 2, "")
+{
+   object->activateGhosting();
+}
+
+ConsoleMethod(GameConnection, resetGhosting, void, 2, 2, "")
+{
+   object->resetGhosting();
 }
