@@ -166,6 +166,9 @@ void GuiTextCtrl::setValue(const char *value) { setText(value); }
 
 void GuiTextCtrl::render(Point2I offset, const RectI &updateRect)
 {
+   // A control whose profile was deleted draws nothing.
+   if (!mProfile)
+      return;
    dgl::SetBitmapTint(mProfile->mFontColor.toColorF());
    renderJustifiedText(offset, mBounds.extent, mText);
    drawChildren(offset, updateRect);

@@ -239,4 +239,12 @@ TEST_F(ButtonRenderTest, ALabelDrawsItsTextInTheFontColourAndTheBitmapTextButton
    find<GuiBitmapButtonCtrl>("Plate")->onMouseEnter(GuiEventInfo());
    frame(root);
    EXPECT_TRUE(anyIn(RectI(10, 100, 60, 30), 0x00FF00u)) << "and in fontColorHL under the pointer";
+
+   // Their profile deleted, both draw nothing (and wake and sleep safely).
+   eval("Red.delete();");
+   frame(root);
+   EXPECT_FALSE(anyIn(RectI(10, 10, 200, 150), 0xFF0000u));
+   EXPECT_FALSE(anyIn(RectI(10, 100, 120, 30), 0x000078u));
+   root->sleep();
+   root->awaken();
 }
