@@ -136,6 +136,20 @@ TEST_F(BitmapCtrlTest, TheTextureFollowsTheNameAcrossSleepAndWake)
    EXPECT_TRUE(bool(ctrl->getTexture()));
    eval("Follower.bitmap = \"\";");
    EXPECT_FALSE(bool(ctrl->getTexture()));
+
+   // After an editor change a control of no size takes its bitmap's, unless
+   // it tiles.
+   eval("Follower.bitmap = \"ui/tile\";");
+   ctrl->mBounds.extent.set(0, 0);
+   ctrl->inspectPreApply();
+   ctrl->inspectPostApply();
+   EXPECT_EQ(ctrl->getExtent().x, 64);
+   EXPECT_EQ(ctrl->getExtent().y, 64);
+   eval("Follower.wrap = true;");
+   ctrl->mBounds.extent.set(0, 0);
+   ctrl->inspectPreApply();
+   ctrl->inspectPostApply();
+   EXPECT_EQ(ctrl->getExtent().x, 0);
 }
 
 namespace

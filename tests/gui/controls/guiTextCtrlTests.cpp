@@ -165,3 +165,24 @@ TEST_F(TextCtrlTest, SetTextWithoutAProfileIsIgnored)
    eval("Loose.setText(\"still ignored\");");
    EXPECT_EQ(std::string(loose->getText()), "");
 }
+
+TEST_F(TextCtrlTest, AfterAnEditorChangeTheTextIdWinsOverTheTextField)
+{
+   eval("new LangTable(Edits); $I18N::edits = Edits.getId(); TextRoot.langTableMod = \"edits\";");
+   LangFile *english = new LangFile("English");
+   english->addString("From the table");
+   find<LangTable>("Edits")->addLanguage(english);
+   GuiTextCtrl *text = label("text = \"Typed\";");
+   root->awaken();
+   text->setText("Changed by script");
+   // An editor wrote the fields: the stored "text" is shown again...
+   text->inspectPreApply();
+   text->inspectPostApply();
+   EXPECT_EQ(std::string(text->getText()), "Typed");
+   EXPECT_TRUE(text->isAwake());
+   // ...unless a textID names a string.
+   eval("$Edits::id = 0; Label.textID = \"$Edits::id\";");
+   text->inspectPreApply();
+   text->inspectPostApply();
+   EXPECT_EQ(std::string(text->getText()), "From the table");
+}
