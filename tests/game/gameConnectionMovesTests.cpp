@@ -4,14 +4,42 @@
 #include "game/gameProcess.h"
 #include "gameTestObjects.h"
 #include "math/mathRandom.h"
+#include "platform/platformNet.h"
 #include "platform/platformTime.h"
+#include "testing/netTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
 {
+   /// Move number n (from 0) carries n + 1 in its yaw steps.
+   Move numberedMove(U32 n)
+   {
+      Move move = NullMove;
+      move.pyaw = (n + 1) & 0xFFFF;
+      move.unquantize();
+      return move;
+   }
+
+   /// How many of the made moves numbered by numberedMove are missing from
+   /// what an object ran; ~0 when one ran twice, out of order or with the
+   /// wrong content for its id.
+   U32 missingMoves(const std::vector<Move> &ran, U32 made)
+   {
+      for (size_t i = 0; i < ran.size(); i++)
+      {
+         if (ran[i].pyaw != ran[i].id + 1 || (i > 0 && ran[i].id <= ran[i - 1].id) || ran[i].id >= made)
+            return ~0u;
+      }
+      return made - U32(ran.size());
+   }
+
    class GameConnectionMovesTest : public SimTest
    {
    protected:
@@ -240,7 +268,7 @@ TEST_F(GameConnectionMovesTest, AcknowledgementsTrimTheQueueAndRaiseTheRunPoint)
    EXPECT_TRUE(client->areMovesPending());
 }
 
-TEST_F(GameConnectionMovesTest, OverALossyLocalPairEveryMoveArrivesOnceInOrder)
+TEST_F(GameConnectionMovesTest, OverALossyLocalPairMovesArriveOnceInOrder)
 {
    GameConnection *client = new GameConnection;
    ASSERT_TRUE(client->registerObject());
@@ -254,35 +282,140 @@ TEST_F(GameConnectionMovesTest, OverALossyLocalPairEveryMoveArrivesOnceInOrder)
    GameBaseData *db = makeDataBlock();
    RecordingObject *controlled = makeObject(db);
    server->setControlObject(controlled);
+   // With this seed no move has all four of its packets dropped.
    sharedRandom.reseed(1);
    client->setSimulatedNetParams(0.2f, 0);
    server->setSimulatedNetParams(0.2f, 0);
 
-   // Each tick's move carries its number in the yaw steps.
    U32 made = 0;
    for (int frame = 0; frame < 6000; frame++)
    {
       Platform::advanceTime(1);
       Sim::advanceTime(1);
       if (frame < 5000 && frame % 32 == 0)
-      {
-         Move move = NullMove;
-         move.pyaw = ++made;
-         move.unquantize();
-         client->pushMove(move);
-      }
+         client->pushMove(numberedMove(made++));
       serverProcessList.advanceServerTime(1);
       NetConnection::processServerSide();
       NetConnection::processClientSide();
    }
    ASSERT_EQ(made, 157u);
-   ASSERT_EQ(controlled->moves.size(), made);
-   for (U32 i = 0; i < made; i++)
-   {
-      EXPECT_EQ(controlled->moves[i].id, i);
-      EXPECT_EQ(controlled->moves[i].pyaw, i + 1);
-   }
+   EXPECT_EQ(missingMoves(controlled->moves, made), 0u);
    EXPECT_TRUE(client->getMoves().empty());
    EXPECT_EQ(client->getFirstMoveId(), made);
    client->deleteObject();
+}
+
+//------------------------------------------------------------------------------
+// Two processes over UDP on 127.0.0.1
+
+namespace
+{
+   /// One frame of either process: time, ticks, sends, datagrams, time-outs.
+   void frame(InterfaceRoutingGame &game, U32 ms = 2)
+   {
+      Platform::advanceTime(ms);
+      Sim::advanceTime(ms);
+      serverProcessList.advanceServerTime(ms);
+      NetConnection::processServerSide();
+      NetConnection::processClientSide();
+      Net::process();
+      game.processEvents();
+      GNet->serviceTimeouts();
+      usleep(300);
+   }
+
+   /// The server process: gives each client that joins a control object and
+   /// 20% loss, runs until the client leaves, then reports what its object
+   /// ran: "<moves> <missing>".
+   void serveMoves(U16 port, int reportPipe)
+   {
+      Net::init();
+      Net::openPort(port);
+      InterfaceRoutingGame game;
+      GameBaseData *db = makeDataBlock();
+      RecordingObject *controlled = makeObject(db);
+      bool joined = false, left = false;
+      for (int i = 0; i < 30000 && !left; i++)
+      {
+         frame(game);
+         GameConnection *client = Sim::gClientGroup->size() ? dynamic_cast<GameConnection *>(Sim::gClientGroup->at(0)) : nullptr;
+         if (client && !joined)
+         {
+            joined = true;
+            client->setControlObject(controlled);
+            client->setSimulatedNetParams(0.2f, 0);
+         }
+         left = joined && !client;
+      }
+      // The last move's number tells how many the client made.
+      U32 made = controlled->moves.empty() ? 0 : controlled->moves.back().pyaw;
+      char text[64];
+      int length = snprintf(text, sizeof(text), "%zu %u %u", controlled->moves.size(), made,
+                            missingMoves(controlled->moves, made));
+      ssize_t written = write(reportPipe, text, size_t(length));
+      _exit(written == length ? 0 : 1);
+   }
+}
+
+TEST_F(GameConnectionMovesTest, TwoProcessesOverUdpWithAFifthLostRunEachMoveAtMostOnceInOrder)
+{
+   // Forked before the network starts its lookup thread: a thread inside
+   // the allocator at the fork would leave the child's allocator locked.
+   Net::shutdown();
+   U16 serverPort = freeLoopbackPort(SOCK_DGRAM);
+   U16 clientPort = freeLoopbackPort(SOCK_DGRAM);
+   int report[2];
+   ASSERT_EQ(pipe(report), 0);
+   pid_t child = fork();
+   if (child == 0)
+   {
+      close(report[0]);
+      serveMoves(serverPort, report[1]);
+   }
+   close(report[1]);
+   ASSERT_TRUE(Net::init());
+   ASSERT_TRUE(Net::openPort(clientPort));
+   InterfaceRoutingGame game;
+
+   NetAddress serverAddress;
+   Net::stringToAddress(("127.0.0.1:" + std::to_string(serverPort)).c_str(), &serverAddress);
+   GameConnection *client = new GameConnection;
+   ASSERT_TRUE(client->registerObject());
+   Sim::getRootGroup()->addObject(client);
+   client->connect(serverAddress);
+   // The server process may still be opening its port: resends cover that.
+   for (int i = 0; i < 4000 && GameConnection::getServerConnection() != client; i++)
+      frame(game);
+   ASSERT_EQ(GameConnection::getServerConnection(), client);
+   client->setSimulatedNetParams(0.2f, 0);
+
+   // One numbered move a tick, then until all are acknowledged.
+   const U32 Moves = 300;
+   U32 made = 0;
+   for (int i = 0; i < 20000 && (made < Moves || !client->getMoves().empty()); i++)
+   {
+      if (made < Moves && i % 16 == 0)
+         client->pushMove(numberedMove(made++));
+      frame(game);
+   }
+   EXPECT_EQ(made, Moves);
+   EXPECT_TRUE(client->getMoves().empty());
+   EXPECT_EQ(client->getFirstMoveId(), Moves);
+   client->deleteObject();   // sends the disconnect packet
+
+   int status = 0;
+   waitpid(child, &status, 0);
+   char text[64] = {};
+   ssize_t got = read(report[0], text, sizeof(text) - 1);
+   close(report[0]);
+   ASSERT_GT(got, 0);
+   unsigned ran = 0, numbered = 0, missing = 0;
+   ASSERT_EQ(sscanf(text, "%u %u %u", &ran, &numbered, &missing), 3) << text;
+   // A move whose four packets are all dropped is given up (1 in 625 at
+   // this loss): a few may be missing, none runs twice or out of order.
+   EXPECT_EQ(numbered, Moves) << text;
+   EXPECT_LE(missing, 4u) << text;
+   EXPECT_EQ(ran + missing, Moves) << text;
+   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+   Net::shutdown();
 }
