@@ -274,6 +274,42 @@ void GameBase::clearProcessAfter()
 //-----------------------------------------------------------------------------
 // Updates
 
+F32 GameBase::computeUpdatePriority(CameraScopeQuery *query, U32, S32 updateSkips)
+{
+   Point3F offset = getWorldBox().getCenter().minus(query->pos);
+   F32 distance = offset.length();
+   if (!(distance > 0))
+      distance = 0.001f;   // at the camera: no direction, so out of view
+   Point3F toObject = offset.dividedBy(distance);
+   F32 visible = query->visibleDistance;
+
+   F32 distanceTerm = visible > 0 && distance < visible ? 1.0f - distance / visible : 0.0f;
+   bool inView = mathDot(toObject, query->orientation) > query->cosFov;
+   F32 speedTerm = 0;
+   if (inView && visible > 0)
+   {
+      // How fast the object crosses the view, against the visible distance.
+      F32 across = mathCross(query->orientation, getVelocity()).length() / visible;
+      speedTerm = across < 1.0f ? across : 1.0f;
+   }
+   F32 interest = 0;
+   U32 type = getTypeMask();
+   if (type & PlayerObjectType)
+      interest = 0.75f;
+   else if (type & ProjectileObjectType)
+   {
+      F32 approach = -mathDot(getVelocity(), toObject);
+      interest = approach > 0 ? 0.3f + 0.2f * approach : 0.3f;
+   }
+   else if (type & ItemObjectType)
+      interest = 0.25f;
+
+   F32 priority = (inView ? 1.0f : 0.0f) + 0.4f * distanceTerm + 0.4f * speedTerm +
+                  0.2f * (F32(updateSkips) / 2.0f) + 0.2f * interest;
+   // A NaN would break the ordering of the ghost updates.
+   return std::isfinite(priority) ? priority : 0.0f;
+}
+
 U32 GameBase::packUpdate(NetConnection *, U32 mask, BitStream *stream)
 {
    if (stream->writeBit((mask & ScaleMask) != 0))

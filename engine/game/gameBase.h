@@ -126,6 +126,11 @@ public:
    /// marks ControlMask.
    virtual void setControllingClient(GameConnection *connection);
 
+   /// In view of the camera first, then near it, crossing its view fast,
+   /// and by kind (players, projectiles coming closer, items), plus the
+   /// skipped updates. Always finite, even for a camera that sees nothing
+   /// (visible distance or field of view 0).
+   F32 computeUpdatePriority(CameraScopeQuery *query, U32 updateMask, S32 updateSkips) override;
    U32 packUpdate(NetConnection *connection, U32 mask, BitStream *stream) override;
    /// Refuses the packet ("Invalid packet GameBase::unpackUpdate()") on a
    /// datablock id that is not a GameBaseData this object takes, or a scale

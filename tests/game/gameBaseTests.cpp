@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace
@@ -211,4 +212,57 @@ TEST_F(GameBaseTest, BadDataBlockIdsAndScalesRefuseThePacket)
    }
    EXPECT_EQ(ghost->getDataBlock(), nullptr);
    delete ghost;
+}
+
+TEST_F(GameBaseTest, UpdatePriorityRanksWhatTheCameraSees)
+{
+   GameBaseData *db = makeDataBlock();
+   RecordingObject *object = makeObject(db);
+   object->setObjBox(Box3F(Point3F(-1, -1, -1), Point3F(1, 1, 1)));
+   object->setTypeMask(object->getTypeMask() | GameBase::PlayerObjectType);
+   CameraScopeQuery query;
+   query.pos = Point3F(0, 0, 0);
+   query.orientation = Point3F(0, 1, 0);
+   query.fov = 0.785398f;
+   query.cosFov = 0.7071068f;
+   query.visibleDistance = 100;
+   auto priorityAt = [&](const Point3F &position, S32 skips = 0) {
+      object->setPosition(position);
+      return object->computeUpdatePriority(&query, 0, skips);
+   };
+   // A resting player straight ahead at half the visible distance.
+   EXPECT_NEAR(priorityAt(Point3F(0, 50, 0)), 1.35f, 1e-5f);
+   EXPECT_NEAR(priorityAt(Point3F(0, 50, 0), 4), 1.75f, 1e-5f);
+   // Behind the camera: no view term; at the camera: no direction, no view.
+   EXPECT_NEAR(priorityAt(Point3F(0, -50, 0)), 0.35f, 1e-5f);
+   EXPECT_NEAR(priorityAt(Point3F(0, 0, 0)), 0.4f * (1 - 0.001f / 100) + 0.15f, 1e-5f);
+   // Crossing the view at 20 units a second adds 0.4 x 20 / 100.
+   object->velocity = Point3F(20, 0, 0);
+   EXPECT_NEAR(priorityAt(Point3F(0, 50, 0)), 1.35f + 0.08f, 1e-5f);
+
+   // A camera that sees nothing, or a velocity that is not a number, still
+   // gives a finite priority.
+   const F32 nan = std::numeric_limits<F32>::quiet_NaN();
+   struct Case
+   {
+      F32 visibleDistance;
+      F32 fov;
+      F32 cosFov;
+      Point3F velocity;
+   } cases[] = {
+      {0, 0.785398f, 0.7071068f, Point3F(20, 0, 0)},
+      {100, 0, 1, Point3F(20, 0, 0)},
+      {0, 0, 1, Point3F(0, 0, 0)},
+      {100, 0.785398f, 0.7071068f, Point3F(nan, 0, 0)},
+      {nan, nan, nan, Point3F(nan, nan, nan)},
+   };
+   for (const Case &c : cases)
+   {
+      query.visibleDistance = c.visibleDistance;
+      query.fov = c.fov;
+      query.cosFov = c.cosFov;
+      object->velocity = c.velocity;
+      F32 priority = priorityAt(Point3F(0, 50, 0));
+      EXPECT_TRUE(std::isfinite(priority)) << c.visibleDistance << " " << c.fov;
+   }
 }

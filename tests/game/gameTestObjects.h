@@ -37,6 +37,7 @@ public:
       newDataBlocks++;
       return GameBase::onNewDataBlock(db);
    }
+   Point3F getVelocity() const override { return velocity; }
    void setTickEnabled(bool enabled) { mTickEnabled = enabled; }
    void makeGhost() { mNetFlags |= IsGhost; }
    /// Sets the reference without the cycle check of setProcessAfter.
@@ -47,6 +48,7 @@ public:
    std::vector<F32> interpolations;
    std::vector<F32> advances;
    int newDataBlocks = 0;
+   Point3F velocity = Point3F(0, 0, 0);
    std::string name;
    std::vector<std::string> *log = nullptr;
    std::function<void(RecordingObject *)> onTick;
