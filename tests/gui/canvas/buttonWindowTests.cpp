@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -80,7 +81,7 @@ protected:
          ASSERT_EQ(std::system(("cp '" CRELIX_GAME_DIRECTORY "/ui/" + file + "' " + file).c_str()), 0);
       }
       TempDirectory::writeFile("buttons.cs", ScreenScript);
-      engine = engineProcess::start("buttons.cs", "buttons.txt");
+      engine.reset(new EngineProcess({"buttons.cs"}, "buttons.txt"));
       for (int i = 0; i < 3000 && output().find("screen ready") == std::string::npos; i++)
          std::this_thread::sleep_for(std::chrono::milliseconds(10));
       ASSERT_NE(output().find("screen ready"), std::string::npos) << output();
@@ -96,15 +97,12 @@ protected:
 
    void TearDown() override
    {
-      if (engine > 0)
-      {
-         kill(engine, SIGTERM);
-         engineProcess::waitForExit(engine, 20);
-      }
+      if (engine)
+         engine->stop();
       LinuxWindow::closeDisplay();
    }
 
-   std::string output() const { return TempDirectory::readFile("buttons.txt"); }
+   std::string output() const { return engine ? engine->output() : std::string(); }
 
    void x(const std::string &arguments) { ASSERT_EQ(xvfb.run("xdotool " + arguments), 0) << arguments; }
    void moveTo(int px, int py) { x("mousemove --window " + window + " " + std::to_string(px) + " " + std::to_string(py)); }
@@ -173,7 +171,7 @@ protected:
 
    XvfbDisplay xvfb;
    TempDirectory directory;
-   pid_t engine = -1;
+   std::unique_ptr<EngineProcess> engine;
    std::string window;
    Window xWindow = 0;
 };

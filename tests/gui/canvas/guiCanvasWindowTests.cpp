@@ -2,6 +2,7 @@
 // private Xvfb, the pointer and keys come as real XTest input (xdotool
 // without --window for keys, a pointer warp for moves), and the window's
 // pixels are read back from the X server.
+#include "testing/engineProcess.h"
 #include "testing/tempDirectory.h"
 #include "testing/xvfbDisplay.h"
 
@@ -35,63 +36,7 @@ namespace
       return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
    }
 
-   /// The engine as a child process in the working directory; its output
-   /// goes to a file there.
-   class Engine
-   {
-   public:
-      Engine(std::initializer_list<std::string> arguments, const std::string &outputFile)
-         : mOutputFile(outputFile)
-      {
-         std::vector<std::string> args(arguments);
-         mPid = fork();
-         if (mPid == 0)
-         {
-            int out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, STDOUT_FILENO);
-            dup2(out, STDERR_FILENO);
-            std::vector<char *> argv;
-            argv.push_back(const_cast<char *>(CRELIX_EXECUTABLE));
-            for (std::string &arg : args)
-               argv.push_back(&arg[0]);
-            argv.push_back(nullptr);
-            execv(CRELIX_EXECUTABLE, argv.data());
-            _exit(127);
-         }
-      }
-
-      ~Engine()
-      {
-         if (mPid > 0)
-         {
-            kill(mPid, SIGKILL);
-            waitpid(mPid, nullptr, 0);
-         }
-      }
-
-      /// The exit code, or -1 when the engine did not end within the time.
-      int waitForExit(int seconds)
-      {
-         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-         while (std::chrono::steady_clock::now() < end)
-         {
-            int status = 0;
-            if (waitpid(mPid, &status, WNOHANG) == mPid)
-            {
-               mPid = -1;
-               return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-         }
-         return -1;
-      }
-
-      std::string output() const { return TempDirectory::readFile(mOutputFile); }
-
-   private:
-      pid_t mPid = -1;
-      std::string mOutputFile;
-   };
+   using Engine = EngineProcess;
 }
 
 class CanvasWindowTest : public ::testing::Test
