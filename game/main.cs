@@ -117,12 +117,17 @@ function greetAgain()
    msg(ServerConnection, "A message event from the client.");
 }
 new SimpleNetObject(Greeter);
+// A game object circling on the server, ghosted and drawn between ticks on
+// the client (shown as a map in the window's top left corner).
+exec("circling.cs");
+startCircling();
 new GameConnection(ServerConnection);
 %error = ServerConnection.connectLocal();
 if (%error $= "")
 {
    LocalClientConnection.activateGhosting();
    schedule(1000, 0, greetAgain);
+   schedule(500, 0, circleReport, 3);
 }
 else
    echo("Local connection failed: " @ %error);
@@ -238,6 +243,7 @@ else
    cacheStartScreenFonts();
    showStartScreen();
    startAmbientDemo(true);
+   showCircling();
    if ($Game::consoleRun)
       echo("Game window open: close it, press ctrl q, or type quit(); to end.");
    else if ($Game::windowRun)
