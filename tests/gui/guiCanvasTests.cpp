@@ -507,3 +507,19 @@ TEST_F(GuiCanvasTest, NewContentTakesAcceleratorsDownToTheFirstModalLayer)
    mCanvas->popDialog(nullptr);
    EXPECT_EQ(mCanvas->getAcceleratorCount(), 1u);
 }
+
+TEST_F(GuiCanvasTest, DeletingTheCanvasWithALockFocusAndHoverLeavesNoCanvas)
+{
+   GuiControl *content = layer("GoneContent");
+   mCanvas->setContent(content);
+   RecordingControl *holder = recorder("GoneHolder", content, RectI(0, 0, 100, 100));
+   holder->setProfile(find<GuiControlProfile>("FieldProfile"));
+   holder->setFirstResponder();
+   moveTo(10, 10);
+   holder->captureMouse();
+   ASSERT_EQ(mCanvas->getFirstResponder(), holder);
+   mCanvas->deleteObject();
+   EXPECT_EQ(Canvas, nullptr);
+   EXPECT_EQ(find<GuiControl>("GoneHolder"), nullptr) << "the layers go with the canvas";
+   mCanvas = nullptr;
+}

@@ -161,10 +161,20 @@ TEST_F(CanvasWindowTest, WithoutACursorTheCanvasDrawsARedSquareAtThePointer)
                                             "   fillColor = \"0 0 0 255\"; };\n"
                                             "new GuiControl(Backdrop);\n"
                                             "if (!createCanvas(\"Square\")) quit();\n"
-                                            "Canvas.setContent(Backdrop);\n");
+                                            "Canvas.setContent(Backdrop);\n"
+                                            "setCanvasTitle(\"Square Renamed\");\n");
    Engine engine({"square.cs"}, "square.txt");
    Window window = findWindow(engine);
    ASSERT_NE(window, 0u);
+   // The script renames the window right after making it.
+   bool renamed = false;
+   for (int i = 0; i < 100 && !renamed; i++)
+   {
+      renamed = mXvfb.output("xprop -id " + mWindowId + " WM_NAME").find("Square Renamed") != std::string::npos;
+      if (!renamed)
+         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+   }
+   EXPECT_TRUE(renamed);
    movePointer(300, 200);
    const Rgb red = {255, 0, 0};
    ASSERT_TRUE(waitForPixel(window, 300, 200, red)) << engine.output();
