@@ -1,7 +1,10 @@
 // Fuzzes the ghost stream reader and the ghost-always exchange at a client:
 // the bytes after the first are a packet body (event stream, then ghost
 // stream), read twice; the event stream may carry ghost-always objects and
-// connection messages of every kind. The fuzzer's ghost classes read texts
+// connection messages of every kind. With bit 2 of the first byte the bytes
+// are instead a run of ghost-always events and connection messages unpacked
+// and processed one after another; with bit 3 they are also read as a
+// recording's ghost state into a fresh connection. The fuzzer's ghost classes read texts
 // and numbers, and one refuses registration now and then. Checks that the
 // active count matches the ghosts in their slots, that every ghost goes
 // with the connection and that the note pool empties.
@@ -9,6 +12,8 @@
 #include "console/simSet.h"
 #include "core/bitStream.h"
 #include "fuzzConsole.h"
+#include "sim/connectionMessageEvent.h"
+#include "sim/ghostAlwaysObjectEvent.h"
 #include "sim/netConnection.h"
 #include "sim/netEvent.h"
 #include "sim/netObject.h"
@@ -99,6 +104,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       connection->setGhostFrom(true);
    U8 buffer[1500];
    memcpy(buffer, data + 1, size - 1);
+   if (data[0] & 4)
+   {
+      BitStream stream(buffer, S32(size - 1));
+      connection->setPacketError("%s", "");
+      while (stream.isValid() && !NetConnection::getPacketError()[0] && stream.readBit())
+      {
+         NetEvent *event = stream.readBit() ? static_cast<NetEvent *>(new GhostAlwaysObjectEvent)
+                                            : static_cast<NetEvent *>(new ConnectionMessageEvent);
+         event->incRef();
+         event->unpack(connection, &stream);
+         if (stream.isValid() && !NetConnection::getPacketError()[0])
+            event->process(connection);
+         event->decRef();
+      }
+   }
    for (int pass = 0; pass < 2; pass++)
    {
       BitStream stream(buffer, S32(size - 1));
@@ -115,6 +135,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             occupied++;
          }
       check(occupied == connection->getGhostsActive());
+   }
+   // The same bytes as a recording's ghost state, into a fresh connection.
+   if (data[0] & 8)
+   {
+      FuzzGhostConnection *replay = new FuzzGhostConnection;
+      if (replay->registerObject())
+      {
+         replay->setGhostTo(true);
+         BitStream state(buffer, S32(size - 1));
+         replay->setPacketError("%s", "");
+         bool restored = replay->readGhostDemoState(state);
+         check(restored || NetConnection::getPacketError()[0]);
+         S32 occupied = 0;
+         for (S32 i = 0; i < NetConnection::MaxGhostCount; i++)
+            occupied += replay->ghostForIndex(i) != nullptr;
+         check(occupied == replay->getGhostsActive());
+         replay->deleteObject();
+      }
+      else
+         delete replay;
    }
    connection->deleteObject();
    check(liveGhosts == 0);

@@ -220,6 +220,12 @@ public:
    void readGhosts(BitStream &stream);
    void ghostsDelivered(PacketNote *note);
    void ghostsLost(PacketNote *note);
+   /// A recording's ghost state: the sequence and every ghost with its
+   /// class and whole state (layout beside the writer).
+   void writeGhostDemoState(BitStream &stream);
+   /// False (and "Invalid packet.") for a state that does not read back
+   /// whole; ghosts registered before the fault stay.
+   bool readGhostDemoState(BitStream &stream);
    void sendConnectionMessage(U32 message, U32 sequence = 0, U32 ghostCount = 0);
    virtual void handleConnectionMessage(U32 message, U32 sequence, U32 ghostCount);
    /// A ghost-always object arrived (the receiving side takes it over).

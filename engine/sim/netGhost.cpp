@@ -890,6 +890,86 @@ void NetConnection::fileDownloadSegmentComplete()
 }
 
 //------------------------------------------------------------------------------
+// Recordings
+//
+// Ghost demo state:
+//   32 bits    ghosting sequence (4 bytes, little-endian)
+//   per ghost: 1 bit set, 12 bits ghost index, class id (network object class)
+//   1 bit      0: the end of the list
+//   per ghost, in the same order: its packUpdate with every bit
+
+void NetConnection::writeGhostDemoState(BitStream &stream)
+{
+   stream.write(mGhostingSequence);
+   if (mLocalGhosts)
+      for (U32 i = 0; i < MaxGhostCount; i++)
+         if (NetObject *ghost = mLocalGhosts[i])
+         {
+            stream.writeBit(true);
+            stream.writeUInt(i, GhostIndexBitSize);
+            stream.writeClassIndex(U32(ghost->getClassRep()->getClassId(mNetClassGroup)),
+                                   AbstractClassRep::NetObjectType, mNetClassGroup);
+         }
+   stream.writeBit(false);
+   if (mLocalGhosts)
+      for (U32 i = 0; i < MaxGhostCount; i++)
+         if (NetObject *ghost = mLocalGhosts[i])
+            ghost->packUpdate(this, 0xFFFFFFFF, &stream);
+}
+
+bool NetConnection::readGhostDemoState(BitStream &stream)
+{
+   U32 sequence = 0;
+   stream.read(&sequence);
+   std::vector<NetObject *> built;
+   bool good = mLocalGhosts != nullptr && stream.isValid();
+   while (good && stream.readBit())
+   {
+      U32 index = stream.readUInt(GhostIndexBitSize);
+      NetObject *ghost = stream.isValid() && !mLocalGhosts[index] ? createGhostFromStream(stream) : nullptr;
+      for (NetObject *other : built)
+         if (ghost && other->mNetIndex == S32(index))
+         {
+            delete ghost;
+            ghost = nullptr;
+         }
+      if (!ghost)
+      {
+         good = false;
+         break;
+      }
+      ghost->mNetFlags = NetObject::IsGhost;
+      ghost->mNetIndex = S32(index);
+      built.push_back(ghost);
+   }
+   good = good && stream.isValid();
+   size_t next = 0;
+   for (; good && next < built.size(); next++)
+   {
+      NetObject *ghost = built[next];
+      ghost->unpackUpdate(this, &stream);
+      if (!stream.isValid() || !ghost->registerObject())
+      {
+         good = false;
+         break;
+      }
+      mLocalGhosts[ghost->mNetIndex] = ghost;
+      mGhostsActive++;
+      addObject(ghost);
+   }
+   for (; next < built.size(); next++)
+      delete built[next];
+   if (!good)
+   {
+      if (!smPacketError[0])
+         setPacketError("Invalid packet.");
+      return false;
+   }
+   mGhostingSequence = sequence;
+   return true;
+}
+
+//------------------------------------------------------------------------------
 // Script methods
 
 ConsoleMethod(NetConnection, resolveGhostID, S32, 3, 3,

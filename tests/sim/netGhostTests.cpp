@@ -561,3 +561,77 @@ TEST_F(GhostTest, AGhostDeletedByScriptLeavesItsSlot)
    EXPECT_EQ(client->ghostForIndex(index), nullptr);
    EXPECT_EQ(client->getGhostsActive(), 0);
 }
+
+TEST_F(GhostTest, TheGhostDemoStateRestoresEveryGhostWithItsState)
+{
+   GhostTestObject *always = serverObject(false);
+   always->values[2] = 42;
+   always->makeScopeAlways();
+   startGhosting(client);
+   GhostTestObject *a = serverObject();
+   GhostTestObject *b = serverObject();
+   a->set(0, 7);
+   b->set(3, 9);
+   exchange(client);
+   ASSERT_EQ(client->getGhostsActive(), 3);
+
+   ResizeBitStream state;
+   client->writeGhostDemoState(state);
+   const U32 length = state.getPosition();
+
+   GhostConnection *replay = new GhostConnection;
+   ASSERT_TRUE(replay->registerObject());
+   Sim::getRootGroup()->addObject(replay);
+   replay->setGhostTo(true);
+   BitStream in(state.getBuffer(), S32(length));
+   replay->setPacketError("%s", "");
+   ASSERT_TRUE(replay->readGhostDemoState(in));
+   EXPECT_EQ(replay->getGhostsActive(), 3);
+   EXPECT_EQ(replay->getGhostingSequence(), client->getGhostingSequence());
+   for (GhostTestObject *object : {always, a, b})
+   {
+      GhostTestObject *original = ghostOf(object);
+      auto *restored = dynamic_cast<GhostTestObject *>(replay->ghostForIndex(original->getNetIndex()));
+      ASSERT_NE(restored, nullptr);
+      EXPECT_TRUE(restored->isGhost());
+      EXPECT_EQ(restored->getGroup(), replay);
+      EXPECT_EQ(memcmp(restored->values, object->values, sizeof(object->values)), 0);
+   }
+
+   // Cut anywhere, a state restores no more than what read back whole, and
+   // says so; a second copy over the same slots is refused.
+   for (U32 cut = 0; cut < length; cut++)
+   {
+      GhostConnection *partial = new GhostConnection;
+      ASSERT_TRUE(partial->registerObject());
+      partial->setGhostTo(true);
+      BitStream shortened(state.getBuffer(), S32(cut));
+      partial->setPacketError("%s", "");
+      EXPECT_FALSE(partial->readGhostDemoState(shortened)) << cut;
+      EXPECT_STREQ(NetConnection::getPacketError(), "Invalid packet.");
+      EXPECT_LE(partial->getGhostsActive(), 3);
+      partial->deleteObject();
+   }
+   BitStream again(state.getBuffer(), S32(length));
+   EXPECT_FALSE(replay->readGhostDemoState(again));
+   EXPECT_EQ(replay->getGhostsActive(), 3);
+}
+
+TEST_F(GhostTest, ObjectsMadeScopeAlwaysLaterReachTheScopingClientsAndLeaveWithTheFlag)
+{
+   Sim::gClientGroup->addObject(host);
+   startGhosting(client);
+   GhostTestObject *object = serverObject(false);
+   object->makeScopeAlways();
+   EXPECT_TRUE(Sim::gGhostAlwaysSet->contains(object));
+   exchange(client);
+   EXPECT_NE(ghostOf(object), nullptr);
+   for (int i = 0; i < 3; i++)
+      exchange(client);
+   EXPECT_EQ(client->getGhostsActive(), 1);   // always in scope, though no camera sees it
+
+   object->clearScopeAlways();
+   EXPECT_FALSE(Sim::gGhostAlwaysSet->contains(object));
+   exchange(client);
+   EXPECT_EQ(client->getGhostsActive(), 0);
+}
