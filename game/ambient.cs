@@ -3,11 +3,14 @@
 // the ambient colour it takes from the light map below it. Crossing onto a
 // cell of the other kind, its colour shifts there within half a second.
 //
-// The map in the top right corner shows four cells by four, 48 pixels to a
-// cell: each map square is drawn in the light map's colour at its centre,
-// the mover as a framed square in its current colour.
+// The map, in the free corner of the start screen left of its panel and
+// above its border boxes, shows four cells by four, 28 pixels to a cell:
+// each map square is drawn in the light map's colour at its centre, the
+// mover as a framed square in its current colour.
 
-$Ambient::cellPixels = 48;
+$Ambient::mapPosition = "20 312";
+$Ambient::cellPixels = 28;
+$Ambient::moverPixels = 14;
 $Ambient::cells = 4;
 $Ambient::walkSpeed = 40;      // world units a second
 $Ambient::updateTime = 16;     // ms between colour updates
@@ -41,8 +44,7 @@ function ambientBuildMap()
    %map = new GuiControl(AmbientMap)
    {
       Profile = "AmbientFrameProfile";
-      HorizSizing = "left";
-      Position = (800 - %size - 24) SPC 16;
+      Position = $Ambient::mapPosition;
       Extent = (%size + 8) SPC (%size + 8);
    };
    %cell = AmbientGround.getCellSize();
@@ -61,7 +63,7 @@ function ambientBuildMap()
    {
       Profile = "AmbientMoverProfile";
       Position = "0 0";
-      Extent = "20 20";
+      Extent = $Ambient::moverPixels SPC $Ambient::moverPixels;
    });
    return %map;
 }
@@ -75,7 +77,8 @@ function ambientPlace(%x, %y)
    $Ambient::y = %y;
    AmbientGround.moveTo(%x, %y);
    %point = ambientMapPoint(%x, %y);
-   AmbientMover.setPosition(4 + getWord(%point, 0) - 10, 4 + getWord(%point, 1) - 10);
+   %half = mFloor($Ambient::moverPixels / 2);
+   AmbientMover.setPosition(4 + getWord(%point, 0) - %half, 4 + getWord(%point, 1) - %half);
 }
 
 // The mover's square takes its current ambient colour.

@@ -64,11 +64,14 @@ namespace
 
       void draw() { frame([&] { map->render(map->getPosition(), RectI(0, 0, mWidth, mHeight)); }); }
 
+      static S32 cellPixels() { return Con::getVariableInt("Ambient::cellPixels"); }
+
       /// Window pixel of the middle of map cell (i, j), or the mover over it.
       U32 cellPixel(S32 i, S32 j) const
       {
          const Point2I origin = map->getPosition();
-         return at(origin.x + 4 + i * 48 + 24, origin.y + 4 + j * 48 + 24);
+         const S32 cell = cellPixels();
+         return at(origin.x + 4 + i * cell + cell / 2, origin.y + 4 + j * cell + cell / 2);
       }
 
       static void expectGrey(U32 pixel, S32 level)
@@ -88,7 +91,7 @@ TEST_F(AmbientDemoTest, MoverOnABrightCellIsWhiteAndFadesToHalfAQuarterSecondAft
    draw();
    expectGrey(cellPixel(0, 0), 255);
    expectGrey(cellPixel(0, 1) , 0);
-   expectGrey(at(map->getPosition().x + 4 + 48 + 2, map->getPosition().y + 4 + 2), 0);
+   expectGrey(at(map->getPosition().x + 4 + cellPixels() + 1, map->getPosition().y + 4 + 1), 0);
 
    eval("ambientPlace(AmbientGround.getCellSize() * 1.5, AmbientGround.getCellSize() * 0.5);");
    advance(250);
@@ -116,6 +119,6 @@ TEST_F(AmbientDemoTest, WalkingMoverCrossesCellsAndItsColourFollows)
    ASSERT_LT(x, 64);
    draw();
    const Point2I origin = map->getPosition();
-   S32 px = origin.x + 4 + x * 48 / 32;
-   expectGrey(at(px, origin.y + 4 + 24), 0);
+   S32 px = origin.x + 4 + x * cellPixels() / 32;
+   expectGrey(at(px, origin.y + 4 + cellPixels() / 2), 0);
 }
