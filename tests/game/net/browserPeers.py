@@ -5,7 +5,8 @@
 #
 # argv: engine port, configuration (JSON):
 #   servers: list of {name, game, missionType, mission, status, players, max,
-#            bots, cpu, info, state, silent, version, protocol, minProtocol}
+#            bots, cpu, info, state, silent, version, protocol, minProtocol,
+#            versionNumber}
 #   extra:   addresses ("a.b.c.d:port") the master lists besides the servers
 #   packets: number of list packets; drop: packet indices never sent
 #   delay:   seconds before a server answers (default 0)
@@ -120,7 +121,13 @@ while True:
         if sock is master:
             if kind == 6:
                 index = data[6]
-                say('list', index, hex(key), 'flags', flags)
+                # The version field follows the index, two short raw texts,
+                # two player counts and the region mask.
+                at = 7
+                for _ in range(2):
+                    at += 1 + data[at]
+                version = struct.unpack_from('<I', data, at + 6)[0]
+                say('list', index, hex(key), 'flags', flags, 'version', version)
                 if index == 255:
                     if 'gameTypes' in config:
                         typeLists(master, config['gameTypes'])
@@ -144,7 +151,8 @@ while True:
                 typeLists(sock, config['strangerTypes'])
             b = header(16, flags, key)
             b.text(c.get('version', 'VER1'), raw)
-            b.uint(c.get('protocol', 12), 32); b.uint(c.get('minProtocol', 12), 32); b.uint(1510, 32)
+            b.uint(c.get('protocol', 12), 32); b.uint(c.get('minProtocol', 12), 32)
+            b.uint(c.get('versionNumber', 1510), 32)
             b.text(c.get('name', 'Server %d' % i), raw)
             later(sock, b.data(), 'pong %d' % i, delay)
         elif kind == 18:

@@ -252,10 +252,12 @@ TEST_F(ServerBrowserTest, FiltersDropServersThatFailThem)
 {
    ASSERT_TRUE(peers.start(port, "{\"servers\": [{}, {\"game\": \"DM\"}, {\"status\": 0}, {\"status\": 3},"
                                  "{\"players\": 1}, {\"bots\": 5}, {\"cpu\": 300}, {\"protocol\": 11},"
-                                 "{\"minProtocol\": 13}, {\"version\": \"VER2\"}, {\"missionType\": \"Hunt\"}]}"));
+                                 "{\"minProtocol\": 13}, {\"version\": \"VER2\"}, {\"missionType\": \"Hunt\"},"
+                                 "{\"versionNumber\": 1400}]}"));
    useMaster();
    PrintCapture printed;
-   eval("queryMasterServer(0, \"ctf\", \"flag\", 2, 20, 4, -1, 0, 500, 3);");
+   // Filter flags: dedicated only, no password, this program's version only.
+   eval("queryMasterServer(0, \"ctf\", \"flag\", 2, 20, 4, -1, 0, 500, 131);");
    ASSERT_TRUE(runUntilDone());
    EXPECT_EQ(Con::getVariableString("lastDone"), std::string("One server found."));
    ASSERT_EQ(ServerBrowser::getServerCount(), 1u);
@@ -264,10 +266,14 @@ TEST_F(ServerBrowserTest, FiltersDropServersThatFailThem)
       "filtered out by rules set. (ctf:DM)", "filtered out by dedicated flag.", "filtered out by no-password flag.",
       "filtered out by player count.", "filtered out by maximum bot count.", "filtered out by minimum CPU speed.",
       "does not meet minimum protocol.", "You do not meet the minimum protocol for server",
-      "is a different version.", "filtered out by mission type. (flag:Hunt)",
+      "is a different version.", "filtered out by mission type. (flag:Hunt)", "filtered out by version number.",
    };
    for (const char *message : messages)
       EXPECT_TRUE(printed.has(message)) << message;
+   // The list request asks the master for this program's version only.
+   peers.read();
+   EXPECT_EQ(peers.count("list 255 " ), 1u);
+   EXPECT_EQ(peers.count("list 255 0x10000 flags 0 version 1510"), 1u);
 }
 
 TEST_F(ServerBrowserTest, LostListPacketIsAskedFourTimesThenTimesOutAndTheQueryGoesOn)
