@@ -129,10 +129,15 @@ int main()
    const int Frames = 300;
    frameSeconds(small, 20);
    frameSeconds(large, 20);
-   const double smallFrame = frameSeconds(small, Frames), largeFrame = frameSeconds(large, Frames);
-   printf("a frame of a list scrolled to the bottom: 100 rows %.1f us, 100,000 rows %.1f us; ratio %.2f "
-          "(goal <= 1.2)\n",
-          smallFrame * 1e6, largeFrame * 1e6, largeFrame / smallFrame);
+   U32 batches = dgl::GetTextBatchCount();
+   const double smallFrame = frameSeconds(small, Frames);
+   const U32 smallTexts = (dgl::GetTextBatchCount() - batches) / Frames;
+   batches = dgl::GetTextBatchCount();
+   const double largeFrame = frameSeconds(large, Frames);
+   const U32 largeTexts = (dgl::GetTextBatchCount() - batches) / Frames;
+   printf("a frame of a list scrolled to the bottom: 100 rows %.1f us (%u texts), 100,000 rows %.1f us (%u texts); "
+          "ratio %.2f (goal <= 1.2)\n",
+          smallFrame * 1e6, smallTexts, largeFrame * 1e6, largeTexts, largeFrame / smallFrame);
 
    Sim::shutdown();
    ::ResourceManager->purge();

@@ -233,6 +233,10 @@ void GuiTextListCtrl::insertEntry(S32 id, const char *text, S32 index)
    }
    else
       mWidthsValid = false;
+   // The array grows in fixed steps; doubling keeps long lists from being
+   // copied once every few rows.
+   if (mList.size() == mList.capacity())
+      mList.reserve(mList.capacity() * 2 + 16);
    mList.insertPtr(U32(index), entry);
    setCellCount(Point2I(1, S32(mList.size())));
 }
