@@ -205,6 +205,7 @@ exec("ui/profiles.cs");
 exec("ui/mainMenu.gui");
 exec("ui/mainMenuChoices.gui");
 exec("ui/demoDialog.gui");
+exec("ui/fileBrowser.cs");
 // Controls take actions only while active.
 %keys = "MainMenuDialogKey MainMenuQuitKey DemoDialogCloseKey DemoDialogQuitKey";
 for (%i = 0; %i < getWordCount(%keys); %i++)

@@ -68,6 +68,45 @@ def bar_shade(row, piece, x, y):
     return (shade, shade // 2, 40, 255) if piece != 1 else (shade, shade // 2 + 40, 60, 255)
 
 
+# The scroll bars' 37 pieces, in bitmap-array order: up and down arrows (0-5),
+# the vertical thumb's top cap, middle and bottom cap (6-14, every third
+# unused), the vertical track (15-17), left and right arrows (18-23), the
+# horizontal thumb's caps and middle (24-32), the horizontal track (33-35)
+# and the corner (36). Each set is normal, pressed, disabled.
+SCROLL_ROWS = [([16] * 6, 16), ([16] * 3, 6), ([16] * 3, 8), ([16] * 3, 6), ([16] * 3, 8),
+               ([16] * 6 + [6] * 3 + [8] * 3 + [6] * 3 + [8] * 3 + [16], 16)]
+SCROLL_FIRST = [0, 6, 9, 12, 15, 18]
+
+
+def scroll_shade(row, piece, x, y):
+    index = SCROLL_FIRST[row] + piece
+    state = (index % 3) if index < 36 else 0
+    base = [(70, 90, 150), (110, 140, 210), (60, 60, 70)][state]
+    if index == 36:
+        return (40, 50, 80, 255)
+    if 15 <= index <= 17 or 33 <= index <= 35:
+        # Tracks: a dark groove, the same along the bar.
+        along = x if index >= 33 else y
+        across = y if index >= 33 else x
+        shade = 0.55 if 3 <= across <= 12 else 0.8
+        return tuple(int(c * shade) for c in base) + (255,)
+    if index < 6 or 18 <= index < 24:
+        # Arrows: a raised button with a light triangle.
+        u, v = (x, y) if index < 6 else (y, x)
+        if index in (3, 4, 5, 21, 22, 23):
+            v = 15 - v
+        edge = u in (0, 15) or v in (0, 15)
+        inside = 4 <= v <= 11 and abs(u - 7.5) <= (v - 4) * 0.6 + 0.5
+        colour = (230, 235, 250) if inside and state != 2 else (120, 120, 130) if inside else base
+        colour = tuple(c // 2 for c in base) if edge else colour
+        return colour + (255,)
+    # Thumb pieces: a lighter rim across the bar, rounded at the caps.
+    across = x if index < 15 else y
+    rim = across in (0, 15)
+    colour = tuple(min(255, c + 60) for c in base)
+    return (tuple(c // 2 for c in base) if rim else colour) + (255,)
+
+
 def cursor(x, y):
     # An arrow: filled below the diagonal, outlined in black.
     if x > y or x > 10 or y > 15:
@@ -137,3 +176,5 @@ for suffix, colour in BUTTON_STATES.items():
     write_png(os.path.join(root, "bitmapButton_%s.png" % suffix), 140, 40, state_image(colour))
 write_png(os.path.join(root, "tile.png"), 32, 32, tile)
 write_png(os.path.join(root, "cursor.png"), 16, 16, cursor)
+# The scroll bars' 37 pieces.
+write_png(os.path.join(root, "scroll.png"), *pieces(SCROLL_ROWS, scroll_shade))

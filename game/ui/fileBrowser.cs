@@ -1,0 +1,82 @@
+// The file browser's profiles, its rows and what a picked row does; the
+// controls are in fileBrowser.gui, added to the start screen here.
+new GuiControlProfile(GuiScrollProfile)
+{
+   opaque = true;
+   fillColor = "10 14 30 255";
+   border = 1;
+   borderColor = "90 110 170 255";
+   bitmap = "./scroll";
+};
+
+new GuiControlProfile(GuiFileListProfile)
+{
+   fontSize = 14;
+   modal = true;
+   tab = true;
+   canKeyFocus = true;
+   mouseOverSelected = false;
+   fontColorHL = "255 255 255 255";
+   fillColorHL = "60 90 170 255";
+   borderColorHL = "150 180 250 255";
+   border = 1;
+   borderColor = "60 70 110 255";
+};
+
+new GuiControlProfile(GuiFileLabelProfile)
+{
+   fontSize = 14;
+};
+
+// What a file is, by its extension.
+function fileKind(%file)
+{
+   switch$ (fileExt(%file))
+   {
+   case ".cs":
+      return "script";
+   case ".gui":
+      return "interface";
+   case ".png":
+      return "bitmap";
+   case ".uft":
+      return "font cache";
+   case ".dso":
+      return "compiled";
+   }
+   return "file";
+}
+
+// One row per file of the game folder: name, size in bytes and kind,
+// separated by tabs; sorted by name to start with.
+function fillFileList()
+{
+   FileList.clear();
+   %id = 0;
+   for (%file = findFirstFile("*"); %file !$= ""; %file = findNextFile("*"))
+   {
+      %size = fileSize(%file);
+      FileList.addRow(%id++, %file TAB (%size < 0 ? "?" : %size) TAB fileKind(%file));
+   }
+   FileList.sort(0);
+   echo("File browser: " @ FileList.rowCount() @ " files of the game folder.");
+}
+
+function showFileRow()
+{
+   %text = FileList.getRowTextById(FileList.getSelectedId());
+   if (%text $= "")
+      return;
+   FileRowLabel.setText(getField(%text, 0) @ ": " @ getField(%text, 1) @ " bytes, " @ getField(%text, 2));
+}
+
+// A picked row also gives the list the keys, so that Return, the arrows,
+// Home and End reach it.
+function FileList::onSelect(%this, %id, %text)
+{
+   %this.makeFirstResponder(true);
+   FileRowLabel.setText("Selected " @ getField(%text, 0) @ " (Return or a double click shows it)");
+}
+
+exec("ui/fileBrowser.gui");
+fillFileList();
