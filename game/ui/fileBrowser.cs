@@ -1,5 +1,5 @@
 // The file browser's profiles, its rows and what a picked row does; the
-// controls are in fileBrowser.gui, added to the start screen here.
+// dialog is in fileBrowser.gui, opened from the start screen with "ctrl f".
 new GuiControlProfile(GuiScrollProfile)
 {
    opaque = true;
@@ -7,6 +7,15 @@ new GuiControlProfile(GuiScrollProfile)
    border = 1;
    borderColor = "90 110 170 255";
    bitmap = "./scroll";
+};
+
+new GuiControlProfile(GuiFileBrowserProfile)
+{
+   modal = true;
+   opaque = true;
+   fillColor = "24 34 70 255";
+   border = 5;
+   borderColor = "150 170 230 255";
 };
 
 new GuiControlProfile(GuiFileListProfile)
@@ -79,4 +88,8 @@ function FileList::onSelect(%this, %id, %text)
 }
 
 exec("ui/fileBrowser.gui");
+// The keys act only while their controls are active.
+FileBrowserKey.setActive(true);
+FileBrowserCloseKey.setActive(true);
+FileBrowserQuitKey.setActive(true);
 fillFileList();
