@@ -87,9 +87,15 @@ namespace
       return bits;
    }
 
-   bool higherPriority(const GhostRecord *a, const GhostRecord *b)
+   struct PendingGhost
    {
-      return a->priority < b->priority;
+      F32 priority;
+      GhostRecord *record;
+   };
+
+   bool lowerPriority(const PendingGhost &a, const PendingGhost &b)
+   {
+      return a.priority < b.priority;
    }
 }
 
@@ -392,9 +398,18 @@ void NetConnection::writeGhosts(BitStream &stream, PacketNote *note)
       }
    }
 
-   std::sort(mGhostArray, mGhostArray + mGhostZeroUpdateIndex, higherPriority);
+   // Sorted as (priority, record) pairs: the keys lie side by side rather
+   // than behind a pointer each.
+   static std::vector<PendingGhost> sorted;
+   sorted.resize(mGhostZeroUpdateIndex);
    for (U32 i = 0; i < mGhostZeroUpdateIndex; i++)
+      sorted[i] = {mGhostArray[i]->priority, mGhostArray[i]};
+   std::sort(sorted.begin(), sorted.end(), lowerPriority);
+   for (U32 i = 0; i < mGhostZeroUpdateIndex; i++)
+   {
+      mGhostArray[i] = sorted[i].record;
       mGhostArray[i]->arrayPosition = i;
+   }
 
    U32 width = significantBits(maxIndex);
    if (width < 3)
