@@ -3,6 +3,7 @@
 // where a justified line of text starts.
 #include "guiRenderTestSupport.h"
 
+#include "gui/core/guiCanvas.h"
 #include "gui/core/guiControlRender.h"
 
 #include <cstdlib>
@@ -289,4 +290,47 @@ TEST_F(GuiControlRenderTest, JustifiedTextLandsAtTheRightEdgeUnlessItIsTooWide)
    EXPECT_GE(first, 100);
    EXPECT_LE(first, 103);
    EXPECT_GT(last, 130) << "the wide text runs past its extent";
+}
+
+TEST_F(GuiControlRenderTest, ATooltipIsAFilledBoxWithExactCornersKeptInsideTheWindow)
+{
+   GuiCanvas *canvas = new GuiCanvas;
+   ASSERT_TRUE(canvas->registerObjectWithName("Canvas"));
+   Canvas = canvas;
+   eval("new GuiControlProfile(TipProfile) { fillColor = \"250 240 160 255\"; borderColor = \"200 0 0 255\";"
+        "   fontColor = \"0 0 0 255\"; };"
+        "new GuiControl(TipScreen) { Extent = \"800 600\";"
+        "   new GuiControl(TipOwner) { tooltip = \"Tip\"; tooltipprofile = \"TipProfile\"; }; };");
+   canvas->setContent(find<GuiControl>("TipScreen"));
+   GuiControl *owner = find<GuiControl>("TipOwner");
+   bool drawn = false;
+   frame([&] { drawn = owner->drawTooltip(Point2I(100, 100)); });
+   ASSERT_TRUE(drawn);
+   const U32 outline = 0xC80000, fill = 0xFAF0A0;
+   // Without a default cursor the box starts at the cursor.
+   EXPECT_EQ(at(100, 100), outline);
+   EXPECT_EQ(at(101, 101), fill);
+   EXPECT_EQ(at(99, 100), 0u);
+   S32 right = 100, bottom = 100;
+   while (at(right + 1, 100) == outline)
+      right++;
+   while (at(100, bottom + 1) == outline)
+      bottom++;
+   EXPECT_EQ(at(right, bottom), outline) << "the closing corner is drawn";
+   EXPECT_GT(right - 100, 8);
+
+   // Near the bottom-right corner it moves left of the edge and above the cursor.
+   frame([&] { owner->drawTooltip(Point2I(795, 595)); });
+   S32 lit = 0;
+   for (S32 y = 540; y < 600; y++)
+      for (S32 x = 700; x < 800; x++)
+         lit += at(x, y) == outline;
+   EXPECT_GT(lit, 20);
+   EXPECT_EQ(at(799, 599), 0u);
+   // Box width text + 8 and height font + 4: x = width - text - 13, y = cursor - font - 9.
+   const S32 boxWidth = right - 100 + 1, boxHeight = bottom - 100 + 1;
+   const S32 x = 800 - (boxWidth - 8) - 13, y = 595 - (boxHeight - 4) - 9;
+   EXPECT_EQ(at(x, y), outline);
+   EXPECT_EQ(at(x + boxWidth - 1, y + boxHeight - 1), outline);
+   EXPECT_EQ(at(x - 1, y), 0u);
 }

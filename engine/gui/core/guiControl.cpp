@@ -626,8 +626,8 @@ bool GuiControl::drawTooltip(const Point2I &cursorPosition, const char *text)
    const S32 x = box.point.x, y = box.point.y;
    const RectI previous = dgl::GetClipRect();
    dgl::SetClipRect(box);
-   dgl::FillRect(box, mTooltipProfile->mFillColor);
-   dgl::DrawRect(box, mTooltipProfile->mBorderColor);
+   // Filled, then outlined with exact corners.
+   DrawFilledBorder(box, mTooltipProfile->mBorderColor, mTooltipProfile->mFillColor);
    dgl::SetBitmapTint(mTooltipProfile->mFontColor.toColorF());
    dgl::DrawString(font, Point2I(x + 4, y + 2), tip, mProfile ? mProfile->mFontColors : nullptr, 9);
    dgl::SetClipRect(previous);
