@@ -381,7 +381,8 @@ void CodeBlock::setInstruction(U32 index, U32 opcode)
    if (!fusedOps)
       return;
    // A fused run that starts before the index and covers it is plain again.
-   for (U32 start = index > 5 ? index - 5 : 0; start < index; start++)
+   const U32 reach = CodeFusion::MaxFusedLength - 1;
+   for (U32 start = index > reach ? index - reach : 0; start < index; start++)
       if (fusedOps[start] >= CodeFusion::First && fusedOps[start] < CodeFusion::End &&
           start + CodeFusion::fusedLength(U32(fusedOps[start])) > index)
          fusedOps[start] = code[start];

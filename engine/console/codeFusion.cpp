@@ -78,6 +78,16 @@ U32 fusedLength(U32 opcode)
       return 3;
    if (opcode >= SelectFloatEqualJumpZero && opcode <= SelectFloatNotEqualJumpNonZero)
       return 6;
+   if (opcode >= ConstSelectAddFloat && opcode <= ConstSelectDivFloat)
+      return 6;
+   if (opcode == ConstSelectAddToFloat)
+      return 8;
+   if (opcode >= ConstSelectFloatEqualJumpZero && opcode <= ConstSelectFloatNotEqualJumpNonZero)
+      return 8;
+   if (opcode == SelectLoadObject)
+      return 4;
+   if (opcode >= SelectFieldLoadInt && opcode <= SelectFieldLoadString)
+      return 3;
    return 1;
 }
 
@@ -195,7 +205,7 @@ namespace
       if (second == LoadVarInt)
          return SelectLoadInt;
       if (second == LoadVarString)
-         return SelectLoadString;
+         return scan.next(at, 2) == SelectObject ? U32(SelectLoadObject) : U32(SelectLoadString);
       if (second != LoadVarFloat)
          return hasSlot ? U32(SelectSlot) : U32(scan.code[at]);
       const U32 third = scan.next(at, 2);
@@ -221,12 +231,32 @@ namespace
       return SelectLoadFloat;
    }
 
+   // A float constant followed by a run on a variable that uses it.
+   U32 fuseConstant(const Scan& scan, U32 at)
+   {
+      U32 select;
+      if (!isSelect(scan.next(at, 1, &select)) || !scan.code[select + 1])
+         return PushFloatConst;
+      const U32 run = fuseSelect(scan, select, false);
+      if (run >= SelectAddFloat && run <= SelectDivFloat)
+         return ConstSelectAddFloat + (run - SelectAddFloat);
+      if (run == SelectAddToFloat)
+         return ConstSelectAddToFloat;
+      if (run >= SelectFloatEqualJumpZero && run <= SelectFloatNotEqualJumpNonZero)
+         return ConstSelectFloatEqualJumpZero + (run - SelectFloatEqualJumpZero);
+      return PushFloatConst;
+   }
+
    U32 fuse(const Scan& scan, U32 at, bool hasSlot)
    {
       const U32 opcode = U32(scan.code[at]);
       if (isSelect(opcode))
          return scan.code[at + 1] ? fuseSelect(scan, at, hasSlot) : opcode;
+      if (opcode == PushFloatConst)
+         return fuseConstant(scan, at);
       const U32 second = scan.next(at, 1);
+      if (opcode == SelectField && second >= LoadFieldInt && second <= LoadFieldString)
+         return SelectFieldLoadInt + (second - LoadFieldInt);
       if (opcode == StoreVarInt && second == IntToNothing)
          return StoreIntDrop;
       if (opcode == StoreVarFloat && second == FloatToNothing)

@@ -90,6 +90,32 @@ namespace CodeFusion
       SelectFloatLessJumpNonZero,
       SelectFloatLessEqualJumpNonZero,
       SelectFloatNotEqualJumpNonZero,
+      // PushFloatConst k and one of SelectAddFloat .. SelectDivFloat: x op k
+      // pushed; of SelectAddToFloat: x = x + k; of the twelve compare-and-jump
+      // runs on a variable: x compared with k.
+      ConstSelectAddFloat,
+      ConstSelectSubFloat,
+      ConstSelectMulFloat,
+      ConstSelectDivFloat,
+      ConstSelectAddToFloat,
+      ConstSelectFloatEqualJumpZero,
+      ConstSelectFloatGreaterJumpZero,
+      ConstSelectFloatGreaterEqualJumpZero,
+      ConstSelectFloatLessJumpZero,
+      ConstSelectFloatLessEqualJumpZero,
+      ConstSelectFloatNotEqualJumpZero,
+      ConstSelectFloatEqualJumpNonZero,
+      ConstSelectFloatGreaterJumpNonZero,
+      ConstSelectFloatGreaterEqualJumpNonZero,
+      ConstSelectFloatLessJumpNonZero,
+      ConstSelectFloatLessEqualJumpNonZero,
+      ConstSelectFloatNotEqualJumpNonZero,
+      // SelectVar(Create) x, LoadVarString, SelectObject.
+      SelectLoadObject,
+      // SelectField f and LoadFieldInt / LoadFieldFloat / LoadFieldString.
+      SelectFieldLoadInt,
+      SelectFieldLoadFloat,
+      SelectFieldLoadString,
 
       End
    };
@@ -98,7 +124,12 @@ namespace CodeFusion
    // instruction the scan knows or the instruction runs past the end).
    U32 plainLength(const CodeWord* code, U32 size, U32 at);
 
-   // Words of the plain run that a fused opcode stands for.
+   // Words of the plain run that a fused opcode stands for (at most
+   // MaxFusedLength).
+   enum
+   {
+      MaxFusedLength = 8
+   };
    U32 fusedLength(U32 opcode);
 
    // Builds the side table of a code: `ops` (size words) and `slots` (size

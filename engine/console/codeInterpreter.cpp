@@ -737,6 +737,27 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
       &&op_Exit,
       &&op_Exit,
       &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
    };
    static void* const fusedHandlers[] = {
       CRELIX_PLAIN_HANDLERS,
@@ -777,6 +798,27 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
       &&op_SelectFloatLessJumpNonZero,
       &&op_SelectFloatLessEqualJumpNonZero,
       &&op_SelectFloatNotEqualJumpNonZero,
+      &&op_ConstSelectAddFloat,
+      &&op_ConstSelectSubFloat,
+      &&op_ConstSelectMulFloat,
+      &&op_ConstSelectDivFloat,
+      &&op_ConstSelectAddToFloat,
+      &&op_ConstSelectFloatEqualJumpZero,
+      &&op_ConstSelectFloatGreaterJumpZero,
+      &&op_ConstSelectFloatGreaterEqualJumpZero,
+      &&op_ConstSelectFloatLessJumpZero,
+      &&op_ConstSelectFloatLessEqualJumpZero,
+      &&op_ConstSelectFloatNotEqualJumpZero,
+      &&op_ConstSelectFloatEqualJumpNonZero,
+      &&op_ConstSelectFloatGreaterJumpNonZero,
+      &&op_ConstSelectFloatGreaterEqualJumpNonZero,
+      &&op_ConstSelectFloatLessJumpNonZero,
+      &&op_ConstSelectFloatLessEqualJumpNonZero,
+      &&op_ConstSelectFloatNotEqualJumpNonZero,
+      &&op_SelectLoadObject,
+      &&op_SelectFieldLoadInt,
+      &&op_SelectFieldLoadFloat,
+      &&op_SelectFieldLoadString,
    };
 #undef CRELIX_PLAIN_HANDLERS
    static_assert(sizeof(fusedHandlers) / sizeof(fusedHandlers[0]) == CodeFusion::End, "one handler per opcode");
@@ -811,20 +853,15 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
    auto selectAt = [&](U32 at) -> VariableTable::Entry*
    {
       const U32 slot = slots[at];
-      const bool create = U32(code[at]) == SelectVarCreate;
-      if (slot < CodeFusion::MaxSlots)
+      if (slot < CodeFusion::MaxSlots && slotVariables[slot])
       {
-         VariableTable::Entry* found = slotVariables[slot];
-         if (found)
-         {
-            state.mCurrentVariable = found;
-            return found;
-         }
-         found = variables.select(identFromWord(code[at + 1]), create);
-         slotVariables[slot] = found;
-         return found;
+         state.mCurrentVariable = slotVariables[slot];
+         return slotVariables[slot];
       }
-      return variables.select(identFromWord(code[at + 1]), create);
+      VariableTable::Entry* found = variables.select(identFromWord(code[at + 1]), U32(code[at]) == SelectVarCreate);
+      if (slot < CodeFusion::MaxSlots)
+         slotVariables[slot] = found;
+      return found;
    };
 
    for (;;)
@@ -1789,6 +1826,143 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
          CRELIX_SELECT_FLOAT_COMPARE_JUMP(SelectFloatLessJumpNonZero, <, true)
          CRELIX_SELECT_FLOAT_COMPARE_JUMP(SelectFloatLessEqualJumpNonZero, <=, true)
          CRELIX_SELECT_FLOAT_COMPARE_JUMP(SelectFloatNotEqualJumpNonZero, !=, true)
+
+         // The constant runs: k is the float constant of the first word.
+#define CRELIX_CONST_SELECT_FLOAT_OPERATION(name, operation) \
+   CRELIX_FUSED_CASE(name): \
+   { \
+      const U32 start = ip - 1; \
+      if (floatTop >= Interpreter::StackSize - 2) \
+         CRELIX_RUN_PLAIN(start); \
+      const F64 constant = floats[code[start + 1]]; \
+      variable = selectAt(start + 2); \
+      const F64 left = variable ? variableFloat(variable) : 0; \
+      fls[++floatTop] = left operation constant; \
+      ip = start + 6; \
+      CRELIX_NEXT(); \
+   }
+         CRELIX_CONST_SELECT_FLOAT_OPERATION(ConstSelectAddFloat, +)
+         CRELIX_CONST_SELECT_FLOAT_OPERATION(ConstSelectSubFloat, -)
+         CRELIX_CONST_SELECT_FLOAT_OPERATION(ConstSelectMulFloat, *)
+         CRELIX_CONST_SELECT_FLOAT_OPERATION(ConstSelectDivFloat, /)
+#undef CRELIX_CONST_SELECT_FLOAT_OPERATION
+
+         CRELIX_FUSED_CASE(ConstSelectAddToFloat):
+         {
+            const U32 start = ip - 1;
+            if (floatTop >= Interpreter::StackSize - 2)
+               CRELIX_RUN_PLAIN(start);
+            const F64 constant = floats[code[start + 1]];
+            variable = selectAt(start + 2);
+            const F64 sum = (variable ? variableFloat(variable) : 0) + constant;
+            if (variable)
+               variable->setFloat(F32(sum));
+            ip = start + 8;
+            CRELIX_NEXT();
+         }
+
+#define CRELIX_CONST_SELECT_FLOAT_COMPARE_JUMP(name, comparison, takenWhen) \
+   CRELIX_FUSED_CASE(name): \
+   { \
+      const U32 start = ip - 1; \
+      if (floatTop >= Interpreter::StackSize - 2 || intTop >= Interpreter::StackSize - 1) \
+         CRELIX_RUN_PLAIN(start); \
+      const F64 constant = floats[code[start + 1]]; \
+      variable = selectAt(start + 2); \
+      const F64 left = variable ? variableFloat(variable) : 0; \
+      ip = start + 7; \
+      CRELIX_JUMP_IF((left comparison constant) == takenWhen); \
+      CRELIX_NEXT(); \
+   }
+         CRELIX_CONST_SELECT_FLOAT_COMPARE_JUMP(ConstSelectFloatEqualJumpZero, ==, false)
+         CRELIX_CONST_SELECT_FLOAT_COMPARE_JUMP(ConstSelectFloatGreaterJumpZero, >, false)
+         CRELIX_CONST_SELECT_FLOAT_COMPARE_JUMP(ConstSelectFloatGreaterEqualJumpZero, >=, false)
+         CRELIX_CONST_SELECT_FLOAT_COMPARE_JUMP(ConstSelectFloatLessJumpZero, <, false)
+         CRELIX_CONST_SELECT_FLOAT_COMPARE_JUMP(ConstSelectFloatLessEqualJumpZero, <=, false)
+         CRELIX_CONST_SELECT_FLOAT_COMPARE_JUMP(ConstSelectFloatNotEqualJumpZero, !=, false)
+         CRELIX_CONST_SELECT_FLOAT_COMPARE_JUMP(ConstSelectFloatEqualJumpNonZero, ==, true)
+         CRELIX_CONST_SELECT_FLOAT_COMPARE_JUMP(ConstSelectFloatGreaterJumpNonZero, >, true)
+         CRELIX_CONST_SELECT_FLOAT_COMPARE_JUMP(ConstSelectFloatGreaterEqualJumpNonZero, >=, true)
+         CRELIX_CONST_SELECT_FLOAT_COMPARE_JUMP(ConstSelectFloatLessJumpNonZero, <, true)
+         CRELIX_CONST_SELECT_FLOAT_COMPARE_JUMP(ConstSelectFloatLessEqualJumpNonZero, <=, true)
+         CRELIX_CONST_SELECT_FLOAT_COMPARE_JUMP(ConstSelectFloatNotEqualJumpNonZero, !=, true)
+#undef CRELIX_CONST_SELECT_FLOAT_COMPARE_JUMP
+
+         CRELIX_FUSED_CASE(SelectLoadObject):
+         {
+            const U32 start = ip - 1;
+            variable = selectAt(start);
+            if (variable && variable->holdsIntegerText())
+               strings.setIntegerText(variable->getText(), variable->mIntValue);
+            else
+               strings.setText(variable ? variable->getText() : nullptr);
+            if (variable && variable->mType == VariableTable::Entry::TypeInternalString)
+               append.loaded(variable, strings, start + 2);
+            else
+               append.state = AppendInPlace::None;
+            // The text on the stack is the variable's number: an id.
+            if (variable && variable->holdsIntegerText() && variable->mIntValue >= 0)
+               currentObject = ScriptObjects::findById(variable->mIntValue);
+            else
+               currentObject = findObjectFast(strings, strings.currentText());
+            ip = start + 4;
+            CRELIX_NEXT();
+         }
+
+         CRELIX_FUSED_CASE(SelectFieldLoadInt):
+         {
+            const U32 start = ip - 1;
+            if (intTop >= Interpreter::StackSize - 1)
+               CRELIX_RUN_PLAIN(start);
+            interp.currentField = identFromWord(code[start + 1]);
+            interp.fieldIndex[0] = 0;
+            ip = start + 3;
+            S64 value = 0;
+            if (currentObject)
+            {
+               CRELIX_SAVE_TOPS();
+               value = S64(U32(ScriptObjects::getFieldInt(currentObject, interp.currentField, interp.fieldIndex)));
+               CRELIX_LOAD_TOPS();
+            }
+            ints[++intTop] = value;
+            CRELIX_NEXT();
+         }
+
+         CRELIX_FUSED_CASE(SelectFieldLoadFloat):
+         {
+            const U32 start = ip - 1;
+            if (floatTop >= Interpreter::StackSize - 1)
+               CRELIX_RUN_PLAIN(start);
+            interp.currentField = identFromWord(code[start + 1]);
+            interp.fieldIndex[0] = 0;
+            ip = start + 3;
+            F64 value = 0;
+            if (currentObject)
+            {
+               CRELIX_SAVE_TOPS();
+               value = ScriptObjects::getFieldFloat(currentObject, interp.currentField, interp.fieldIndex);
+               CRELIX_LOAD_TOPS();
+            }
+            fls[++floatTop] = value;
+            CRELIX_NEXT();
+         }
+
+         CRELIX_FUSED_CASE(SelectFieldLoadString):
+         {
+            const U32 start = ip - 1;
+            interp.currentField = identFromWord(code[start + 1]);
+            interp.fieldIndex[0] = 0;
+            ip = start + 3;
+            if (currentObject)
+            {
+               CRELIX_SAVE_TOPS();
+               strings.setText(ScriptObjects::getField(currentObject, interp.currentField, interp.fieldIndex));
+               CRELIX_LOAD_TOPS();
+            }
+            else
+               strings.setText(nullptr);
+            CRELIX_NEXT();
+         }
 #undef CRELIX_SELECT_FLOAT_COMPARE_JUMP
 #undef CRELIX_FLOAT_COMPARE_JUMP
 

@@ -59,7 +59,7 @@ TEST(CodeFusion, RunsOfPlainInstructionsBecomeOneFusedInstructionWithFrameSlots)
    ASSERT_TRUE(built.ok);
    EXPECT_EQ(built.ops[8], CodeWord(CodeFusion::SelectLoadFloat));
    EXPECT_EQ(built.ops[11], CodeWord(CodeFusion::SelectStoreFloatDrop));
-   EXPECT_EQ(built.ops[15], CodeWord(PushFloatConst));
+   EXPECT_EQ(built.ops[15], CodeWord(CodeFusion::ConstSelectFloatLessJumpZero));
    EXPECT_EQ(built.ops[17], CodeWord(CodeFusion::SelectFloatLessJumpZero));
    // Operands and the later instructions of a run stay as they were (or
    // start shorter runs of their own: StoreVarFloat at 13, FloatLess at 20).
@@ -84,6 +84,7 @@ TEST(CodeFusion, NoRunSpansAJumpTarget)
    code[10] = Return;
    Built built(code);
    ASSERT_TRUE(built.ok);
+   EXPECT_EQ(built.ops[15], CodeWord(PushFloatConst));
    EXPECT_EQ(built.ops[17], CodeWord(CodeFusion::SelectSlot));
    EXPECT_EQ(built.ops[19], CodeWord(LoadVarFloat));
    EXPECT_EQ(built.ops[20], CodeWord(CodeFusion::FloatLessJumpZero));

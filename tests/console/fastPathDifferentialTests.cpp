@@ -301,6 +301,12 @@ namespace
       "  echo(%late + 1); eval(\"%late = 41;\"); echo(%late + 1); %late++; eval(\"echo(%late);\");"
       "  for (%i = 0; %i < 3; %i++) %v34 = %v34 + %v1 + %v32; return %v34 SPC %v33 SPC %a; }"
       "echo(many(1, 2)); echo(many(7));",
+      // fields read through variables holding ids as integers, floats, texts,
+      // names, nothing and negative numbers, with and without an index
+      "function objectFields() { %o = new ScriptObject(FieldsByName) { a = 1; b = \"2x\"; a1 = 3; };"
+      "  %f = %o * 1.0; %s = %o @ \"\"; %n = -5; %name = \"FieldsByName\";"
+      "  echo(%o.a SPC %f.a SPC %s.a SPC %name.a SPC %nothing.a SPC %n.a SPC %o.a[1] SPC (%o.b + 1) SPC (%o.b | 0));"
+      "  echo(%o.a * %o.b - %f.a1 SPC %s.b @ %name.b); %o.delete(); echo(%o.a + 1 SPC %s.a); } objectFields();",
       // building texts in loops, appending to numbers
       "function texts() { %s = 1; for (%i = 0; %i < 20; %i++) %s = %s @ %i; echo(%s);"
       "  %n = 5; %n = %n @ \"x\"; echo(%n); } texts();",
