@@ -88,6 +88,8 @@ U32 fusedLength(U32 opcode)
       return 4;
    if (opcode >= SelectFieldLoadInt && opcode <= SelectFieldLoadString)
       return 3;
+   if (opcode == SelectFieldDropStore)
+      return 5;
    return 1;
 }
 
@@ -257,6 +259,9 @@ namespace
       const U32 second = scan.next(at, 1);
       if (opcode == SelectField && second >= LoadFieldInt && second <= LoadFieldString)
          return SelectFieldLoadInt + (second - LoadFieldInt);
+      if (opcode == SelectField && second == StringDropRewind && scan.next(at, 2) == StoreFieldString &&
+          scan.next(at, 3) == StringToNothing)
+         return SelectFieldDropStore;
       if (opcode == StoreVarInt && second == IntToNothing)
          return StoreIntDrop;
       if (opcode == StoreVarFloat && second == FloatToNothing)

@@ -116,6 +116,8 @@ namespace CodeFusion
       SelectFieldLoadInt,
       SelectFieldLoadFloat,
       SelectFieldLoadString,
+      // SelectField f, StringDropRewind, StoreFieldString, StringToNothing.
+      SelectFieldDropStore,
 
       End
    };

@@ -204,9 +204,10 @@ namespace
          SlotCount = 16
       };
 
-      explicit VariableCache(ScriptExecState& state) : mState(state)
+      // The names are cleared at the first use: a run whose names all have
+      // frame slots never needs them.
+      explicit VariableCache(ScriptExecState& state) : mState(state), mCleared(false)
       {
-         memSet(mNames, 0, sizeof(mNames));
       }
 
       VariableTable::Entry* select(InternedString name, bool create)
@@ -216,6 +217,7 @@ namespace
             mState.mCurrentVariable = nullptr;
             return nullptr;
          }
+         clearOnce();
          const U32 index = slotOf(name);
          Slot& slot = mSlots[index];
          if (mNames[index] == name && (name[0] != '$' || slot.removals == VariableTable::smRemovals))
@@ -240,6 +242,7 @@ namespace
       // A variable the run has just made (a bound parameter).
       void remember(InternedString name, VariableTable::Entry* entry)
       {
+         clearOnce();
          const U32 index = slotOf(name);
          Slot& slot = mSlots[index];
          mNames[index] = name;
@@ -262,7 +265,17 @@ namespace
          return U32((address >> 3) ^ (address >> 8)) & (SlotCount - 1);
       }
 
+      void clearOnce()
+      {
+         if (!mCleared)
+         {
+            memSet(mNames, 0, sizeof(mNames));
+            mCleared = true;
+         }
+      }
+
       ScriptExecState& mState;
+      bool mCleared;
       InternedString mNames[SlotCount];
       Slot mSlots[SlotCount];
    };
@@ -525,9 +538,10 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             parameter->setIntegerTextOf(known);
          else
             parameter->setText(argv[i + 1]);
-         variables.remember(name, parameter);
          if (ops != code && slots[ip + 6 + i] < CodeFusion::MaxSlots)
             slotVariables[slots[ip + 6 + i]] = parameter;
+         else
+            variables.remember(name, parameter);
       }
       ip = ip + 6 + parameterCount;
       floats = functionFloats;
@@ -758,6 +772,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
       &&op_Exit,
       &&op_Exit,
       &&op_Exit,
+      &&op_Exit,
    };
    static void* const fusedHandlers[] = {
       CRELIX_PLAIN_HANDLERS,
@@ -819,6 +834,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
       &&op_SelectFieldLoadInt,
       &&op_SelectFieldLoadFloat,
       &&op_SelectFieldLoadString,
+      &&op_SelectFieldDropStore,
    };
 #undef CRELIX_PLAIN_HANDLERS
    static_assert(sizeof(fusedHandlers) / sizeof(fusedHandlers[0]) == CodeFusion::End, "one handler per opcode");
@@ -1944,6 +1960,27 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                CRELIX_LOAD_TOPS();
             }
             fls[++floatTop] = value;
+            CRELIX_NEXT();
+         }
+
+         CRELIX_FUSED_CASE(SelectFieldDropStore):
+         {
+            const U32 start = ip - 1;
+            interp.currentField = identFromWord(code[start + 1]);
+            interp.fieldIndex[0] = 0;
+            append.leaving(strings);
+            strings.dropBack();
+            ip = start + 4;
+            if (currentObject)
+            {
+               CRELIX_SAVE_TOPS();
+               ScriptObjects::setField(currentObject, interp.currentField, interp.fieldIndex, strings.currentText());
+               CRELIX_LOAD_TOPS();
+               currentObject = nullptr;
+               if (interp.aborting)
+                  goto exitRun;
+            }
+            ip = start + 5;
             CRELIX_NEXT();
          }
 
