@@ -76,7 +76,9 @@ function showFileRow()
    %text = FileList.getRowTextById(FileList.getSelectedId());
    if (%text $= "")
       return;
-   FileRowLabel.setText(getField(%text, 0) @ ": " @ getField(%text, 1) @ " bytes, " @ getField(%text, 2));
+   %shown = getField(%text, 0) @ ": " @ getField(%text, 1) @ " bytes, " @ getField(%text, 2);
+   FileRowLabel.setText(%shown);
+   echo("File row shown: " @ %shown);
 }
 
 // A picked row also gives the list the keys, so that Return, the arrows,

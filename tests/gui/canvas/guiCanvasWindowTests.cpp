@@ -188,3 +188,42 @@ TEST_F(CanvasWindowTest, WithoutACursorTheCanvasDrawsARedSquareAtThePointer)
    EXPECT_TRUE(waitForPixel(window, 501, 101, red));
    EXPECT_TRUE(waitForPixel(window, 300, 200, {0, 0, 0}));
 }
+
+TEST_F(CanvasWindowTest, TheFileBrowserOpensOnCtrlFAndShowsTheClickedRow)
+{
+   ASSERT_EQ(std::system((std::string("cp -r '") + CRELIX_GAME_DIRECTORY + "/.' game").c_str()), 0);
+   ASSERT_EQ(std::system("rm -rf game/fonts game/saved && find game -name '*.dso' -delete"), 0);
+   ASSERT_EQ(chdir("game"), 0);
+   Engine game({"main.cs", "-window"}, "game.txt");
+   Window window = findWindow(game);
+   ASSERT_NE(window, 0u);
+   ASSERT_TRUE(waitForPixel(window, 5, 300, {16, 24, 48})) << game.output();
+
+   // ctrl+f pushes the browser's panel over the start screen.
+   const Rgb panelFill = {24, 34, 70};
+   pressKeys("ctrl+f");
+   ASSERT_TRUE(waitForPixel(window, 400, 100, panelFill)) << game.output();
+
+   // A click on a row of the list (its scroll control's content starts at
+   // 31, 131) highlights it in the profile's "fillColorHL".
+   const Rgb highlight = {60, 90, 170};
+   movePointer(60, 175);
+   mXvfb.run("xdotool click 1");
+   bool boxed = false;
+   for (int i = 0; i < 200 && !boxed; i++)
+   {
+      boxed = near(pixel(window, 250, 175), highlight);
+      if (!boxed)
+         std::this_thread::sleep_for(std::chrono::milliseconds(25));
+   }
+   EXPECT_TRUE(boxed) << game.output();
+   EXPECT_FALSE(near(pixel(window, 250, 140), highlight)) << "only the clicked row";
+
+   // Return shows the row in the label; Escape closes the browser.
+   pressKeys("Return");
+   pressKeys("Escape");
+   EXPECT_TRUE(waitForPixel(window, 400, 100, {16, 24, 48})) << game.output();
+   pressKeys("ctrl+q");
+   EXPECT_EQ(game.waitForExit(30), 0) << game.output();
+   EXPECT_NE(game.output().find("File row shown: "), std::string::npos) << game.output();
+}
