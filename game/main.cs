@@ -227,7 +227,7 @@ function showStartScreen()
 }
 
 // The ground's ambient light: a mover crossing a checker light map, shown
-// as a map in the window's top right corner.
+// as a map on the start screen, left of its panel.
 exec("ambient.cs");
 
 if (!createCanvas("Crelix Demo"))
