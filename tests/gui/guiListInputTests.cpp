@@ -10,6 +10,7 @@
 #include "gui/controls/guiTextListCtrl.h"
 #include "gui/core/guiCanvas.h"
 #include "platform/gameInterface.h"
+#include "platform/platformTime.h"
 
 #include <chrono>
 #include <thread>
@@ -184,4 +185,34 @@ TEST_F(ListInputTest, AThumbDraggedFarBesideItsTrackSnapsBack)
    xdotool("mouseup 1");
    pump(1);
    EXPECT_EQ(mScroll->getCurrentRegion(), GuiScrollCtrl::None);
+}
+
+TEST_F(ListInputTest, AHeldArrowRepeatsFromTheFramesAfterItsDelay)
+{
+   const RectI arrow = mScroll->getDownArrowRect();
+   const S32 x = ScrollX + arrow.point.x + 8, y = ScrollY + arrow.point.y + 8;
+   moveTo(x, y);
+   pump(0, 1);
+   xdotool("mousedown 1");
+   pump(1);
+   ASSERT_EQ(mScroll->getCurrentRegion(), GuiScrollCtrl::DownArrow);
+   EXPECT_EQ(mScroll->getScrollPosition().y, 30);
+   // The canvas's frames run the repeat on the virtual clock.
+   Platform::advanceTime(520);
+   draw();
+   EXPECT_EQ(mScroll->getScrollPosition().y, 30);
+   Platform::advanceTime(1);
+   draw();
+   EXPECT_EQ(mScroll->getScrollPosition().y, 60);
+   Platform::advanceTime(21);
+   draw();
+   EXPECT_EQ(mScroll->getScrollPosition().y, 90);
+   // The pressed arrow's image is drawn while it is held.
+   EXPECT_EQ(at(x, y), scrollSkin::rgb(4));
+   xdotool("mouseup 1");
+   pump(1);
+   Platform::advanceTime(100);
+   draw();
+   EXPECT_EQ(mScroll->getScrollPosition().y, 90);
+   EXPECT_EQ(at(x, y), scrollSkin::rgb(3));
 }
