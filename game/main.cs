@@ -132,16 +132,7 @@ if (%error $= "")
 else
    echo("Local connection failed: " @ %error);
 
-// The key left of 1 toggles the console. Until the console's screen exists
-// it says so in the console's output.
-$Game::consoleShown = false;
-function toggleConsole(%make)
-{
-   if (!%make)
-      return;
-   $Game::consoleShown = !$Game::consoleShown;
-   echo("Console " @ ($Game::consoleShown ? "opened" : "closed") @ " (the tilde key)");
-}
+// The key left of 1 toggles the in-game console (ui/console.gui).
 GlobalActionMap.bind(keyboard, tilde, toggleConsole);
 
 // Video preferences: OpenGL in a window of 800 x 600.
@@ -206,6 +197,8 @@ exec("ui/mainMenu.gui");
 exec("ui/mainMenuChoices.gui");
 exec("ui/demoDialog.gui");
 exec("ui/fileBrowser.cs");
+exec("ui/mainMenuName.gui");
+exec("ui/console.gui");
 // Controls take actions only while active.
 %keys = "MainMenuDialogKey MainMenuQuitKey DemoDialogCloseKey DemoDialogQuitKey";
 for (%i = 0; %i < getWordCount(%keys); %i++)
