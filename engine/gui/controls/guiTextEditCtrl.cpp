@@ -596,7 +596,9 @@ bool GuiTextEditCtrl::handleReturn()
 
 bool GuiTextEditCtrl::handleCharacter(const GuiEventInfo &event)
 {
-   const UTF16 character = event.ascii;
+   // A Ctrl key that the Ctrl table does not list types nothing (it is a
+   // control character, which no font draws), so accelerators still see it.
+   const UTF16 character = (event.modifier & CtrlBits) ? 0 : event.ascii;
    GFont *font = mFont.operator->();
    if (character == 0 || !font || !font->isValidChar(character))
       return mSinkAllKeyEvents ? true : passToParent(event);
