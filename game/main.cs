@@ -199,6 +199,7 @@ exec("ui/demoDialog.gui");
 exec("ui/fileBrowser.cs");
 exec("ui/mainMenuName.gui");
 exec("ui/console.gui");
+exec("ui/crelixWindow.gui");
 // Controls take actions only while active.
 %keys = "MainMenuDialogKey MainMenuQuitKey DemoDialogCloseKey DemoDialogQuitKey";
 for (%i = 0; %i < getWordCount(%keys); %i++)

@@ -3,7 +3,7 @@
 # skins of eight and nine pieces and the three-piece bar (pieces cut apart by
 # magenta separator lines, as profile bitmap arrays read them), the arrow
 # cursor, the check box and radio skins, the four state images of the bitmap
-# button and a tile for the wrapped bitmap. Run it again after changing a
+# button, a tile for the wrapped bitmap and the window frame. Run it again after changing a
 # picture.
 import os
 import struct
@@ -163,6 +163,41 @@ def tile(x, y):
     return (40, 120, 60, 255) if (x < 16) == (y < 16) else (70, 160, 90, 255)
 
 
+
+# The window frame: twelve 16 x 16 buttons (close, maximize, restore and
+# minimize, each normal, pressed and an unused third), the focused and
+# unfocused title bars (ends 8 wide, middle 16, all 20 high), the side edges
+# (4 x 16) and the bottom (corners 4 x 4, edge 16 x 4), in that order.
+WINDOW_ROWS = [([16] * 12, 16), ([8, 8, 16, 8, 8, 16], 20), ([4, 4], 16), ([4, 16, 4], 4)]
+
+
+def window_shade(row, piece, x, y):
+    if row == 0:
+        kind, state = piece // 3, piece % 3
+        base = (150, 40, 40) if kind == 0 else (60, 70, 110)
+        if state == 1:
+            base = tuple(c // 2 for c in base)
+        rim = x in (0, 15) or y in (0, 15)
+        if rim:
+            return (230, 230, 240, 255)
+        mark = False
+        if kind == 0:
+            mark = 4 <= x <= 11 and (x == y or x == 15 - y)
+        elif kind == 1:
+            mark = 4 <= x <= 11 and 4 <= y <= 11 and (x in (4, 11) or y in (4, 5, 11))
+        elif kind == 2:
+            mark = (6 <= x <= 11 and 4 <= y <= 9 and (x in (6, 11) or y in (4, 9))) or \
+                   (4 <= x <= 9 and 6 <= y <= 11 and (x in (4, 9) or y in (6, 11)))
+        else:
+            mark = 4 <= x <= 11 and 10 <= y <= 11
+        return (250, 250, 250, 255) if mark else base + (255,)
+    if row == 1:
+        focused = piece < 3
+        top = (70, 110, 200) if focused else (100, 100, 110)
+        shade = max(0, 30 - 2 * y)
+        return tuple(min(255, c + shade) for c in top) + (255,)
+    return (70, 90, 150, 255)
+
 os.makedirs(root, exist_ok=True)
 # Nine pieces (corners 8 x 8, edges 16 long, a centre) for border -2.
 write_png(os.path.join(root, "frame.png"), *pieces([([8, 16, 8], 8), ([8, 16, 8], 16), ([8, 16, 8], 8)], frame_shade))
@@ -178,3 +213,5 @@ write_png(os.path.join(root, "tile.png"), 32, 32, tile)
 write_png(os.path.join(root, "cursor.png"), 16, 16, cursor)
 # The scroll bars' 37 pieces.
 write_png(os.path.join(root, "scroll.png"), *pieces(SCROLL_ROWS, scroll_shade))
+# The window frame's 23 pieces.
+write_png(os.path.join(root, "window.png"), *pieces(WINDOW_ROWS, window_shade))

@@ -104,6 +104,8 @@ bool GuiWindowCtrl::onWake()
    if (!Parent::onWake())
       return false;
    mTextureHandle = mProfile->mTextureHandle;
+   if (mTextureHandle)
+      mTextureHandle.setFilterNearest();
    if (mProfile->constructBitmapArray() < RequiredImages)
    {
       // Undo the wake, so the profile and font get their references back
