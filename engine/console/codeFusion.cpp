@@ -90,6 +90,10 @@ U32 fusedLength(U32 opcode)
       return 3;
    if (opcode == SelectFieldDropStore)
       return 5;
+   if (opcode == FloatToIntMod)
+      return 2;
+   if (opcode >= SelectSelectFloatEqualJumpZero && opcode <= SelectSelectFloatNotEqualJumpNonZero)
+      return 9;
    return 1;
 }
 
@@ -210,7 +214,8 @@ namespace
          return scan.next(at, 2) == SelectObject ? U32(SelectLoadObject) : U32(SelectLoadString);
       if (second != LoadVarFloat)
          return hasSlot ? U32(SelectSlot) : U32(scan.code[at]);
-      const U32 third = scan.next(at, 2);
+      U32 thirdIndex = 0;
+      const U32 third = scan.next(at, 2, &thirdIndex);
       switch (third)
       {
          case FloatAdd:
@@ -229,6 +234,13 @@ namespace
             return SelectFloatEqualJumpZero + (third - FloatEqual);
          if (jump == JumpIfIntNonZero)
             return SelectFloatEqualJumpNonZero + (third - FloatEqual);
+      }
+      // x's load followed by a compare-and-jump run on y.
+      if (isSelect(third) && scan.code[thirdIndex + 1])
+      {
+         const U32 run = fuseSelect(scan, thirdIndex, false);
+         if (run >= SelectFloatEqualJumpZero && run <= SelectFloatNotEqualJumpNonZero)
+            return SelectSelectFloatEqualJumpZero + (run - SelectFloatEqualJumpZero);
       }
       return SelectLoadFloat;
    }
@@ -262,6 +274,8 @@ namespace
       if (opcode == SelectField && second == StringDropRewind && scan.next(at, 2) == StoreFieldString &&
           scan.next(at, 3) == StringToNothing)
          return SelectFieldDropStore;
+      if (opcode == FloatToInt && second == IntMod)
+         return FloatToIntMod;
       if (opcode == StoreVarInt && second == IntToNothing)
          return StoreIntDrop;
       if (opcode == StoreVarFloat && second == FloatToNothing)

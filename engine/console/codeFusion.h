@@ -118,6 +118,22 @@ namespace CodeFusion
       SelectFieldLoadString,
       // SelectField f, StringDropRewind, StoreFieldString, StringToNothing.
       SelectFieldDropStore,
+      // FloatToInt, IntMod: the float on top, truncated, modulo the integer.
+      FloatToIntMod,
+      // SelectVar(Create) x, LoadVarFloat and one of the twelve compare-and-
+      // jump runs on a variable y: y compared with x.
+      SelectSelectFloatEqualJumpZero,
+      SelectSelectFloatGreaterJumpZero,
+      SelectSelectFloatGreaterEqualJumpZero,
+      SelectSelectFloatLessJumpZero,
+      SelectSelectFloatLessEqualJumpZero,
+      SelectSelectFloatNotEqualJumpZero,
+      SelectSelectFloatEqualJumpNonZero,
+      SelectSelectFloatGreaterJumpNonZero,
+      SelectSelectFloatGreaterEqualJumpNonZero,
+      SelectSelectFloatLessJumpNonZero,
+      SelectSelectFloatLessEqualJumpNonZero,
+      SelectSelectFloatNotEqualJumpNonZero,
 
       End
    };
@@ -130,7 +146,7 @@ namespace CodeFusion
    // MaxFusedLength).
    enum
    {
-      MaxFusedLength = 8
+      MaxFusedLength = 9
    };
    U32 fusedLength(U32 opcode);
 

@@ -773,6 +773,19 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
       &&op_Exit,
       &&op_Exit,
       &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
    };
    static void* const fusedHandlers[] = {
       CRELIX_PLAIN_HANDLERS,
@@ -835,6 +848,19 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
       &&op_SelectFieldLoadFloat,
       &&op_SelectFieldLoadString,
       &&op_SelectFieldDropStore,
+      &&op_FloatToIntMod,
+      &&op_SelectSelectFloatEqualJumpZero,
+      &&op_SelectSelectFloatGreaterJumpZero,
+      &&op_SelectSelectFloatGreaterEqualJumpZero,
+      &&op_SelectSelectFloatLessJumpZero,
+      &&op_SelectSelectFloatLessEqualJumpZero,
+      &&op_SelectSelectFloatNotEqualJumpZero,
+      &&op_SelectSelectFloatEqualJumpNonZero,
+      &&op_SelectSelectFloatGreaterJumpNonZero,
+      &&op_SelectSelectFloatGreaterEqualJumpNonZero,
+      &&op_SelectSelectFloatLessJumpNonZero,
+      &&op_SelectSelectFloatLessEqualJumpNonZero,
+      &&op_SelectSelectFloatNotEqualJumpNonZero,
    };
 #undef CRELIX_PLAIN_HANDLERS
    static_assert(sizeof(fusedHandlers) / sizeof(fusedHandlers[0]) == CodeFusion::End, "one handler per opcode");
@@ -1962,6 +1988,47 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             fls[++floatTop] = value;
             CRELIX_NEXT();
          }
+
+         CRELIX_FUSED_CASE(FloatToIntMod):
+         {
+            const U32 start = ip - 1;
+            if (floatTop < 1 || intTop < 1 || intTop >= Interpreter::StackSize - 1)
+               CRELIX_RUN_PLAIN(start);
+            const S64 left = floatToS64(fls[floatTop--]);
+            const S64 right = ints[intTop];
+            // -1 would overflow the smallest value; the remainder is 0 anyway.
+            ints[intTop] = (right == 0 || right == -1) ? 0 : left % right;
+            ip = start + 2;
+            CRELIX_NEXT();
+         }
+
+#define CRELIX_SELECT_SELECT_FLOAT_COMPARE_JUMP(name, comparison, takenWhen) \
+   CRELIX_FUSED_CASE(name): \
+   { \
+      const U32 start = ip - 1; \
+      if (floatTop >= Interpreter::StackSize - 2 || intTop >= Interpreter::StackSize - 1) \
+         CRELIX_RUN_PLAIN(start); \
+      variable = selectAt(start); \
+      const F64 right = variable ? variableFloat(variable) : 0; \
+      variable = selectAt(start + 3); \
+      const F64 left = variable ? variableFloat(variable) : 0; \
+      ip = start + 8; \
+      CRELIX_JUMP_IF((left comparison right) == takenWhen); \
+      CRELIX_NEXT(); \
+   }
+         CRELIX_SELECT_SELECT_FLOAT_COMPARE_JUMP(SelectSelectFloatEqualJumpZero, ==, false)
+         CRELIX_SELECT_SELECT_FLOAT_COMPARE_JUMP(SelectSelectFloatGreaterJumpZero, >, false)
+         CRELIX_SELECT_SELECT_FLOAT_COMPARE_JUMP(SelectSelectFloatGreaterEqualJumpZero, >=, false)
+         CRELIX_SELECT_SELECT_FLOAT_COMPARE_JUMP(SelectSelectFloatLessJumpZero, <, false)
+         CRELIX_SELECT_SELECT_FLOAT_COMPARE_JUMP(SelectSelectFloatLessEqualJumpZero, <=, false)
+         CRELIX_SELECT_SELECT_FLOAT_COMPARE_JUMP(SelectSelectFloatNotEqualJumpZero, !=, false)
+         CRELIX_SELECT_SELECT_FLOAT_COMPARE_JUMP(SelectSelectFloatEqualJumpNonZero, ==, true)
+         CRELIX_SELECT_SELECT_FLOAT_COMPARE_JUMP(SelectSelectFloatGreaterJumpNonZero, >, true)
+         CRELIX_SELECT_SELECT_FLOAT_COMPARE_JUMP(SelectSelectFloatGreaterEqualJumpNonZero, >=, true)
+         CRELIX_SELECT_SELECT_FLOAT_COMPARE_JUMP(SelectSelectFloatLessJumpNonZero, <, true)
+         CRELIX_SELECT_SELECT_FLOAT_COMPARE_JUMP(SelectSelectFloatLessEqualJumpNonZero, <=, true)
+         CRELIX_SELECT_SELECT_FLOAT_COMPARE_JUMP(SelectSelectFloatNotEqualJumpNonZero, !=, true)
+#undef CRELIX_SELECT_SELECT_FLOAT_COMPARE_JUMP
 
          CRELIX_FUSED_CASE(SelectFieldDropStore):
          {

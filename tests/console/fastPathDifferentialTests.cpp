@@ -290,6 +290,7 @@ namespace
       "function arith(%p) { %u++; %s = \"12abc\"; %s++; %f = 2.5; %f += 1.25; %d = %p / 0; %m = %p % 3;"
       "  %i = 7; %i -= 2; %i *= 3; %i /= 4; %q = %p; %q--; %b = %p | 0; %x = %unused + %p * %p - %p / 2;"
       "  %t = %p; %t = %t @ 1; %t++; $gl = %p; $gl++; $gl += %p; %k = $gl * %p;"
+      "  echo((%p * 1.5 + 7) % 4 SPC (%p + 0.5) % 0 SPC (%p - 0.5) % -1 SPC (%p * 1e20) % 7 SPC (%p / 0) % 3);"
       "  echo(%u SPC %s SPC %f SPC %d SPC %m SPC %i SPC %q SPC %b SPC %x SPC %t SPC $gl SPC %k); return %p * 2 - 1; }"
       "echo(arith(5)); echo(arith(\"3.5\")); echo(arith()); echo(arith(-2147483648));",
       // more locals than a function has slots, a parameter named twice, and
