@@ -3,19 +3,15 @@
 // is one) and microseconds per character.
 //
 //    build-rel/bench/bench_drawText
-#include "benchWindow.h"
+#include "benchDrawing.h"
 #include "console/console.h"
 #include "core/resManager.h"
-#include "core/scratchArena.h"
-#include "core/stringTable.h"
 #include "dgl/dgl.h"
 #include "dgl/gFont.h"
 #include "dgl/textureManager.h"
 #include "platform/platformGL.h"
-#include "platform/platformProcess.h"
 #include "platform/platformVideo.h"
 #include "platform/platformWindow.h"
-#include "testing/xvfbDisplay.h"
 
 #include <chrono>
 #include <cstdio>
@@ -24,19 +20,8 @@
 int main()
 {
    XvfbDisplay xvfb;
-   if (!xvfb.start())
-   {
-      printf("Xvfb did not start\n");
+   if (!startDrawingBench(xvfb, "Text"))
       return 1;
-   }
-   StringTable::createGlobal();
-   Con::init();
-   ScratchArena::init();
-   Platform::init();
-   if (!openBenchWindow("Text"))
-      return 1;
-   ResourceManager::createGlobal();
-   TextureManager::create();
    {
       // The cache goes to a directory of its own under the working one.
       ResourceHandle<GFont> font = GFont::loadOrCreate("DejaVu Sans", 14, "bench-fonts", 0);
@@ -70,9 +55,6 @@ int main()
              drawCalls, seconds * 1e6 / (Rounds * 1000.0), Rounds);
       font->dirty = false;
    }
-   TextureManager::preDestroy();
-   TextureManager::destroy();
-   ResourceManager::destroyGlobal();
-   Platform::shutdown();
+   stopDrawingBench();
    return 0;
 }

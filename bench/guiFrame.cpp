@@ -4,18 +4,14 @@
 // frame of each and their ratio (the goal is at most 1.3).
 //
 //    build-rel/bench/bench_guiFrame
-#include "benchWindow.h"
+#include "benchDrawing.h"
 #include "console/console.h"
 #include "console/simBase.h"
 #include "core/resManager.h"
-#include "core/scratchArena.h"
-#include "core/stringTable.h"
 #include "dgl/dgl.h"
 #include "dgl/textureManager.h"
 #include "gui/core/guiCanvas.h"
 #include "platform/platformGL.h"
-#include "platform/platformProcess.h"
-#include "testing/xvfbDisplay.h"
 
 #include <chrono>
 #include <cstdio>
@@ -60,19 +56,8 @@ namespace
 int main()
 {
    XvfbDisplay xvfb;
-   if (!xvfb.start())
-   {
-      printf("Xvfb did not start\n");
+   if (!startDrawingBench(xvfb, "GUI frame"))
       return 1;
-   }
-   StringTable::createGlobal();
-   Con::init();
-   ScratchArena::init();
-   Platform::init();
-   if (!openBenchWindow("GUI frame"))
-      return 1;
-   ResourceManager::createGlobal();
-   TextureManager::create();
    Sim::init();
    {
       Con::evaluateText("new GuiControlProfile(GuiDefaultProfile) { fontType = \"DejaVu Sans\"; fontSize = 14; };"
@@ -131,9 +116,6 @@ int main()
    }
    Sim::shutdown();
    ResourceManager->purge();
-   TextureManager::preDestroy();
-   TextureManager::destroy();
-   ResourceManager::destroyGlobal();
-   Platform::shutdown();
+   stopDrawingBench();
    return 0;
 }

@@ -7,19 +7,15 @@
 //   not walked).
 //
 //    build-rel/bench/bench_textList
-#include "benchWindow.h"
+#include "benchDrawing.h"
 #include "console/console.h"
 #include "console/simBase.h"
 #include "core/resManager.h"
-#include "core/scratchArena.h"
-#include "core/stringTable.h"
 #include "dgl/dgl.h"
 #include "dgl/textureManager.h"
 #include "gui/containers/guiScrollCtrl.h"
 #include "gui/controls/guiTextListCtrl.h"
 #include "platform/platformGL.h"
-#include "platform/platformProcess.h"
-#include "testing/xvfbDisplay.h"
 
 #include <chrono>
 #include <cstdio>
@@ -69,19 +65,8 @@ namespace
 int main()
 {
    XvfbDisplay xvfb;
-   if (!xvfb.start())
-   {
-      printf("Xvfb did not start\n");
+   if (!startDrawingBench(xvfb, "Text list"))
       return 1;
-   }
-   StringTable::createGlobal();
-   Con::init();
-   ScratchArena::init();
-   Platform::init();
-   if (!openBenchWindow("Text list"))
-      return 1;
-   ResourceManager::createGlobal();
-   TextureManager::create();
    Sim::init();
    Con::setVariableString("$GUI::fontCacheDirectory", "bench-fonts");
    Con::evaluateText("new GuiControlProfile(GuiDefaultProfile) { fontType = \"DejaVu Sans\"; fontSize = 14;"
@@ -141,9 +126,6 @@ int main()
 
    Sim::shutdown();
    ::ResourceManager->purge();
-   TextureManager::preDestroy();
-   TextureManager::destroy();
-   ResourceManager::destroyGlobal();
-   Platform::shutdown();
+   stopDrawingBench();
    return 0;
 }
