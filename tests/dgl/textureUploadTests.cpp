@@ -7,6 +7,7 @@
 #include "platform/platformProcess.h"
 #include "platform/platformVideo.h"
 #include "platform/platformWindow.h"
+#include "testing/glTestWindow.h"
 #include "testing/xvfbDisplay.h"
 
 #include <initializer_list>
@@ -104,14 +105,8 @@ protected:
    {
       ASSERT_TRUE(mXvfb.start());
       Platform::init();
-      Con::setVariableBool("$pref::Video::allowOpenGL", true);
       Con::setVariableBool("$pref::Video::allowD3D", true);
-      Con::setVariableBool("$pref::Video::preferOpenGL", true);
-      Con::setVariableString("$pref::Video::displayDevice", "OpenGL");
-      Con::setVariableString("$pref::Video::resolution", "800 600 32");
-      Con::setVariableBool("$pref::Video::fullScreen", false);
-      Con::setVariableBool("$DisableSystemProfiling", true);
-      Platform::initWindow(800, 600, "Texture Test");
+      openGLTestWindow("Texture Test");
       ASSERT_NE(Platform::getMainWindow(), 0u);
       TextureFilesTest::SetUp();
       ASSERT_TRUE(TextureManager::isGLUsable());

@@ -8,6 +8,7 @@
 #include "platform/platformProcess.h"
 #include "platform/platformVideo.h"
 #include "platform/platformWindow.h"
+#include "testing/glTestWindow.h"
 #include "testing/xvfbDisplay.h"
 
 #include <vector>
@@ -20,13 +21,7 @@ protected:
       ASSERT_TRUE(mXvfb.start());
       bitmapTest::start();
       Platform::init();
-      Con::setVariableBool("$pref::Video::allowOpenGL", true);
-      Con::setVariableBool("$pref::Video::preferOpenGL", true);
-      Con::setVariableString("$pref::Video::displayDevice", "OpenGL");
-      Con::setVariableString("$pref::Video::resolution", "800 600 32");
-      Con::setVariableBool("$pref::Video::fullScreen", false);
-      Con::setVariableBool("$DisableSystemProfiling", true);
-      Platform::initWindow(800, 600, "Control Test");
+      openGLTestWindow("Control Test");
       ASSERT_NE(Platform::getMainWindow(), 0u);
       GuiTest::SetUp();
       ASSERT_TRUE(TextureManager::isGLUsable());

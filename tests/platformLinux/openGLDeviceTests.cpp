@@ -6,6 +6,7 @@
 #include "platform/platformWindow.h"
 #include "platformLinux/linuxWindow.h"
 #include "testing/printCapture.h"
+#include "testing/glTestWindow.h"
 #include "testing/xvfbDisplay.h"
 
 #include "platformLinux/x11.h"
@@ -69,13 +70,8 @@ protected:
       ASSERT_TRUE(xvfb.start());
       consoleTest::start();
       Platform::init();
-      Con::setVariableBool("$pref::Video::allowOpenGL", true);
       Con::setVariableBool("$pref::Video::allowD3D", true);
-      Con::setVariableBool("$pref::Video::preferOpenGL", true);
-      Con::setVariableString("$pref::Video::displayDevice", "OpenGL");
-      Con::setVariableString("$pref::Video::resolution", "800 600 32");
-      Con::setVariableBool("$pref::Video::fullScreen", false);
-      Con::setVariableBool("$DisableSystemProfiling", true);
+      setGLWindowPrefs();
    }
    void TearDown() override { Platform::shutdown(); }
 

@@ -7,6 +7,7 @@
 #include "platform/platformVideo.h"
 #include "platform/platformWindow.h"
 #include "testing/printCapture.h"
+#include "testing/glTestWindow.h"
 #include "testing/xvfbDisplay.h"
 
 #include <gtest/gtest.h>
@@ -154,13 +155,7 @@ protected:
       SimTest::SetUp();
       ASSERT_TRUE(mXvfb.start());
       Platform::init();
-      Con::setVariableBool("$pref::Video::allowOpenGL", true);
-      Con::setVariableBool("$pref::Video::preferOpenGL", true);
-      Con::setVariableString("$pref::Video::displayDevice", "OpenGL");
-      Con::setVariableString("$pref::Video::resolution", "800 600 32");
-      Con::setVariableBool("$pref::Video::fullScreen", false);
-      Con::setVariableBool("$DisableSystemProfiling", true);
-      Platform::initWindow(800, 600, "Portal Test");
+      openGLTestWindow("Portal Test");
       ASSERT_NE(Platform::getMainWindow(), 0u);
    }
 
