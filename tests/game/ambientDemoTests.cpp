@@ -2,6 +2,7 @@
 // own script (game/ambient.cs) builds the checker ground, the mover and the
 // map controls; frames are drawn in the engine's window on a private Xvfb and
 // read back. The test moves both clocks itself, 2 ms at a time.
+#include "gameScript.h"
 #include "gui/guiRenderTestSupport.h"
 #include "platform/platformTime.h"
 #include "sceneGraph/sceneGraph.h"
@@ -11,21 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace
 {
-   std::string gameScript(const char *name)
-   {
-      const char *data = getenv("CRELIX_TEST_DATA");
-      std::ifstream in(std::string(data ? data : "tests") + "/../game/" + name);
-      std::stringstream text;
-      text << in.rdbuf();
-      return text.str();
-   }
-
    class AmbientDemoTest : public GuiRenderTest
    {
    protected:

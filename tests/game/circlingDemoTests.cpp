@@ -5,6 +5,7 @@
 // and runs both process lists and the connections itself.
 #include "game/gameConnection.h"
 #include "game/gameProcess.h"
+#include "gameScript.h"
 #include "gui/guiRenderTestSupport.h"
 #include "platform/platformTime.h"
 
@@ -12,21 +13,10 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace
 {
-   std::string gameScript(const char *name)
-   {
-      const char *data = getenv("CRELIX_TEST_DATA");
-      std::ifstream in(std::string(data ? data : "tests") + "/../game/" + name);
-      std::stringstream text;
-      text << in.rdbuf();
-      return text.str();
-   }
-
    const U32 GhostBorder = 0x2828DC;   // the ghost mark's frame
    const U32 ServerFill = 0x969696;    // the server mark
 
