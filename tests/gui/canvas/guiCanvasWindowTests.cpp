@@ -95,6 +95,15 @@ protected:
       return false;
    }
 
+   /// Copies the demonstration game into the working directory, without its
+   /// font cache, saved files or compiled scripts, and moves into the copy.
+   void enterGameCopy()
+   {
+      ASSERT_EQ(std::system((std::string("cp -r '") + CRELIX_GAME_DIRECTORY + "/.' game").c_str()), 0);
+      ASSERT_EQ(std::system("rm -rf game/fonts game/saved && find game -name '*.dso' -delete"), 0);
+      ASSERT_EQ(chdir("game"), 0);
+   }
+
    /// Real pointer motion: the server's pointer is warped into the window.
    void movePointer(int x, int y) { mXvfb.run("xdotool mousemove --sync --window " + mWindowId + " " + std::to_string(x) + " " + std::to_string(y)); }
    /// Real key strokes through XTest to the focused window.
@@ -108,9 +117,7 @@ protected:
 
 TEST_F(CanvasWindowTest, TheStartScreenShowsTooltipsPushesTheDialogAndQuitsOnCtrlQ)
 {
-   ASSERT_EQ(std::system((std::string("cp -r '") + CRELIX_GAME_DIRECTORY + "/.' game").c_str()), 0);
-   ASSERT_EQ(std::system("rm -rf game/fonts game/saved && find game -name '*.dso' -delete"), 0);
-   ASSERT_EQ(chdir("game"), 0);
+   ASSERT_NO_FATAL_FAILURE(enterGameCopy());
    Engine game({"main.cs", "-window"}, "game.txt");
    Window window = findWindow(game);
    ASSERT_NE(window, 0u);
@@ -191,9 +198,7 @@ TEST_F(CanvasWindowTest, WithoutACursorTheCanvasDrawsARedSquareAtThePointer)
 
 TEST_F(CanvasWindowTest, TheFileBrowserOpensOnCtrlFAndShowsTheClickedRow)
 {
-   ASSERT_EQ(std::system((std::string("cp -r '") + CRELIX_GAME_DIRECTORY + "/.' game").c_str()), 0);
-   ASSERT_EQ(std::system("rm -rf game/fonts game/saved && find game -name '*.dso' -delete"), 0);
-   ASSERT_EQ(chdir("game"), 0);
+   ASSERT_NO_FATAL_FAILURE(enterGameCopy());
    Engine game({"main.cs", "-window"}, "game.txt");
    Window window = findWindow(game);
    ASSERT_NE(window, 0u);
