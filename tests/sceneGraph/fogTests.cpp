@@ -148,23 +148,9 @@ TEST_F(ZoneTest, SetFogVolumesKeepsTheFirstThree)
       }
 }
 
-class FogTextureTest : public ZoneTest
+class FogTextureTest : public ZoneTextureTest
 {
 protected:
-   void SetUp() override
-   {
-      ZoneTest::SetUp();
-      ResourceManager::createGlobal();
-      TextureManager::create();
-   }
-
-   void TearDown() override
-   {
-      ZoneTest::TearDown();   // the graph and its fog texture go first
-      TextureManager::destroy();
-      ResourceManager::destroyGlobal();
-   }
-
    static const U8 *texel(SceneGraph *graph, U32 x, U32 y)
    {
       return graph->getFogTexture().getBitmap()->getBits() + 4 * (y * SceneGraph::FogTextureSize + x);

@@ -2,6 +2,8 @@
 // box split into equal slices along x, one zone each), a terrain with a
 // height range, and a connection that records what it is told is in scope.
 #pragma once
+#include "core/resManager.h"
+#include "dgl/textureManager.h"
 #include "sceneGraph/sceneGraph.h"
 #include "sceneGraph/sceneRoot.h"
 #include "sim/netConnection.h"
@@ -147,6 +149,27 @@ protected:
       for (ZoneRef *ref = SceneGraph::getObjectZones(object); ref; ref = ref->nextInObject)
          length++;
       return length;
+   }
+};
+
+// A zone test with the resource and texture managers up, for scenes that
+// make textures (the fog texture); the graph and its textures go before the
+// managers.
+class ZoneTextureTest : public ZoneTest
+{
+protected:
+   void SetUp() override
+   {
+      ZoneTest::SetUp();
+      ResourceManager::createGlobal();
+      TextureManager::create();
+   }
+
+   void TearDown() override
+   {
+      ZoneTest::TearDown();
+      TextureManager::destroy();
+      ResourceManager::destroyGlobal();
    }
 };
 

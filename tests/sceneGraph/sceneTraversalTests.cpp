@@ -13,22 +13,9 @@
 
 #include <gtest/gtest.h>
 
-class TraversalTest : public ZoneTest
+class TraversalTest : public ZoneTextureTest
 {
 protected:
-   void SetUp() override
-   {
-      ZoneTest::SetUp();
-      ResourceManager::createGlobal();
-      TextureManager::create();
-   }
-   void TearDown() override
-   {
-      ZoneTest::TearDown();
-      TextureManager::destroy();
-      ResourceManager::destroyGlobal();
-   }
-
    // Builds and draws the scene tree for a camera at the point looking +y.
    void traverse(const Point3F &camera)
    {
