@@ -4,6 +4,7 @@
 #include "platformLinux/linuxWindow.h"
 #include "testing/engineProcess.h"
 #include "testing/tempDirectory.h"
+#include "testing/windowPixel.h"
 #include "testing/xvfbDisplay.h"
 
 #include "platformLinux/x11.h"
@@ -57,15 +58,6 @@ namespace
       "function onMarker(%make) { if (!%make) echo(\"marker \" @ $clicks @ \" \" @ $keyClicks); }\n"
       "GlobalActionMap.bind(keyboard, m, onMarker);\n"
       "schedule(60000, 0, quit);\n";
-
-   struct Rgb
-   {
-      int r, g, b;
-      bool near(int red, int green, int blue) const
-      {
-         return std::abs(r - red) <= 3 && std::abs(g - green) <= 3 && std::abs(b - blue) <= 3;
-      }
-   };
 }
 
 class ButtonWindowTest : public ::testing::Test
@@ -107,18 +99,7 @@ protected:
    void x(const std::string &arguments) { ASSERT_EQ(xvfb.run("xdotool " + arguments), 0) << arguments; }
    void moveTo(int px, int py) { x("mousemove --window " + window + " " + std::to_string(px) + " " + std::to_string(py)); }
 
-   Rgb pixel(int px, int py)
-   {
-      Rgb colour{-1, -1, -1};
-      XImage *image = XGetImage(LinuxWindow::getDisplay(), xWindow, px, py, 1, 1, AllPlanes, ZPixmap);
-      if (image)
-      {
-         unsigned long value = XGetPixel(image, 0, 0);
-         colour = Rgb{int(value >> 16) & 0xFF, int(value >> 8) & 0xFF, int(value) & 0xFF};
-         XDestroyImage(image);
-      }
-      return colour;
-   }
+   Rgb pixel(int px, int py) { return readWindowPixel(LinuxWindow::getDisplay(), xWindow, px, py); }
 
    // Polls a pixel until it shows the colour (frames follow input at once,
    // but the engine runs under sanitizers on a loaded machine).
@@ -126,7 +107,7 @@ protected:
    {
       for (int i = 0; i < 400; i++)
       {
-         if (pixel(px, py).near(red, green, blue))
+         if (nearColour(pixel(px, py), {red, green, blue}, 3))
             return true;
          std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }

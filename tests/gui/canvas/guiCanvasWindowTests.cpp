@@ -4,6 +4,7 @@
 // pixels are read back from the X server.
 #include "testing/engineProcess.h"
 #include "testing/tempDirectory.h"
+#include "testing/windowPixel.h"
 #include "testing/xvfbDisplay.h"
 
 #include "platformLinux/x11.h"
@@ -26,15 +27,7 @@ namespace
                                   "$pref::Video::resolution = \"800 600 32\";\n"
                                   "function resetCanvas() {}\n";
 
-   struct Rgb
-   {
-      int r, g, b;
-   };
-
-   bool near(const Rgb &a, const Rgb &b, int tolerance = 8)
-   {
-      return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
-   }
+   bool near(const Rgb &a, const Rgb &b, int tolerance = 8) { return nearColour(a, b, tolerance); }
 
    using Engine = EngineProcess;
 }
@@ -69,18 +62,7 @@ protected:
       return Window(std::stoul(id));
    }
 
-   Rgb pixel(Window window, int x, int y)
-   {
-      Rgb rgb = {-1, -1, -1};
-      XImage *image = XGetImage(mDisplay, window, x, y, 1, 1, AllPlanes, ZPixmap);
-      if (image)
-      {
-         const unsigned long value = XGetPixel(image, 0, 0);
-         rgb = {int(value >> 16) & 0xFF, int(value >> 8) & 0xFF, int(value) & 0xFF};
-         XDestroyImage(image);
-      }
-      return rgb;
-   }
+   Rgb pixel(Window window, int x, int y) { return readWindowPixel(mDisplay, window, x, y); }
 
    /// Polls a pixel until it is near the colour; false after the time.
    bool waitForPixel(Window window, int x, int y, const Rgb &colour, int milliseconds = 10000)
