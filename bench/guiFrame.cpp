@@ -85,31 +85,23 @@ int main()
       const double canvasMs = millisecondsPerFrame([&] { canvas->renderFrame(false, false); }, Frames);
 
       const ColorI fill(60, 80, 140), hl(200, 210, 250), ll(10, 14, 30), border(120, 130, 170);
-      const double directMs = millisecondsPerFrame(
-         [&] {
-            dgl::SetClipRect(RectI(0, 0, 800, 600));
-            glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
-            for (int row = 0; row < Rows; row++)
-               for (int column = 0; column < Columns; column++)
-                  drawControlDirectly(column * Width, row * Height, fill, hl, ll, border);
-         },
-         Frames);
-      // The same, with the clip rectangle set to each control first, as the
-      // tree's drawing does: how much of the difference the clipping is.
-      const double clippedMs = millisecondsPerFrame(
-         [&] {
-            dgl::SetClipRect(RectI(0, 0, 800, 600));
-            glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
-            for (int row = 0; row < Rows; row++)
-               for (int column = 0; column < Columns; column++)
-               {
+      // The same frame drawn by hand: with the window's clip rectangle alone,
+      // then with the clip rectangle set to each control first, as the tree's
+      // drawing does (how much of the difference the clipping is).
+      auto directFrame = [&](bool clipEachControl) {
+         dgl::SetClipRect(RectI(0, 0, 800, 600));
+         glClearColor(0, 0, 0, 1);
+         glClear(GL_COLOR_BUFFER_BIT);
+         for (int row = 0; row < Rows; row++)
+            for (int column = 0; column < Columns; column++)
+            {
+               if (clipEachControl)
                   dgl::SetClipRect(RectI(column * Width, row * Height, Width, Height));
-                  drawControlDirectly(column * Width, row * Height, fill, hl, ll, border);
-               }
-         },
-         Frames);
+               drawControlDirectly(column * Width, row * Height, fill, hl, ll, border);
+            }
+      };
+      const double directMs = millisecondsPerFrame([&] { directFrame(false); }, Frames);
+      const double clippedMs = millisecondsPerFrame([&] { directFrame(true); }, Frames);
       printf("Frame of %d bordered controls: canvas %.3f ms, the same 2D drawing alone %.3f ms, ratio %.2f "
              "(the drawing with a clip rectangle per control: %.3f ms)\n",
              Rows * Columns, canvasMs, directMs, canvasMs / directMs, clippedMs);
