@@ -18,6 +18,7 @@ libfreetype-dev libfontconfig-dev fonts-dejavu-core
 libpng-dev libjpeg62-turbo-dev libgif-dev
 libogg-dev libvorbis-dev libtheora-dev libopenal-dev libopenal1
 libevdev-dev telnet
+xclip
 golang-1.19-src adwaita-icon-theme libjpeg-turbo-progs netpbm giflib-tools
 "
 

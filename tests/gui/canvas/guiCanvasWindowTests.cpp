@@ -214,3 +214,109 @@ TEST_F(CanvasWindowTest, TheFileBrowserOpensOnCtrlFAndShowsTheClickedRow)
    EXPECT_EQ(game.waitForExit(30), 0) << game.output();
    EXPECT_NE(game.output().find("File row shown: "), std::string::npos) << game.output();
 }
+
+namespace
+{
+   size_t countOf(const std::string &text, const std::string &needle)
+   {
+      size_t count = 0;
+      for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+         count++;
+      return count;
+   }
+
+   // Polls the engine's output until the text shows up the given number of times.
+   bool waitForOutput(const EngineProcess &engine, const std::string &needle, size_t count = 1)
+   {
+      for (int i = 0; i < 1000; i++)
+      {
+         if (countOf(engine.output(), needle) >= count)
+            return true;
+         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      return false;
+   }
+}
+
+TEST_F(CanvasWindowTest, TheConsoleKeyOpensTheConsoleWhereTypedLinesRunRecallCompleteCopyAndPaste)
+{
+   ASSERT_EQ(std::system((std::string("cp -r '") + CRELIX_GAME_DIRECTORY + "/.' game").c_str()), 0);
+   ASSERT_EQ(std::system("rm -rf game/fonts game/saved && find game -name '*.dso' -delete"), 0);
+   ASSERT_EQ(chdir("game"), 0);
+   Engine game({"main.cs", "-window"}, "game.txt");
+   Window window = findWindow(game);
+   ASSERT_NE(window, 0u);
+   const Rgb backdrop = {16, 24, 48};
+   ASSERT_TRUE(waitForPixel(window, 5, 300, backdrop)) << game.output();
+
+   // The key left of 1 opens the console: its log fills the top of the
+   // window (the log's fill is the scroll control's; right of its lines).
+   const Rgb logFill = {10, 12, 20};
+   pressKeys("grave");
+   ASSERT_TRUE(waitForPixel(window, 795, 268, logFill)) << game.output();
+
+   // A typed line runs on Return; Up recalls it and Return runs it again.
+   mXvfb.run("xdotool type --delay 20 'echo(\"typed \" @ 6 * 7);'");
+   pressKeys("Return");
+   EXPECT_TRUE(waitForOutput(game, "\ntyped 42")) << game.output();
+   pressKeys("Up Return");
+   EXPECT_TRUE(waitForOutput(game, "\ntyped 42", 2)) << game.output();
+
+   // "ech" and Tab complete backward from the last name ("echoInputState"),
+   // a second Tab steps to "echo".
+   mXvfb.run("xdotool type --delay 20 'ech'");
+   pressKeys("Tab Tab");
+   mXvfb.run("xdotool type --delay 20 '(\"completed\");'");
+   pressKeys("Return");
+   EXPECT_TRUE(waitForOutput(game, "\ncompleted")) << game.output();
+
+   // Page Up scrolls the log: the line at the bottom of the view changes.
+   auto logSignature = [&]() {
+      long sum = 0;
+      XImage *image = XGetImage(mDisplay, window, 0, 200, 400, 70, AllPlanes, ZPixmap);
+      if (!image)
+         return -1L;
+      for (int y = 0; y < 70; y++)
+         for (int x = 0; x < 400; x++)
+            sum += long((XGetPixel(image, x, y) >> 8) & 0xFF) * (x + 7 * y + 1);
+      XDestroyImage(image);
+      return sum;
+   };
+   const long bottom = logSignature();
+   pressKeys("Prior");
+   bool scrolled = false;
+   for (int i = 0; i < 200 && !scrolled; i++)
+   {
+      scrolled = logSignature() != bottom;
+      if (!scrolled)
+         std::this_thread::sleep_for(std::chrono::milliseconds(25));
+   }
+   EXPECT_TRUE(scrolled) << "Page Up moved the log";
+
+   // Shift+Home and Ctrl+C put the line on the desktop's clipboard.
+   mXvfb.run("xdotool type --delay 20 'copied line'");
+   pressKeys("shift+Home ctrl+c");
+   std::string clipped;
+   for (int i = 0; i < 100 && clipped != "copied line"; i++)
+   {
+      clipped = mXvfb.output("timeout 5 xclip -selection clipboard -o");
+      if (clipped != "copied line")
+         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+   }
+   EXPECT_EQ(clipped, "copied line");
+
+   // Text another program put there pastes with Ctrl+V.
+   pressKeys("ctrl+u");
+   ASSERT_EQ(std::system("printf '%s' 'echo(\"pas\" @ \"ted\");' > paste.txt"), 0);
+   ASSERT_EQ(mXvfb.run("timeout 20 xclip -selection clipboard -i -loops 1 paste.txt &"), 0);
+   std::this_thread::sleep_for(std::chrono::milliseconds(300));
+   pressKeys("ctrl+v Return");
+   EXPECT_TRUE(waitForOutput(game, "\npasted")) << game.output();
+
+   // The key again closes it: the start screen shows where the log was.
+   pressKeys("grave");
+   EXPECT_TRUE(waitForPixel(window, 5, 268, backdrop)) << game.output();
+   EXPECT_EQ(countOf(game.output(), "==>"), 4u) << "the console key is never typed into the line";
+   pressKeys("ctrl+q");
+   EXPECT_EQ(game.waitForExit(30), 0) << game.output();
+}
