@@ -6,6 +6,7 @@
 #include "math/mathRandom.h"
 #include "platform/platformNet.h"
 #include "platform/platformTime.h"
+#include "testing/frameLockstep.h"
 #include "testing/netTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -310,8 +311,15 @@ TEST_F(GameConnectionMovesTest, OverALossyLocalPairMovesArriveOnceInOrder)
 
 namespace
 {
-   /// One frame of either process: time, ticks, sends, datagrams, time-outs.
-   void frame(InterfaceRoutingGame &game, U32 ms = 2)
+   enum
+   {
+      ClientSide,
+      ServerSide,
+   };
+
+   /// One frame of either process: time, ticks, sends, datagrams, time-outs,
+   /// then a wait while the other process is behind.
+   void frame(InterfaceRoutingGame &game, FrameLockstep &lockstep, int side, U32 ms = 2)
    {
       Platform::advanceTime(ms);
       Sim::advanceTime(ms);
@@ -322,12 +330,13 @@ namespace
       game.processEvents();
       GNet->serviceTimeouts();
       usleep(300);
+      lockstep.step(side);
    }
 
    /// The server process: gives each client that joins a control object and
    /// 20% loss, runs until the client leaves, then reports what its object
    /// ran: "<moves> <missing>".
-   void serveMoves(U16 port, int reportPipe)
+   void serveMoves(U16 port, int reportPipe, FrameLockstep &lockstep)
    {
       Net::init();
       Net::openPort(port);
@@ -337,7 +346,7 @@ namespace
       bool joined = false, left = false;
       for (int i = 0; i < 30000 && !left; i++)
       {
-         frame(game);
+         frame(game, lockstep, ServerSide);
          GameConnection *client = Sim::gClientGroup->size() ? dynamic_cast<GameConnection *>(Sim::gClientGroup->at(0)) : nullptr;
          if (client && !joined)
          {
@@ -347,6 +356,7 @@ namespace
          }
          left = joined && !client;
       }
+      lockstep.finish(ServerSide);
       // The last move's number tells how many the client made.
       U32 made = controlled->moves.empty() ? 0 : controlled->moves.back().pyaw;
       char text[64];
@@ -366,11 +376,12 @@ TEST_F(GameConnectionMovesTest, TwoProcessesOverUdpWithAFifthLostRunEachMoveAtMo
    U16 clientPort = freeLoopbackPort(SOCK_DGRAM);
    int report[2];
    ASSERT_EQ(pipe(report), 0);
+   FrameLockstep lockstep;
    pid_t child = fork();
    if (child == 0)
    {
       close(report[0]);
-      serveMoves(serverPort, report[1]);
+      serveMoves(serverPort, report[1], lockstep);
    }
    close(report[1]);
    ASSERT_TRUE(Net::init());
@@ -385,7 +396,7 @@ TEST_F(GameConnectionMovesTest, TwoProcessesOverUdpWithAFifthLostRunEachMoveAtMo
    client->connect(serverAddress);
    // The server process may still be opening its port: resends cover that.
    for (int i = 0; i < 4000 && GameConnection::getServerConnection() != client; i++)
-      frame(game);
+      frame(game, lockstep, ClientSide);
    ASSERT_EQ(GameConnection::getServerConnection(), client);
    client->setSimulatedNetParams(0.2f, 0);
 
@@ -396,12 +407,13 @@ TEST_F(GameConnectionMovesTest, TwoProcessesOverUdpWithAFifthLostRunEachMoveAtMo
    {
       if (made < Moves && i % 16 == 0)
          client->pushMove(numberedMove(made++));
-      frame(game);
+      frame(game, lockstep, ClientSide);
    }
    EXPECT_EQ(made, Moves);
    EXPECT_TRUE(client->getMoves().empty());
    EXPECT_EQ(client->getFirstMoveId(), Moves);
    client->deleteObject();   // sends the disconnect packet
+   lockstep.finish(ClientSide);
 
    int status = 0;
    waitpid(child, &status, 0);

@@ -7,6 +7,7 @@
 #include "platform/platformNet.h"
 #include "platform/platformTime.h"
 #include "sim/netConnection.h"
+#include "testing/frameLockstep.h"
 #include "testing/netTestSupport.h"
 #include "testing/printCapture.h"
 
@@ -579,8 +580,15 @@ namespace
       static inline U32 bodies = 0, created = 0, removed = 0, disconnects = 0;
    };
 
-   /// One frame of either side: time, sends, datagrams, time-outs.
-   void frame(InterfaceRoutingGame &game)
+   enum
+   {
+      ClientSide,
+      ServerSide,
+   };
+
+   /// One frame of either side: time, sends, datagrams, time-outs, then a
+   /// wait while the other process is behind.
+   void frame(InterfaceRoutingGame &game, FrameLockstep &lockstep, int side)
    {
       Platform::advanceTime(2);
       Sim::advanceTime(2);
@@ -590,6 +598,7 @@ namespace
       game.processEvents();
       GNet->serviceTimeouts();
       usleep(500);
+      lockstep.step(side);
    }
 }
 
@@ -603,17 +612,21 @@ TEST_F(NetInterfaceTest, TwoProcessesConnectTalkDisconnectAndReconnect)
    U16 serverPort = strangerPort;
    int report[2];
    ASSERT_EQ(pipe(report), 0);
+   // Forked with no lookup thread running: one caught holding its lock at
+   // the fork would leave the child's network locked for good.
+   Net::shutdown();
+   FrameLockstep lockstep;
    pid_t server = fork();
    if (server == 0)
    {
       close(report[0]);
-      Net::shutdown();
       Net::init();
       Net::openPort(serverPort);
       InterfaceRoutingGame serverGame;
-      // Runs until the client's last disconnect, at most 20 seconds.
+      // Runs until the client's last disconnect, at most 8000 frames.
       for (int i = 0; i < 8000 && TwoProcessConnection::disconnects == 0; i++)
-         frame(serverGame);
+         frame(serverGame, lockstep, ServerSide);
+      lockstep.finish(ServerSide);
       char text[128];
       int length = snprintf(text, sizeof(text), "created %u removed %u disconnects %u bodies>=30 %d",
                             TwoProcessConnection::created, TwoProcessConnection::removed,
@@ -622,6 +635,8 @@ TEST_F(NetInterfaceTest, TwoProcessesConnectTalkDisconnectAndReconnect)
       _exit(written == length ? 0 : 1);
    }
    close(report[1]);
+   ASSERT_TRUE(Net::init());
+   ASSERT_TRUE(Net::openPort(enginePort));
 
    NetAddress serverAddress;
    Net::stringToAddress(("127.0.0.1:" + std::to_string(serverPort)).c_str(), &serverAddress);
@@ -631,10 +646,10 @@ TEST_F(NetInterfaceTest, TwoProcessesConnectTalkDisconnectAndReconnect)
       client->connect(serverAddress);
       // The server process may still be opening its port: resends cover that.
       for (int i = 0; i < 4000 && !client->established; i++)
-         frame(game);
+         frame(game, lockstep, ClientSide);
       EXPECT_TRUE(client->established);
       for (int i = 0; i < 10000 && client->delivered < 20; i++)
-         frame(game);
+         frame(game, lockstep, ClientSide);
       EXPECT_GE(client->delivered, 20u);
       return client;
    };
@@ -646,6 +661,7 @@ TEST_F(NetInterfaceTest, TwoProcessesConnectTalkDisconnectAndReconnect)
    TwoProcessConnection *second = connect();
    router->sendDisconnectPacket(second, "bye");
    second->deleteObject();
+   lockstep.finish(ClientSide);
 
    int status = 0;
    waitpid(server, &status, 0);
