@@ -1,0 +1,3 @@
+#include "lightingSystem/sceneLighting.h"
+
+bool SceneLighting::smLighting = false;
