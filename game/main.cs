@@ -2,8 +2,10 @@
 //
 // It grows into the game as the GUI and the world arrive; for now it reports
 // how the engine started, opens the game window with OpenGL, reports the
-// driver and shows the start screen on the canvas for a few seconds (until
-// the window is closed or "ctrl q"; "-window" keeps it open).
+// driver and shows the start screen on the canvas, then the world (a
+// turning view of coloured quads) for a few seconds (until the window is
+// closed or "ctrl q"; "-window" keeps the start screen open, "ctrl g"
+// switches to the world and back).
 echo("Crelix engine, demonstration game");
 echo("Platform: " @ $platform);
 echo("Command line: " @ $Game::argc @ " argument(s)");
@@ -200,8 +202,10 @@ exec("ui/fileBrowser.cs");
 exec("ui/mainMenuName.gui");
 exec("ui/console.gui");
 exec("ui/crelixWindow.gui");
+exec("ui/worldView.gui");
+MainMenuGui.add(new GuiControl(MainMenuWorldKey) { Visible = false; Accelerator = "ctrl g"; Command = "showWorld();"; });
 // Controls take actions only while active.
-%keys = "MainMenuDialogKey MainMenuQuitKey DemoDialogCloseKey DemoDialogQuitKey";
+%keys = "MainMenuDialogKey MainMenuQuitKey MainMenuWorldKey DemoDialogCloseKey DemoDialogQuitKey WorldBackKey WorldQuitKey";
 for (%i = 0; %i < getWordCount(%keys); %i++)
    getWord(%keys, %i).setActive(true);
 
@@ -223,6 +227,26 @@ function showStartScreen()
 // The ground's ambient light: a mover crossing a checker light map, shown
 // as a map on the start screen, left of its panel.
 exec("ambient.cs");
+
+// The world: coloured quads in the client's scene (each its own client
+// object), opaque ones and translucent ones in front of and behind them,
+// seen through the world screen's turning view.
+new SimGroup(DemoWorld)
+{
+   new DemoQuad() { position = "0 0 0"; size = "6 6"; color = "200 40 40 255"; };
+   new DemoQuad() { position = "0 -3 0"; size = "4 4"; color = "40 220 60 128"; };
+   new DemoQuad() { position = "0 3 1"; size = "8 3"; color = "60 90 230 150"; };
+   new DemoQuad() { position = "-6 0 0"; rotation = "0 0 1 90"; size = "5 7"; color = "230 200 40 255"; };
+   new DemoQuad() { position = "6 0 -1"; rotation = "0 0 1 45"; size = "4 4"; color = "200 80 220 110"; };
+   new DemoQuad() { position = "0 -8 2"; size = "3 2"; color = "240 240 240 90"; };
+};
+echo("World: " @ DemoWorld.getCount() @ " quads; ctrl g shows them.");
+
+function showWorld()
+{
+   Canvas.setContent(WorldViewGui);
+   echo("World shown: the camera circles the quads; ctrl g returns to the start screen.");
+}
 
 if (!createCanvas("Crelix Demo"))
 {
@@ -246,6 +270,7 @@ else
    else
    {
       echo("Game window open: close it, press ctrl q, or wait " @ $runTime / 1000 @ " seconds.");
+      schedule($runTime / 2, 0, showWorld);
       schedule($runTime, 0, quit);
    }
 }

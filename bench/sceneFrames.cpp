@@ -1,0 +1,102 @@
+// Frames per second of the pixel scene: the demonstration view drawing 60
+// quads (half of them translucent, sorted far to near) of the client scene
+// graph into the 800 x 600 window under Xvfb with Mesa's software renderer,
+// each frame cleared, rendered through the 3D view and swapped.
+//
+//    build-rel/bench/bench_sceneFrames
+#include "benchWindow.h"
+#include "console/console.h"
+#include "console/simBase.h"
+#include "core/resManager.h"
+#include "core/stringTable.h"
+#include "dgl/dgl.h"
+#include "dgl/textureManager.h"
+#include "game/main/demoQuad.h"
+#include "game/main/demoView.h"
+#include "math/mathRandom.h"
+#include "platform/platformGL.h"
+#include "platform/platformProcess.h"
+#include "platform/platformVideo.h"
+#include "sceneGraph/sceneGraph.h"
+#include "sceneGraph/sceneRoot.h"
+#include "sim/container.h"
+#include "testing/xvfbDisplay.h"
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+int main()
+{
+   XvfbDisplay xvfb;
+   if (!xvfb.start())
+   {
+      printf("Xvfb did not start\n");
+      return 1;
+   }
+   StringTable::createGlobal();
+   Con::init();
+   Platform::init();
+   ResourceManager::createGlobal();
+   TextureManager::create();
+   Sim::init();
+   if (!openBenchWindow("Scene frames"))
+      return 1;
+
+   gClientSceneGraph = new SceneGraph(true);
+   gClientSceneRoot = new SceneRoot;
+   gClientSceneGraph->insertObject(gClientSceneRoot);
+   MRandomLCG random(99);
+   std::vector<std::unique_ptr<DemoQuad>> quads;
+   for (U32 i = 0; i < 60; i++)
+   {
+      DemoQuad *quad = new DemoQuad;
+      MatrixF transform;
+      transform.setPosition(Point3F(random.nextFloat() * 16 - 8, random.nextFloat() * 16 - 8, random.nextFloat() * 4 - 2));
+      quad->setTransform(transform);
+      quad->setQuad(Point2F(1 + random.nextFloat() * 3, 1 + random.nextFloat() * 3),
+                    ColorI(U8(random.nextInt() & 0xFF), U8(random.nextInt() & 0xFF), U8(random.nextInt() & 0xFF),
+                           i % 2 ? 128 : 255));
+      gClientContainer.addObject(quad);
+      gClientSceneGraph->insertObject(quad);
+      quads.emplace_back(quad);
+   }
+
+   DemoView view;
+   view.setExtent(Point2I(800, 600));
+   const int Frames = 300;
+   const U32 drawnBefore = DemoQuad::smRenderCount;
+   auto start = std::chrono::steady_clock::now();
+   for (int i = 0; i < Frames; i++)
+   {
+      dgl::SetClipRect(RectI(0, 0, 800, 600));
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      view.render(Point2I(0, 0), RectI(0, 0, 800, 600));
+      Video::swapBuffers();
+      Platform::pumpMessages();
+   }
+   glFinish();
+   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+   printf("pixel scene (60 quads, half translucent) through the 3D view, 800 x 600: %.0f frames per second "
+          "(%d frames, %.1f quads drawn per frame)\n",
+          Frames / seconds, Frames, double(DemoQuad::smRenderCount - drawnBefore) / Frames);
+
+   for (auto &quad : quads)
+   {
+      gClientSceneGraph->removeObject(quad.get());
+      gClientContainer.removeObject(quad.get());
+   }
+   quads.clear();
+   gClientSceneGraph->removeObject(gClientSceneRoot);
+   delete gClientSceneRoot;
+   delete gClientSceneGraph;
+   gClientSceneGraph = nullptr;
+   Sim::shutdown();
+   TextureManager::preDestroy();
+   Platform::shutdown();
+   TextureManager::destroy();
+   ResourceManager::destroyGlobal();
+   Con::shutdown();
+   return 0;
+}

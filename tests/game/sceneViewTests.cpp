@@ -1,0 +1,174 @@
+// The world drawn through a 3D view in the engine's window: quads of the
+// demonstration game placed in the client scene graph, seen by a view with
+// a fixed camera at the origin looking along +y, read back from the window.
+// Opaque images draw first, translucent ones far to near; what lies beyond
+// the visible distance or outside the view is never asked to draw.
+#include "gui/guiRenderTestSupport.h"
+
+#include "game/main/demoQuad.h"
+#include "game/main/demoView.h"
+#include "gui/core/guiTSControl.h"
+#include "sceneGraph/sceneGraph.h"
+#include "sceneGraph/sceneRoot.h"
+#include "math/mathRoutineTable.h"
+#include "sim/container.h"
+
+#include <cmath>
+
+namespace
+{
+   class ForwardView : public GuiTSCtrl
+   {
+   public:
+      bool queryCamera(CameraView &camera) override
+      {
+         camera = CameraView();
+         camera.nearPlane = 0.1f;
+         camera.fov = F32(M_PI / 2);
+         return true;
+      }
+      void renderScene(const RectI &) override { gClientSceneGraph->renderScene(); }
+   };
+}
+
+class SceneViewTest : public GuiRenderTest
+{
+protected:
+   void SetUp() override
+   {
+      GuiRenderTest::SetUp();
+      gClientSceneGraph = new SceneGraph(true);
+      gClientSceneRoot = new SceneRoot;
+      gClientSceneGraph->insertObject(gClientSceneRoot);
+      eval("new GuiControlProfile(GuiDefaultProfile) { fontType = \"DejaVu Sans\"; fontSize = 14; };");
+      mView = new ForwardView;
+      mView->setExtent(Point2I(mWidth, mHeight));
+      ASSERT_TRUE(mView->registerObject());
+   }
+
+   void TearDown() override
+   {
+      Sim::shutdown();   // the quads leave the scene
+      gClientSceneGraph->removeObject(gClientSceneRoot);
+      delete gClientSceneRoot;
+      delete gClientSceneGraph;
+      gClientSceneRoot = nullptr;
+      gClientSceneGraph = nullptr;
+      GuiRenderTest::TearDown();
+   }
+
+   // A quad of size w x h centred at the point, facing the camera.
+   static DemoQuad *quad(const Point3F &centre, const ColorI &colour, F32 size = 10.0f)
+   {
+      DemoQuad *object = new DemoQuad;
+      MatrixF transform;
+      transform.setPosition(centre);
+      object->setTransform(transform);
+      object->setQuad(Point2F(size, size), colour);
+      EXPECT_TRUE(object->registerObject());
+      Sim::getRootGroup()->addObject(object);
+      return object;
+   }
+
+   void render(const RectI &update) { frame([&] { mView->render(Point2I(0, 0), update); }); }
+   void renderAll() { render(RectI(0, 0, mWidth, mHeight)); }
+
+   static void expectNear(U32 pixel, U32 red, U32 green, U32 blue, const char *what)
+   {
+      const S32 r = S32(pixel >> 16), g = S32((pixel >> 8) & 0xFF), b = S32(pixel & 0xFF);
+      EXPECT_LE(std::abs(r - S32(red)), 2) << what << ": red " << r;
+      EXPECT_LE(std::abs(g - S32(green)), 2) << what << ": green " << g;
+      EXPECT_LE(std::abs(b - S32(blue)), 2) << what << ": blue " << b;
+   }
+
+   ForwardView *mView = nullptr;
+};
+
+TEST_F(SceneViewTest, TranslucentGreenOverOpaqueRedBlends)
+{
+   // The translucent quad is handed in first and lies nearer: opaque images
+   // still draw before it.
+   quad(Point3F(0, 10, 0), ColorI(0, 255, 0, 128));
+   quad(Point3F(0, 20, 0), ColorI(255, 0, 0, 255));
+   renderAll();
+   expectNear(at(400, 300), 127, 127, 0, "centre");
+   EXPECT_EQ(at(5, 5), 0u);
+}
+
+TEST_F(SceneViewTest, TranslucentQuadsDrawFarToNear)
+{
+   struct Case
+   {
+      bool nearFirst;
+   } cases[] = {{true}, {false}};
+   for (const Case &c : cases)
+   {
+      DemoQuad *nearBlue = nullptr, *farGreen = nullptr;
+      if (c.nearFirst)
+         nearBlue = quad(Point3F(0, 10, 0), ColorI(0, 0, 255, 128));
+      farGreen = quad(Point3F(0, 20, 0), ColorI(0, 255, 0, 128));
+      if (!c.nearFirst)
+         nearBlue = quad(Point3F(0, 10, 0), ColorI(0, 0, 255, 128));
+      renderAll();
+      // Green first, then blue over it; the other order gives (0, 128, 64).
+      expectNear(at(400, 300), 0, 64, 128, c.nearFirst ? "near handed in first" : "far handed in first");
+      nearBlue->deleteObject();
+      farGreen->deleteObject();
+   }
+}
+
+TEST_F(SceneViewTest, WhatLiesOutOfSightIsNeverAskedToDraw)
+{
+   quad(Point3F(0, 600, 0), ColorI(255, 0, 0, 255), 400.0f);    // beyond the visible distance
+   quad(Point3F(0, -20, 0), ColorI(0, 255, 0, 255), 400.0f);    // behind the camera
+   quad(Point3F(200, 20, 0), ColorI(0, 0, 255, 255), 10.0f);    // off to the side
+   const U32 drawn = DemoQuad::smRenderCount;
+   renderAll();
+   EXPECT_EQ(DemoQuad::smRenderCount, drawn);
+   for (const Point2I &p : {Point2I(400, 300), Point2I(5, 5), Point2I(795, 595), Point2I(700, 300)})
+      EXPECT_EQ(at(p.x, p.y), 0u) << p.x << " " << p.y;
+
+   quad(Point3F(0, 20, 0), ColorI(255, 255, 255, 255));
+   renderAll();
+   EXPECT_EQ(DemoQuad::smRenderCount, drawn + 1);
+   EXPECT_EQ(at(400, 300), 0xFFFFFFu);
+}
+
+TEST_F(SceneViewTest, RedrawingTheRightHalfGivesTheSamePixelsThere)
+{
+   quad(Point3F(3, 20, 2), ColorI(255, 0, 0, 255), 16.0f);
+   quad(Point3F(-2, 10, -1), ColorI(0, 255, 0, 128), 8.0f);
+   quad(Point3F(6, 15, 0), ColorI(0, 0, 255, 160), 6.0f);
+   renderAll();
+   std::vector<U32> whole;
+   for (S32 y = 0; y < mHeight; y += 7)
+      for (S32 x = 400; x < mWidth; x += 7)
+         whole.push_back(at(x, y));
+   render(RectI(400, 0, 400, 600));
+   size_t i = 0, differing = 0;
+   for (S32 y = 0; y < mHeight; y += 7)
+      for (S32 x = 400; x < mWidth; x += 7)
+         differing += at(x, y) != whole[i++];
+   EXPECT_EQ(differing, 0u);
+   EXPECT_NE(at(460, 200), 0u);   // the red quad reaches the right half
+   EXPECT_EQ(at(399, 300), 0u);   // the left half stayed clear this time
+}
+
+TEST_F(SceneViewTest, TheDemonstrationViewCirclesItsCentre)
+{
+   eval("new DemoView(OrbitView) { Extent = \"800 600\"; orbitCenter = \"0 0 0\"; orbitRadius = 20;"
+        " orbitHeight = 0; orbitSpeed = 0; orbitAngle = 90; };");
+   DemoView *view = find<DemoView>("OrbitView");
+   ASSERT_NE(view, nullptr);
+   // At 90 degrees the camera stands at +x and looks along -x.
+   const CameraView camera = view->cameraAt(90.0f);
+   EXPECT_NEAR(camera.cameraMatrix.getPosition().x, 20.0f, 1e-4f);
+   EXPECT_NEAR(camera.cameraMatrix.getColumn(1).x, -1.0f, 1e-4f);
+   quad(Point3F(0, 0, 0), ColorI(255, 255, 0, 255), 6.0f)->setTransform([] {
+      MatrixF turned;   // a quarter turn so it faces +x
+      mathEulerToMatrix(Point3F(0, 0, F32(M_PI / 2)), turned);
+      return turned;
+   }());
+   frame([&] { view->render(Point2I(0, 0), RectI(0, 0, mWidth, mHeight)); });
+   EXPECT_EQ(at(400, 300), 0xFFFF00u);
+}
