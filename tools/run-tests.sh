@@ -13,7 +13,9 @@ cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build "$root/build-test" -j "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export LSAN_OPTIONS="suppressions=$root/tools/lsan-suppressions.txt"
+# TLS is not scanned, as in tests/CMakeLists.txt (Mesa threads and their
+# unloaded driver).
+export LSAN_OPTIONS="suppressions=$root/tools/lsan-suppressions.txt:use_tls=0"
 # The window and GL tests drive a private X server and Mesa's software
 # renderer in real time; on a loaded machine one may miss its moment, so a
 # failed test runs once more, and fails the run only if it fails again.
