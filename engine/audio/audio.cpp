@@ -21,6 +21,7 @@ namespace
    }
 
    AudioHandle lastHandle = 0;
+   U32 updates = 0;
 
    Source *findSource(AudioHandle handle)
    {
@@ -63,6 +64,17 @@ void alxStopSource(AudioHandle handle)
          return;
       }
 }
+
+void alxSetListenerTransform(const MatrixF &)
+{
+}
+
+void alxUpdate()
+{
+   updates++;
+}
+
+U32 AudioStandIn::updateCount() { return updates; }
 
 const Vector<const AudioProfile *> &AudioStandIn::playedProfiles() { return played(); }
 

@@ -21,8 +21,16 @@ AudioHandle alxPlaySource(AudioHandle handle);
 /// Stops a source and forgets it.
 void alxStopSource(AudioHandle handle);
 
+/// The listener's place and orientation from a camera transform.
+void alxSetListenerTransform(const MatrixF &transform);
+/// The periodic update (gains, finished sources); callers run it at most
+/// every 125 ms.
+void alxUpdate();
+
 namespace AudioStandIn
 {
+   /// How often alxUpdate ran so far.
+   U32 updateCount();
    /// The profiles of the sources started so far, oldest first.
    const Vector<const AudioProfile *> &playedProfiles();
    void clearPlayed();

@@ -18,6 +18,14 @@
 //   stops ticking (isBacklogged) while 30 or more moves wait unacknowledged
 //   and all of them have run locally.
 //
+// Connect request (after NetConnection's class group and check):
+//   text     game string "Crelix Game Engine Demo" (at most 255 characters)
+//   U32      the client's protocol version (12)
+//   U32      the lowest version it accepts (12)
+//   text     join password (empty when none)
+//   U32      argument count (at most 16), then each argument as a text
+// Connect accept: U32 protocol version (12).
+//
 // Control-state section of a packet (before the event stream):
 //   from the client:  moves (writeMoves, below)
 //   from the server:  32 bits  moveAckId - size of moveList (oldest move not
@@ -64,8 +72,21 @@ public:
    void onConnectionTimedOut() override;
    void onDisconnect(const char *reason) override;
    void onConnectionError(const char *error) override;
+   void onConnectTimedOut() override;
+   void onConnectionRejected(const char *reason) override;
+   void onConnectAcceptFailed(const char *error) override;
+   void writeConnectRequest(BitStream &stream) override;
+   bool readConnectRequest(BitStream &stream, const char **errorString) override;
+   void writeConnectAccept(BitStream &stream) override;
+   bool readConnectAccept(BitStream &stream, const char **errorString) override;
    void readPacketBody(BitStream &stream) override;
    void writePacketBody(BitStream &stream, PacketNote *note) override;
+   PacketNote *newPacketNote() override;
+   void onPacketDelivered(PacketNote *note) override;
+   void onPacketLost(PacketNote *note) override;
+
+   /// The game's registered variables ("Pref::Net::LagThreshold", "specialFog").
+   static void consoleInit();
 
    /// The client's connection to its server, when it is a game connection.
    static GameConnection *getServerConnection();
@@ -73,6 +94,39 @@ public:
    // The control object.
    void setControlObject(GameBase *object);
    GameBase *getControlObject() const { return mControlObject; }
+   void setCameraObject(GameBase *object);
+   /// The camera object when there is no control object, or when one is set
+   /// and the view is not first person; otherwise the control object.
+   GameBase *getCameraObject() const;
+
+   // The client's view.
+   /// The view for a frame of dt seconds (0: look without moving the
+   /// blend or the chase ring); false without a camera object.
+   bool getControlCameraTransform(F32 dt, MatrixF *transform);
+   bool getControlCameraVelocity(Point3F *velocity);
+   bool getControlCameraFov(F32 *fov);
+   bool setControlCameraFov(F32 fov);
+   bool isValidControlCameraFov(F32 fov);
+   bool isFirstPerson() const { return mCameraPos == 0; }
+   void setFirstPerson(bool firstPerson);
+   /// The chase camera's delay in frames; false when unchanged or 0.
+   static bool setChaseQueueSize(S32 size);
+   F32 getDamageFlash() const { return mDamageFlash; }
+   F32 getWhiteOut() const { return mWhiteOut; }
+
+   /// The level of the fade to (fadeToBlack) or from black, 0..1.
+   F32 getBlackOut();
+   void setBlackOut(bool fadeToBlack, S32 ms);
+   /// Client, once a frame: "setLagIcon" as lag crosses the threshold.
+   void updateLagIcon();
+   bool isLagIconShown() const { return mLagIconShown; }
+   /// The sent form of a field of view: its integer part within 1..179.
+   static U32 fovToSend(F32 fov);
+   bool isCameraFovDirty() const { return mCameraFovDirty; }
+
+   void setMissionCRC(S32 crc) { mMissionCRC = crc; }
+   S32 getMissionCRC() const { return mMissionCRC; }
+   bool isAIControlled() const { return mAIControlled; }
 
    // The move queue.
    /// Client: builds the next move from the move manager; false while more
@@ -103,11 +157,75 @@ public:
    U32 getRunMoveId() const { return mRunMoveId; }
    U32 getMoveCredit() const { return mMoveCredit; }
 
+   // The connect request.
+   /// Keeps at most MaxConnectArgs of the argc texts.
+   void setConnectArgs(U32 argc, const char **argv);
+   U32 getConnectArgc() const { return mConnectArgc; }
+   const char *getConnectArg(U32 index) const { return index < mConnectArgc ? mConnectArgv[index] : ""; }
+   /// Sent with the next connect request, then forgotten.
+   void setJoinPassword(const char *password);
+   bool hasJoinPassword() const { return mJoinPassword != nullptr; }
+   U32 getProtocolVersion() const { return mProtocolVersion; }
+
    void setDisconnectReason(const char *reason);
    const char *getDisconnectReason() const { return mDisconnectReason; }
 
+   enum
+   {
+      CurrentProtocolVersion = 12,
+      MinRequiredProtocolVersion = 12,
+      MaxConnectArgs = 16,
+      MaxConnectText = 255,
+   };
+   static const char *const GameString;
+
+   /// Packet notes keep the field of view sent in the packet (-1: none).
+   struct GamePacketNote : PacketNote
+   {
+      S32 sentFov = 0;
+   };
+
+protected:
+   bool mAIControlled;
+
 private:
    void removeFrontMoves(U32 count);
+   void writeControlState(BitStream &stream, GamePacketNote *note);
+   /// The index of object's ghost when the client surely holds it, else -1.
+   S32 clientGhostIndex(NetObject *object);
+   /// False (and the packet error set) when the section is bad.
+   bool readControlState(BitStream &stream);
+   /// The client's checksum of its control object at the last tick.
+   U32 computeControlChecksum();
+   /// The last object of the camera object's control chain.
+   GameBase *getFovObject() const;
+
+   SimObjectRef<GameBase> mCameraObject;
+   bool mFirstPerson;
+   bool mFirstPersonDirty;
+   F32 mCameraFov;
+   bool mCameraFovDirty;
+   F32 mCameraPos;
+   F32 mCameraSpeed;
+   F32 mDamageFlash;
+   F32 mWhiteOut;
+   U32 mClientControlChecksum;
+   S32 mMissionCRC;
+   U32 mLastDeliveredTime;
+   bool mLagIconShown;
+   bool mFadeToBlack;
+   U32 mBlackOutStart;
+   S32 mBlackOutDuration;
+   F32 mBlackOutAmount;
+   void clearConnectArgs();
+   /// The connect arguments as script call arguments after (name, object).
+   const char *callWithConnectArgs(const char *method, const char *first);
+
+   U32 mConnectArgc;
+   char *mConnectArgv[MaxConnectArgs];
+   char *mJoinPassword;
+   U32 mProtocolVersion;
+   char mConnectError[256];
 
    Vector<Move> mMoveList;
    U32 mFirstMoveId;

@@ -3,8 +3,12 @@
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "console/simManager.h"
+#include "audio/audio.h"
 #include "core/iTickable.h"
+#include "game/gameCamera.h"
 #include "game/gameConnection.h"
+#include "math/mathMatrix.h"
+#include "platform/platformTime.h"
 #include "platform/profiler.h"
 
 ProcessList serverProcessList(true);
@@ -12,6 +16,16 @@ ProcessList clientProcessList(false);
 
 namespace
 {
+   const U32 AudioUpdatePeriod = 124;
+   U32 lastAudioUpdate = 0;
+
+   F32 movementSpeed = 1.0f;
+   bool disableEXTPalettedTexture = false, disableEXTCompiledVertexArray = false, disableARBMultitexture = false;
+   bool disableEXTTexEnvCombine = false, disableARBTextureCompression = false, noEnvColor = false;
+   F32 gammaCorrection = 0.5f;
+   bool noDrawArraysAlpha = false, disableEXTFogCoord = false;
+   F32 autoDetail = 1.0f, visibleDistanceMod = 1.0f;
+
    F32 showForwardAction = 0, showBackwardAction = 0, showUpAction = 0, showDownAction = 0;
    F32 showLeftAction = 0, showRightAction = 0, showMovementSpeed = 1, showPitch = 0, showYaw = 0;
 
@@ -214,10 +228,37 @@ bool serverProcess(U32 timeDelta)
    return serverProcessList.advanceServerTime(timeDelta);
 }
 
+bool getControlCameraState(MatrixF *transform, Point3F *velocity)
+{
+   GameConnection *connection = GameConnection::getServerConnection();
+   if (!connection || !connection->getControlCameraTransform(0, transform))
+      return false;
+   GameBase *control = connection->getControlObject();
+   *velocity = control ? control->getVelocity() : Point3F(0, 0, 0);
+   return true;
+}
+
+bool gameAudioUpdateDue(U32 now)
+{
+   // The tick counter wraps; the difference does not mind.
+   if (now - lastAudioUpdate <= AudioUpdatePeriod)
+      return false;
+   lastAudioUpdate = now;
+   return true;
+}
+
 bool clientProcess(U32 timeDelta)
 {
-   bool ticked = clientProcessList.advanceClientTime(timeDelta);
    ITickable::advanceAll(timeDelta);
+   bool ticked = clientProcessList.advanceClientTime(timeDelta);
+   MatrixF camera;
+   Point3F velocity;
+   if (getControlCameraState(&camera, &velocity))
+      alxSetListenerTransform(camera);
+   if (GameConnection *connection = GameConnection::getServerConnection())
+      connection->updateLagIcon();
+   if (gameAudioUpdateDue(Platform::getRealMilliseconds()))
+      alxUpdate();
    return ticked;
 }
 
@@ -233,6 +274,20 @@ U32 getClientProcessTime()
 
 void registerGameVariables()
 {
+   Con::bindVariable("movementSpeed", TypeF32, &movementSpeed);
+   Con::bindVariable("$pref::OpenGL::disableEXTPalettedTexture", TypeBool, &disableEXTPalettedTexture);
+   Con::bindVariable("$pref::OpenGL::disableEXTCompiledVertexArray", TypeBool, &disableEXTCompiledVertexArray);
+   Con::bindVariable("$pref::OpenGL::disableARBMultitexture", TypeBool, &disableARBMultitexture);
+   Con::bindVariable("$pref::OpenGL::disableEXTTexEnvCombine", TypeBool, &disableEXTTexEnvCombine);
+   Con::bindVariable("$pref::OpenGL::disableARBTextureCompression", TypeBool, &disableARBTextureCompression);
+   Con::bindVariable("$pref::OpenGL::noEnvColor", TypeBool, &noEnvColor);
+   Con::bindVariable("$pref::OpenGL::gammaCorrection", TypeF32, &gammaCorrection);
+   Con::bindVariable("$pref::OpenGL::noDrawArraysAlpha", TypeBool, &noDrawArraysAlpha);
+   Con::bindVariable("$pref::OpenGL::disableEXTFogCoord", TypeBool, &disableEXTFogCoord);
+   Con::bindVariable("$pref::TS::autoDetail", TypeF32, &autoDetail);
+   Con::bindVariable("$pref::visibleDistanceMod", TypeF32, &visibleDistanceMod);
+   Con::bindVariable("cameraFov", TypeF32, &gameCameraFov().shownFov);
+   GameConnection::consoleInit();
 }
 
 void initShapeViewer()

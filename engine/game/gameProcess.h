@@ -17,6 +17,9 @@
 #include "game/gameBase.h"
 #include "platform/types.h"
 
+class MatrixF;
+struct Point3F;
+
 class ProcessList
 {
 public:
@@ -77,6 +80,13 @@ bool serverProcess(U32 timeDelta);
 /// Advances the client's process list (and tickables); true when at least
 /// one tick ran.
 bool clientProcess(U32 timeDelta);
+
+/// The client's control camera (looked at without moving it) and its
+/// control object's velocity; false without a connection to a server.
+bool getControlCameraState(MatrixF *transform, Point3F *velocity);
+/// True (and the time kept) when more than 124 ms of the tick counter have
+/// passed since the audio was last updated.
+bool gameAudioUpdateDue(U32 nowMs);
 
 /// The game time handed to each process list so far.
 U32 getServerProcessTime();

@@ -1,0 +1,21 @@
+// The game's script functions that are not a class's: screenshots, player-
+// name cleanup, control-object altitude and speed, box searches of the
+// server container and the version of the build.
+//
+// Invariants a caller must know:
+// - A screenshot reads the window's front buffer; it needs a canvas with a
+//   current GL context.
+// - The container search keeps references, not pointers: an object deleted
+//   between containerFindFirst and containerFindNext is skipped.
+#pragma once
+#include "platform/types.h"
+
+class GBitmap;
+
+/// The cleaned player name of text into out (at least 17 bytes).
+void strToPlayerName(const char *text, char *out);
+/// The front buffer as a top-down RGB bitmap of width x height.
+void readFrontBuffer(GBitmap *bitmap, U32 width, U32 height);
+/// Writes the front buffer as JPEG (format exactly "JPEG") or PNG; false
+/// and "Failed to open file '%s'." when the file cannot be opened.
+bool writeScreenShot(const char *fileName, const char *format);

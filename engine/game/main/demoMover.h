@@ -1,0 +1,56 @@
+// DemoMover: the demonstration game's driven object, a shape-based object
+// that a client's moves steer over the ground plane (forward and strafe at
+// a fixed speed, turning by the move's yaw). It stands in for the players
+// and vehicles until those exist, and shows the game connection's
+// prediction: the client runs its moves on its own copy at once, the server
+// checks them and sends the full state only when the client's copy went
+// wrong.
+//
+// Control state (writePacketData/readPacketData), the same on both sides:
+//   F32 x 4   position x, y, z, then yaw (radians, in [0, 2 pi))
+// Ghost update, after GameBase's:
+//   1 bit     state follows (not to the controlling client, whose copy
+//             takes its state from the control state); then the same four
+//             F32 as above
+#pragma once
+#include "game/shapeBase.h"
+
+class DemoMover : public ShapeBase
+{
+   DeclareConsoleClass(DemoMover, ShapeBase);
+
+public:
+   enum
+   {
+      StateMask = 0x20,
+   };
+   /// Units a second at full forward or strafe.
+   static constexpr F32 Speed = 10.0f;
+
+   DemoMover();
+   static void declareFields();
+
+   bool onAdd() override;
+   void processTick(const Move *move) override;
+   void interpolateTick(F32 delta) override;
+   void writePacketData(GameConnection *connection, BitStream *stream) override;
+   /// Refuses ("Invalid packet.") a state that is not finite numbers.
+   void readPacketData(GameConnection *connection, BitStream *stream) override;
+   U32 packUpdate(NetConnection *connection, U32 mask, BitStream *stream) override;
+   void unpackUpdate(NetConnection *connection, BitStream *stream) override;
+   Point3F getVelocity() const override { return mVelocity; }
+
+   F32 getYaw() const { return mYaw; }
+   /// Places the mover (and its interpolation start) at once.
+   void setState(const Point3F &position, F32 yaw);
+
+private:
+   /// Reads the four floats; false when missing or not finite.
+   static bool readState(BitStream *stream, Point3F *position, F32 *yaw);
+   void updateTransform(const Point3F &position, F32 yaw, bool render);
+
+   F32 mYaw;
+   Point3F mVelocity;
+   Point3F mLastPosition;
+   F32 mLastYaw;
+};

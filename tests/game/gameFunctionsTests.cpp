@@ -1,0 +1,153 @@
+#include "game/gameFunctions.h"
+#include "console/simTestFixture.h"
+#include "core/scratchArena.h"
+#include "game/gameCamera.h"
+#include "game/gameProcess.h"
+#include "testing/printCapture.h"
+#include "testing/tempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace
+{
+   class GameFunctionsTest : public SimTest
+   {
+   protected:
+      void SetUp() override
+      {
+         SimTest::SetUp();
+         if (!ScratchArena::isInitialized())
+            ScratchArena::init();
+         gameCameraFov() = GameCameraFov();
+      }
+   };
+
+   std::string playerName(const char *text)
+   {
+      char out[17];
+      strToPlayerName(text, out);
+      return out;
+   }
+}
+
+TEST_F(GameFunctionsTest, ZoomSpeedAndFovAreClamped)
+{
+   struct Case
+   {
+      const char *function;
+      const char *argument;
+      F32 GameCameraFov::*field;
+      F32 expected;
+   };
+   call({"setZoomSpeed", "-5"});
+   EXPECT_EQ(gameCameraFov().zoomSpeed, 0);
+   call({"setZoomSpeed", "5000"});
+   EXPECT_EQ(gameCameraFov().zoomSpeed, 2000);
+   const Case cases[] = {
+      {"setFov", "0", &GameCameraFov::targetFov, 1},
+      {"setFov", "200", &GameCameraFov::targetFov, 179},
+      {"setFov", "75", &GameCameraFov::targetFov, 75},
+   };
+   for (const Case &c : cases)
+   {
+      call({c.function, c.argument});
+      EXPECT_EQ(gameCameraFov().*c.field, c.expected) << c.function << " " << c.argument;
+   }
+}
+
+TEST_F(GameFunctionsTest, TheDefaultFovWaitsForARunningZoom)
+{
+   call({"setFov", "60"});   // current 90, target 60: zooming
+   call({"setDefaultFov", "100"});
+   EXPECT_EQ(gameCameraFov().defaultFov, 100.0f);
+   EXPECT_EQ(gameCameraFov().targetFov, 60.0f);
+   updateCameraFov(70);      // no zoom running
+   call({"setDefaultFov", "110"});
+   EXPECT_EQ(gameCameraFov().targetFov, 110.0f);
+}
+
+TEST_F(GameFunctionsTest, TheZoomMovesAtItsSpeedAndStopsAtTheTarget)
+{
+   setZoomSpeed(500);   // 90 degrees in 500 ms
+   gameUpdateCameraFov(1000.0f);
+   setTargetFov(45);
+   gameUpdateCameraFov(1125.0f);   // a quarter of 90 degrees
+   EXPECT_FLOAT_EQ(gameCameraFov().currentFov, 67.5f);
+   EXPECT_FLOAT_EQ(gameCameraFov().shownFov, 67.5f);
+   gameUpdateCameraFov(2000.0f);
+   EXPECT_EQ(gameCameraFov().currentFov, 45.0f);
+   setZoomSpeed(0);
+   setTargetFov(120);
+   gameUpdateCameraFov(2001.0f);
+   EXPECT_EQ(gameCameraFov().currentFov, 120.0f);
+}
+
+TEST_F(GameFunctionsTest, PlayerNamesAreCleaned)
+{
+   EXPECT_EQ(playerName("  Bob__the  Builder."), "Bob_the Builder");
+   EXPECT_EQ(playerName("__"), "");
+   EXPECT_EQ(playerName("abcdefghijklmnopqrst"), "abcdefghijklmnop");
+   EXPECT_EQ(playerName("a,b'c`d\te"), "abcde");
+   EXPECT_EQ(playerName("\xe9t\xe9"), "\xe9t\xe9");
+   EXPECT_EQ(call({"strToPlayerName", "  Bob__the  Builder."}), "Bob_the Builder");
+}
+
+TEST_F(GameFunctionsTest, VersionInformation)
+{
+   EXPECT_EQ(call({"getVersionString"}), "Crelix Demo 1.5.1 (CRX 1.5.1)");
+   EXPECT_EQ(call({"getVersionNumber"}), "1510");
+   EXPECT_EQ(call({"getBuildString"}), "Release");
+   EXPECT_EQ(call({"getCompileTimeString"}), "Sep 12 2007 at 07:37:40");
+   EXPECT_EQ(call({"isDebugBuild"}), "0");
+}
+
+TEST_F(GameFunctionsTest, AScreenShotThatCannotBeOpenedSaysSo)
+{
+   TempDirectory directory;
+   PrintCapture capture;
+   std::string missing = directory.path + "/no/such/folder/shot.png";
+   call({"screenShot", missing.c_str(), "PNG"});
+   EXPECT_TRUE(capture.has("Failed to open file '" + missing + "'."));
+}
+
+TEST_F(GameFunctionsTest, LowerCaseJpegIsWrittenAsPng)
+{
+   TempDirectory directory;
+   for (const char *format : {"jpeg", "PNG", "JPEG"})
+   {
+      std::string file = directory.path + "/shot-" + format;
+      ASSERT_TRUE(writeScreenShot(file.c_str(), format));
+      FILE *f = fopen(file.c_str(), "rb");
+      ASSERT_TRUE(f);
+      unsigned char head[4] = {};
+      size_t got = fread(head, 1, 4, f);
+      fclose(f);
+      bool png = got == 4 && head[0] == 0x89 && head[1] == 'P' && head[2] == 'N' && head[3] == 'G';
+      EXPECT_EQ(png, std::string(format) != "JPEG") << format;
+   }
+}
+
+TEST_F(GameFunctionsTest, AudioUpdatesAtMostEvery124Milliseconds)
+{
+   U32 start = 1000000;
+   gameAudioUpdateDue(start);
+   EXPECT_FALSE(gameAudioUpdateDue(start + 124));
+   EXPECT_TRUE(gameAudioUpdateDue(start + 125));
+   EXPECT_FALSE(gameAudioUpdateDue(start + 200));
+   EXPECT_TRUE(gameAudioUpdateDue(start + 250));
+   // Across the counter's wrap.
+   gameAudioUpdateDue(0xFFFFFFF0u);
+   EXPECT_TRUE(gameAudioUpdateDue(0xFFFFFFF0u + 130u));
+}
+
+TEST_F(GameFunctionsTest, ControlObjectFunctionsWithoutAConnection)
+{
+   EXPECT_EQ(call({"getControlObjectSpeed"}), "0");
+   EXPECT_EQ(call({"getControlObjectAltitude"}), "0");
+   EXPECT_EQ(call({"containerFindFirst", "-1", "0 0 0", "1", "1", "1"}), "");
+   EXPECT_EQ(call({"containerFindNext"}), "");
+   EXPECT_EQ(call({"containerFindNext"}), "");
+}
