@@ -116,9 +116,10 @@ TEST_F(GameFunctionsTest, AScreenShotThatCannotBeOpenedSaysSo)
 TEST_F(GameFunctionsTest, LowerCaseJpegIsWrittenAsPng)
 {
    TempDirectory directory;
+   int shot = 0;
    for (const char *format : {"jpeg", "PNG", "JPEG"})
    {
-      std::string file = directory.path + "/shot-" + format;
+      std::string file = directory.path + "/shot" + std::to_string(shot++);
       ASSERT_TRUE(writeScreenShot(file.c_str(), format));
       FILE *f = fopen(file.c_str(), "rb");
       ASSERT_TRUE(f);
