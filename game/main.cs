@@ -123,11 +123,14 @@ new SimpleNetObject(Greeter);
 // the client (shown as a map in the window's top left corner).
 exec("circling.cs");
 startCircling();
+// A mover the keys and mouse drive over the game connection (map top right).
+exec("drive.cs");
 new GameConnection(ServerConnection);
 %error = ServerConnection.connectLocal();
 if (%error $= "")
 {
    LocalClientConnection.activateGhosting();
+   startDriving();
    schedule(1000, 0, greetAgain);
    schedule(500, 0, circleReport, 3);
 }
@@ -263,6 +266,7 @@ else
    showStartScreen();
    startAmbientDemo(true);
    showCircling();
+   showDriving();
    if ($Game::consoleRun)
       echo("Game window open: close it, press ctrl q, or type quit(); to end.");
    else if ($Game::windowRun)

@@ -184,3 +184,11 @@ ConsoleMethod(DemoMover, setState, void, 3, 3, "(\"x y z yaw\")")
    sscanf(argv[2], "%g %g %g %g", &position.x, &position.y, &position.z, &yaw);
    object->setState(position, yaw);
 }
+
+ConsoleMethod(DemoMover, getRenderedPosition, const char *, 2, 2, "() Where the mover is drawn: \"x y z\".")
+{
+   Point3F position = object->getRenderedPosition();
+   char *result = Con::allocReturnBuffer(64);
+   snprintf(result, 64, "%g %g %g", position.x, position.y, position.z);
+   return result;
+}
