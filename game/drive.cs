@@ -1,6 +1,7 @@
 // A mover driven over the game connection: the local server makes a
-// DemoMover and gives it to its client as the control object. The arrow
-// keys (or W A S D) and the mouse drive it; the client runs each move at
+// DemoMover and gives it to its client as the control object. F2 starts and
+// stops driving; while driving, the arrow keys (or W A S D) and the mouse
+// drive it; the client runs each move at
 // once on its own copy (prediction) and the server, which runs the same
 // moves, corrects the copy only when it went wrong. F3 takes a screenshot
 // ("screenshot.png").
@@ -105,6 +106,21 @@ function showDriving()
    %map.add(new GuiControl(DriveServerMark) { Profile = "DriveServerProfile"; Position = "0 0"; Extent = "10 10"; });
    %map.add(new GuiControl(DriveClientMark) { Profile = "DriveClientProfile"; Position = "0 0"; Extent = "10 10"; });
    Canvas.getContent().add(%map);
-   DriveMap.push();
    driveUpdate();
 }
+
+// Driving takes the arrow keys, W A S D and the mouse from the start screen
+// while it is on.
+function toggleDriving(%val)
+{
+   if (!%val)
+      return;
+   $Drive::on = !$Drive::on;
+   if ($Drive::on)
+      DriveMap.push();
+   else
+      DriveMap.pop();
+   echo($Drive::on ? "Driving: arrow keys or W A S D move, the mouse turns, F3 screenshot, F2 stops."
+                   : "Driving stopped (F2 starts it again).");
+}
+GlobalActionMap.bind(keyboard, F2, toggleDriving);
