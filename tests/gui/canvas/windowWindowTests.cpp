@@ -32,13 +32,22 @@ namespace
       "   fontColor = \"255 255 255 255\"; opaque = true; fillColor = \"0 0 0 255\"; };\n"
       "new GuiControlProfile(WindowProfile) { modal = true; fillColor = \"0 200 0 255\";"
       "   fontColor = \"255 255 255 255\"; justify = \"center\"; textOffset = \"4 2\"; bitmap = \"window\"; };\n"
+      "new GuiControlProfile(MenuProfile) { modal = true; opaque = true; border = 1; canKeyFocus = true;"
+      "   fillColor = \"0 0 200 255\"; fillColorNA = \"0 0 120 255\"; borderColorHL = \"255 255 255 255\";"
+      "   fontColor = \"255 255 255 255\"; };\n"
+      "function Menu::onSelect(%this, %id, %text) { echo(\"chose \" @ %id @ \" \" @ %text); }\n"
+      "function Menu::onCancel(%this) { echo(\"menu cancelled\"); }\n"
       "new GuiControl(Screen) {\n"
       "   new GuiWindowCtrl(Win) { Profile = \"WindowProfile\"; Position = \"100 100\"; Extent = \"200 150\";"
-      "      text = \"Test\"; closeCommand = \"echo(\\\"window closed\\\");\"; };\n"
+      "      text = \"Test\"; closeCommand = \"echo(\\\"window closed\\\");\";\n"
+      "      new GuiPopUpMenuCtrl(Menu) { Profile = \"MenuProfile\"; Position = \"10 100\"; Extent = \"120 20\"; };\n"
+      "   };\n"
       "};\n"
       "if (createCanvas(\"Crelix Windows\"))\n"
       "{\n"
       "   Canvas.setContent(Screen);\n"
+      "   for (%i = 1; %i <= 3; %i++) Menu.add(\"entry \" @ %i, %i);\n"
+      "   echo(\"entries ready\");\n"
       "   echo(\"screen ready\");\n"
       "}\n"
       "else\n"
@@ -189,4 +198,26 @@ TEST_F(WindowWindowTest, DraggingMovesAndResizesTheFrameAndTheButtonsMinimizeRes
    click(200 + 4 + 8, 160);
    marker();
    EXPECT_EQ(countOf("window closed"), 1u) << output();
+}
+
+TEST_F(WindowWindowTest, APopUpMenuInTheWindowOpensItsListAndAClickedRowIsChosen)
+{
+   ASSERT_NE(output().find("entries ready"), std::string::npos) << output();
+   // The closed control's fill, the window's client below it.
+   EXPECT_TRUE(waitForColour(150, 210, 0, 0, 200));
+   EXPECT_TRUE(waitForColour(150, 240, 0, 200, 0));
+   click(150, 210);
+   EXPECT_TRUE(waitForColour(150, 240, 0, 0, 200)) << "the open list covers the client\n" << output();
+   click(150, 248);
+   marker();
+   EXPECT_NE(output().find("chose 2 entry 2"), std::string::npos) << output();
+   EXPECT_TRUE(waitForColour(150, 240, 0, 200, 0)) << "the list is gone";
+
+   // Escape closes a list without choosing.
+   click(150, 210);
+   EXPECT_TRUE(waitForColour(150, 240, 0, 0, 200));
+   x("key Escape");
+   marker();
+   EXPECT_NE(output().find("menu cancelled"), std::string::npos) << output();
+   EXPECT_TRUE(waitForColour(150, 240, 0, 200, 0));
 }
