@@ -114,6 +114,8 @@ void GuiPopUpBackgroundCtrl::onMouseDown(const GuiEventInfo &)
    mPopUp->closeList();
 }
 
+void GuiPopUpBackgroundCtrl::render(Point2I offset, const RectI &updateRect) { drawChildren(offset, updateRect); }
+
 //------------------------------------------------------------------------------
 // The pop-up
 
@@ -252,13 +254,15 @@ void GuiPopUpMenuCtrl::setSelected(S32 id)
       setText(mEntries[i].text);
       char idText[16];
       std::snprintf(idText, sizeof(idText), "%d", id);
-      Con::callMethod(this, 3, "onSelect", idText, mEntries[i].text);
+      if (isMethod("onSelect"))
+         Con::callMethod(this, 3, "onSelect", idText, mEntries[i].text);
       return;
    }
    setText("");
    mSelIndex = -1;
    const SimObjectId self = getId();
-   Con::callMethod(this, 1, "onCancel");
+   if (isMethod("onCancel"))
+      Con::callMethod(this, 1, "onCancel");
    if (stillHere(self, this))
       runCommand();
 }
@@ -522,8 +526,11 @@ void GuiPopUpMenuCtrl::closeList()
       setFirstResponder();
    const SimObjectId self = getId();
    if (mSelIndex < 0)
-      Con::callMethod(this, 1, "onCancel");
-   else
+   {
+      if (isMethod("onCancel"))
+         Con::callMethod(this, 1, "onCancel");
+   }
+   else if (isMethod("onSelect"))
    {
       char idText[16];
       std::snprintf(idText, sizeof(idText), "%d", mEntries[U32(mSelIndex)].id);

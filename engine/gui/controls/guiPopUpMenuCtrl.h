@@ -50,6 +50,9 @@ public:
    GuiPopUpBackgroundCtrl(GuiPopUpMenuCtrl *popUp, GuiPopUpTextListCtrl *list);
 
    void onMouseDown(const GuiEventInfo &event) override;
+   /// Only the list: the screen under it stays in view, whatever the
+   /// pop-up's profile fills.
+   void render(Point2I offset, const RectI &updateRect) override;
 
 private:
    GuiPopUpMenuCtrl *mPopUp;

@@ -208,6 +208,7 @@ TEST_F(WindowWindowTest, APopUpMenuInTheWindowOpensItsListAndAClickedRowIsChosen
    EXPECT_TRUE(waitForColour(150, 240, 0, 200, 0));
    click(150, 210);
    EXPECT_TRUE(waitForColour(150, 240, 0, 0, 200)) << "the open list covers the client\n" << output();
+   EXPECT_TRUE(waitForColour(250, 240, 0, 200, 0)) << "beside the list the screen stays in view";
    click(150, 248);
    marker();
    EXPECT_NE(output().find("chose 2 entry 2"), std::string::npos) << output();
