@@ -1,0 +1,599 @@
+// The Ogg Theora video texture: header parsing, the decode thread, the
+// playback clock and YUV to RGB conversion.
+//
+// Ogg framing, Theora and Vorbis decoding are libogg, libtheora and
+// libvorbis. A file is pages of 4096-byte reads fed to the sync state:
+//
+//   beginning-of-stream pages   one per logical stream; the first packet of
+//                               each names its codec (Theora or Vorbis)
+//   header packets              three Theora (info, comment, setup) and,
+//                               with sound, three Vorbis
+//   data pages                  Theora frames (granule position = time)
+//                               and Vorbis audio, interleaved
+#include "dgl/theoraTexture.h"
+
+#include "console/console.h"
+#include "core/resManager.h"
+#include "core/stream.h"
+#include "dgl/gBitmap.h"
+#include "platform/mutex.h"
+#include "platform/platformTime.h"
+#include "platform/profiler.h"
+#include "platform/thread.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace
+{
+   const U32 ReadSize = 4096;
+   const U32 MaxWaits = 500;
+   const U32 WaitMilliseconds = 2;
+
+   TheoraTexture::YuvTables buildTables()
+   {
+      TheoraTexture::YuvTables t;
+      for (S32 i = 0; i < 256; i++)
+      {
+         t.rV[i] = (409 * i - 52224) >> 8;
+         t.gV[i] = (208 * i - 26496) >> 8;
+         t.gU[i] = (100 * i - 12672) >> 8;
+         t.bU[i] = (516 * i - 65920) >> 8;
+         t.y[i] = (298 * i - 4768) >> 8;
+      }
+      for (S32 i = -384; i < 640; i++)
+         t.clamp[i + 384] = U8(i < 1 ? 0 : (i > 255 ? 255 : i));
+      return t;
+   }
+}
+
+const TheoraTexture::YuvTables &TheoraTexture::yuvTables()
+{
+   static const YuvTables tables = buildTables();
+   return tables;
+}
+
+TheoraTexture::TheoraTexture()
+   : mThread(nullptr),
+     mTheoraSetup(nullptr),
+     mTheoraDecoder(nullptr),
+     mStream(nullptr),
+     mStreamFromResources(false),
+     mIsReady(false),
+     mSyncLive(false),
+     mTheoraLive(false),
+     mVorbisLive(false),
+     mIsPlaying(false),
+     mStopRequested(false),
+     mHasAudio(false),
+     mAudioTime(0),
+     mStartTick(0),
+     mFront(nullptr),
+     mPending(nullptr),
+     mBack(nullptr),
+     mHasNewFrame(false),
+     mFrameMutex(Mutex::create()),
+     mFramesShown(0),
+     mTestClock(nullptr),
+     mWaitCount(0)
+{
+   std::memset(&mSync, 0, sizeof(mSync));
+   std::memset(&mPage, 0, sizeof(mPage));
+   std::memset(&mTheoraStream, 0, sizeof(mTheoraStream));
+   std::memset(&mVorbisStream, 0, sizeof(mVorbisStream));
+}
+
+TheoraTexture::~TheoraTexture()
+{
+   release(false);
+   Mutex::destroy(mFrameMutex);
+}
+
+bool TheoraTexture::setFile(const char *path, bool startPlaying, bool keepTexture)
+{
+   release(keepTexture);
+   Stream *stream = ResourceManager ? ResourceManager->openStream(path) : nullptr;
+   if (!stream)
+   {
+      Con::printError("TheoraTexture::setFile - Theora file '%s' not found.", path);
+      return false;
+   }
+   Con::printNormal("TheoraTexture - Loading file '%s'", path);
+   return openStream(stream, true, startPlaying, keepTexture);
+}
+
+bool TheoraTexture::setStream(Stream *stream, bool startPlaying, bool keepTexture)
+{
+   release(keepTexture);
+   if (!stream)
+      return false;
+   return openStream(stream, false, startPlaying, keepTexture);
+}
+
+bool TheoraTexture::openStream(Stream *stream, bool fromResources, bool startPlaying, bool keepTexture)
+{
+   mStream = stream;
+   mStreamFromResources = fromResources;
+   mClock.reset();
+
+   ogg_sync_init(&mSync);
+   th_info_init(&mTheoraInfo);
+   th_comment_init(&mTheoraComment);
+   vorbis_info_init(&mVorbisInfo);
+   vorbis_comment_init(&mVorbisComment);
+   mSyncLive = true;
+
+   if (!parseHeaders())
+   {
+      Con::printError("TheoraTexture::setFile - Failed to parse Ogg headers");
+      release(keepTexture);
+      return false;
+   }
+
+   // Frames the engine cannot hold or convert are refused before decoding.
+   const th_info &info = mTheoraInfo;
+   if (info.pixel_fmt != TH_PF_420)
+   {
+      Con::printError("TheoraTexture::setFile - Only 4:2:0 Theora video is supported.");
+      release(keepTexture);
+      return false;
+   }
+   if (!GBitmap::isSizeAllowed(info.frame_width, info.frame_height, 3) || info.pic_width == 0 ||
+       info.pic_height == 0)
+   {
+      Con::printError("TheoraTexture::setFile - Frame size %ux%u is too large.", info.frame_width,
+                      info.frame_height);
+      release(keepTexture);
+      return false;
+   }
+
+   mTheoraDecoder = th_decode_alloc(&mTheoraInfo, mTheoraSetup);
+   if (!mTheoraDecoder)
+   {
+      Con::printError("TheoraTexture::setFile - Failed to parse Ogg headers");
+      release(keepTexture);
+      return false;
+   }
+   Con::printNormal("   Ogg logical stream %x is Theora %dx%d %.02f fps video", U32(mTheoraStream.serialno),
+                    S32(info.frame_width), S32(info.frame_height),
+                    info.fps_denominator ? F64(info.fps_numerator) / F64(info.fps_denominator) : 0.0);
+   Con::printNormal("      - Frame content is %dx%d with offset (%d,%d).", S32(info.pic_width),
+                    S32(info.pic_height), S32(info.pic_x), S32(info.pic_y));
+
+   if (mHasAudio)
+   {
+      Con::printNormal("   Ogg logical stream %x is Vorbis %d channel %d Hz audio.", U32(mVorbisStream.serialno),
+                       mVorbisInfo.channels, S32(mVorbisInfo.rate));
+      // No streaming source exists yet: the sound is dropped and the tick
+      // count paces the video.
+      mClock.reset();
+      Con::printError("Could not alxCreateSource for oggMixedStream.\n");
+      dropAudio();
+   }
+
+   if (!makeTexture(info.pic_width, info.pic_height))
+   {
+      release(false);
+      return false;
+   }
+   mIsReady = true;
+
+   if (startPlaying)
+      startThread();
+   return true;
+}
+
+bool TheoraTexture::readChunk()
+{
+   const U32 position = mStream->getPosition();
+   const U32 size = mStream->getSize();
+   const U32 count = position < size ? std::min(ReadSize, size - position) : 0;
+   if (count == 0)
+      return false;
+   char *buffer = ogg_sync_buffer(&mSync, long(count));
+   if (!buffer)
+      return false;
+   mStream->readBytes(count, buffer);
+   const U32 read = mStream->getPosition() - position;
+   ogg_sync_wrote(&mSync, long(read));
+   return read > 0;
+}
+
+bool TheoraTexture::readPage()
+{
+   while (ogg_sync_pageout(&mSync, &mPage) <= 0)
+      if (!readChunk())
+         return false;
+   if (mTheoraLive)
+      ogg_stream_pagein(&mTheoraStream, &mPage);
+   if (mVorbisLive)
+      ogg_stream_pagein(&mVorbisStream, &mPage);
+   return true;
+}
+
+bool TheoraTexture::parseHeaders()
+{
+   mStream->setPosition(0);
+   const char *noTheora = "TheoraTexture::parseHeaders - No theora stream headers found.";
+   if (!readChunk())
+   {
+      Con::printError("%s", noTheora);
+      return false;
+   }
+
+   S32 theoraPackets = 0;
+   S32 vorbisPackets = 0;
+   ogg_packet packet;
+
+   // Beginning-of-stream pages: each names one logical stream.
+   bool pastStarts = false;
+   while (!pastStarts)
+   {
+      if (ogg_sync_pageout(&mSync, &mPage) <= 0)
+      {
+         if (!readChunk())
+            break;
+         continue;
+      }
+      if (!ogg_page_bos(&mPage))
+      {
+         if (mTheoraLive)
+            ogg_stream_pagein(&mTheoraStream, &mPage);
+         if (mVorbisLive)
+            ogg_stream_pagein(&mVorbisStream, &mPage);
+         pastStarts = true;
+         break;
+      }
+      ogg_stream_state test;
+      ogg_stream_init(&test, ogg_page_serialno(&mPage));
+      ogg_stream_pagein(&test, &mPage);
+      if (ogg_stream_packetout(&test, &packet) != 1)
+      {
+         ogg_stream_clear(&test);
+         continue;
+      }
+      if (!mTheoraLive && th_decode_headerin(&mTheoraInfo, &mTheoraComment, &mTheoraSetup, &packet) > 0)
+      {
+         std::memcpy(&mTheoraStream, &test, sizeof(test));
+         mTheoraLive = true;
+         theoraPackets = 1;
+      }
+      else if (!mVorbisLive && vorbis_synthesis_headerin(&mVorbisInfo, &mVorbisComment, &packet) >= 0)
+      {
+         std::memcpy(&mVorbisStream, &test, sizeof(test));
+         mVorbisLive = true;
+         mHasAudio = true;
+         vorbisPackets = 1;
+      }
+      else
+         ogg_stream_clear(&test);
+   }
+   if (!mTheoraLive)
+   {
+      Con::printError("%s", noTheora);
+      return false;
+   }
+
+   // The remaining header packets, reading pages as needed.
+   while (theoraPackets < 3 || (mVorbisLive && vorbisPackets < 3))
+   {
+      S32 result;
+      while (theoraPackets < 3 && (result = ogg_stream_packetout(&mTheoraStream, &packet)) != 0)
+      {
+         if (result < 0)
+         {
+            Con::printError("TheoraPlayer::parseHeaders - Error parsing Theora stream headers; corrupt stream? "
+                            "(nothing read?)");
+            return false;
+         }
+         if (th_decode_headerin(&mTheoraInfo, &mTheoraComment, &mTheoraSetup, &packet) <= 0)
+         {
+            Con::printError("TheoraPlayer::parseHeaders - Error parsing Theora stream headers; corrupt stream?  "
+                            "(failed to decode)");
+            return false;
+         }
+         theoraPackets++;
+      }
+      while (mVorbisLive && vorbisPackets < 3 && (result = ogg_stream_packetout(&mVorbisStream, &packet)) != 0)
+      {
+         if (result < 0)
+         {
+            Con::printError("Error parsing vorbis stream headers; corrupt stream? (nothing read?)");
+            return false;
+         }
+         if (vorbis_synthesis_headerin(&mVorbisInfo, &mVorbisComment, &packet) < 0)
+         {
+            Con::printError("Error parsing Vorbis stream headers; corrupt stream? (bad synthesis_headerin)");
+            return false;
+         }
+         vorbisPackets++;
+      }
+      if (theoraPackets >= 3 && (!mVorbisLive || vorbisPackets >= 3))
+         break;
+      if (ogg_sync_pageout(&mSync, &mPage) > 0)
+      {
+         ogg_stream_pagein(&mTheoraStream, &mPage);
+         if (mVorbisLive)
+            ogg_stream_pagein(&mVorbisStream, &mPage);
+      }
+      else if (!readChunk())
+      {
+         Con::printError("TheoraTexture::parseHeaders - End of file while searching for codec headers.");
+         return false;
+      }
+   }
+   return true;
+}
+
+bool TheoraTexture::makeTexture(U32 width, U32 height)
+{
+   // A kept texture serves the new file only when the picture fits it exactly.
+   if (mIsReady && mFront && mFront->getWidth() == width && mFront->getHeight() == height && !mTexture.isNull())
+      return true;
+   mIsReady = false;
+   mTexture.release();
+   mTexture = TextureRef();
+   delete mFront;
+   delete mPending;
+   delete mBack;
+   mFront = mPending = mBack = nullptr;
+
+   if (!TextureManager::isActive())
+   {
+      Con::printError("TheoraTexture::setFile - No texture manager for the video texture.");
+      return false;
+   }
+   yuvTables();
+   mFront = new GBitmap(width, height, false, GBitmap::RGB);
+   mPending = new GBitmap(width, height, false, GBitmap::RGB);
+   mBack = new GBitmap(width, height, false, GBitmap::RGB);
+   std::memset(mFront->getBits(), 0, mFront->getByteSize());
+   CachedTexture *entry = TextureManager::registerTexture(nullptr, mFront, TextureKind::CallerOwned, true);
+   if (!entry)
+   {
+      delete mFront;
+      delete mPending;
+      delete mBack;
+      mFront = mPending = mBack = nullptr;
+      return false;
+   }
+   mTexture = TextureRef(entry);
+   return true;
+}
+
+bool TheoraTexture::startThread()
+{
+   if (mThread && !mIsPlaying.load())
+   {
+      // The last run ended by itself: its thread object goes now.
+      delete mThread;
+      mThread = nullptr;
+   }
+   if (mIsReady && !mThread && mTheoraDecoder)
+   {
+      mStopRequested = false;
+      mIsPlaying = true;
+      mAudioTime = 0;
+      mStartTick = Platform::getRealMilliseconds();
+      mThread = new Thread(&TheoraTexture::threadEntry, this, true);
+   }
+   return mThread != nullptr;
+}
+
+void TheoraTexture::threadEntry(void *self)
+{
+   static_cast<TheoraTexture *>(self)->decodeLoop();
+}
+
+void TheoraTexture::stop()
+{
+   mStopRequested = true;
+   delete mThread;       // waits for the thread to end
+   mThread = nullptr;
+   mIsPlaying = false;
+}
+
+void TheoraTexture::waitOnce()
+{
+   mWaitCount++;
+   Platform::sleep(WaitMilliseconds);
+}
+
+F64 TheoraTexture::playbackTime()
+{
+   if (mTestClock)
+      return mTestClock->load();
+   return F64(Platform::getRealMilliseconds() - mStartTick) * 0.001;
+}
+
+void TheoraTexture::decodeLoop()
+{
+   F64 lastShown = 0;
+   F64 frameTime = 0;
+   while (!mStopRequested.load())
+   {
+      if (!readyVideo(lastShown, frameTime))
+         break;
+      for (U32 i = 0; i < MaxWaits && !mStopRequested.load() && frameTime >= playbackTime(); i++)
+         waitOnce();
+      if (mStopRequested.load())
+         break;
+      convertFrame();
+      publishFrame();
+      lastShown = playbackTime();
+   }
+   mIsPlaying = false;
+}
+
+bool TheoraTexture::readyVideo(F64 lastShown, F64 &frameTime)
+{
+   PROFILE_SCOPE(TheoraTexture_readyVideo);
+   ogg_packet packet;
+   while (!mStopRequested.load())
+   {
+      const S32 result = ogg_stream_packetout(&mTheoraStream, &packet);
+      if (result == 0)
+      {
+         if (!readPage())
+            return false;
+         continue;
+      }
+      if (result < 0)
+         continue;   // a hole in the stream
+      ogg_int64_t granule = -1;
+      if (th_decode_packetin(mTheoraDecoder, &packet, &granule) < 0)
+         continue;   // a corrupt frame is skipped
+      frameTime = th_granule_time(mTheoraDecoder, granule);
+      const F64 now = playbackTime();
+      if (frameTime - now >= 0 || now - lastShown >= 1.0)
+         return true;
+   }
+   return false;
+}
+
+void TheoraTexture::convertFrame()
+{
+   th_ycbcr_buffer planes;
+   if (th_decode_ycbcr_out(mTheoraDecoder, planes) != 0 || !mBack)
+      return;
+   const YuvTables &t = yuvTables();
+   const U8 *clamp = t.clamp + 384;
+
+   // Only the picture area is converted; libtheora keeps it inside the
+   // coded frame, and the bounds below keep every read inside the planes.
+   const U32 picX = mTheoraInfo.pic_x, picY = mTheoraInfo.pic_y;
+   const U32 width = std::min(mBack->getWidth(), U32(std::max(0, planes[0].width - S32(picX))));
+   const U32 height = std::min(mBack->getHeight(), U32(std::max(0, planes[0].height - S32(picY))));
+   for (U32 row = 0; row < height; row++)
+   {
+      const U32 lumaRow = picY + row;
+      const U32 chromaRow = std::min(lumaRow >> 1, U32(planes[1].height - 1));
+      const U8 *yLine = planes[0].data + S64(lumaRow) * planes[0].stride;
+      const U8 *uLine = planes[1].data + S64(chromaRow) * planes[1].stride;
+      const U8 *vLine = planes[2].data + S64(chromaRow) * planes[2].stride;
+      U8 *out = mBack->getPixelAddress(0, row);
+      const U32 chromaLast = U32(planes[1].width - 1);
+      for (U32 column = 0; column < width; column++)
+      {
+         const U32 lumaColumn = picX + column;
+         const U32 chroma = std::min(lumaColumn >> 1, chromaLast);
+         const U8 u = uLine[chroma], v = vLine[chroma];
+         const S32 luma = t.y[yLine[lumaColumn]];
+         out[0] = clamp[luma + t.rV[v]];
+         out[1] = clamp[luma - (t.gU[u] + t.gV[v])];
+         out[2] = clamp[luma + t.bU[u]];
+         out += 3;
+      }
+   }
+}
+
+void TheoraTexture::publishFrame()
+{
+   {
+      MutexHandle lock(mFrameMutex);
+      std::swap(mBack, mPending);
+      mHasNewFrame = true;
+   }
+   mFramesShown++;
+}
+
+void TheoraTexture::refreshTexture()
+{
+   bool fresh = false;
+   {
+      MutexHandle lock(mFrameMutex);
+      if (mHasNewFrame)
+      {
+         std::swap(mFront, mPending);
+         mHasNewFrame = false;
+         fresh = true;
+      }
+   }
+   CachedTexture *entry = mTexture.getEntry();
+   if (!fresh || !entry)
+      return;
+   entry->bitmap = mFront;
+   TextureManager::refresh(entry);
+}
+
+U32 TheoraTexture::decodeFrames(U32 count)
+{
+   if (!mIsReady || mThread || !mTheoraDecoder)
+      return 0;
+   mStopRequested = false;
+   U32 shown = 0;
+   F64 frameTime = 0;
+   // Every frame is due: the clock stands before the first one.
+   std::atomic<F64> *saved = mTestClock;
+   std::atomic<F64> never(-1e9);
+   mTestClock = &never;
+   while (shown < count && readyVideo(-1e9, frameTime))
+   {
+      convertFrame();
+      publishFrame();
+      shown++;
+   }
+   mTestClock = saved;
+   return shown;
+}
+
+void TheoraTexture::dropAudio()
+{
+   if (mVorbisLive)
+      ogg_stream_clear(&mVorbisStream);
+   mVorbisLive = false;
+   mHasAudio = false;
+}
+
+void TheoraTexture::clearCodecs()
+{
+   dropAudio();
+   if (mTheoraLive)
+      ogg_stream_clear(&mTheoraStream);
+   mTheoraLive = false;
+   if (mTheoraDecoder)
+      th_decode_free(mTheoraDecoder);
+   mTheoraDecoder = nullptr;
+   if (mTheoraSetup)
+      th_setup_free(mTheoraSetup);
+   mTheoraSetup = nullptr;
+   if (mSyncLive)
+   {
+      vorbis_comment_clear(&mVorbisComment);
+      vorbis_info_clear(&mVorbisInfo);
+      th_comment_clear(&mTheoraComment);
+      th_info_clear(&mTheoraInfo);
+      ogg_sync_clear(&mSync);
+   }
+   mSyncLive = false;
+}
+
+void TheoraTexture::release(bool keepTexture)
+{
+   stop();
+   mClock.reset();
+   clearCodecs();
+   if (mStream)
+   {
+      if (mStreamFromResources && ResourceManager)
+         ResourceManager->closeStream(mStream);
+      else
+         delete mStream;
+   }
+   mStream = nullptr;
+   {
+      MutexHandle lock(mFrameMutex);
+      mHasNewFrame = false;
+   }
+   if (!keepTexture)
+   {
+      mIsReady = false;
+      mTexture.release();
+      mTexture = TextureRef();
+      delete mFront;
+      delete mPending;
+      delete mBack;
+      mFront = mPending = mBack = nullptr;
+   }
+}
