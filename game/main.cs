@@ -202,6 +202,7 @@ exec("ui/mainMenu.gui");
 exec("ui/mainMenuChoices.gui");
 exec("ui/demoDialog.gui");
 exec("ui/fileBrowser.cs");
+exec("ui/listBoxes.cs");
 exec("ui/mainMenuName.gui");
 exec("ui/console.gui");
 exec("ui/crelixWindow.gui");

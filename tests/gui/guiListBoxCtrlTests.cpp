@@ -193,4 +193,6 @@ TEST_F(ListBoxTest, CallbacksThatDeleteItemsOrTheListTouchNothingFreed)
    eval("function Box::onSelect(%this, %i, %t) { %this.delete(); }");
    click(box, 1);
    EXPECT_EQ(find<GuiListBoxCtrl>("Box"), nullptr);
+   // Script functions outlive the test: leave later boxes a harmless handler.
+   eval("function Box::onSelect(%this, %i, %t) {}");
 }

@@ -480,14 +480,13 @@ void GuiListBoxCtrl::render(Point2I offset, const RectI &updateRect)
       if (top >= updateBottom)
          break;
       ListBoxItem *item = mItems[U32(i)];
-      S32 x = offset.x + mProfile->mTextOffset.x;
+      const S32 x = offset.x + mProfile->mTextOffset.x;
+      drawItem(RectI(item->hasColor ? x + 6 : x, top, mItemSize.x, mItemSize.y), item);
+      // A 5 x 5 swatch in a 7 x 7 black outline around (x + 3, top + 8),
+      // drawn over the row so that a selected row's fill (which starts
+      // inside the outline's last column) leaves the outline whole.
       if (item->hasColor)
-      {
-         // A 5 x 5 swatch in a 7 x 7 black outline around (x + 3, top + 8).
-         drawColorBox(RectI(x + 3 - 3, top + 8 - 3, 7, 7), item->color);
-         x += 6;
-      }
-      drawItem(RectI(x, top, mItemSize.x, mItemSize.y), item);
+         drawColorBox(RectI(x, top + 5, 7, 7), item->color);
    }
    dgl::SetClipRect(updateRect);
 }
