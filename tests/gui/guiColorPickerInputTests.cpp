@@ -2,16 +2,12 @@
 // click on a hue bar picks exactly the colour drawn under the selector, the
 // bar stays inside its box, and with ActionOnMove each move runs the action
 // once, after the frame that read the colour back.
-#include "guiRenderTestSupport.h"
+#include "guiCanvasInputTestSupport.h"
 
 #include "console/simManager.h"
 #include "gui/controls/guiColorPickerCtrl.h"
-#include "gui/core/guiCanvas.h"
-#include "platform/gameInterface.h"
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 namespace
 {
@@ -20,34 +16,16 @@ namespace
       return std::to_string(picker->getSelectorPos().x) + " " + std::to_string(picker->getSelectorPos().y);
    }
 
-   class CanvasGame : public GameInterface
-   {
-   public:
-      void processInputEvent(const InputEvent *event) override
-      {
-         if (Canvas)
-            Canvas->processInputEvent(event);
-         inputs++;
-      }
-      void processMouseMoveEvent(const MouseMoveEvent *event) override
-      {
-         if (Canvas)
-            Canvas->processMouseMoveEvent(event);
-         moves++;
-      }
-      size_t inputs = 0, moves = 0;
-   };
-
    const S32 PickX = 100, PickY = 100, PickWidth = 140, PickHeight = 30;
    const U32 Background = 0x808080u;
 }
 
-class ColorPickerInputTest : public GuiRenderTest
+class ColorPickerInputTest : public GuiCanvasInputTest
 {
 protected:
    void SetUp() override
    {
-      GuiRenderTest::SetUp();
+      GuiCanvasInputTest::SetUp();
       eval("new GuiControlProfile(GuiDefaultProfile) { modal = true; };"
            "new GuiControlProfile(GreyProfile) { opaque = true; fillColor = \"128 128 128 255\"; modal = true; };"
            "new GuiControl(Screen) { Profile = \"GreyProfile\"; Extent = \"" + std::to_string(mWidth) + " " +
@@ -55,56 +33,14 @@ protected:
            "Screen.add(new GuiColorPickerCtrl(Picker) { DisplayMode = \"HorizColor\"; Position = \"" +
            std::to_string(PickX) + " " + std::to_string(PickY) + "\"; Extent = \"" + std::to_string(PickWidth) +
            " " + std::to_string(PickHeight) + "\"; });");
-      mCanvas = new GuiCanvas;
-      ASSERT_TRUE(mCanvas->registerObjectWithName("Canvas"));
-      Canvas = mCanvas;
-      mCanvas->showCursor(false);
-      mCanvas->setContent(find<GuiControl>("Screen"));
+      ASSERT_NO_FATAL_FAILURE(openCanvas());
       mPicker = find<GuiColorPickerCtrl>("Picker");
       ASSERT_TRUE(mPicker->isAwake());
       draw();
    }
 
-   void TearDown() override
-   {
-      Sim::shutdown();
-      Canvas = nullptr;
-      GuiRenderTest::TearDown();
-   }
-
-   void xdotool(const std::string &arguments) { ASSERT_EQ(mXvfb.run("xdotool " + arguments), 0) << arguments; }
-
-   void moveTo(S32 x, S32 y)
-   {
-      xdotool("mousemove --window " + std::to_string(Platform::getMainWindow()) + " " + std::to_string(x) + " " +
-              std::to_string(y));
-      pump(0, 1);
-   }
-
-   void pump(size_t inputs, size_t moves = 0)
-   {
-      const size_t wantInputs = mGame.inputs + inputs, wantMoves = mGame.moves + moves;
-      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-      while (std::chrono::steady_clock::now() < end)
-      {
-         Platform::pumpMessages();
-         mGame.processEvents();
-         if (mGame.inputs >= wantInputs && mGame.moves >= wantMoves)
-            break;
-         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-   }
-
-   void draw()
-   {
-      mCanvas->renderFrame(false, false);
-      readBack();
-   }
-
    static F32 channel(U32 rgb, U32 shift) { return F32((rgb >> shift) & 0xFF) / 255.0f; }
 
-   CanvasGame mGame;
-   GuiCanvas *mCanvas = nullptr;
    GuiColorPickerCtrl *mPicker = nullptr;
 };
 

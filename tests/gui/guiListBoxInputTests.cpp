@@ -4,51 +4,28 @@
 // back. Ctrl-clicks select two rows drawn in fillColor, colour items show a
 // 5 x 5 swatch in a black 7 x 7 outline, and a double click on a file row
 // reaches "onDoubleClick" once.
-#include "guiRenderTestSupport.h"
+#include "guiCanvasInputTestSupport.h"
 
 #include "gui/controls/guiDirectoryFileListCtrl.h"
 #include "gui/controls/guiListBoxCtrl.h"
-#include "gui/core/guiCanvas.h"
 #include "platform/fileSystem.h"
-#include "platform/gameInterface.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 #include <unistd.h>
 
 namespace
 {
-   // Hands the window's events to the canvas, as the game's event loop does.
-   class CanvasGame : public GameInterface
-   {
-   public:
-      void processInputEvent(const InputEvent *event) override
-      {
-         if (Canvas)
-            Canvas->processInputEvent(event);
-         inputs++;
-      }
-      void processMouseMoveEvent(const MouseMoveEvent *event) override
-      {
-         if (Canvas)
-            Canvas->processMouseMoveEvent(event);
-         moves++;
-      }
-      size_t inputs = 0, moves = 0;
-   };
-
    const S32 BoxX = 100, BoxY = 50, FilesX = 400, FilesY = 50;
    const U32 SelectedFill = 0x0000C8u;
 }
 
-class ListBoxInputTest : public GuiRenderTest
+class ListBoxInputTest : public GuiCanvasInputTest
 {
 protected:
    void SetUp() override
    {
-      GuiRenderTest::SetUp();
+      GuiCanvasInputTest::SetUp();
       base = Platform::getWorkingDirectory();
       ASSERT_EQ(std::system(("mkdir -p '" + base + "'").c_str()), 0);
       std::string pattern = base + "/boxinput-XXXXXX";
@@ -68,11 +45,7 @@ protected:
            std::to_string(FilesY) + "\"; AllowMultipleSelections = false; });"
            "$doubles = \"\"; function Files::onDoubleClick(%this) { $doubles = $doubles @ \"[\" @"
            "   %this.getSelectedFile() @ \"]\"; }");
-      mCanvas = new GuiCanvas;
-      ASSERT_TRUE(mCanvas->registerObjectWithName("Canvas"));
-      Canvas = mCanvas;
-      mCanvas->showCursor(false);
-      mCanvas->setContent(find<GuiControl>("Screen"));
+      ASSERT_NO_FATAL_FAILURE(openCanvas());
       mBox = find<GuiListBoxCtrl>("Box");
       mFiles = find<GuiDirectoryFileListCtrl>("Files");
       ASSERT_TRUE(mBox->isAwake());
@@ -83,39 +56,8 @@ protected:
 
    void TearDown() override
    {
-      Sim::shutdown();
-      Canvas = nullptr;
       std::system(("rm -rf '" + directory + "'").c_str());
-      GuiRenderTest::TearDown();
-   }
-
-   void xdotool(const std::string &arguments) { ASSERT_EQ(mXvfb.run("xdotool " + arguments), 0) << arguments; }
-
-   void moveTo(S32 x, S32 y)
-   {
-      xdotool("mousemove --window " + std::to_string(Platform::getMainWindow()) + " " + std::to_string(x) + " " +
-              std::to_string(y));
-      pump(0, 1);
-   }
-
-   void pump(size_t inputs, size_t moves = 0)
-   {
-      const size_t wantInputs = mGame.inputs + inputs, wantMoves = mGame.moves + moves;
-      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-      while (std::chrono::steady_clock::now() < end)
-      {
-         Platform::pumpMessages();
-         mGame.processEvents();
-         if (mGame.inputs >= wantInputs && mGame.moves >= wantMoves)
-            break;
-         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-   }
-
-   void draw()
-   {
-      mCanvas->renderFrame(false, false);
-      readBack();
+      GuiCanvasInputTest::TearDown();
    }
 
    S32 rowMiddle(GuiListBoxCtrl *list, S32 top, S32 row) const
@@ -123,8 +65,6 @@ protected:
       return top + row * list->getItemSize().y + list->getItemSize().y / 2;
    }
 
-   CanvasGame mGame;
-   GuiCanvas *mCanvas = nullptr;
    GuiListBoxCtrl *mBox = nullptr;
    GuiDirectoryFileListCtrl *mFiles = nullptr;
    std::string base, directory;

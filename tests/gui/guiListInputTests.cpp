@@ -3,49 +3,26 @@
 // window's events dispatched to the canvas, frames drawn and read back.
 // A wheel click scrolls the rows by 30 pixels (a page with Ctrl), a click
 // highlights a row, and a thumb dragged far beside its track snaps back.
-#include "guiRenderTestSupport.h"
+#include "guiCanvasInputTestSupport.h"
 #include "scrollSkin.h"
 
 #include "gui/containers/guiScrollCtrl.h"
 #include "gui/controls/guiTextListCtrl.h"
-#include "gui/core/guiCanvas.h"
-#include "platform/gameInterface.h"
 #include "platform/platformTime.h"
 
-#include <chrono>
-#include <thread>
 
 namespace
 {
-   // Hands the window's events to the canvas, as the game's event loop does.
-   class CanvasGame : public GameInterface
-   {
-   public:
-      void processInputEvent(const InputEvent *event) override
-      {
-         if (Canvas)
-            Canvas->processInputEvent(event);
-         inputs++;
-      }
-      void processMouseMoveEvent(const MouseMoveEvent *event) override
-      {
-         if (Canvas)
-            Canvas->processMouseMoveEvent(event);
-         moves++;
-      }
-      size_t inputs = 0, moves = 0;
-   };
-
    const S32 ScrollX = 100, ScrollY = 50;
    const U32 HighlightFill = 0x0000C8u;
 }
 
-class ListInputTest : public GuiRenderTest
+class ListInputTest : public GuiCanvasInputTest
 {
 protected:
    void SetUp() override
    {
-      GuiRenderTest::SetUp();
+      GuiCanvasInputTest::SetUp();
       putBitmap("ui/scroll.png", scrollSkin::Width, scrollSkin::Height, scrollSkin::pixel);
       eval("new GuiControlProfile(GuiDefaultProfile) { fontType = \"DejaVu Sans\"; fontSize = 14; modal = true;"
            "   fontColor = \"255 255 255 255\"; fontColorHL = \"0 0 0 255\";"
@@ -56,49 +33,11 @@ protected:
            std::to_string(ScrollX) + " " + std::to_string(ScrollY) + "\"; hScrollBar = \"alwaysOff\"; });"
            "RowScroll.add(new GuiTextListCtrl(Rows) { Position = \"1 1\"; });"
            "for ($i = 0; $i < 60; $i++) Rows.addRow($i, \"row \" @ $i);");
-      mCanvas = new GuiCanvas;
-      ASSERT_TRUE(mCanvas->registerObjectWithName("Canvas"));
-      Canvas = mCanvas;
-      mCanvas->showCursor(false);   // the pointer still moves, nothing is drawn for it
-      mCanvas->setContent(find<GuiControl>("Screen"));
+      ASSERT_NO_FATAL_FAILURE(openCanvas());
       mScroll = find<GuiScrollCtrl>("RowScroll");
       mList = find<GuiTextListCtrl>("Rows");
       ASSERT_TRUE(mList->isAwake());
       draw();
-   }
-
-   void TearDown() override
-   {
-      Sim::shutdown();
-      Canvas = nullptr;
-      GuiRenderTest::TearDown();
-   }
-
-   void xdotool(const std::string &arguments) { ASSERT_EQ(mXvfb.run("xdotool " + arguments), 0) << arguments; }
-
-   void moveTo(S32 x, S32 y) { xdotool("mousemove --window " + std::to_string(Platform::getMainWindow()) + " " +
-                                       std::to_string(x) + " " + std::to_string(y)); }
-
-   // Pumps the window until the canvas has seen the given number of input
-   // events more (mouse moves count when moves is set), or a second passed.
-   void pump(size_t inputs, size_t moves = 0)
-   {
-      const size_t wantInputs = mGame.inputs + inputs, wantMoves = mGame.moves + moves;
-      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-      while (std::chrono::steady_clock::now() < end)
-      {
-         Platform::pumpMessages();
-         mGame.processEvents();
-         if (mGame.inputs >= wantInputs && mGame.moves >= wantMoves)
-            break;
-         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-   }
-
-   void draw()
-   {
-      mCanvas->renderFrame(false, false);
-      readBack();
    }
 
    // The window row of the top of the first highlighted box in the list's
@@ -112,8 +51,6 @@ protected:
       return -1;
    }
 
-   CanvasGame mGame;
-   GuiCanvas *mCanvas = nullptr;
    GuiScrollCtrl *mScroll = nullptr;
    GuiTextListCtrl *mList = nullptr;
 };
@@ -122,7 +59,7 @@ TEST_F(ListInputTest, AClickHighlightsARowAndTheWheelScrollsItByLinesOrPages)
 {
    const S32 rowHeight = mList->getCellSize().y;
    // A click in the middle of row 3.
-   moveTo(ScrollX + 60, ScrollY + 1 + 3 * rowHeight + rowHeight / 2);
+   pointTo(ScrollX + 60, ScrollY + 1 + 3 * rowHeight + rowHeight / 2);
    pump(0, 1);
    xdotool("click 1");
    pump(2);
@@ -157,13 +94,13 @@ TEST_F(ListInputTest, AThumbDraggedFarBesideItsTrackSnapsBack)
    const RectI track = mScroll->getVTrackRect();
    const S32 thumbX = ScrollX + track.point.x + 8;
    const S32 grabY = ScrollY + mScroll->getVThumbPos() + 4;
-   moveTo(thumbX, grabY);
+   pointTo(thumbX, grabY);
    pump(0, 1);
    xdotool("mousedown 1");
    pump(1);
    ASSERT_EQ(mScroll->getCurrentRegion(), GuiScrollCtrl::VertThumb);
 
-   moveTo(thumbX, grabY + 50);
+   pointTo(thumbX, grabY + 50);
    pump(0, 1);
    const S32 dragged = mScroll->getScrollPosition().y;
    EXPECT_GT(dragged, 0);
@@ -172,14 +109,14 @@ TEST_F(ListInputTest, AThumbDraggedFarBesideItsTrackSnapsBack)
    EXPECT_EQ(at(thumbX, ScrollY + mScroll->getVThumbPos() + 2), scrollSkin::rgb(7));   // pressed
 
    // More than 130 pixels to the side: back to where the drag started.
-   moveTo(ScrollX + track.point.x - 140, grabY + 50);
+   pointTo(ScrollX + track.point.x - 140, grabY + 50);
    pump(0, 1);
    EXPECT_EQ(mScroll->getScrollPosition().y, 0);
    draw();
    EXPECT_EQ(at(thumbX, ScrollY + track.point.y + 2), scrollSkin::rgb(7));
 
    // Back beside the track the drag resumes.
-   moveTo(thumbX + 20, grabY + 50);
+   pointTo(thumbX + 20, grabY + 50);
    pump(0, 1);
    EXPECT_EQ(mScroll->getScrollPosition().y, dragged);
    xdotool("mouseup 1");
@@ -191,7 +128,7 @@ TEST_F(ListInputTest, AHeldArrowRepeatsFromTheFramesAfterItsDelay)
 {
    const RectI arrow = mScroll->getDownArrowRect();
    const S32 x = ScrollX + arrow.point.x + 8, y = ScrollY + arrow.point.y + 8;
-   moveTo(x, y);
+   pointTo(x, y);
    pump(0, 1);
    xdotool("mousedown 1");
    pump(1);
