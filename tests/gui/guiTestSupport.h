@@ -1,13 +1,17 @@
 // Test helpers for the control tests: the resource and texture managers over
 // a temporary directory, a fresh simulation per test, script evaluation and
-// bitmaps written for profiles and cursors.
+// bitmaps written for profiles and cursors; a canvas without a window driven
+// by the platform's mouse events.
 #pragma once
 #include "dgl/textureTestSupport.h"
 
 #include "console/simBase.h"
 #include "gui/core/guiControl.h"
+#include "gui/core/guiCanvas.h"
 #include "gui/core/guiControlProfile.h"
 #include "gui/core/guiCursor.h"
+#include "platform/event.h"
+#include "platform/keyCodes.h"
 
 #include <functional>
 #include <string>
@@ -56,3 +60,46 @@ protected:
            " fillColor = \"10 20 30 255\"; fontColor = \"1 2 3 255\"; border = 2; mouseOverSelected = true; };");
    }
 };
+
+// A canvas named "Canvas" without a window, made the global Canvas and showing
+// content; nullptr if the name could not be registered. Sim::shutdown deletes
+// it: closeTestCanvas does both and clears the global.
+inline GuiCanvas *openTestCanvas(GuiControl *content)
+{
+   GuiCanvas *canvas = new GuiCanvas;
+   if (!canvas->registerObjectWithName("Canvas"))
+   {
+      delete canvas;
+      return nullptr;
+   }
+   Canvas = canvas;
+   canvas->setContent(content);
+   return canvas;
+}
+
+inline void closeTestCanvas()
+{
+   Sim::shutdown();
+   Canvas = nullptr;
+}
+
+// The platform's pointer move to canvas point (x, y).
+inline void canvasMouseMove(GuiCanvas *canvas, S32 x, S32 y)
+{
+   MouseMoveEvent event;
+   event.xPos = x;
+   event.yPos = y;
+   canvas->processMouseMoveEvent(&event);
+}
+
+// The platform's left mouse button going down or up.
+inline void canvasLeftButton(GuiCanvas *canvas, bool down)
+{
+   InputEvent event;
+   event.deviceType = MouseDeviceType;
+   event.objType = ButtonObjectType;
+   event.objInst = KEY_BUTTON0;
+   event.action = down ? InputMake : InputBreak;
+   event.fValue = down ? 1.0f : 0.0f;
+   canvas->processInputEvent(&event);
+}

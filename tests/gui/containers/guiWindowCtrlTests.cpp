@@ -31,16 +31,13 @@ namespace
               "new GuiControlProfile(ModalProfile) { modal = true; };"
               "new GuiControl(WindowRoot) { Extent = \"640 480\"; };");
          root = find<GuiControl>("WindowRoot");
-         canvas = new GuiCanvas;
-         ASSERT_TRUE(canvas->registerObjectWithName("Canvas"));
-         Canvas = canvas;
-         canvas->setContent(root);
+         canvas = openTestCanvas(root);
+         ASSERT_NE(canvas, nullptr);
       }
 
       void TearDown() override
       {
-         Sim::shutdown();
-         Canvas = nullptr;
+         closeTestCanvas();
          GuiTest::TearDown();
       }
 
@@ -51,24 +48,9 @@ namespace
          return find<GuiWindowCtrl>(name.c_str());
       }
 
-      void moveTo(S32 x, S32 y)
-      {
-         MouseMoveEvent event;
-         event.xPos = x;
-         event.yPos = y;
-         canvas->processMouseMoveEvent(&event);
-      }
+      void moveTo(S32 x, S32 y) { canvasMouseMove(canvas, x, y); }
 
-      void button(bool down)
-      {
-         InputEvent event;
-         event.deviceType = MouseDeviceType;
-         event.objType = ButtonObjectType;
-         event.objInst = KEY_BUTTON0;
-         event.action = down ? InputMake : InputBreak;
-         event.fValue = down ? 1.0f : 0.0f;
-         canvas->processInputEvent(&event);
-      }
+      void button(bool down) { canvasLeftButton(canvas, down); }
 
       void drag(Point2I from, Point2I to)
       {

@@ -388,37 +388,19 @@ namespace
       {
          ButtonTest::SetUp();
          eval("new GuiControlProfile(GuiButtonProfile) { modal = true; };");
-         canvas = new GuiCanvas;
-         ASSERT_TRUE(canvas->registerObjectWithName("Canvas"));
-         Canvas = canvas;
-         canvas->setContent(root);
+         canvas = openTestCanvas(root);
+         ASSERT_NE(canvas, nullptr);
       }
 
       void TearDown() override
       {
-         Sim::shutdown();
-         Canvas = nullptr;
+         closeTestCanvas();
          ButtonTest::TearDown();
       }
 
-      void moveTo(S32 x, S32 y)
-      {
-         MouseMoveEvent event;
-         event.xPos = x;
-         event.yPos = y;
-         canvas->processMouseMoveEvent(&event);
-      }
+      void moveTo(S32 x, S32 y) { canvasMouseMove(canvas, x, y); }
 
-      void leftButton(bool down)
-      {
-         InputEvent event;
-         event.deviceType = MouseDeviceType;
-         event.objType = ButtonObjectType;
-         event.objInst = KEY_BUTTON0;
-         event.action = down ? InputMake : InputBreak;
-         event.fValue = down ? 1.0f : 0.0f;
-         canvas->processInputEvent(&event);
-      }
+      void leftButton(bool down) { canvasLeftButton(canvas, down); }
 
       GuiCanvas *canvas = nullptr;
    };

@@ -27,16 +27,13 @@ namespace
               "function Pop::onSelect(%this, %id, %text) { $log = $log @ \"select \" @ %id @ \" \" @ %text @ \";\"; }"
               "function Pop::onCancel(%this) { $log = $log @ \"cancel;\"; }");
          root = find<GuiControl>("PopRoot");
-         canvas = new GuiCanvas;
-         ASSERT_TRUE(canvas->registerObjectWithName("Canvas"));
-         Canvas = canvas;
-         canvas->setContent(root);
+         canvas = openTestCanvas(root);
+         ASSERT_NE(canvas, nullptr);
       }
 
       void TearDown() override
       {
-         Sim::shutdown();
-         Canvas = nullptr;
+         closeTestCanvas();
          GuiTest::TearDown();
       }
 

@@ -27,16 +27,13 @@ namespace
          eval("datablock AudioProfile(InputDeniedSound) { filename = \"denied.wav\"; };");
          eval("new GuiControl(EditRoot) { Extent = \"640 480\"; };");
          root = find<GuiControl>("EditRoot");
-         canvas = new GuiCanvas;
-         ASSERT_TRUE(canvas->registerObjectWithName("Canvas"));
-         Canvas = canvas;
-         canvas->setContent(root);
+         canvas = openTestCanvas(root);
+         ASSERT_NE(canvas, nullptr);
       }
 
       void TearDown() override
       {
-         Sim::shutdown();
-         Canvas = nullptr;
+         closeTestCanvas();
          GuiTest::TearDown();
       }
 
