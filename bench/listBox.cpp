@@ -8,7 +8,7 @@
 // - setPath of a directory file list on a directory of 10,000 files.
 //
 //    build-rel/bench/bench_listBox
-#include "benchWindow.h"
+#include "benchDrawing.h"
 #include "console/console.h"
 #include "console/simBase.h"
 #include "core/resManager.h"
@@ -76,19 +76,8 @@ namespace
 int main()
 {
    XvfbDisplay xvfb;
-   if (!xvfb.start())
-   {
-      printf("Xvfb did not start\n");
+   if (!startDrawingBench(xvfb, "List box"))
       return 1;
-   }
-   StringTable::createGlobal();
-   Con::init();
-   ScratchArena::init();
-   Platform::init();
-   if (!openBenchWindow("List box"))
-      return 1;
-   ResourceManager::createGlobal();
-   TextureManager::create();
    Sim::init();
    Con::setVariableString("$GUI::fontCacheDirectory", "bench-fonts");
    Con::evaluateText("new GuiControlProfile(GuiDefaultProfile) { fontType = \"DejaVu Sans\"; fontSize = 14;"
@@ -165,9 +154,6 @@ int main()
 
    Sim::shutdown();
    ::ResourceManager->purge();
-   TextureManager::preDestroy();
-   TextureManager::destroy();
-   ResourceManager::destroyGlobal();
-   Platform::shutdown();
+   stopDrawingBench();
    return 0;
 }
