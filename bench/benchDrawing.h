@@ -14,7 +14,11 @@
 #include "platform/platformProcess.h"
 #include "testing/xvfbDisplay.h"
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
 
 inline bool startDrawingBench(XvfbDisplay &xvfb, const char *title)
 {
@@ -40,4 +44,38 @@ inline void stopDrawingBench()
    TextureManager::destroy();
    ResourceManager::destroyGlobal();
    Platform::shutdown();
+}
+
+// An add-against-measure comparison over texts: after one warming pass (so
+// that neither figure pays for rasterising glyphs), the seconds to measure
+// every text once and the widest width met, then the seconds to add every
+// text (add is given its index and text).
+struct MeasureAddFigures
+{
+   double measureSeconds = 0, addSeconds = 0;
+   S32 widest = 0;
+};
+
+inline MeasureAddFigures timeAddsAgainstMeasuring(const std::vector<std::string> &texts,
+                                                  const std::function<S32(const char *)> &measure,
+                                                  const std::function<void(S32, const char *)> &add)
+{
+   const auto since = [](std::chrono::steady_clock::time_point start) {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+   };
+   for (const std::string &text : texts)
+      measure(text.c_str());
+   MeasureAddFigures figures;
+   auto start = std::chrono::steady_clock::now();
+   for (const std::string &text : texts)
+   {
+      const S32 width = measure(text.c_str());
+      figures.widest = width > figures.widest ? width : figures.widest;
+   }
+   figures.measureSeconds = since(start);
+   start = std::chrono::steady_clock::now();
+   for (size_t i = 0; i < texts.size(); i++)
+      add(S32(i), texts[i].c_str());
+   figures.addSeconds = since(start);
+   return figures;
 }

@@ -98,23 +98,11 @@ int main()
    std::vector<std::string> texts;
    for (S32 i = 0; i < Items; i++)
       texts.push_back(itemText(i));
-   // Warm the glyphs so that neither figure pays for rasterising them.
-   for (const std::string &text : texts)
-      font->measure(text.c_str());
-
-   auto start = std::chrono::steady_clock::now();
-   S32 widest = 0;
-   for (const std::string &text : texts)
-   {
-      const S32 width = font->measure(text.c_str());
-      widest = width > widest ? width : widest;
-   }
-   const double measureSeconds = secondsSince(start);
-
-   start = std::chrono::steady_clock::now();
-   for (S32 i = 0; i < Items; i++)
-      addList->addItem(texts[size_t(i)].c_str());
-   const double addSeconds = secondsSince(start);
+   const MeasureAddFigures figures = timeAddsAgainstMeasuring(
+      texts, [&](const char *text) { return font->measure(text); },
+      [&](S32, const char *text) { addList->addItem(text); });
+   const double measureSeconds = figures.measureSeconds, addSeconds = figures.addSeconds;
+   const S32 widest = figures.widest;
    printf("adding %d items: %.2f ms; measuring their texts once: %.2f ms; ratio %.2f (goal <= 2); width %d "
           "(widest %d + 6)\n",
           Items, addSeconds * 1e3, measureSeconds * 1e3, addSeconds / measureSeconds, addList->getExtent().x, widest);
@@ -145,7 +133,7 @@ int main()
    const std::string name = pattern.substr(base.size() + 1);
    files->setPath(name.c_str(), "*.cs");   // warm the file system's caches
    const int Runs = 5;
-   start = std::chrono::steady_clock::now();
+   auto start = std::chrono::steady_clock::now();
    for (int i = 0; i < Runs; i++)
       files->setPath(name.c_str(), "*.cs");
    printf("setPath on a directory of 10,000 files: %.1f ms (%u listed)\n", secondsSince(start) / Runs * 1e3,

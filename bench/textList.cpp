@@ -87,23 +87,11 @@ int main()
    std::vector<std::string> texts;
    for (S32 i = 0; i < Rows; i++)
       texts.push_back(rowText(i));
-   // Warm the glyphs so that neither figure pays for rasterising them.
-   for (const std::string &text : texts)
-      addList->rowWidth(text.c_str());
-
-   auto start = std::chrono::steady_clock::now();
-   S32 widest = 0;
-   for (const std::string &text : texts)
-   {
-      const S32 width = addList->rowWidth(text.c_str());
-      widest = width > widest ? width : widest;
-   }
-   const double measureSeconds = secondsSince(start);
-
-   start = std::chrono::steady_clock::now();
-   for (S32 i = 0; i < Rows; i++)
-      addList->addEntry(i, texts[size_t(i)].c_str());
-   const double addSeconds = secondsSince(start);
+   const MeasureAddFigures figures = timeAddsAgainstMeasuring(
+      texts, [&](const char *text) { return addList->rowWidth(text); },
+      [&](S32 index, const char *text) { addList->addEntry(index, text); });
+   const double measureSeconds = figures.measureSeconds, addSeconds = figures.addSeconds;
+   const S32 widest = figures.widest;
    printf("adding %d rows: %.2f ms; measuring their texts once: %.2f ms; ratio %.2f (goal <= 2); cell width %d "
           "(widest %d + 8)\n",
           Rows, addSeconds * 1e3, measureSeconds * 1e3, addSeconds / measureSeconds, addList->getCellSize().x,
