@@ -5,6 +5,7 @@
 #include "platformLinux/linuxWindow.h"
 #include "testing/engineProcess.h"
 #include "testing/tempDirectory.h"
+#include "testing/windowPixel.h"
 #include "testing/xvfbDisplay.h"
 
 #include "platformLinux/x11.h"
@@ -55,15 +56,6 @@ namespace
       "function onMarker(%make) { if (!%make) echo(\"marker \" @ Win.position SPC Win.extent); }\n"
       "GlobalActionMap.bind(keyboard, m, onMarker);\n"
       "schedule(60000, 0, quit);\n";
-
-   struct Rgb
-   {
-      int r, g, b;
-      bool near(int red, int green, int blue) const
-      {
-         return std::abs(r - red) <= 3 && std::abs(g - green) <= 3 && std::abs(b - blue) <= 3;
-      }
-   };
 }
 
 class WindowWindowTest : public ::testing::Test
@@ -108,24 +100,13 @@ protected:
    }
    void click(int px, int py) { drag(px, py, px, py); }
 
-   Rgb pixel(int px, int py)
-   {
-      Rgb colour{-1, -1, -1};
-      XImage *image = XGetImage(LinuxWindow::getDisplay(), xWindow, px, py, 1, 1, AllPlanes, ZPixmap);
-      if (image)
-      {
-         unsigned long value = XGetPixel(image, 0, 0);
-         colour = Rgb{int(value >> 16) & 0xFF, int(value >> 8) & 0xFF, int(value) & 0xFF};
-         XDestroyImage(image);
-      }
-      return colour;
-   }
+   Rgb pixel(int px, int py) { return readWindowPixel(LinuxWindow::getDisplay(), xWindow, px, py); }
 
    bool waitForColour(int px, int py, int red, int green, int blue)
    {
       for (int i = 0; i < 400; i++)
       {
-         if (pixel(px, py).near(red, green, blue))
+         if (nearColour(pixel(px, py), {red, green, blue}, 3))
             return true;
          std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
