@@ -460,22 +460,7 @@ bool GameConnection::readControlState(BitStream &stream)
       mCameraPos = stream.readBit() ? 0.0f : 1.0f;
       mClientControlChecksum = stream.readUInt(32);
       readMoves(stream);
-      if (stream.readBit())
-      {
-         setFirstPerson(stream.readBit());
-         mFirstPersonDirty = false;
-      }
-      if (stream.readBit())
-      {
-         U32 fov = fovToSend(F32(stream.readUInt(8)));
-         if (!stream.isValid())
-            return false;
-         setControlCameraFov(F32(fov));
-         F32 now = 0;
-         if (getControlCameraFov(&now) && U32(now) == fov)
-            mCameraFovDirty = false;
-      }
-      return stream.isValid();
+      return readViewState(stream, nullptr);
    }
 
    applyMoveAck(stream.readUInt(32));
@@ -531,6 +516,16 @@ bool GameConnection::readControlState(BitStream &stream)
    else
       setCameraObject(nullptr);
 
+   F32 fov = 0;
+   if (!readViewState(stream, &fov))
+      return false;
+   if (fov > 0)
+      updateCameraFov(fov);
+   return true;
+}
+
+bool GameConnection::readViewState(BitStream &stream, F32 *fov)
+{
    if (stream.readBit())
    {
       setFirstPerson(stream.readBit());
@@ -538,14 +533,15 @@ bool GameConnection::readControlState(BitStream &stream)
    }
    if (stream.readBit())
    {
-      U32 fov = fovToSend(F32(stream.readUInt(8)));
+      U32 sent = fovToSend(F32(stream.readUInt(8)));
       if (!stream.isValid())
          return false;
-      setControlCameraFov(F32(fov));
+      setControlCameraFov(F32(sent));
       F32 now = 0;
-      if (getControlCameraFov(&now) && U32(now) == fov)
+      if (getControlCameraFov(&now) && U32(now) == sent)
          mCameraFovDirty = false;
-      updateCameraFov(F32(fov));
+      if (fov)
+         *fov = F32(sent);
    }
    return stream.isValid();
 }

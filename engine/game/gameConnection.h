@@ -195,6 +195,9 @@ private:
    S32 clientGhostIndex(NetObject *object);
    /// False (and the packet error set) when the section is bad.
    bool readControlState(BitStream &stream);
+   /// The first-person and field of view bits that close the control state in
+   /// both directions; *fov gets the field of view taken, if any. False when bad.
+   bool readViewState(BitStream &stream, F32 *fov);
    /// The client's checksum of its control object at the last tick.
    U32 computeControlChecksum();
    /// The last object of the camera object's control chain.

@@ -19,6 +19,9 @@ namespace
    // The chase camera's ring, shared by the process (only the client's
    // connection to its server looks through it).
    S32 chaseQueueSize = 0;
+   // Far more past transforms than any chase camera lags by; a larger ring
+   // asked for from script would only exhaust memory.
+   const S32 MaxChaseQueueSize = 4096;
    MatrixF *chaseQueue = nullptr;
    S32 chaseHead = 0;
    S32 chaseTail = 0;
@@ -150,8 +153,9 @@ bool GameConnection::getControlCameraVelocity(Point3F *velocity)
 
 bool GameConnection::setChaseQueueSize(S32 size)
 {
-   // A negative size would leave a ring the camera indexes: refused.
-   if (size == chaseQueueSize || size < 0)
+   // A negative size would leave a ring the camera indexes: refused, and so
+   // is one too large to allocate.
+   if (size == chaseQueueSize || size < 0 || size > MaxChaseQueueSize)
       return false;
    delete[] chaseQueue;
    chaseQueue = nullptr;

@@ -338,6 +338,14 @@ TEST_F(GameConnectionTest, ChaseRingSizes)
    EXPECT_EQ(method(connection, "chaseCam", {"2"}), "1");
 }
 
+TEST_F(GameConnectionTest, AHugeChaseRingIsRefused)
+{
+   GameConnection *connection = makeConnection();
+   EXPECT_EQ(method(connection, "chaseCam", {"2"}), "1");
+   EXPECT_EQ(method(connection, "chaseCam", {"2000000000"}), "0");
+   EXPECT_EQ(method(connection, "chaseCam", {"2"}), "0");   // the ring stayed
+}
+
 TEST_F(GameConnectionTest, TheChaseCameraLagsBehindOutOfFirstPerson)
 {
    ShapeBaseData *db = makeShapeData();
