@@ -7,6 +7,7 @@
 #include "gui/containers/guiScrollCtrl.h"
 #include "gui/controls/guiTextListCtrl.h"
 #include "platform/keyCodes.h"
+#include "testing/printCapture.h"
 
 namespace
 {
@@ -288,4 +289,23 @@ TEST_F(TextListTest, RowsAddedAsleepAreMeasuredAtWake)
    ASSERT_NE(font, nullptr);
    EXPECT_EQ(list->getCellSize().x, font->measure("wide enough text") + 8);
    EXPECT_EQ(list->getExtent().y, 2 * (font->getHeight() + 2));
+}
+
+TEST_F(TextListTest, ScrollingToARowOutsideTheListWarnsAndLeavesTheScroll)
+{
+   GuiTextListCtrl *list = make();
+   for (S32 i = 0; i < 40; i++)
+      list->addEntry(100 + i, ("row " + std::to_string(i)).c_str());
+   GuiScrollCtrl *scroll = find<GuiScrollCtrl>("ListHolder");
+   eval("List.scrollVisible(39);");
+   const S32 bottom = scroll->getScrollPosition().y;
+   EXPECT_GT(bottom, 0);
+
+   PrintCapture console;
+   eval("List.scrollVisible(2147483647); List.scrollVisible(40); List.scrollVisible(-5);");
+   EXPECT_EQ(scroll->getScrollPosition().y, bottom);
+   size_t warnings = 0;
+   for (const PrintCapture::Line &line : console.lines)
+      warnings += line.text.find("GuiTextListCtrl::scrollVisible - row out of range!") != std::string::npos;
+   EXPECT_EQ(warnings, 3u);
 }

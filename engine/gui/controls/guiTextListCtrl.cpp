@@ -641,7 +641,14 @@ ConsoleMethod(GuiTextListCtrl, removeRow, void, 3, 3, "(int index)Remove a row f
 
 ConsoleMethod(GuiTextListCtrl, scrollVisible, void, 3, 3, "(int rowNum)Scroll so the specified row is visible.")
 {
-   object->scrollCellVisible(0, strToInt(argv[2]));
+   // A row far past the end would overflow its pixel offset.
+   const S32 row = strToInt(argv[2]);
+   if (row < 0 || U32(row) >= object->getRowCount())
+   {
+      Con::printWarning("GuiTextListCtrl::scrollVisible - row out of range!");
+      return;
+   }
+   object->scrollCellVisible(0, row);
 }
 
 ConsoleMethod(GuiTextListCtrl, findTextIndex, S32, 3, 3,
