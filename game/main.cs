@@ -207,6 +207,7 @@ exec("ui/mainMenuName.gui");
 exec("ui/console.gui");
 exec("ui/crelixWindow.gui");
 exec("ui/worldView.gui");
+exec("ui/splash.cs");
 MainMenuGui.add(new GuiControl(MainMenuWorldKey) { Visible = false; Accelerator = "ctrl g"; Command = "showWorld();"; });
 // Controls take actions only while active.
 %keys = "MainMenuDialogKey MainMenuQuitKey MainMenuWorldKey DemoDialogCloseKey DemoDialogQuitKey WorldBackKey WorldQuitKey";
@@ -265,6 +266,7 @@ else
    reportVideo();
    cacheStartScreenFonts();
    showStartScreen();
+   showSplash();
    startAmbientDemo(true);
    showCircling();
    showDriving();

@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-# Writes the demonstration game's interface bitmaps into game/ui: the frame
+# Writes the demonstration game's interface bitmaps into game/ui (and the
+# vector field control's test map into game/common): the start screen's
+# 1024 x 768 backdrop (drawn in chunks), the splash picture, the frame
 # skins of eight and nine pieces and the three-piece bar (pieces cut apart by
 # magenta separator lines, as profile bitmap arrays read them), the arrow
 # cursor, the check box and radio skins, the four state images of the bitmap
@@ -198,6 +200,29 @@ def window_shade(row, piece, x, y):
         return tuple(min(255, c + shade) for c in top) + (255,)
     return (70, 90, 150, 255)
 
+def backdrop(x, y):
+    # A dark blue sky, a little lighter towards the bottom right, with faint
+    # lines every 96 rows: close to the screen's plain fill everywhere.
+    t = (x + y) / (1024 + 768)
+    line = 1 if y % 96 == 0 else 0
+    return (13 + int(6 * t) + line, 20 + int(8 * t) + line, 42 + int(11 * t) + line, 255)
+
+
+def splash(x, y):
+    # Warm rings around the centre over a red to orange slope.
+    dx, dy = x - 200, y - 150
+    d = (dx * dx + dy * dy) ** 0.5
+    ring = 60 if 70 <= d <= 90 or 120 <= d <= 126 else 0
+    r = min(255, 180 + ring + x // 8)
+    g = min(255, 60 + y // 3 + ring)
+    return (r, g, 20 + ring // 2, 255)
+
+
+def test_map(x, y):
+    # A 32-pixel checker of white and light grey.
+    return (255, 255, 255, 255) if (x // 32 + y // 32) % 2 == 0 else (190, 190, 190, 255)
+
+
 os.makedirs(root, exist_ok=True)
 # Nine pieces (corners 8 x 8, edges 16 long, a centre) for border -2.
 write_png(os.path.join(root, "frame.png"), *pieces([([8, 16, 8], 8), ([8, 16, 8], 16), ([8, 16, 8], 8)], frame_shade))
@@ -215,3 +240,9 @@ write_png(os.path.join(root, "cursor.png"), 16, 16, cursor)
 write_png(os.path.join(root, "scroll.png"), *pieces(SCROLL_ROWS, scroll_shade))
 # The window frame's 23 pieces.
 write_png(os.path.join(root, "window.png"), *pieces(WINDOW_ROWS, window_shade))
+# The start screen's backdrop, larger than one texture, and the splash.
+write_png(os.path.join(root, "backdrop.png"), 1024, 768, backdrop)
+write_png(os.path.join(root, "splash.png"), 400, 300, splash)
+common = os.path.join(root, "..", "common")
+os.makedirs(common, exist_ok=True)
+write_png(os.path.join(common, "TestMap.png"), 256, 256, test_map)

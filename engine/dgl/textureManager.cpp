@@ -272,6 +272,8 @@ void TextureManager::destroy()
    AssertFatal(smActive, "TextureManager::destroy - nothing to destroy!");
    if (!smActive)
       return;
+   while (smChunkedList)
+      freeChunkedTexture(smChunkedList);
    while (smList)
       freeTexture(smList);
    delete[] smBuckets;
@@ -553,6 +555,7 @@ void TextureManager::zombify()
       return;
    smZombie = true;
    notify(Zombified);
+   releaseChunks();
    Vector<GLuint> names;
    for (CachedTexture *entry = smList; entry; entry = entry->next)
    {
@@ -611,6 +614,7 @@ void TextureManager::resurrect()
    if (missing)
       Con::printError("Error resurrecting the texture cache.\nPossible cause: a bitmap was deleted during the course of "
                       "gameplay.");
+   rebuildChunks();
    notify(Resurrected);
    smResurrecting = false;
 }

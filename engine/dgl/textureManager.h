@@ -15,6 +15,8 @@
 //   clearHolds. Other entries go when their last handle does.
 // - A bitmap given to registerTexture belongs to the entry (or is deleted)
 //   as its kind says; kind CallerOwned leaves it with the caller.
+// - Chunked textures (chunkedTexture.h) are records of their own, listed
+//   here: their pieces go at zombify and come back at resurrect.
 // - Main thread only.
 #pragma once
 #include "core/stringTable.h"
@@ -22,6 +24,7 @@
 #include "platform/types.h"
 
 class GBitmap;
+struct ChunkedTexture;
 
 enum class TextureKind : U32
 {
@@ -130,6 +133,18 @@ public:
    static U32 registerEventCallback(EventCallback callback, void *userData);
    static void unregisterEventCallback(U32 id);
 
+   // Chunked textures (chunkedTexture.cpp). Loading finds a record by name
+   // or makes one from the file (with the parent search); neither changes
+   // the record's count, which its handles keep. Registering takes the
+   // bitmap: a record of the same name that keeps its bitmap takes the new
+   // one; without keep the bitmap is deleted once the pieces are cut.
+   static ChunkedTexture *loadChunkedTexture(const char *name);
+   static ChunkedTexture *registerChunkedTexture(const char *name, GBitmap *bitmap, bool keep);
+   static void freeChunkedTexture(ChunkedTexture *texture);
+   static void releaseChunks();
+   static void rebuildChunks();
+   static ChunkedTexture *firstChunkedTexture() { return smChunkedList; }
+
    static void zombify();
    static void resurrect();
    static void flush();
@@ -176,6 +191,7 @@ private:
    static bool smResurrecting;
    static CachedTexture **smBuckets;
    static CachedTexture *smList;
+   static ChunkedTexture *smChunkedList;
    static S32 smMipReduction;
    static S32 smSkyMipReduction;
    static S32 smInteriorMipReduction;
