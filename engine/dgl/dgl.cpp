@@ -166,6 +166,16 @@ namespace dgl
       DrawLineXY(start.x, start.y, end.x, end.y, color);
    }
 
+   void FillTriangle(const Point2I &a, const Point2I &b, const Point2I &c, const ColorI &color)
+   {
+      beginFlat(color);
+      glBegin(GL_TRIANGLES);
+      glVertex2f(F32(a.x) + 0.5f, F32(a.y) + 0.5f);
+      glVertex2f(F32(b.x) + 0.5f, F32(b.y) + 0.5f);
+      glVertex2f(F32(c.x) + 0.5f, F32(c.y) + 0.5f);
+      glEnd();
+   }
+
    void DrawRectCorners(const Point2I &upperLeft, const Point2I &lowerRight, const ColorI &color)
    {
       beginFlat(color);

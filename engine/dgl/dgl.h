@@ -51,6 +51,7 @@ namespace dgl
    void DrawRect(const RectI &rect, const ColorI &color);
    void FillRectCorners(const Point2I &upperLeft, const Point2I &lowerRight, const ColorI &color);
    void FillRect(const RectI &rect, const ColorI &color);
+   void FillTriangle(const Point2I &a, const Point2I &b, const Point2I &c, const ColorI &color);
 
    // Bitmaps. Every draw comes down to the stretched region; a null texture
    // or a destination without area draws nothing.

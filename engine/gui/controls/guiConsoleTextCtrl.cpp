@@ -57,8 +57,12 @@ void GuiConsoleTextCtrl::beforeRender()
 {
    if (mConsoleExpression && *mConsoleExpression)
    {
-      const char *result = Con::evaluateFormatted("$temp = %s;", mConsoleExpression);
-      mResult = result ? result : "";
+      // The value shown is the one assigned: a number expression leaves the
+      // run's result text empty. Emptied first, so that an expression that
+      // does not compile shows nothing rather than the last value.
+      Con::setVariableString("$temp", "");
+      Con::evaluateFormatted("$temp = %s;", mConsoleExpression);
+      mResult = Con::getVariableString("$temp");
       mHasResult = true;
    }
    autoSize();

@@ -238,6 +238,32 @@ namespace
    }
 }
 
+TEST_F(CanvasWindowTest, TheStartScreensNumberFieldStepsOnArrowClicksAndReportsOnRelease)
+{
+   ASSERT_NO_FATAL_FAILURE(enterGameCopy());
+   Engine game({"main.cs", "-window"}, "game.txt");
+   Window window = findWindow(game);
+   ASSERT_NE(window, 0u);
+   ASSERT_TRUE(waitForPixel(window, 5, 300, {16, 24, 48})) << game.output();
+
+   // The field at (606, 528), 80 x 24: its arrow box is the right 14 pixels,
+   // filled in the field's fill colour, the up arrow in the upper half.
+   EXPECT_TRUE(waitForPixel(window, 674, 530, {240, 240, 250})) << game.output();
+   const Rgb black = {0, 0, 0};
+   EXPECT_TRUE(near(pixel(window, 679, 535), black));
+   EXPECT_TRUE(near(pixel(window, 679, 545), black));
+   movePointer(679, 534);
+   mXvfb.run("xdotool click 1");
+   ASSERT_TRUE(waitForOutput(game, "Size:  6")) << game.output();
+   mXvfb.run("xdotool click 1");
+   ASSERT_TRUE(waitForOutput(game, "Size:  7")) << game.output();
+   movePointer(679, 546);
+   mXvfb.run("xdotool click 1");
+   ASSERT_TRUE(waitForOutput(game, "Size:  6", 2)) << game.output();
+   pressKeys("ctrl+q");
+   EXPECT_EQ(game.waitForExit(30), 0) << game.output();
+}
+
 TEST_F(CanvasWindowTest, TheConsoleKeyOpensTheConsoleWhereTypedLinesRunRecallCompleteCopyAndPaste)
 {
    ASSERT_EQ(std::system((std::string("cp -r '") + CRELIX_GAME_DIRECTORY + "/.' game").c_str()), 0);
