@@ -14,20 +14,16 @@ namespace
       NameTextSize = 128,
    };
 
-   // The object's name, or its id in decimal when it has none; the empty
-   // text for no object.
+   // The object's name (whole: names are interned and live for the run),
+   // or its id in decimal when it has none; the empty text for no object.
    const char *objectText(SimObject *object)
    {
+      if (object && object->getName())
+         return object->getName();
       char *buffer = Con::allocScratchBuffer(ObjectTextSize);
       buffer[0] = 0;
       if (object)
-      {
-         if (object->getName())
-            strCopyN(buffer, object->getName(), ObjectTextSize - 1);
-         else
-            strFormat(buffer, ObjectTextSize, "%u", U32(object->getId()));
-         buffer[ObjectTextSize - 1] = 0;
-      }
+         strFormat(buffer, ObjectTextSize, "%u", U32(object->getId()));
       return buffer;
    }
 }

@@ -21,7 +21,6 @@ U32 SceneGraph::smStateKey = 0;
 namespace
 {
    const U32 NoZoneRange = 0xFFFFFFFF;
-   const U32 DecalManagerType = 0x200;
    const U32 WaterObjectType = 0x10;
 
    // The distance tables of the fog texture, shared by both scene graphs
@@ -177,7 +176,7 @@ bool SceneGraph::insertObject(SceneObject *object)
    if (type & Sky::EnvironmentObjectType)
       if (Sky *sky = dynamic_cast<Sky *>(object))
          mCurrentSky = sky;
-   if (type & DecalManagerType)
+   if (type & DecalManager::DecalManagerType)
       if (DecalManager *decals = dynamic_cast<DecalManager *>(object))
          mCurrentDecalManager = decals;
    if (type & WaterObjectType)

@@ -2,7 +2,11 @@
 #include "console/console.h"
 #include "console/consoleRegistration.h"
 #include "core/stream.h"
+#include "console/simManager.h"
+#include "console/simSet.h"
 #include "math/mathBits.h"
+#include "sim/netConnection.h"
+#include "sim/pathManagerEvent.h"
 
 PathManager *gServerPathManager = nullptr;
 PathManager *gClientPathManager = nullptr;
@@ -56,6 +60,15 @@ void PathManager::updatePath(U32 index, const Vector<Point3F> &positions, const 
       entry.msToNext[i] = time;
       entry.totalTime = addSaturating(entry.totalTime, time);
    }
+
+   if (!mIsServer || !Sim::gClientGroup)
+      return;
+   for (SimObject *member : *Sim::gClientGroup)
+   {
+      NetConnection *connection = dynamic_cast<NetConnection *>(member);
+      if (connection && connection->getMissionPathsSent())
+         connection->queueEvent(new PathManagerEvent(index, false, entry));
+   }
 }
 
 void PathManager::clearPaths()
@@ -76,8 +89,21 @@ U32 PathManager::pathTimeBitCount(U32 index) const
    return bitsToHold(pathDuration(index));
 }
 
-void PathManager::transmitPaths(NetConnection *)
+bool PathManager::setPath(U32 index, const PathEntry &entry)
 {
+   if (index > mPaths.size())
+      return false;
+   if (index == mPaths.size())
+      mPaths.pushBack(new PathEntry(entry));
+   else
+      *mPaths[index] = entry;
+   return true;
+}
+
+void PathManager::transmitPaths(NetConnection *connection)
+{
+   for (U32 i = 0; i < mPaths.size(); i++)
+      connection->queueEvent(new PathManagerEvent(i, i == 0, *mPaths[i]));
 }
 
 bool PathManager::writeDemoPaths(Stream &stream) const

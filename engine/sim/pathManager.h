@@ -47,10 +47,14 @@ public:
    U32 allocatePath();
    /// Copies the knots into entry index and sets its total time; an index
    /// past the entries is refused with a console error. Negative times
-   /// count 0.
+   /// count 0. The server then sends the path to every connection in
+   /// "ClientGroup" that has received the paths.
    void updatePath(U32 index, const Vector<Point3F> &positions, const Vector<QuaternionF> &rotations,
                    const Vector<S32> &msToNext, const Vector<U32> &smoothingTypes);
    void clearPaths();
+   /// Files a copy of entry under index: replaces the entry below the
+   /// count, appends one at the count; false (nothing changes) past it.
+   bool setPath(U32 index, const PathEntry &entry);
    /// Grows with every clearPaths: an id handed out before names nothing.
    U32 getGeneration() const { return mGeneration; }
    U32 getPathCount() const { return mPaths.size(); }
@@ -60,8 +64,8 @@ public:
    /// Bits that hold the path's total time.
    U32 pathTimeBitCount(U32 index) const;
 
-   /// Sends the server's paths to a client connection; nothing goes until
-   /// the network events exist.
+   /// Queues every path to a client connection, index 0 with the clear
+   /// flag; with no paths nothing is queued.
    void transmitPaths(NetConnection *connection);
 
    bool writeDemoPaths(Stream &stream) const;

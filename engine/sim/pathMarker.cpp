@@ -2,6 +2,11 @@
 #include "console/consoleRegistration.h"
 #include "console/consoleTypes.h"
 #include "console/simManager.h"
+#include "core/bitStream.h"
+#include "dgl/dgl.h"
+#include "platform/platformGL.h"
+#include "sceneGraph/sceneRenderImage.h"
+#include "sceneGraph/sceneState.h"
 #include "sim/pathManager.h"
 
 #include <algorithm>
@@ -170,4 +175,71 @@ void Marker::onEditorDisable()
    leaveScene();
    mNetFlags &= ~U32(Ghostable);
    clearScopeAlways();
+}
+
+U32 Marker::packUpdate(NetConnection *connection, U32 mask, BitStream *stream)
+{
+   Parent::packUpdate(connection, mask, stream);
+   stream->writeTransform(mObjToWorld);
+   return 0;
+}
+
+void Marker::unpackUpdate(NetConnection *connection, BitStream *stream)
+{
+   Parent::unpackUpdate(connection, stream);
+   MatrixF transform;
+   stream->readTransform(&transform);
+   setTransform(transform);
+}
+
+bool Marker::prepRenderImage(SceneState *state, U32 stateKey, U32, bool)
+{
+   if (mLastRenderState == state && mLastRenderKey == stateKey)
+      return false;
+   mLastRenderState = state;
+   mLastRenderKey = stateKey;
+   if (!state->isObjectVisible(this))
+      return false;
+   SceneRenderImage *image = new SceneRenderImage;
+   image->object = this;
+   image->sortType = SortNormal;
+   state->addRenderImage(image);
+   return false;
+}
+
+void Marker::renderObject(SceneState *state, SceneRenderImage *)
+{
+   glMatrixMode(GL_PROJECTION);
+   glPushMatrix();
+   const RectI viewport = dgl::GetViewport();
+   state->loadObjectProjection(this);
+   glMatrixMode(GL_MODELVIEW);
+   glPushMatrix();
+   dgl::MultMatrix(mObjToWorld);
+   glScalef(mObjScale.x, mObjScale.y, mObjScale.z);
+   drawShape(0.25f, Point3F(0, 0, 0));
+   glPopMatrix();
+   glMatrixMode(GL_PROJECTION);
+   glPopMatrix();
+   glMatrixMode(GL_MODELVIEW);
+   dgl::SetViewport(viewport);
+}
+
+void Marker::drawShape(F32 radius, const Point3F &centre)
+{
+   static const Point3F corners[4] = {
+      Point3F(-1, -1, 0), Point3F(0, 1, 0), Point3F(1, -1, 0), Point3F(0, -0.75f, 0.5f)};
+   static const U32 faces[4][3] = {{0, 3, 1}, {3, 1, 2}, {0, 3, 2}, {0, 2, 1}};
+   glDisable(GL_CULL_FACE);
+   glColor3f(0, 1, 0);
+   for (const U32 *face : faces)
+   {
+      glBegin(GL_LINE_LOOP);
+      for (U32 k = 0; k < 3; k++)
+      {
+         const Point3F &corner = corners[face[k]];
+         glVertex3f(corner.x * radius + centre.x, corner.y * radius + centre.y, corner.z * radius + centre.z);
+      }
+      glEnd();
+   }
 }

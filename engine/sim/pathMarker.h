@@ -58,6 +58,16 @@ public:
    void onEditorEnable();
    void onEditorDisable();
 
+   /// The transform, nothing left dirty.
+   U32 packUpdate(NetConnection *connection, U32 mask, BitStream *stream) override;
+   void unpackUpdate(NetConnection *connection, BitStream *stream) override;
+   bool prepRenderImage(SceneState *state, U32 stateKey, U32 startZone, bool modifyBaseState) override;
+   void renderObject(SceneState *state, SceneRenderImage *image) override;
+
+   /// The marker's shape: four green line loops, the faces of a small
+   /// tetrahedron of radius r about centre. Leaves face culling off.
+   static void drawShape(F32 radius, const Point3F &centre);
+
    S32 mSeqNum;
    S32 mKnotType;        ///< 0 "Normal", 1 "Position Only", 2 "Kink"
    S32 mMSToNext;

@@ -14,13 +14,6 @@
 
 namespace
 {
-   enum : GLenum
-   {
-      GL_TEXTURE_ENV = 0x2300,
-      GL_TEXTURE_ENV_MODE = 0x2200,
-      GL_REPLACE = 0x1E01,
-   };
-
    // Kills and resurrects the texture manager when the display device
    // restarts, as the demonstration game does.
    class TextureGame : public GameInterface

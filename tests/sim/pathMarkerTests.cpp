@@ -1,6 +1,7 @@
 // Paths and markers from script: sequence numbers, ids in breadth-first
 // order, rebuilds on membership and edits, ids taken again after the server
 // paths are cleared, and markers ghosted only in the editor.
+#include "core/bitStream.h"
 #include "sim/pathManager.h"
 #include "sim/pathMarker.h"
 #include "sim/sceneTestObjects.h"
@@ -89,4 +90,31 @@ TEST_F(PathTest, MarkersAreGhostedOnlyWhileTheEditorIsActive)
    EXPECT_EQ(edited->getSceneGraph(), gServerSceneGraph);
    eval("Edited.delete();");
    gEditingMission = false;
+}
+
+TEST_F(PathTest, AMarkersUpdateCarriesItsTransformAndLeavesNothingDirty)
+{
+   Marker server;
+   MatrixF transform;
+   transform.setColumn(0, Point3F(0, 1, 0));
+   transform.setColumn(1, Point3F(-1, 0, 0));
+   transform.setPosition(Point3F(3, -4, 5.5f));
+   server.setTransform(transform);
+
+   U8 buffer[64] = {};
+   BitStream out(buffer, sizeof(buffer));
+   EXPECT_EQ(server.packUpdate(nullptr, 0xFFFFFFFF, &out), 0u);
+   ASSERT_TRUE(out.isValid());
+
+   Marker ghost;
+   BitStream in(buffer, S32(out.getPosition()));
+   ghost.unpackUpdate(nullptr, &in);
+   ASSERT_TRUE(in.isValid());
+   EXPECT_EQ(in.getBitPosition(), out.getBitPosition());
+   const Point3F position = ghost.getTransform().getPosition();
+   EXPECT_FLOAT_EQ(position.x, 3.0f);
+   EXPECT_FLOAT_EQ(position.z, 5.5f);
+   const Point3F column = ghost.getTransform().getColumn(0);
+   EXPECT_NEAR(column.y, 1.0f, 1e-6f);
+   EXPECT_NEAR(column.x, 0.0f, 1e-6f);
 }
