@@ -581,8 +581,9 @@ void GuiControl::setUpdateRegion(const Point2I &position, const Point2I &extent)
 
 void PreRenderPass(GuiControl *control)
 {
-   for (SimObject *object : *control)
-      if (GuiControl *child = dynamic_cast<GuiControl *>(object))
+   // A beforeRender may run script that deletes controls of the tree.
+   for (SimObjectId id : childIds(*control))
+      if (GuiControl *child = childStillThere(control, id))
          PreRenderPass(child);
    if (control->isAwake())
       control->beforeRender();
