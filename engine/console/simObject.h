@@ -68,6 +68,8 @@ public:
       Removed          = 0x2,
       Added            = 0x8,
       Selected         = 0x10,
+      // Shown expanded in tree views that show the object.
+      Expanded         = 0x20,
       ModStaticFields  = 0x40,
       ModDynamicFields = 0x80,
    };
@@ -141,6 +143,8 @@ public:
    bool isRemoved() const { return (mFlags & (Deleted | Removed)) != 0; }
    bool isSelected() const { return (mFlags & Selected) != 0; }
    void setSelected(bool selected);
+   bool isExpanded() const { return (mFlags & Expanded) != 0; }
+   void setExpanded(bool expanded) { mFlags = expanded ? mFlags | Expanded : mFlags & ~U32(Expanded); }
    U32 getFlags() const { return mFlags; }
    void setModStaticFields(bool on);
    void setModDynamicFields(bool on);
