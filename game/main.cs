@@ -210,7 +210,8 @@ exec("ui/worldView.gui");
 exec("ui/splash.cs");
 MainMenuGui.add(new GuiControl(MainMenuWorldKey) { Visible = false; Accelerator = "ctrl g"; Command = "showWorld();"; });
 // Controls take actions only while active.
-%keys = "MainMenuDialogKey MainMenuQuitKey MainMenuWorldKey DemoDialogCloseKey DemoDialogQuitKey WorldBackKey WorldQuitKey";
+%keys = "MainMenuDialogKey MainMenuQuitKey MainMenuWorldKey DemoDialogCloseKey DemoDialogQuitKey WorldBackKey WorldQuitKey" @
+        " WorldSkinKey WorldFogKey WorldDistanceKey";
 for (%i = 0; %i < getWordCount(%keys); %i++)
    getWord(%keys, %i).setActive(true);
 
@@ -247,10 +248,43 @@ new SimGroup(DemoWorld)
 };
 echo("World: " @ DemoWorld.getCount() @ " quads; ctrl g shows them.");
 
+// A shape among the quads: a turning block with a pane of glass, written
+// from shapes/demo.txt by the shape writer (tools/run-engine.sh). Keys on
+// the world screen: ctrl k switches its skin between "base" and "blue",
+// ctrl f its fog, ctrl d moves the camera back and forth (the far level is
+// plainer).
+if (isFile("shapes/demo.dts"))
+{
+   DemoWorld.add(new DemoShape(DemoBlock) { shapeFile = "shapes/demo.dts"; position = "0 0 4.5"; spin = 40; });
+   echo("World: the shape " @ DemoBlock.shapeFile @ " turns above the quads.");
+}
+else
+   echo("World: shapes/demo.dts is missing (tools/run-engine.sh writes it); no shape shown.");
+
+function toggleShapeSkin()
+{
+   $Demo::shapeSkin = $Demo::shapeSkin $= "blue" ? "base" : "blue";
+   DemoBlock.setSkin($Demo::shapeSkin);
+   echo("Shape skin: " @ $Demo::shapeSkin);
+}
+
+function toggleShapeFog()
+{
+   DemoBlock.fog = DemoBlock.fog > 0 ? 0 : 0.6;
+   echo("Shape fog: " @ DemoBlock.fog);
+}
+
+function toggleViewDistance()
+{
+   WorldView.orbitRadius = WorldView.orbitRadius > 20 ? 16 : 70;
+   echo("Camera distance: " @ WorldView.orbitRadius @ ", shape detail level " @ DemoBlock.getDetail());
+}
+
 function showWorld()
 {
    Canvas.setContent(WorldViewGui);
-   echo("World shown: the camera circles the quads; ctrl g returns to the start screen.");
+   echo("World shown: the camera circles the quads and the shape; ctrl k skin, ctrl f fog, ctrl d distance;" @
+        " ctrl g returns to the start screen.");
 }
 
 if (!createCanvas("Crelix Demo"))

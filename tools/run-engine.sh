@@ -8,7 +8,11 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/setup-debian.sh"
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCRELIX_TESTS=OFF -DCRELIX_BENCH=OFF >/dev/null
-cmake --build "$root/build" --target crelix
+cmake --build "$root/build" --target crelix shapewriter
+# The demonstration game's shapes, written from their text descriptions.
+for description in "$root"/game/shapes/*.txt; do
+   "$root/build/shapewriter" "$description" "${description%.txt}.dts"
+done
 cd "$root/game"
 if [ -z "$DISPLAY" ]; then
    echo "run-engine: DISPLAY is not set; running on a private Xvfb display" >&2

@@ -16,12 +16,7 @@ namespace
 {
    enum : GLenum
    {
-      GL_LIGHTING = 0x0B50,
-      GL_TEXTURE_ENV_COLOR = 0x2201,
-      GL_NORMAL_ARRAY = 0x8075,
       GL_FOG_COORDINATE_ARRAY_EXT = 0x8457,
-      GL_TEXTURE0_ARB = 0x84C0,
-      GL_TEXTURE1_ARB = 0x84C1,
    };
 
    // One vertex of a text batch (20 bytes):

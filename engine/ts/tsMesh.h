@@ -96,6 +96,39 @@ public:
    // product with the direction when it is strictly above best.
    virtual void getSupportVertex(S32 frame, const Point3F &direction, F32 &best, Point3F &point);
    virtual bool castRay(S32 frame, const Point3F &start, const Point3F &end, RayHit *hit);
+
+   // Drawing (tsMeshRender.cpp), through the shared ShapeRenderState between
+   // beginMaterials and endMaterials. A frame or material frame outside the
+   // mesh draws nothing.
+   virtual void render(S32 frame, S32 materialFrame, TSMaterialList *materials);
+   virtual void renderEnvironmentPass(S32 frame, S32 materialFrame, TSMaterialList *materials);
+   virtual void renderDetailPass(S32 frame, S32 materialFrame, TSMaterialList *materials);
+   virtual void renderSecondMapPass(S32 frame, S32 materialFrame, TSMaterialList *materials);
+   virtual void renderFog(S32 frame, TSMaterialList *materials);
+   // Positions only, the primitives of opaque, non-additive materials.
+   virtual void renderOpaque(S32 frame, TSMaterialList *materials);
+   // The vertex-buffer path (GL vertex-buffer extension, format 0x8703).
+   virtual void fillVertexBuffer(S32 buffer, S32 frame, S32 materialFrame, TSMaterialList *materials);
+   virtual void fillVertexBufferMerged(S32 buffer, S32 count, S32 frame, S32 materialFrame, TSMaterialList *materials);
+   virtual void renderFromVertexBuffer(S32 frame, S32 unused, TSMaterialList *materials);
+
+   static void beginMaterials();
+   static void endMaterials();
+   // Makes the material of the index word current (see ShapeRenderState).
+   static void setMaterial(U32 materialIndex, TSMaterialList *materials);
+   static void setFade(F32 fade);
+   static void clearFade();
+   static void beginEnvironmentPass();
+   static void endEnvironmentPass();
+   static void beginDetailPass();
+   static void endDetailPass();
+   static void beginSecondMapPass();
+   static void endSecondMapPass();
+
+   // Scratch storage of the detail-merge morph, sized by the instance to its
+   // shape's vertex-slot total (TSShapeInstance::setStatics).
+   static void growMergeScratch(S32 vertexCount);
+   static void freeMergeScratch();
    virtual bool buildConvexPlanes();
    // Frame -1: every frame's vertices.
    virtual void computeBounds(const MatrixF &transform, Box3F &box, S32 frame, Point3F *center, F32 *radius);
@@ -168,6 +201,15 @@ protected:
    // winding kept and degenerate ones dropped, lists three by three.
    void collectTriangles(Vector<Triangle> &out) const;
    const Point3F *frameVerts(S32 frame) const;
+   // The arrays a frame draws from: positions, normals (decoded when the
+   // mesh uses encoded normals) and set-1 coordinates of the material frame,
+   // with the detail-merge morph applied when the instance asks for it.
+   // False when the frame or material frame lies outside the mesh.
+   bool prepareFrameArrays(S32 frame, S32 materialFrame, const Point3F **positions, const Point3F **normals,
+                           const Point2F **coords);
+   // Second-set coordinates of the material frame (set 1 without a set 2).
+   const Point2F *secondSetCoords(S32 materialFrame) const;
+   void applyBillboard() const;
 
 private:
    TSMesh(const TSMesh &) = delete;

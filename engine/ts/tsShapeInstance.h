@@ -1,43 +1,243 @@
-// A shape instance: one drawn copy of a shared shape. So far it holds what
-// the scene's detail manager works with: the current detail level and the
-// blend within it, the choice of a level for a distance, and the instance's
-// detail record; and the shape layer's first-frame fog switch.
+// TSShapeInstance: one object's use of a loaded shape. The shape is shared
+// and read-only; the instance holds what differs per object: the state of
+// every shape object and decal (visibility, mesh frame, material frame),
+// the node transforms, the chosen detail level and the blend within it, an
+// optional private copy of the material list (for skins) and the drawing
+// switches (environment map, fade, override texture).
 //
-// Until detail selection from the shape's sizes is built, chooseDetail
-// answers the level last set with setDetailLevel (negative: nothing drawn).
+// Invariants a caller must know:
+// - Drawing goes through the one shared ShapeRenderState: one instance draws
+//   at a time, main thread only.
+// - currentDetailLevel -1 draws nothing; currentIntraDetail stays in [0, 1]
+//   (1 at the near end of the level's range).
+// - An instance made without a shape (the default constructor) draws
+//   nothing and answers the level last set from chooseDetail; the scene's
+//   detail manager tests use it.
+// - Until sequences play, node transforms and object states are the shape's
+//   defaults (animateSubtrees).
 #pragma once
+#include "core/resManager.h"
+#include "core/tVector.h"
+#include "dgl/textureManager.h"
+#include "math/mathColor.h"
+#include "math/mathMatrix.h"
+#include "math/mathPoint.h"
 #include "platform/types.h"
+#include "ts/tsShape.h"
 
 struct DetailRecord;
+class GBitmap;
+class TSMaterialList;
+class TSMesh;
 
 class TSShapeInstance
 {
 public:
-   TSShapeInstance() = default;
-   // An instance going away leaves its detail record ownerless.
-   ~TSShapeInstance();
+   // One shape object or decal as this instance draws it.
+   struct ObjectInstance
+   {
+      virtual ~ObjectInstance() = default;
+      virtual void render(S32 objectDetail, TSMaterialList *materials);
+      virtual void renderEnvironmentMap(S32 objectDetail, TSMaterialList *materials);
+      virtual void renderDetailMap(S32 objectDetail, TSMaterialList *materials);
+      virtual void renderFog(S32 objectDetail, TSMaterialList *materials);
+      virtual void renderSecondMap(S32 objectDetail, TSMaterialList *materials);
+
+      // The mesh at the object detail, or null.
+      virtual TSMesh *getMesh(S32 objectDetail) const;
+
+      S32 nodeIndex = -1;
+      TSMesh **meshList = nullptr;
+   };
+
+   struct MeshObjectInstance : ObjectInstance
+   {
+      void render(S32 objectDetail, TSMaterialList *materials) override;
+      void renderEnvironmentMap(S32 objectDetail, TSMaterialList *materials) override;
+      void renderDetailMap(S32 objectDetail, TSMaterialList *materials) override;
+      void renderFog(S32 objectDetail, TSMaterialList *materials) override;
+      void renderSecondMap(S32 objectDetail, TSMaterialList *materials) override;
+      TSMesh *getMesh(S32 objectDetail) const override;
+
+      const TSShape::Object *object = nullptr;
+      S32 frame = 0;
+      S32 materialFrame = 0;
+      F32 visibility = 1.0f;
+   };
+
+   struct DecalObjectInstance : ObjectInstance
+   {
+      void render(S32 objectDetail, TSMaterialList *materials) override;
+      TSMesh *getMesh(S32 objectDetail) const override;
+
+      MeshObjectInstance *targetObject = nullptr;
+      const TSShape::Decal *decal = nullptr;
+      S32 frame = -1;
+   };
+
+   struct IflMaterialInstance
+   {
+      const TSShape::IflMaterial *iflMaterial;
+      S32 frame;
+   };
+
+   enum
+   {
+      // Mesh flags set at construction: the mesh has materials with a detail
+      // map, with a second map.
+      HasDetailTexture = 0x40000000,
+      HasSecondMap = 0x8000000,
+   };
+
+   TSShapeInstance();
+   TSShapeInstance(const ResourceHandle<TSShape> &shape, bool loadMaterials);
+   virtual ~TSShapeInstance();
    TSShapeInstance(const TSShapeInstance &) = delete;
    TSShapeInstance &operator=(const TSShapeInstance &) = delete;
 
-   // Selects the detail level for a distance already multiplied by the
-   // object's scale and answers it; negative when nothing is to be drawn.
-   S32 chooseDetail(F32 distance);
-   // Makes a level and the blend within it (clamped to [0, 1]) current.
-   void setDetailLevel(S32 detail, F32 intraDetail);
+   // The seven "$pref::TS::" variables; clears the fog texture state.
+   static void initPrefs();
+
+   TSShape *getShape() const { return mShape; }
+   TSMaterialList *getMaterialList() const { return mMaterialList; }
+   void setMaterialList(TSMaterialList *list);
+   void copyMaterialList();
+   // The skin of the tagged string (tag 0: "base"); nothing without a
+   // registered string.
+   void applySkin(U32 skinTag);
+   // The skin by name; a name of anything but letters, digits, '_' and '-'
+   // is refused with a warning and the base textures stay.
+   void reSkin(const char *skinName);
+   // The directory, "/" and the name with its first "base." replaced by the
+   // skin and "." (false: no "base." in the name, directory "/" name).
+   static bool substituteSkinName(const char *directory, const char *name, const char *skin, char *out, U32 size);
+
+   // Detail selection; all but getIntraDetail make the result current.
+   S32 setDetailLevel(S32 detail, F32 intraDetail);
    S32 getCurrentDetail() const { return mCurrentDetailLevel; }
    F32 getIntraDetail() const { return mCurrentIntraDetail; }
+   S32 selectDetailBySize(F32 pixelSize);
+   S32 selectDetailByError(F32 tolerance);
+   S32 pickDetailLevel(bool ignoreScale = false);
+   S32 chooseDetail(F32 distance);
 
-   // The detail manager's record of this instance (the manager decides
-   // whether it still belongs to it).
+   // Drawing.
+   virtual void renderDetail(S32 detail, F32 intraDetail, const Point3F *objectScale = nullptr);
+   virtual void render(const Point3F *objectScale = nullptr);
+   void setStatics(S32 detail, F32 intraDetail, const Point3F *objectScale);
+   void clearStatics();
+   void setupTexturing(S32 detail, F32 intraDetail);
+   bool hasTranslucentParts() const;
+   bool hasOpaqueParts() const;
+
+   // Fog: enabled above an amount of 1/64; the 8 x 8 "fog_texture".
+   static void prepareFogTexture(F32 fogAmount, const ColorF *fogColor);
+   static void releaseFogTexture();
+   static bool isFogOn() { return smFogOn; }
+
+   // Instance switches.
+   void setAlphaAlways(F32 alpha);
+   void setEnvironmentMap(const TextureRef &map) { mEnvironmentMap = map; }
+   void setEnvironmentMapOn(bool on, F32 alpha)
+   {
+      mEnvironmentMapOn = on;
+      mEnvironmentMapAlpha = alpha;
+   }
+   void setOverrideTexture(const TextureRef &texture)
+   {
+      mOverrideTexture = texture;
+      mOverrideTextureOn = !texture.isNull();
+   }
+   void clearOverrideTexture()
+   {
+      mOverrideTexture = TextureRef();
+      mOverrideTextureOn = false;
+   }
+   void setRenderScale(bool on, F32 scale)
+   {
+      mRenderScaleOn = on;
+      mRenderScale = scale;
+   }
+   void setAllowDetailMaps(bool allow) { mAllowDetailMaps = allow; }
+   void setAllowEnvironmentMapPass(bool allow) { mAllowEnvironmentMapPass = allow; }
+   S32 getMaxDetailMapDetail() const { return mMaxDetailMapDetail; }
+   S32 getMaxSecondMapDetail() const { return mMaxSecondMapDetail; }
+
+   void addDebrisRef() { mDebrisRefCount++; }
+   void releaseDebrisRef()
+   {
+      if (mDebrisRefCount > 0)
+         mDebrisRefCount--;
+   }
+   S32 getDebrisRefCount() const { return mDebrisRefCount; }
+
+   // Node transforms and object states from the shape's defaults (sequences
+   // are not played yet).
+   void animateSubtrees(bool forceFull);
+
+   // The detail manager's record of this instance.
    DetailRecord *getDetailRecord() const { return mDetailRecord; }
    void setDetailRecord(DetailRecord *record) { mDetailRecord = record; }
+
+   Vector<MeshObjectInstance> meshObjects;
+   Vector<DecalObjectInstance> decalObjects;
+   Vector<IflMaterialInstance> iflMaterialInstances;
+   Vector<MatrixF> nodeTransforms;
 
    /// Set by the scene renderer for exactly the first rendered frame when
    /// "$pref::TS::skipFirstFog" is true: shapes draw without fog then.
    static bool smSkipFirstFog;
+   static bool renderOpaqueOnly;
+   static bool renderTranslucentOnly;
+   static bool renderDecals;
+
+   // Preferences.
+   static bool smFogTexturePref;
+   static F32 smDetailAdjust;
+   static S32 smSkipLoadDLs;
+   static S32 smSkipRenderDLs;
+   static bool smSkipFirstFogPref;
+   static F32 smScreenError;
+   static bool smUseTriangles;
 
 private:
+   void initShapeInstance(bool loadMaterials);
+   void flagMapMeshes();
+   void checkCollisionNames() const;
+   void renderObjects(S32 subShape, S32 objectDetail, S32 start, S32 end);
+   bool renderWithVertexBuffer(S32 subShape, S32 objectDetail);
+   void renderFogPass(S32 start, S32 end, S32 objectDetail);
+   void renderDecalObjects(S32 subShape, S32 objectDetail);
+   const char *shapeDirectory() const;
+
+   ResourceHandle<TSShape> mShapeResource;
+   TSShape *mShape = nullptr;
+   TSMaterialList *mMaterialList = nullptr;
+   bool mOwnMaterialList = false;
    S32 mCurrentDetailLevel = 0;
    F32 mCurrentIntraDetail = 1.0f;
+
+   TextureRef mEnvironmentMap;
+   bool mEnvironmentMapOn = false;
+   F32 mEnvironmentMapAlpha = 0.0f;
+   bool mAllowEnvironmentMapPass = false;
+   bool mEnvironmentMapOneUnit = true;
+   bool mAllowDetailMaps = true;
+   S32 mMaxEnvironmentMapDetail = 1;
+   S32 mMaxDetailMapDetail = -1;
+   S32 mMaxSecondMapDetail = -1;
+   bool mAlphaAlways = false;
+   F32 mAlphaAlwaysValue = 1.0f;
+   bool mRenderScaleOn = false;
+   F32 mRenderScale = 1.0f;
+   bool mOverrideTextureOn = false;
+   TextureRef mOverrideTexture;
+   S32 mDebrisRefCount = 0;
    DetailRecord *mDetailRecord = nullptr;
+
+   static bool smFogOn;
+   static GBitmap *smFogBitmap;
+   static TextureRef *smFogTextureHandle;
+   static ColorF smFogColor;
+   static F32 smFogAmount;
 };

@@ -6,12 +6,14 @@
 #include "gui/guiRenderTestSupport.h"
 
 #include "game/main/demoQuad.h"
+#include "game/main/demoShape.h"
 #include "game/main/demoView.h"
 #include "gui/core/guiTSControl.h"
 #include "sceneGraph/sceneGraph.h"
 #include "sceneGraph/sceneRoot.h"
 #include "math/mathRoutineTable.h"
 #include "sim/container.h"
+#include "ts/shapeRenderTestSupport.h"
 
 #include <cmath>
 
@@ -27,7 +29,11 @@ namespace
          camera.fov = F32(M_PI / 2);
          return true;
       }
-      void renderScene(const RectI &) override { gClientSceneGraph->renderScene(); }
+      void renderScene(const RectI &) override
+      {
+         glClear(GL_DEPTH_BUFFER_BIT);
+         gClientSceneGraph->renderScene();
+      }
    };
 }
 
@@ -171,4 +177,56 @@ TEST_F(SceneViewTest, TheDemonstrationViewCirclesItsCentre)
    }());
    frame([&] { view->render(Point2I(0, 0), RectI(0, 0, mWidth, mHeight)); });
    EXPECT_EQ(at(400, 300), 0xFFFF00u);
+}
+
+namespace
+{
+   // A square of side 2 facing -y (the camera), wound clockwise as the
+   // camera sees it, in the given material.
+   shapeWriter::Mesh facingQuad(uint32_t material)
+   {
+      shapeWriter::Mesh mesh = shapeRender::quad(1.0f, 0.0f, material);
+      mesh.verts = {{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}};
+      mesh.norms = {{0, -1, 0}, {0, -1, 0}, {0, -1, 0}, {0, -1, 0}};
+      mesh.indices = {0, 3, 2, 0, 2, 1};
+      return mesh;
+   }
+}
+
+TEST_F(SceneViewTest, ADemonstrationShapeDrawsItsLevelAndSkin)
+{
+   putBitmap("shapes/face/face_base.png", 8, 8, [](U32, U32) { return ColorI(220, 40, 30, 255); });
+   putBitmap("shapes/face/face_blue.png", 8, 8, [](U32, U32) { return ColorI(30, 60, 220, 255); });
+   putBitmap("shapes/face/far.png", 8, 8, [](U32, U32) { return ColorI(40, 200, 40, 255); });
+   shapeRender::ShapeBuilder b;
+   b.object("face", {facingQuad(0), facingQuad(1)});
+   b.detail("near", 0, 60.0f);
+   b.detail("far", 1, 20.0f);
+   b.shape.smallestVisibleSize = 4;
+   b.shape.materials = {shapeRender::material("face_base.png", 3, 0), shapeRender::material("far.png", 3, 1)};
+   const std::vector<uint8_t> bytes = shapeWriter::write(b.shape);
+   put("shapes/face/face.dts", bitmapTest::Bytes(bytes.begin(), bytes.end()));
+
+   eval("new DemoShape(Face) { shapeFile = \"shapes/face/face.dts\"; position = \"0 5 0\"; };");
+   DemoShape *shape = find<DemoShape>("Face");
+   ASSERT_NE(shape, nullptr);
+   Sim::getRootGroup()->addObject(shape);
+   renderAll();
+   // Radius 1 at distance 5 under a 90 degree view over 800 pixels covers
+   // 80 pixels: the near level (above 60).
+   EXPECT_EQ(shape->getLastDetail(), 0);
+   expectNear(at(400, 300), 220, 40, 30, "near level, base skin");
+
+   eval("Face.setSkin(\"blue\");");
+   renderAll();
+   expectNear(at(400, 300), 30, 60, 220, "blue skin");
+
+   // At distance 60, 6.7 pixels: the plainer level (its material has no
+   // skin).
+   MatrixF far;
+   far.setPosition(Point3F(0, 60, 0));
+   shape->setTransform(far);
+   renderAll();
+   EXPECT_EQ(shape->getLastDetail(), 1);
+   expectNear(at(400, 300), 40, 200, 40, "far level");
 }

@@ -38,6 +38,7 @@
 #include "sim/container.h"
 #include "sim/decalManager.h"
 #include "sim/netConnection.h"
+#include "ts/tsShapeInstance.h"
 #include "sim/netInterface.h"
 #include "sim/netStringTable.h"
 #include "sim/pathManager.h"
@@ -209,6 +210,7 @@ bool DemoGame::initGame(S32 argc, const char **argv)
 
    ServerQuery::initVariables();
    registerGameVariables();
+   TSShapeInstance::initPrefs();
    initShapeViewer();
    MoveManager::init();
    NetConnection::initVariables();
@@ -308,6 +310,7 @@ void DemoGame::shutdownGame()
    delete gClientSceneGraph;
    delete gServerSceneGraph;
    delete gDecalManager;
+   TSShapeInstance::releaseFogTexture();
    gClientSceneRoot = gServerSceneRoot = nullptr;
    gClientSceneGraph = gServerSceneGraph = nullptr;
    gDecalManager = nullptr;

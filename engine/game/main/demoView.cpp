@@ -2,6 +2,7 @@
 
 #include "console/consoleTypes.h"
 #include "math/mathTypes.h"
+#include "platform/platformGL.h"
 #include "platform/platformTime.h"
 #include "sceneGraph/sceneGraph.h"
 
@@ -57,6 +58,8 @@ bool DemoView::queryCamera(CameraView &camera)
 
 void DemoView::renderScene(const RectI &)
 {
+   // Objects that test depth (shapes) start each frame on a cleared buffer.
+   glClear(GL_DEPTH_BUFFER_BIT);
    if (gClientSceneGraph)
       gClientSceneGraph->renderScene();
 }
