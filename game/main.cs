@@ -206,6 +206,7 @@ exec("ui/listBoxes.cs");
 exec("ui/mainMenuName.gui");
 exec("ui/console.gui");
 exec("ui/crelixWindow.gui");
+exec("ui/videoWindow.gui");
 exec("ui/worldView.gui");
 exec("ui/splash.cs");
 MainMenuGui.add(new GuiControl(MainMenuWorldKey) { Visible = false; Accelerator = "ctrl g"; Command = "showWorld();"; });

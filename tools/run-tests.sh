@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs what is missing, builds every test with AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs them, runs a Release build on the engine
-# heap through the heap checks, then runs each fuzz target for a bounded
-# time. Any failure or sanitizer report fails the run.
+# heap through the heap checks, the video decode thread's tests under
+# ThreadSanitizer, then runs each fuzz target for a bounded time. Any failure
+# or sanitizer report fails the run.
 set -e
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
@@ -22,5 +23,7 @@ export LSAN_OPTIONS="suppressions=$root/tools/lsan-suppressions.txt:use_tls=0"
 ctest --test-dir "$root/build-test" -j "$jobs" --output-on-failure --timeout 300 --repeat until-pass:2
 
 "$root/tools/run-heap-checks.sh"
+
+"$root/tools/run-thread-checks.sh"
 
 "$root/tools/run-fuzzers.sh" "${FUZZ_SECONDS:-20}"

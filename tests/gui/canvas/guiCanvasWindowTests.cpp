@@ -264,6 +264,52 @@ TEST_F(CanvasWindowTest, TheStartScreensNumberFieldStepsOnArrowClicksAndReportsO
    EXPECT_EQ(game.waitForExit(30), 0) << game.output();
 }
 
+TEST_F(CanvasWindowTest, TheVideoWindowPlaysTheIntroWhichStopsPlaysAgainAndEnds)
+{
+   ASSERT_NO_FATAL_FAILURE(enterGameCopy());
+   Engine game({"main.cs", "-window"}, "game.txt");
+   Window window = findWindow(game);
+   ASSERT_NE(window, 0u);
+   ASSERT_TRUE(waitForPixel(window, 5, 300, {16, 24, 48})) << game.output();
+
+   // ctrl m pushes the window at (288, 150); the player fills (300, 178) to
+   // (500, 328) with the video's quadrants: red top right, green bottom left.
+   pressKeys("ctrl+m");
+   ASSERT_TRUE(waitForOutput(game, "Video window shown")) << game.output();
+   const Rgb red = {255, 0, 0}, green = {0, 255, 0}, background = {16, 16, 24};
+   const int rightX = 450, topY = 205, leftX = 350, bottomY = 300;
+   auto nearish = [&](int x, int y, const Rgb &colour) { return nearColour(pixel(window, x, y), colour, 60); };
+   auto waitUntil = [&](const std::function<bool()> &condition) {
+      for (int i = 0; i < 400; i++)
+      {
+         if (condition())
+            return true;
+         std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      }
+      return false;
+   };
+   ASSERT_TRUE(waitUntil([&] { return nearish(rightX, topY, red) && nearish(leftX, bottomY, green); }))
+      << game.output();
+
+   // Stop shows the background; Play starts the video again.
+   movePointer(452, 345);
+   mXvfb.run("xdotool click 1");
+   ASSERT_TRUE(waitForOutput(game, "Video: stopped at time")) << game.output();
+   EXPECT_TRUE(waitForPixel(window, rightX, topY, background)) << game.output();
+   movePointer(348, 345);
+   mXvfb.run("xdotool click 1");
+   ASSERT_TRUE(waitForOutput(game, "Video: play")) << game.output();
+   EXPECT_TRUE(waitUntil([&] { return nearish(rightX, topY, red); })) << game.output();
+
+   // Four seconds on, the video has ended: the background and done.
+   EXPECT_TRUE(waitForPixel(window, rightX, topY, background, 15000)) << game.output();
+   pressKeys("Escape");
+   ASSERT_TRUE(waitForOutput(game, "Video window closed at time")) << game.output();
+   EXPECT_NE(game.output().find("s, done 1."), std::string::npos) << game.output();
+   pressKeys("ctrl+q");
+   EXPECT_EQ(game.waitForExit(30), 0) << game.output();
+}
+
 TEST_F(CanvasWindowTest, TheConsoleKeyOpensTheConsoleWhereTypedLinesRunRecallCompleteCopyAndPaste)
 {
    ASSERT_EQ(std::system((std::string("cp -r '") + CRELIX_GAME_DIRECTORY + "/.' game").c_str()), 0);
