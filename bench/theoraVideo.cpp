@@ -47,8 +47,9 @@ namespace
       });
    }
 
-   // Every frame decoded, converted and uploaded: seconds and frames.
-   double engineRound(const std::string &file, U32 &frames)
+   // Every frame decoded, converted and (when upload is set) uploaded:
+   // seconds and frames.
+   double engineRound(const std::string &file, U32 &frames, bool upload = true)
    {
       TheoraTexture video;
       const auto start = std::chrono::steady_clock::now();
@@ -58,7 +59,8 @@ namespace
          return 0;
       while (video.decodeFrames(1) == 1)
       {
-         video.refreshTexture();
+         if (upload)
+            video.refreshTexture();
          frames++;
       }
       glFinish();
@@ -134,20 +136,24 @@ int main()
 
    // The fastest of several rounds of each, taking turns so that the
    // machine's other load falls on both alike.
-   double engineSeconds = 1e30, librarySeconds = 1e30;
-   U32 engineFrames = 0, libraryFrames = 0;
+   double engineSeconds = 1e30, librarySeconds = 1e30, convertSeconds = 1e30;
+   U32 engineFrames = 0, libraryFrames = 0, convertFrames = 0;
    for (int round = 0; round < Rounds; round++)
    {
       const double e = engineRound(file, engineFrames);
       const double l = libraryRound(file, libraryFrames);
+      const double c = engineRound(file, convertFrames, false);
       engineSeconds = e < engineSeconds ? e : engineSeconds;
       librarySeconds = l < librarySeconds ? l : librarySeconds;
+      convertSeconds = c < convertSeconds ? c : convertSeconds;
    }
    std::printf("Theora %dx%d, %u frames (%zu KB): decoded, converted and uploaded %.1f frames/s (%.2f ms each); "
                "libtheora decoding alone %.1f frames/s (%.2f ms each); ratio %.2f\n",
                Width, Height, engineFrames, file.size() / 1024, engineFrames / engineSeconds,
                1000.0 * engineSeconds / engineFrames, libraryFrames / librarySeconds,
                1000.0 * librarySeconds / libraryFrames, engineSeconds / librarySeconds);
+   std::printf("   of which decoding and converting without the upload: %.2f ms a frame\n",
+               1000.0 * convertSeconds / convertFrames);
    if (engineFrames != libraryFrames)
       std::printf("frame counts differ: %u against %u\n", engineFrames, libraryFrames);
    stopDrawingBench();

@@ -190,9 +190,18 @@ const GBitmap *TextureManager::padToPow2(const GBitmap *bitmap)
       const U8 *source = bitmap->getPixelAddress(0, y < height ? y : height - 1);
       U8 *row = padded->getPixelAddress(0, y);
       memCopy(row, source, width * bytes);
-      const U8 *last = source + (width - 1) * bytes;
-      for (U32 x = width; x < paddedWidth; x++)
-         memCopy(row + x * bytes, last, bytes);
+      // The last pixel repeated to the right edge: one copy of it, then the
+      // run copied onto its own end, doubling each time.
+      U8 *fill = row + width * bytes;
+      const U32 fillBytes = (paddedWidth - width) * bytes;
+      if (fillBytes > 0)
+         memCopy(fill, source + (width - 1) * bytes, bytes);
+      for (U32 done = bytes; done < fillBytes;)
+      {
+         const U32 count = done < fillBytes - done ? done : fillBytes - done;
+         memCopy(fill + done, fill, count);
+         done += count;
+      }
    }
    if (const GPalette *palette = bitmap->getPalette())
    {

@@ -474,16 +474,24 @@ void TheoraTexture::convertFrame()
       const U8 *vLine = planes[2].data + S64(chromaRow) * planes[2].stride;
       U8 *out = mBack->getPixelAddress(0, row);
       const U32 chromaLast = U32(planes[1].width - 1);
-      for (U32 column = 0; column < width; column++)
+      // One chroma sample serves two neighbouring pixels: its three terms
+      // are looked up once per pair.
+      U32 lumaColumn = picX;
+      const U32 lumaEnd = picX + width;
+      while (lumaColumn < lumaEnd)
       {
-         const U32 lumaColumn = picX + column;
          const U32 chroma = std::min(lumaColumn >> 1, chromaLast);
          const U8 u = uLine[chroma], v = vLine[chroma];
-         const S32 luma = t.y[yLine[lumaColumn]];
-         out[0] = clamp[luma + t.rV[v]];
-         out[1] = clamp[luma - (t.gU[u] + t.gV[v])];
-         out[2] = clamp[luma + t.bU[u]];
-         out += 3;
+         const S32 red = t.rV[v], green = t.gU[u] + t.gV[v], blue = t.bU[u];
+         const U32 pairEnd = std::min((lumaColumn | 1) + 1, lumaEnd);
+         for (; lumaColumn < pairEnd; lumaColumn++)
+         {
+            const S32 luma = t.y[yLine[lumaColumn]];
+            out[0] = clamp[luma + red];
+            out[1] = clamp[luma - green];
+            out[2] = clamp[luma + blue];
+            out += 3;
+         }
       }
    }
 }
