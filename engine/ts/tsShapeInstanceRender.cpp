@@ -218,12 +218,13 @@ void TSShapeInstance::setupTexturing(S32 detail, F32 intraDetail)
       S32 next = 1;
       if (!useEnvironmentMap)
          rs.envMapMode = ShapeRenderState::NoEnvMap;
-      else if (mEnvironmentMapOneUnit)
+      else if (mEnvironmentMapOneUnit && units >= next + 1)
       {
+         // (A card of one unit has no unit for it: the pass below, or none.)
          rs.envMapMode = ShapeRenderState::EnvMapOneUnit;
          rs.envMapUnit = next++;
       }
-      else if (units >= 4)
+      else if (!mEnvironmentMapOneUnit && units >= 4)
       {
          rs.envMapMode = ShapeRenderState::EnvMapThreeUnits;
          rs.envMapUnit = 1;
