@@ -48,6 +48,7 @@ TSShape::TSShape()
 
 TSShape::~TSShape()
 {
+   releaseVertexBuffer();
    delete materialList;
    // Billboards come with the instance renderer; until then a shape has none.
    AssertFatal(billboardDetails.empty(), "TSShape::~TSShape - parts this build does not make");

@@ -294,7 +294,14 @@ public:
    bool isVersion23OrLater;
    bool hasMorphingMeshes;
    Vector<S32> objectVertexBufferOffsets;
+   // Per object: the first vertex of the last detail-merge refill of its
+   // vertices in the vertex buffer (vertsPerFrame: none), so that the next
+   // refill also restores what that one morphed.
+   Vector<S32> objectVertexBufferMergeStarts;
    S32 vertexBufferVertexCount;
+
+   // The vertex buffer of the shape and its zombify listener go.
+   void releaseVertexBuffer();
 
    // The newest version read; the version of the file being read (-1
    // before any), which mesh and material-list readers consult; whether

@@ -525,7 +525,206 @@ void TSShapeInstance::renderFogPass(S32 start, S32 end, S32 objectDetail)
       glEnable(GL_LIGHTING);
 }
 
-bool TSShapeInstance::renderWithVertexBuffer(S32, S32)
+// ---- Vertex buffer ----------------------------------------------------------
+//
+// The shape's vertex buffer (GL vertex-buffer extension) holds every frame and
+// material frame of the finest mesh of each object of sub-shape 0, one after
+// the other from the object's offset (objectVertexBufferOffsets), in format
+// 0x8703: per vertex a position (3 F32), a normal (3 F32) and set-1
+// coordinates (2 F32). Entries as this renderer uses them:
+//   glAvailableVertexBufferEXT        buffers that can still be made (0: none)
+//   glAllocateVertexBufferEXT(n, fmt) a buffer of n vertices, negative when refused
+//   glLock / glUnlock                 around fills
+//   glOffsetVertexBufferEXT(b, v)     the buffer's base vertex for fills and drawing
+//   glFillVertexBufferEXT(b, f, n)    array vertices f..f+n-1 to base + f..
+//   glSetVertexBufferEXT(b)           the arrays read from the buffer at its base;
+//                                     -1 back to the client arrays
+//   glFreeVertexBufferEXT(b)
+// A level draws from the buffer only when its meshes share the finest mesh's
+// vertices and no texture unit needs coordinates of its own (detail maps in
+// a unit, second maps in a unit); everything else draws through the objects.
+
+namespace
 {
-   return false;
+   const S32 NoVertexBuffer = -1;
+
+   TSMesh *finestMesh(const TSShape &shape, U32 object)
+   {
+      const TSShape::Object &o = shape.objects[object];
+      return o.meshCount > 0 ? shape.meshes[U32(o.firstMesh)] : nullptr;
+   }
+
+   bool isStandardMesh(const TSMesh *mesh)
+   {
+      return mesh && (mesh->meshType & TSMesh::TypeMask) == TSMesh::StandardMeshType && mesh->vertsPerFrame > 0;
+   }
+
+   void vertexBufferEvent(U32 eventCode, void *shape)
+   {
+      if (eventCode != TextureManager::Zombified)
+         return;
+      TSShape *owner = static_cast<TSShape *>(shape);
+      if (owner->vertexBufferHandle != NoVertexBuffer)
+         glFreeVertexBufferEXT(owner->vertexBufferHandle);
+      owner->vertexBufferHandle = NoVertexBuffer;
+      for (S32 &offset : owner->objectVertexBufferOffsets)
+         offset = -1;
+   }
+
+   // Whether an object's mesh at a detail draws from the buffer.
+   bool drawsFromBuffer(const TSShape &shape, U32 object, const TSMesh *mesh)
+   {
+      if (object >= shape.objectVertexBufferOffsets.size() || shape.objectVertexBufferOffsets[object] < 0)
+         return false;
+      const TSMesh *finest = finestMesh(shape, object);
+      return isStandardMesh(finest) && mesh && isStandardMesh(mesh) && mesh->verts == finest->verts &&
+             mesh->vertsPerFrame == finest->vertsPerFrame && mesh->frameCount == finest->frameCount &&
+             mesh->materialFrameCount == finest->materialFrameCount;
+   }
+}
+
+void TSShape::releaseVertexBuffer()
+{
+   if (vertexBufferCallbackKey >= 0)
+      TextureManager::unregisterEventCallback(U32(vertexBufferCallbackKey));
+   vertexBufferCallbackKey = -1;
+   if (vertexBufferHandle != NoVertexBuffer && gGLState.vertexBuffer)
+      glFreeVertexBufferEXT(vertexBufferHandle);
+   vertexBufferHandle = NoVertexBuffer;
+}
+
+bool TSShapeInstance::renderWithVertexBuffer(S32 subShape, S32 objectDetail)
+{
+   PROFILE_SCOPE(TSShapeInstanceMeshes);
+   ShapeRenderState &rs = state();
+   if (rs.detailMapMode == ShapeRenderState::DetailMapOwnUnit ||
+       rs.detailMapMode == ShapeRenderState::DetailMapBeforeBase ||
+       rs.secondMapMode == ShapeRenderState::SecondMapOwnUnit)
+      return false;
+   TSShape &shape = *mShape;
+   const U32 objectCount = shape.objects.size();
+   if (shape.objectVertexBufferOffsets.size() != objectCount)
+      return false;
+   if (shape.vertexBufferHandle == NoVertexBuffer)
+   {
+      if (glAvailableVertexBufferEXT() <= 0 || shape.subShapeFirstObject.empty())
+         return false;
+      S64 total = 0;
+      shape.hasMorphingMeshes = false;
+      shape.objectVertexBufferMergeStarts.resize(objectCount);
+      const S32 first = shape.subShapeFirstObject[0];
+      const S32 end = first + shape.subShapeObjectCount[0];
+      for (U32 o = 0; o < objectCount; o++)
+      {
+         shape.objectVertexBufferOffsets[o] = -1;
+         TSMesh *finest = finestMesh(shape, o);
+         shape.objectVertexBufferMergeStarts[o] = finest ? finest->vertsPerFrame : 0;
+         if (S32(o) < first || S32(o) >= end || !isStandardMesh(finest))
+            continue;
+         shape.objectVertexBufferOffsets[o] = S32(total);
+         total += S64(finest->frameCount) * finest->materialFrameCount * finest->vertsPerFrame;
+         // Morphing: any level sharing these vertices that merges some.
+         const TSShape::Object &object = shape.objects[o];
+         for (S32 j = 0; j < object.meshCount; j++)
+         {
+            const TSMesh *mesh = shape.meshes[U32(object.firstMesh + j)];
+            if (mesh && mesh->verts == finest->verts && mesh->mergeIndexCount > 0)
+               shape.hasMorphingMeshes = true;
+         }
+      }
+      if (total <= 0 || total > S64(0x7FFFFFFF))
+         return false;
+      const S32 handle = glAllocateVertexBufferEXT(GLsizei(total), VertexBufferFormat, 0);
+      if (handle < 0)
+         return false;
+      shape.vertexBufferHandle = handle;
+      if (shape.vertexBufferCallbackKey < 0)
+         shape.vertexBufferCallbackKey = S32(TextureManager::registerEventCallback(vertexBufferEvent, &shape));
+      // The buffer holds the meshes as read: no merging while it fills.
+      const F32 merge = rs.mergeFactor;
+      rs.mergeFactor = 1.0f;
+      glLockVertexBufferEXT(handle, GLsizei(total));
+      for (U32 o = 0; o < objectCount; o++)
+      {
+         const S32 offset = shape.objectVertexBufferOffsets[o];
+         if (offset < 0)
+            continue;
+         TSMesh *finest = finestMesh(shape, o);
+         for (S32 f = 0; f < finest->frameCount; f++)
+            for (S32 m = 0; m < finest->materialFrameCount; m++)
+            {
+               glOffsetVertexBufferEXT(handle, GLuint(offset + (f * finest->materialFrameCount + m) * finest->vertsPerFrame));
+               finest->fillVertexBuffer(handle, f, m, mMaterialList);
+            }
+      }
+      glUnlockVertexBufferEXT(handle);
+      rs.mergeFactor = merge;
+   }
+
+   const U32 s = U32(subShape);
+   const S32 first = shape.subShapeFirstObject[s];
+   const S32 start = renderTranslucentOnly ? shape.subShapeFirstTranslucentObject[s] : first;
+   const S32 end = renderOpaqueOnly ? shape.subShapeFirstTranslucentObject[s] : first + shape.subShapeObjectCount[s];
+   const S32 handle = shape.vertexBufferHandle;
+   auto base = [&](U32 o, const MeshObjectInstance &object, const TSMesh *mesh) {
+      const S32 frame = object.frame, materialFrame = object.materialFrame;
+      if (frame < 0 || frame >= mesh->frameCount || materialFrame < 0 || materialFrame >= mesh->materialFrameCount)
+         return -1;
+      return shape.objectVertexBufferOffsets[o] + (frame * mesh->materialFrameCount + materialFrame) * mesh->vertsPerFrame;
+   };
+
+   if (shape.hasMorphingMeshes)
+   {
+      PROFILE_SCOPE(TSShapeInstanceMorphVB);
+      glLockVertexBufferEXT(handle, 0);
+      for (S32 k = start; k < end; k++)
+      {
+         const U32 o = U32(k);
+         MeshObjectInstance &object = meshObjects[o];
+         TSMesh *mesh = object.getMesh(objectDetail);
+         if (object.visibility <= 0.01f || !drawsFromBuffer(shape, o, mesh))
+            continue;
+         const S32 at = base(o, object, mesh);
+         if (at < 0)
+            continue;
+         // From this level's merged tail, or lower where the last refill
+         // morphed more (its vertices go back as read).
+         const bool merging = rs.mergeFactor < 1.0f && mesh->mergeIndexCount > 0 &&
+                              mesh->mergeIndexCount <= mesh->vertsPerFrame;
+         const S32 tail = merging ? mesh->vertsPerFrame - mesh->mergeIndexCount : mesh->vertsPerFrame;
+         const S32 from = std::min(tail, shape.objectVertexBufferMergeStarts[o]);
+         if (from < mesh->vertsPerFrame)
+         {
+            glOffsetVertexBufferEXT(handle, GLuint(at));
+            mesh->fillVertexBufferMerged(handle, mesh->vertsPerFrame - from, object.frame, object.materialFrame, mMaterialList);
+         }
+         shape.objectVertexBufferMergeStarts[o] = tail;
+      }
+      glUnlockVertexBufferEXT(handle);
+   }
+
+   {
+      PROFILE_SCOPE(TSShapeInstanceRenderVB);
+      for (S32 k = start; k < end; k++)
+      {
+         const U32 o = U32(k);
+         MeshObjectInstance &object = meshObjects[o];
+         TSMesh *mesh = object.getMesh(objectDetail);
+         if (object.visibility <= 0.01f || !mesh)
+            continue;
+         const S32 at = drawsFromBuffer(shape, o, mesh) ? base(o, object, mesh) : -1;
+         if (at < 0)
+         {
+            glSetVertexBufferEXT(-1);
+            object.render(objectDetail, mMaterialList);
+            continue;
+         }
+         glOffsetVertexBufferEXT(handle, GLuint(at));
+         glSetVertexBufferEXT(handle);
+         drawObject(object.nodeIndex, object.visibility,
+                    [&] { mesh->renderFromVertexBuffer(object.frame, object.materialFrame, mMaterialList); });
+      }
+      glSetVertexBufferEXT(-1);
+   }
+   return true;
 }
