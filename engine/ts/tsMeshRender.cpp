@@ -522,8 +522,6 @@ void TSMesh::setMaterial(U32 materialIndex, TSMaterialList *materials)
    const bool useOverride = rs.overrideTextureOn && !translucent;
    const U32 texture = useOverride ? ShapeRenderState::glNameOf(rs.overrideTexture) : materialTexture(materials, index);
 
-   glBindTexture(GL_TEXTURE_2D, texture);
-
    if (changed)
    {
       if ((changed & TSMaterialList::NeverEnvMap) && !rs.overrideTextureOn)
@@ -598,6 +596,7 @@ void TSMesh::setMaterial(U32 materialIndex, TSMaterialList *materials)
       }
    }
 
+   // The texture binds once the unit switches above are done.
    activeUnit(rs.baseUnit);
    glBindTexture(GL_TEXTURE_2D, texture);
    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (flags & TSMaterialList::SWrap) ? GL_REPEAT : GL_CLAMP);

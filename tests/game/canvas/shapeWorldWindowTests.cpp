@@ -1,0 +1,105 @@
+// The demonstration game's shape as a person meets it: the engine runs as its
+// own program on a private Xvfb with a copy of the game whose shape the shape
+// writer made from game/shapes/demo.txt; real key strokes (xdotool) switch to
+// the world screen, change the skin and move the camera back, and the
+// window's pixels are read back from the X server. The block sits above the
+// centre the camera circles, so it stays in the middle column of the window.
+#include "testing/engineProcess.h"
+#include "testing/tempDirectory.h"
+#include "testing/windowPixel.h"
+#include "testing/xvfbDisplay.h"
+
+#include "platformLinux/x11.h"
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+class ShapeWorldWindowTest : public ::testing::Test
+{
+protected:
+   void SetUp() override
+   {
+      ASSERT_TRUE(mXvfb.start());
+      mDisplay = XOpenDisplay(mXvfb.name().c_str());
+      ASSERT_NE(mDisplay, nullptr);
+      ASSERT_EQ(std::system((std::string("cp -r '") + CRELIX_GAME_DIRECTORY + "/.' game").c_str()), 0);
+      ASSERT_EQ(std::system("rm -rf game/fonts game/saved game/shapes/*.dts && find game -name '*.dso' -delete"), 0);
+      ASSERT_EQ(std::system((std::string("'") + CRELIX_SHAPEWRITER + "' game/shapes/demo.txt game/shapes/demo.dts").c_str()),
+                0);
+      ASSERT_EQ(chdir("game"), 0);
+   }
+
+   void TearDown() override
+   {
+      if (mDisplay)
+         XCloseDisplay(mDisplay);
+   }
+
+   Window findWindow(const EngineProcess &engine)
+   {
+      const std::string found =
+         mXvfb.output("timeout 30 xdotool search --sync --onlyvisible --classname 'Vantrell Window Class'");
+      EXPECT_FALSE(found.empty()) << engine.output();
+      if (found.empty())
+         return 0;
+      const std::string id = found.substr(0, found.find('\n'));
+      mXvfb.run("xdotool windowfocus --sync " + id);
+      return Window(std::stoul(id));
+   }
+
+   // Polls the pixel until it is near one of the colours (the block turns,
+   // its checker has two tones and the glass pane passes in front of it).
+   bool waitForAny(Window window, int x, int y, std::initializer_list<Rgb> colours, int milliseconds = 15000)
+   {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+      while (std::chrono::steady_clock::now() < end)
+      {
+         const Rgb seen = readWindowPixel(mDisplay, window, x, y);
+         for (const Rgb &colour : colours)
+            if (nearColour(seen, colour, 10))
+               return true;
+         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      return false;
+   }
+
+   XvfbDisplay mXvfb;
+   Display *mDisplay = nullptr;
+   TempDirectory mDirectory;
+};
+
+TEST_F(ShapeWorldWindowTest, TheWorldShowsTheShapeWithItsSkinAndItsFarLevel)
+{
+   EngineProcess game({"main.cs", "-window"}, "game.txt");
+   Window window = findWindow(game);
+   ASSERT_NE(window, 0u);
+   ASSERT_TRUE(waitForAny(window, 5, 300, {{16, 24, 48}})) << game.output();
+   mXvfb.run("xdotool key ctrl+g");
+   // The near level in its base skin: the red checker.
+   EXPECT_TRUE(waitForAny(window, 400, 185, {{200, 60, 40}, {150, 40, 30}})) << game.output();
+
+   mXvfb.run("xdotool key ctrl+k");
+   EXPECT_TRUE(waitForAny(window, 400, 185, {{40, 90, 220}, {30, 60, 160}})) << game.output();
+   EXPECT_NE(game.output().find("Shape skin: blue"), std::string::npos);
+
+   // Fog 0.6 of (0.5, 0.5, 0.6) over the blue checker.
+   mXvfb.run("xdotool key ctrl+f");
+   EXPECT_TRUE(waitForAny(window, 400, 185, {{92, 112, 180}, {88, 100, 156}})) << game.output();
+   mXvfb.run("xdotool key ctrl+f");
+   EXPECT_TRUE(waitForAny(window, 400, 185, {{40, 90, 220}, {30, 60, 160}})) << game.output();
+
+   // From 70 units the block covers about 13 pixels: the far level, whose
+   // material has a blue skin of its own.
+   mXvfb.run("xdotool key ctrl+d");
+   EXPECT_TRUE(waitForAny(window, 400, 275, {{120, 200, 240}})) << game.output();
+   mXvfb.run("xdotool key ctrl+d");
+   EXPECT_TRUE(waitForAny(window, 400, 185, {{40, 90, 220}, {30, 60, 160}})) << game.output();
+
+   mXvfb.run("xdotool key ctrl+q");
+   EXPECT_EQ(game.waitForExit(30), 0) << game.output();
+}
