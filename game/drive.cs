@@ -7,7 +7,8 @@
 // ("screenshot.png").
 //
 // The map in the top right corner shows both: the grey square is the server's
-// mover, the framed square the client's copy as drawn.
+// mover, the framed square the client's copy as drawn. On the world screen
+// the copy leaves a mark on the ground every 2 units (decals.cs).
 
 $Drive::pixels = 4;        // map pixels a world unit
 $Drive::half = 24;         // world units from the centre to the map's edge
@@ -86,6 +87,7 @@ function driveUpdate()
    {
       %point = driveMapPoint(%copy.getRenderedPosition());
       DriveClientMark.setPosition(getWord(%point, 0), getWord(%point, 1));
+      decalTrail("mover", TrailDecal, %copy.getRenderedPosition());
    }
    %point = driveMapPoint(Driver.position);
    DriveServerMark.setPosition(getWord(%point, 0), getWord(%point, 1));

@@ -3,7 +3,8 @@
 // It grows into the game as the GUI and the world arrive; for now it reports
 // how the engine started, opens the game window with OpenGL, reports the
 // driver and shows the start screen on the canvas, then the world (a
-// turning view of coloured quads) for a few seconds (until the window is
+// turning view of coloured quads, a glider on a mission path and decals on
+// the ground) for a few seconds (until the window is
 // closed or "ctrl q"; "-window" keeps the start screen open, "ctrl g"
 // switches to the world and back).
 echo("Crelix engine, demonstration game");
@@ -123,14 +124,18 @@ new SimpleNetObject(Greeter);
 // the client (shown as a map in the window's top left corner).
 exec("circling.cs");
 startCircling();
-// A mover the keys and mouse drive over the game connection (map top right).
+// A mover the keys and mouse drive over the game connection (map top right),
+// leaving marks on the world's ground; a mission path with a glider on it.
 exec("drive.cs");
+exec("decals.cs");
+exec("paths.cs");
 new GameConnection(ServerConnection);
 %error = ServerConnection.connectLocal();
 if (%error $= "")
 {
    LocalClientConnection.activateGhosting();
    startDriving();
+   startPaths(LocalClientConnection);
    schedule(1000, 0, greetAgain);
    schedule(500, 0, circleReport, 3);
 }
@@ -246,6 +251,8 @@ new SimGroup(DemoWorld)
    new DemoQuad() { position = "-6 0 0"; rotation = "0 0 1 90"; size = "5 7"; color = "230 200 40 255"; };
    new DemoQuad() { position = "6 0 -1"; rotation = "0 0 1 45"; size = "4 4"; color = "200 80 220 110"; };
    new DemoQuad() { position = "0 -8 2"; size = "3 2"; color = "240 240 240 90"; };
+   // The ground the decals lie on, drawn before the other opaque quads.
+   new DemoQuad() { position = "0 0 -3.2"; rotation = "1 0 0 90"; size = "44 44"; color = "110 120 100 255"; ground = true; };
 };
 echo("World: " @ DemoWorld.getCount() @ " quads; ctrl g shows them.");
 
@@ -285,7 +292,8 @@ function showWorld()
 {
    Canvas.setContent(WorldViewGui);
    echo("World shown: the camera circles the quads and the shape; ctrl k skin, ctrl f fog, ctrl d distance;" @
-        " ctrl g returns to the start screen.");
+        " an orange glider follows the mission path, leaving glowing marks; F2 drives the mover (it leaves" @
+        " marks too), F5 switches decals, F6 shows the path's markers; ctrl g returns to the start screen.");
 }
 
 if (!createCanvas("Crelix Demo"))
@@ -299,6 +307,7 @@ if (!createCanvas("Crelix Demo"))
 else
 {
    reportVideo();
+   startDecals();
    cacheStartScreenFonts();
    showStartScreen();
    showSplash();

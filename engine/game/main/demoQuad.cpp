@@ -9,7 +9,7 @@ ImplementConsoleClass(DemoQuad);
 
 U32 DemoQuad::smRenderCount = 0;
 
-DemoQuad::DemoQuad() : mSize(1.0f, 1.0f), mColor(255, 255, 255, 255)
+DemoQuad::DemoQuad() : mSize(1.0f, 1.0f), mColor(255, 255, 255, 255), mGround(false)
 {
    mTypeMask = 1;
    mNetFlags |= IsGhost;
@@ -22,6 +22,7 @@ void DemoQuad::declareFields()
    beginFieldGroup("Misc");
    addField("size", TypePoint2F, FieldOffset(mSize, DemoQuad));
    addField("color", TypeColorI, FieldOffset(mColor, DemoQuad));
+   addField("ground", TypeBool, FieldOffset(mGround, DemoQuad));
    endFieldGroup("Misc");
 }
 
@@ -70,6 +71,8 @@ bool DemoQuad::prepRenderImage(SceneState *state, U32, U32, bool)
       image->sortType = SortByPoint;
       state->setImageSortPoint(this, image);
    }
+   else if (mGround)
+      image->sortType = SortGround;
    state->addRenderImage(image);
    return false;
 }

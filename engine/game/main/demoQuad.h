@@ -2,7 +2,9 @@
 // the client's world to show the scene drawing until real objects (shapes,
 // terrain, interiors) exist. It lies in its object's x-z plane, "size"
 // wide and high, facing along y; "color" with an alpha below 255 makes it
-// translucent, sorted by its nearest point to the camera.
+// translucent, sorted by its nearest point to the camera. "ground" makes an
+// opaque quad draw before every other opaque image (as terrain does), since
+// opaque images draw in sort order.
 //
 // A quad belongs to the client side only (it is its own ghost): it enters
 // the client container and scene graph when registered.
@@ -34,4 +36,5 @@ private:
 
    Point2F mSize;
    ColorI mColor;
+   bool mGround;
 };

@@ -1,0 +1,78 @@
+// The demonstration game's paths: a point moving along one of the client's
+// paths (knot to knot in each knot's msToNext, straight lines, round again
+// after the last), and the editor flag switched from script. The mission
+// editor, which owns the flag, does not exist yet; switching it here does
+// what the editor's waking and sleeping do for the mission's markers.
+#include "console/console.h"
+#include "console/consoleRegistration.h"
+#include "console/simManager.h"
+#include "console/simSet.h"
+#include "platform/platformString.h"
+#include "sim/pathManager.h"
+#include "sim/pathMarker.h"
+
+#include <cstdlib>
+#include <vector>
+
+ConsoleFunction(getDemoPathPoint, const char *, 3, 3,
+                "(int path, int ms) Where a point that left the first knot ms ago is on the client's path; "
+                "empty when the client has no such path.")
+{
+   const PathEntry *entry = gClientPathManager ? gClientPathManager->getPath(U32(std::atoi(argv[1]))) : nullptr;
+   if (!entry || entry->positions.empty())
+      return "";
+   const U32 knots = entry->positions.size();
+   Point3F point = entry->positions[0];
+   if (entry->totalTime > 0)
+   {
+      U32 time = U32(std::strtoul(argv[2], nullptr, 10)) % entry->totalTime;
+      for (U32 i = 0; i < knots; i++)
+      {
+         const U32 leg = i < entry->msToNext.size() ? entry->msToNext[i] : 0;
+         if (time < leg)
+         {
+            const Point3F &from = entry->positions[i];
+            const Point3F &to = entry->positions[(i + 1) % knots];
+            point = from.plus(to.minus(from).times(F32(time) / F32(leg)));
+            break;
+         }
+         time -= leg;
+      }
+   }
+   char *buffer = Con::allocReturnBuffer(96);
+   strFormat(buffer, 96, "%g %g %g", point.x, point.y, point.z);
+   return buffer;
+}
+
+ConsoleFunction(setDemoEditing, void, 2, 2,
+                "(bool editing) Sets the editor flag; the mission's markers are ghosted and drawn while it is set.")
+{
+   const bool editing = strToBool(argv[1]);
+   if (editing == gEditingMission)
+      return;
+   std::vector<Marker *> markers;
+   if (SimGroup *mission = dynamic_cast<SimGroup *>(Sim::findObject("MissionGroup")))
+   {
+      std::vector<SimGroup *> groups(1, mission);
+      for (size_t i = 0; i < groups.size(); i++)
+         for (SimObject *member : *groups[i])
+         {
+            if (SimGroup *inner = dynamic_cast<SimGroup *>(member))
+               groups.push_back(inner);
+            else if (Marker *marker = dynamic_cast<Marker *>(member))
+               markers.push_back(marker);
+         }
+   }
+   if (editing)
+   {
+      gEditingMission = true;
+      for (Marker *marker : markers)
+         marker->onEditorEnable();
+   }
+   else
+   {
+      for (Marker *marker : markers)
+         marker->onEditorDisable();
+      gEditingMission = false;
+   }
+}

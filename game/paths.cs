@@ -1,0 +1,53 @@
+// A path in the mission: four markers on a square round the world's middle,
+// 1.5 seconds apart. After the mission is loaded the server numbers its paths
+// ("pathOnMissionLoadDone") and sends them to the client ("transmitPaths");
+// an orange quad glides along the client's copy of the knots and leaves
+// glowing marks (decals.cs). F6 sets the editor flag: the markers are then
+// ghosted to the client and drawn as small green frames.
+
+$Paths::updateTime = 16;   // ms between the glider's moves
+
+new SimGroup(MissionGroup)
+{
+   new Path(DemoPath)
+   {
+      isLooping = true;
+      new Marker() { position = "8 8 -2"; msToNext = 1500; };
+      new Marker() { position = "-8 8 -2"; msToNext = 1500; };
+      new Marker() { position = "-8 -8 -2"; msToNext = 1500; };
+      new Marker() { position = "8 -8 -2"; msToNext = 1500; };
+   };
+};
+
+// The server's paths, once the mission is in, and the client's copy.
+function startPaths(%connection)
+{
+   pathOnMissionLoadDone();
+   %connection.transmitPaths();
+   echo("Mission path " @ DemoPath.getPathId() @ ": " @ DemoPath.getCount() @ " markers sent to the client.");
+   $Paths::start = getSimTime();
+   new DemoQuad(PathGlider) { position = "8 8 -2"; size = "2 2"; color = "255 140 30 255"; };
+   pathGlide();
+}
+
+function pathGlide()
+{
+   %point = getDemoPathPoint(DemoPath.getPathId(), getSimTime() - $Paths::start);
+   if (%point !$= "")
+   {
+      PathGlider.setTransform(%point);
+      decalTrail("glider", GlowDecal, %point);
+   }
+   schedule($Paths::updateTime, 0, pathGlide);
+}
+
+function toggleEditing(%val)
+{
+   if (!%val)
+      return;
+   $Paths::editing = !$Paths::editing;
+   setDemoEditing($Paths::editing);
+   echo($Paths::editing ? "Editor flag set: the path's markers show (F6 hides them)."
+                        : "Editor flag cleared: the markers are hidden.");
+}
+GlobalActionMap.bind(keyboard, F6, toggleEditing);
