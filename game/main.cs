@@ -212,6 +212,7 @@ exec("ui/mainMenuName.gui");
 exec("ui/console.gui");
 exec("ui/crelixWindow.gui");
 exec("ui/videoWindow.gui");
+exec("ui/help.cs");
 exec("ui/worldView.gui");
 exec("ui/splash.cs");
 MainMenuGui.add(new GuiControl(MainMenuWorldKey) { Visible = false; Accelerator = "ctrl g"; Command = "showWorld();"; });
@@ -233,7 +234,7 @@ function showStartScreen()
 {
    Canvas.setCursor(DefaultCursor);
    Canvas.setContent(MainMenuGui);
-   echo("Start screen shown: rest the mouse on a border box for its tooltip; ctrl s opens a dialog, ctrl q quits.");
+   echo("Start screen shown: rest the mouse on a border box for its tooltip; ctrl s opens a dialog, ctrl h help, ctrl q quits.");
 }
 
 // The ground's ambient light: a mover crossing a checker light map, shown

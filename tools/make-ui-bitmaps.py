@@ -5,8 +5,8 @@
 # skins of eight and nine pieces and the three-piece bar (pieces cut apart by
 # magenta separator lines, as profile bitmap arrays read them), the arrow
 # cursor, the check box and radio skins, the four state images of the bitmap
-# button, a tile for the wrapped bitmap and the window frame. Run it again after changing a
-# picture.
+# button, a tile for the wrapped bitmap, the window frame and the help page's
+# emblem that its text flows round. Run it again after changing a picture.
 import os
 import struct
 import zlib
@@ -218,6 +218,18 @@ def splash(x, y):
     return (r, g, 20 + ring // 2, 255)
 
 
+def help_emblem(x, y):
+    # A 64 x 64 amber disc with a dark ring on a deep blue square.
+    dx, dy = x - 31.5, y - 31.5
+    d = (dx * dx + dy * dy) ** 0.5
+    if d < 22:
+        shade = int(40 * (1 - d / 22))
+        return (230 + shade // 4, 150 + shade, 40, 255)
+    if d < 27:
+        return (60, 40, 20, 255)
+    return (24, 36, 90, 255)
+
+
 def test_map(x, y):
     # A 32-pixel checker of white and light grey.
     return (255, 255, 255, 255) if (x // 32 + y // 32) % 2 == 0 else (190, 190, 190, 255)
@@ -243,6 +255,7 @@ write_png(os.path.join(root, "window.png"), *pieces(WINDOW_ROWS, window_shade))
 # The start screen's backdrop, larger than one texture, and the splash.
 write_png(os.path.join(root, "backdrop.png"), 1024, 768, backdrop)
 write_png(os.path.join(root, "splash.png"), 400, 300, splash)
+write_png(os.path.join(root, "helpEmblem.png"), 64, 64, help_emblem)
 common = os.path.join(root, "..", "common")
 os.makedirs(common, exist_ok=True)
 write_png(os.path.join(common, "TestMap.png"), 256, 256, test_map)
