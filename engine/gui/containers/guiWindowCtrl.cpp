@@ -217,26 +217,30 @@ bool GuiWindowCtrl::onKeyDown(const GuiEventInfo &event)
    return Parent::onKeyDown(event);
 }
 
+GuiControl *GuiWindowCtrl::findTabStopWithin(GuiControl *control, GuiControl *current, bool firstCall,
+                                             bool forward)
+{
+   GuiControl *found = forward ? control->GuiControl::findNextTabable(current, firstCall)
+                               : control->GuiControl::findPrevTabable(current, firstCall);
+   if (!found)
+      found = forward ? control->findFirstTabable() : control->findLastTabable(true);
+   return found;
+}
+
 GuiControl *GuiWindowCtrl::findNextTabable(GuiControl *current, bool firstCall)
 {
    if (!controlIsChild(current))
       return nullptr;
-   GuiControl *found = Parent::findNextTabable(current, firstCall);
-   if (!found)
-      found = findFirstTabable();
-   mFirstResponder = found;
-   return found;
+   mFirstResponder = findTabStopWithin(this, current, firstCall, true);
+   return mFirstResponder;
 }
 
 GuiControl *GuiWindowCtrl::findPrevTabable(GuiControl *current, bool firstCall)
 {
    if (!controlIsChild(current))
       return nullptr;
-   GuiControl *found = Parent::findPrevTabable(current, firstCall);
-   if (!found)
-      found = findLastTabable(true);
-   mFirstResponder = found;
-   return found;
+   mFirstResponder = findTabStopWithin(this, current, firstCall, false);
+   return mFirstResponder;
 }
 
 //------------------------------------------------------------------------------

@@ -54,6 +54,9 @@ public:
    /// Brings any control in front of its siblings (last child of its
    /// parent) and gives the focus to the control it remembers.
    static void selectWindow(GuiControl *control);
+   /// The tab search of a control that keeps the focus inside itself: the
+   /// next (previous) tab stop after current, wrapping to its first (last).
+   static GuiControl *findTabStopWithin(GuiControl *control, GuiControl *current, bool firstCall, bool forward);
 
    bool isMinimized() const { return mMinimized; }
    bool isMaximized() const { return mMaximized; }

@@ -1,0 +1,3 @@
+#include "gui/core/guiEditorLink.h"
+
+GuiEditorLink *awakeGuiEditor = nullptr;
