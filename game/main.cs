@@ -213,6 +213,7 @@ exec("ui/console.gui");
 exec("ui/crelixWindow.gui");
 exec("ui/videoWindow.gui");
 exec("ui/help.cs");
+exec("ui/layouts.cs");
 exec("ui/worldView.gui");
 exec("ui/splash.cs");
 MainMenuGui.add(new GuiControl(MainMenuWorldKey) { Visible = false; Accelerator = "ctrl g"; Command = "showWorld();"; });

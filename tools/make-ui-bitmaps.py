@@ -5,8 +5,9 @@
 # skins of eight and nine pieces and the three-piece bar (pieces cut apart by
 # magenta separator lines, as profile bitmap arrays read them), the arrow
 # cursor, the check box and radio skins, the four state images of the bitmap
-# button, a tile for the wrapped bitmap, the window frame and the help page's
-# emblem that its text flows round. Run it again after changing a picture.
+# button, a tile for the wrapped bitmap, the window frame, the help page's
+# emblem that its text flows round and the pane header. Run it again after
+# changing a picture.
 import os
 import struct
 import zlib
@@ -235,6 +236,18 @@ def test_map(x, y):
     return (255, 255, 255, 255) if (x // 32 + y // 32) % 2 == 0 else (190, 190, 190, 255)
 
 
+# The pane header: the collapsed and the expanded arrow (16 x 16), then the
+# bar's left end, middle and right end (6 high).
+def pane_shade(row, piece, x, y):
+    if row == 1:
+        return (90, 120, 200, 255) if 1 <= y <= 4 else (40, 60, 110, 255)
+    if piece == 0:
+        mark = 5 <= x <= 11 and abs(y - 8) <= (11 - x) * 0.7
+    else:
+        mark = 4 <= y <= 10 and abs(x - 8) <= (10 - y) * 0.7
+    return (250, 220, 120, 255) if mark else (40, 60, 110, 255)
+
+
 os.makedirs(root, exist_ok=True)
 # Nine pieces (corners 8 x 8, edges 16 long, a centre) for border -2.
 write_png(os.path.join(root, "frame.png"), *pieces([([8, 16, 8], 8), ([8, 16, 8], 16), ([8, 16, 8], 8)], frame_shade))
@@ -259,3 +272,5 @@ write_png(os.path.join(root, "helpEmblem.png"), 64, 64, help_emblem)
 common = os.path.join(root, "..", "common")
 os.makedirs(common, exist_ok=True)
 write_png(os.path.join(common, "TestMap.png"), 256, 256, test_map)
+# The pane header's five pieces.
+write_png(os.path.join(root, "pane.png"), *pieces([([16, 16], 16), ([4, 8, 4], 6)], pane_shade))

@@ -392,3 +392,96 @@ TEST_F(CanvasWindowTest, TheConsoleKeyOpensTheConsoleWhereTypedLinesRunRecallCom
    pressKeys("ctrl+q");
    EXPECT_EQ(game.waitForExit(30), 0) << game.output();
 }
+
+TEST_F(CanvasWindowTest, TheLayoutWindowSwitchesTabsDragsFramesCollapsesPanesAndStacks)
+{
+   ASSERT_NO_FATAL_FAILURE(enterGameCopy());
+   Engine game({"main.cs", "-window"}, "game.txt");
+   Window window = findWindow(game);
+   ASSERT_NE(window, 0u);
+   ASSERT_TRUE(waitForOutput(game, "Splash ")) << game.output();
+   ASSERT_TRUE(waitForPixel(window, 5, 300, {16, 24, 48})) << game.output();
+
+   // ctrl+t pushes the window; its book's tabs lie at y 86 to 110 from x 156,
+   // 64 wide each (Stack, Grid, Panes, Frames), its pages from y 110.
+   const Rgb active = {60, 110, 210}, hover = {200, 140, 40}, other = {40, 50, 80};
+   const Rgb button = {60, 80, 140}, pageFill = {24, 34, 64};
+   pressKeys("ctrl+t");
+   ASSERT_TRUE(waitForPixel(window, 180, 150, button)) << "the stack page's first button\n" << game.output();
+   EXPECT_TRUE(near(pixel(window, 160, 106), active));
+   EXPECT_TRUE(near(pixel(window, 288, 106), other));
+
+   // The pointer over the Grid tab lights it; a click shows its page.
+   movePointer(250, 98);
+   EXPECT_TRUE(waitForPixel(window, 223, 106, hover)) << game.output();
+   EXPECT_TRUE(near(pixel(window, 160, 106), active));
+   mXvfb.run("xdotool click 1");
+   EXPECT_TRUE(waitForPixel(window, 223, 106, active)) << game.output();
+   EXPECT_TRUE(waitForOutput(game, "onTabSelected Grid")) << game.output();
+   EXPECT_TRUE(near(pixel(window, 160, 106), other));
+   // The grid's columns: 100 at x 176, the rest (from 281) up to the page's
+   // right at 616; the stack's buttons are hidden.
+   EXPECT_TRUE(near(pixel(window, 180, 150), button));
+   EXPECT_TRUE(near(pixel(window, 278, 150), pageFill)) << "the column spacing";
+   EXPECT_TRUE(near(pixel(window, 610, 150), button));
+   EXPECT_TRUE(near(pixel(window, 180, 210), button));
+
+   // Frames: a 400 x 300 set at (196, 150), its column divider at 394 to 397.
+   movePointer(380, 98);
+   mXvfb.run("xdotool click 1");
+   const Rgb red = {200, 60, 60}, green = {60, 170, 80}, white = {250, 250, 250};
+   ASSERT_TRUE(waitForPixel(window, 300, 200, red)) << game.output();
+   EXPECT_TRUE(near(pixel(window, 395, 200), white));
+   EXPECT_TRUE(near(pixel(window, 400, 200), green));
+   // Dragged 100 to the left, the divider and the frames follow to 102.
+   movePointer(396, 200);
+   mXvfb.run("xdotool mousedown 1");
+   movePointer(346, 200);
+   movePointer(296, 200);
+   mXvfb.run("xdotool mouseup 1");
+   // (Read above the pointer: the canvas draws its cursor there.)
+   EXPECT_TRUE(waitForPixel(window, 300, 190, green)) << game.output();
+   EXPECT_TRUE(near(pixel(window, 295, 190), white));
+   EXPECT_TRUE(near(pixel(window, 290, 190), red));
+   EXPECT_TRUE(near(pixel(window, 395, 190), green)) << "the old divider's place";
+   // Far to the left it stops at 4 + the left frames' minimum width of 40.
+   movePointer(296, 200);
+   mXvfb.run("xdotool mousedown 1");
+   movePointer(200, 200);
+   movePointer(160, 200);
+   mXvfb.run("xdotool mouseup 1");
+   EXPECT_TRUE(waitForPixel(window, 242, 200, green)) << game.output();
+   EXPECT_TRUE(near(pixel(window, 238, 200), white));
+   EXPECT_TRUE(near(pixel(window, 233, 200), red));
+
+   // Panes: two stacked at (176, 130), 120 high; a header click collapses
+   // the first and lifts the second, another restores it.
+   movePointer(315, 98);
+   mXvfb.run("xdotool click 1");
+   ASSERT_TRUE(waitForPixel(window, 300, 200, red)) << "the first pane's content\n" << game.output();
+   movePointer(300, 137);
+   mXvfb.run("xdotool click 1");
+   EXPECT_TRUE(waitForPixel(window, 300, 200, green)) << "the second pane moved up\n" << game.output();
+   EXPECT_TRUE(near(pixel(window, 300, 300), pageFill));
+   mXvfb.run("xdotool click 1");
+   EXPECT_TRUE(waitForPixel(window, 300, 200, red)) << game.output();
+   EXPECT_TRUE(near(pixel(window, 300, 300), green));
+
+   // Stack: the first button hides the second and the third moves up.
+   movePointer(188, 98);
+   mXvfb.run("xdotool click 1");
+   ASSERT_TRUE(waitForPixel(window, 180, 210, button)) << game.output();
+   movePointer(285, 143);
+   mXvfb.run("xdotool click 1");
+   EXPECT_TRUE(waitForPixel(window, 180, 210, pageFill)) << game.output();
+   EXPECT_TRUE(near(pixel(window, 180, 176), button));
+   EXPECT_TRUE(waitForOutput(game, "Layout: the stack is 68 high")) << game.output();
+
+   // From the focused button Ctrl+Tab selects the next page.
+   pressKeys("ctrl+Tab");
+   EXPECT_TRUE(waitForPixel(window, 223, 106, active)) << game.output();
+   EXPECT_TRUE(waitForOutput(game, "onTabSelected Grid", 2)) << game.output();
+
+   pressKeys("ctrl+q");
+   EXPECT_EQ(game.waitForExit(30), 0) << game.output();
+}
