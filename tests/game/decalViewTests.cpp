@@ -257,3 +257,30 @@ TEST_F(DecalViewTest, MarkersDrawGreenLinesOnlyWhileTheEditorIsActive)
    }
    gEditingMission = false;
 }
+
+TEST_F(DecalViewTest, ABatchIsDrawnBeforeItsSixteenBitIndicesWouldWrap)
+{
+   // 16,385 decals of one datablock need 65,540 vertices: two draws, each
+   // indexing fewer than 65,536, still one bind.
+   DecalManager::smMaxNumDecals = 20000;
+   DecalData *block = decalData("decalMany", ColorI(255, 0, 0));
+   block->sizeX = block->sizeY = 0.02f;
+   for (U32 i = 0; i < U32(DecalManager::MaxDecalsPerBatch) + 1; i++)
+      place(block, -8.0f + 16.0f * F32(i) / 16385.0f);
+   ASSERT_EQ(gDecalManager->getDecalCount(), 16385u);
+
+   countedNames[0] = countedNames[1] = block->textureHandle.getGLTexture();
+   realBindTexture = glBindTexture;
+   realDrawElements = glDrawElements;
+   glBindTexture = countingBindTexture;
+   glDrawElements = countingDrawElements;
+   binds = draws = 0;
+   renderAll();
+   glBindTexture = realBindTexture;
+   glDrawElements = realDrawElements;
+   EXPECT_EQ(binds, 1u);
+   EXPECT_EQ(draws, 2u);
+   // The last decal (drawn by the second batch) shows at the right end.
+   expectNear(at(400 + 320 - 1, 300), 255, 0, 0, "the last decal");
+   DecalManager::smMaxNumDecals = 256;
+}
