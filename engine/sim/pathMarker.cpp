@@ -7,9 +7,11 @@
 #include "platform/platformGL.h"
 #include "sceneGraph/sceneRenderImage.h"
 #include "sceneGraph/sceneState.h"
+#include "sim/netConnection.h"
 #include "sim/pathManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 bool gEditingMission = false;
@@ -189,6 +191,15 @@ void Marker::unpackUpdate(NetConnection *connection, BitStream *stream)
    Parent::unpackUpdate(connection, stream);
    MatrixF transform;
    stream->readTransform(&transform);
+   // A transform that is not finite numbers would put the ghost nowhere in
+   // the client's bins.
+   for (F32 value : transform.m)
+      if (!std::isfinite(value))
+      {
+         if (connection)
+            connection->setPacketError("Invalid packet Marker::unpackUpdate()");
+         return;
+      }
    setTransform(transform);
 }
 

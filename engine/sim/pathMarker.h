@@ -58,7 +58,8 @@ public:
    void onEditorEnable();
    void onEditorDisable();
 
-   /// The transform, nothing left dirty.
+   /// The transform, nothing left dirty. A transform that is not finite is
+   /// an invalid packet ("Invalid packet Marker::unpackUpdate()").
    U32 packUpdate(NetConnection *connection, U32 mask, BitStream *stream) override;
    void unpackUpdate(NetConnection *connection, BitStream *stream) override;
    bool prepRenderImage(SceneState *state, U32 stateKey, U32 startZone, bool modifyBaseState) override;

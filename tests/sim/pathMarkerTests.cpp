@@ -2,12 +2,15 @@
 // order, rebuilds on membership and edits, ids taken again after the server
 // paths are cleared, and markers ghosted only in the editor.
 #include "core/bitStream.h"
+#include "sim/netConnection.h"
 #include "sim/pathManager.h"
 #include "sim/pathMarker.h"
 #include "sim/sceneTestObjects.h"
 #include "testing/printCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 class PathTest : public SceneTest
 {
@@ -117,4 +120,25 @@ TEST_F(PathTest, AMarkersUpdateCarriesItsTransformAndLeavesNothingDirty)
    const Point3F column = ghost.getTransform().getColumn(0);
    EXPECT_NEAR(column.y, 1.0f, 1e-6f);
    EXPECT_NEAR(column.x, 0.0f, 1e-6f);
+}
+
+TEST_F(PathTest, AMarkerUpdateThatIsNotFiniteIsRefused)
+{
+   U8 buffer[64] = {};
+   BitStream out(buffer, sizeof(buffer));
+   out.write(std::numeric_limits<F32>::quiet_NaN());   // position x
+   for (int i = 0; i < 5; i++)
+      out.write(0.0f);
+   out.writeBit(false);
+
+   NetConnection connection;
+   connection.setPacketError("%s", "");
+   Marker ghost;
+   MatrixF before;
+   before.setPosition(Point3F(1, 2, 3));
+   ghost.setTransform(before);
+   BitStream in(buffer, S32(out.getPosition()));
+   ghost.unpackUpdate(&connection, &in);
+   EXPECT_STREQ(NetConnection::getPacketError(), "Invalid packet Marker::unpackUpdate()");
+   EXPECT_FLOAT_EQ(ghost.getTransform().getPosition().x, 1.0f);
 }
