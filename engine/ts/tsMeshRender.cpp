@@ -682,9 +682,12 @@ void TSMesh::setMaterial(U32 materialIndex, TSMaterialList *materials)
       combineAlpha({GL_REPLACE, {GL_CONSTANT_EXT, 0, 0}, {GL_SRC_ALPHA, 0, 0}});
    }
 
+   // Unlit colours are halved for the 2x combine; without combining there
+   // is no doubling, so they stay whole.
+   const F32 unlit = gGLState.EXTTextureEnvCombine ? 0.5f : 1.0f;
    if (flags & TSMaterialList::SelfIlluminating)
    {
-      ColorF color(0.5f, 0.5f, 0.5f, rs.combinedAlpha);
+      ColorF color(unlit, unlit, unlit, rs.combinedAlpha);
       if (LightManager::smObjectLighting.handlesSelfIllumination)
       {
          glDisable(GL_LIGHTING);
@@ -694,7 +697,7 @@ void TSMesh::setMaterial(U32 materialIndex, TSMaterialList *materials)
       setColor(color.red, color.green, color.blue, color.alpha);
    }
    else if (!rs.lightingWasEnabled)
-      setColor(0.5f, 0.5f, 0.5f, rs.combinedAlpha);
+      setColor(unlit, unlit, unlit, rs.combinedAlpha);
 }
 
 void TSMesh::setFade(F32 fade)

@@ -300,6 +300,10 @@ public:
    Vector<S32> objectVertexBufferMergeStarts;
    S32 vertexBufferVertexCount;
 
+   // Loads the material list's textures (kind Mipped, clamped) from the
+   // directory; true without a list, else whether every named one loaded.
+   bool loadMaterialTextures(const char *directory);
+
    // The vertex buffer of the shape and its zombify listener go.
    void releaseVertexBuffer();
 

@@ -238,6 +238,15 @@ void TSShapeInstance::setMaterialList(TSMaterialList *list)
    }
 }
 
+bool TSShape::loadMaterialTextures(const char *directory)
+{
+   if (!materialList)
+      return true;
+   materialList->setTextureKind(TextureKind::Mipped);
+   materialList->setClamp(true);
+   return materialList->load(directory ? directory : "");
+}
+
 void TSShapeInstance::copyMaterialList()
 {
    if (mOwnMaterialList || !mMaterialList)

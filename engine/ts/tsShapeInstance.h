@@ -124,6 +124,10 @@ public:
    // Drawing.
    virtual void renderDetail(S32 detail, F32 intraDetail, const Point3F *objectScale = nullptr);
    virtual void render(const Point3F *objectScale = nullptr);
+   // The 1-bit shadow mask of a level: every visible object's mesh through
+   // the projection times its node transform (dimension x dimension bits,
+   // one U32 a row).
+   void renderShadow(S32 detail, const MatrixF &projection, S32 dimension, U32 *bits);
    void setStatics(S32 detail, F32 intraDetail, const Point3F *objectScale);
    void clearStatics();
    void setupTexturing(S32 detail, F32 intraDetail);

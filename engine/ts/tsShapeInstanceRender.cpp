@@ -180,6 +180,32 @@ void TSShapeInstance::clearStatics()
    rs.overrideTextureOn = false;
 }
 
+void TSShapeInstance::renderShadow(S32 detail, const MatrixF &projection, S32 dimension, U32 *bits)
+{
+   if (!mShape || detail < 0 || detail >= S32(mShape->details.size()))
+      return;
+   const TSShape::Detail &level = mShape->details[U32(detail)];
+   if (level.subShape < 0)
+      return;
+   setStatics(detail, 0.0f, nullptr);
+   const U32 s = U32(level.subShape);
+   const S32 first = mShape->subShapeFirstObject[s];
+   const S32 end = first + mShape->subShapeObjectCount[s];
+   for (S32 k = first; k < end; k++)
+   {
+      MeshObjectInstance &object = meshObjects[U32(k)];
+      TSMesh *mesh = object.visibility > 0.01f ? object.getMesh(level.objectDetail) : nullptr;
+      if (!mesh || object.frame < 0 || object.frame >= mesh->frameCount)
+         continue;
+      MatrixF through = projection;
+      if (object.nodeIndex >= 0)
+         through.postMultiply(nodeTransforms[U32(object.nodeIndex)]);
+      mesh->renderShadow(object.frame, through, dimension, bits, mMaterialList);
+   }
+   popNodeTransform();
+   clearStatics();
+}
+
 // ---- Texture units ----------------------------------------------------------
 
 void TSShapeInstance::setupTexturing(S32 detail, F32 intraDetail)

@@ -274,3 +274,40 @@ TEST_F(ShapeInstanceTest, TranslucencyQueriesFollowTheFirstLevelsObjects)
    EXPECT_TRUE(opaque->hasOpaqueParts());
    EXPECT_FALSE(opaque->hasTranslucentParts());
 }
+
+TEST_F(ShapeInstanceTest, TheShadowMaskTakesEachObjectThroughItsNode)
+{
+   ShapeBuilder b;
+   b.object("quad", {quad(0.5f, 0.0f, 0)});
+   b.object("hidden", {quad(0.5f, 0.0f, 0)}, 0.0f);
+   b.detail("detail64", 0, 64.0f);
+   b.shape.nodes[0].translation = {0.25f, 0.0f, 0.0f};
+   b.shape.materials = {material("red.png", 3, 0)};
+   TSShapeInstance *shape = instance(writeShape("shapes/levels/shadow.dts", b.shape));
+   // x from row 0 and y from row 2, 16 bits a unit around the mask's middle.
+   MatrixF projection;
+   projection(0, 0) = 16;
+   projection(0, 3) = 16;
+   projection(2, 2) = 0;
+   projection(2, 1) = -16;   // mask rows run down: the quad keeps its winding
+   projection(2, 3) = 16;
+   std::vector<U32> mask(32, 0);
+   shape->renderShadow(0, projection, 32, mask.data());
+   auto bit = [&mask](U32 x, U32 y) { return (mask[y] >> x) & 1; };
+   // The quad spans -0.5 to 0.5, moved 0.25 by its node: x 12 to 28.
+   EXPECT_EQ(bit(26, 16), 1u);
+   EXPECT_EQ(bit(10, 16), 0u);
+   EXPECT_EQ(bit(20, 4), 0u);
+   std::vector<U32> none(32, 0);
+   shape->renderShadow(-1, projection, 32, none.data());
+   EXPECT_EQ(none, std::vector<U32>(32, 0));
+}
+
+TEST_F(ShapeInstanceTest, APreloadLoadsTheMaterialTexturesFromTheShapesDirectory)
+{
+   ResourceHandle<TSShape> shape = writeShape("shapes/levels/preload.dts", levelShape());
+   ASSERT_TRUE(shape);
+   EXPECT_TRUE(shape->loadMaterialTextures("shapes/levels"));
+   EXPECT_NE(shape->materialList->getMaterial(2).getGLTexture(), 0u);
+   EXPECT_FALSE(shape->loadMaterialTextures("shapes/elsewhere"));
+}

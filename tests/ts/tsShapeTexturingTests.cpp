@@ -320,3 +320,63 @@ TEST_F(ShapeSkinTest, ASkinNameThatIsNotAPlainNameIsRefused)
    drawChecked(skinned, "plain name");
    expectNear(at(400, 300), 255, 0, 0, "plain name without a file");
 }
+
+TEST_F(ShapeTexturingTest, AnEnvironmentMapInItsUnitAndInItsPassReadBackAlike)
+{
+   colourTexture("shapes/env/red.png", ColorI(255, 0, 0, 255));
+   // The map without alpha, so that the pass keeps the material's alpha.
+   GBitmap map(8, 8, false, GBitmap::RGB);
+   for (U32 y = 0; y < 8; y++)
+      for (U32 x = 0; x < 8; x++)
+         map.setColor(x, y, ColorI(0, 0, 255, 255));
+   put("shapes/env/sky.png", bitmapTest::writeBitmap([&](Stream &s) { return map.writePNG(s); }));
+   ShapeBuilder b;
+   b.object("quad", {quad(0.5f, 0.0f, 0)});
+   b.detail("detail64", 0, 64.0f);
+   b.shape.materials = {material("red.png", 3, 0)};
+   TSShapeInstance *shape = instance(writeShape("shapes/env/env.dts", b.shape));
+   shape->setEnvironmentMap(TextureRef("shapes/env/sky.png"));
+   shape->setEnvironmentMapOn(true, 0.5f);
+   shape->setAllowEnvironmentMapPass(true);
+
+   drawChecked(shape, "environment map in a unit");
+   EXPECT_EQ(gShapeRenderState.envMapMode, 1);
+   const U32 inUnit = centre();
+   expectNear(inUnit, 128, 0, 127, "half reflected", 3);
+
+   setCard(true, false, 2);
+   drawChecked(shape, "environment pass");
+   EXPECT_EQ(gShapeRenderState.envMapMode, 3);
+   expectNear(centre(), S32(inUnit >> 16), S32((inUnit >> 8) & 0xFF), S32(inUnit & 0xFF), "pass like unit", 3);
+}
+
+TEST_F(ShapeTexturingTest, OpaqueAndTranslucentOnlyDrawTheirPartsOfTheShape)
+{
+   colourTexture("shapes/parts/red.png", ColorI(255, 0, 0, 255));
+   colourTexture("shapes/parts/glass.png", ColorI(0, 0, 255, 255));
+   ShapeBuilder b;
+   shapeWriter::Mesh left = quad(0.25f, 0.0f, 0), right = quad(0.25f, 0.0f, 1);
+   for (shapeWriter::Point &p : left.verts)
+      p.x -= 0.5f;
+   for (shapeWriter::Point &p : right.verts)
+      p.x += 0.5f;
+   b.object("solid", {left});
+   b.object("glass", {right});
+   b.detail("detail64", 0, 64.0f);
+   b.shape.materials = {material("red.png", 3, 0), material("glass.png", 3 | 0x4, 1)};
+   TSShapeInstance *shape = instance(writeShape("shapes/parts/parts.dts", b.shape));
+   struct Case
+   {
+      bool opaqueOnly, translucentOnly;
+      U32 left, right;
+   } cases[] = {{false, false, 0xFF0000u, 0x0000FFu}, {true, false, 0xFF0000u, 0u}, {false, true, 0u, 0x0000FFu}};
+   for (const Case &c : cases)
+   {
+      TSShapeInstance::renderOpaqueOnly = c.opaqueOnly;
+      TSShapeInstance::renderTranslucentOnly = c.translucentOnly;
+      drawChecked(shape, "parts");
+      EXPECT_EQ(at(400 - 150, 300), c.left) << c.opaqueOnly << c.translucentOnly;
+      EXPECT_EQ(at(400 + 150, 300), c.right) << c.opaqueOnly << c.translucentOnly;
+   }
+   TSShapeInstance::renderOpaqueOnly = TSShapeInstance::renderTranslucentOnly = false;
+}
