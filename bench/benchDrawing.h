@@ -11,6 +11,7 @@
 #include "core/scratchArena.h"
 #include "core/stringTable.h"
 #include "dgl/textureManager.h"
+#include "platform/platformGL.h"
 #include "platform/platformProcess.h"
 #include "testing/xvfbDisplay.h"
 
@@ -78,4 +79,21 @@ inline MeasureAddFigures timeAddsAgainstMeasuring(const std::vector<std::string>
       add(S32(i), texts[i].c_str());
    figures.addSeconds = since(start);
    return figures;
+}
+
+// Milliseconds per frame over that many frames, after one unmeasured frame;
+// each frame is finished before the next starts, as the canvas's frame ends
+// with glFinish.
+template <class Frame>
+double millisecondsPerFrame(Frame frame, int frames)
+{
+   frame();
+   glFinish();
+   const auto start = std::chrono::steady_clock::now();
+   for (int i = 0; i < frames; i++)
+   {
+      frame();
+      glFinish();
+   }
+   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
 }

@@ -35,22 +35,6 @@ namespace
       dgl::FillRect(RectI(x + 1, b - 1, Width - 2, 1), border);
       dgl::FillRect(RectI(r - 1, y + 1, 1, Height - 3), border);
    }
-
-   // Each frame is finished before the next starts, as the canvas's frame
-   // ends with glFinish.
-   template <class Frame>
-   double millisecondsPerFrame(Frame frame, int frames)
-   {
-      frame();
-      glFinish();
-      const auto start = std::chrono::steady_clock::now();
-      for (int i = 0; i < frames; i++)
-      {
-         frame();
-         glFinish();
-      }
-      return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
-   }
 }
 
 int main()
