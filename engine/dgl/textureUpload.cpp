@@ -12,6 +12,8 @@
 #include "math/mathBits.h"
 #include "platform/platformMemory.h"
 
+#include <vector>
+
 namespace
 {
    enum
@@ -83,6 +85,35 @@ namespace
       else
          glTexImage2D(GL_TEXTURE_2D, glLevel, GLint(internalFormat), width, height, 0, format, type,
                       bitmap->getBits(level));
+   }
+
+   // A one-level image replaced in its texture without the padded copy: the
+   // picture, then its last column once to the right and its last row (with
+   // the corner) once below. That is all that linear filtering of the
+   // picture's area reads; texels further out keep the first upload's
+   // padding and are never sampled.
+   void replaceUnpadded(const GBitmap *bitmap, GLenum format, GLenum type)
+   {
+      const U32 width = bitmap->getWidth(), height = bitmap->getHeight(), bytes = bitmap->getBytesPerPixel();
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(width), GLsizei(height), format, type, bitmap->getBits());
+      if (width == 0 || height == 0)
+         return;
+      if (!isPowerOfTwo(width))
+      {
+         std::vector<U8> column(size_t(height) * bytes);
+         for (U32 y = 0; y < height; y++)
+            memCopy(&column[size_t(y) * bytes], bitmap->getPixelAddress(width - 1, y), bytes);
+         glTexSubImage2D(GL_TEXTURE_2D, 0, GLint(width), 0, 1, GLsizei(height), format, type, column.data());
+      }
+      if (!isPowerOfTwo(height))
+      {
+         const U32 rowPixels = isPowerOfTwo(width) ? width : width + 1;
+         std::vector<U8> row(size_t(rowPixels) * bytes);
+         memCopy(row.data(), bitmap->getPixelAddress(0, height - 1), width * bytes);
+         if (rowPixels > width)
+            memCopy(&row[size_t(width) * bytes], bitmap->getPixelAddress(width - 1, height - 1), bytes);
+         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, GLint(height), GLsizei(rowPixels), 1, format, type, row.data());
+      }
    }
 
    // 1 + maximum x preference, kept where GL takes it: 1 to the maximum.
@@ -283,6 +314,14 @@ void TextureManager::refreshFromBitmap(CachedTexture *entry, const GBitmap *bitm
       glGenTextures(1, &entry->texGLName);
    glBindTexture(GL_TEXTURE_2D, entry->texGLName);
    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+   const bool oneLevel = oneLevelKind(entry->kind) || source->getNumMipLevels() == 1;
+   if (!fresh && !smDisableSubImage && oneLevel && !hasSmallTexture(entry->kind) &&
+       source->getFormat() != GBitmap::Palettized)
+   {
+      replaceUnpadded(source, format, type);
+      delete expanded;
+      return;
+   }
    const GBitmap *padded = padToPow2(source);
    const U32 levels = oneLevelKind(entry->kind) ? 1 : padded->getNumMipLevels();
    uploadPalette(padded);

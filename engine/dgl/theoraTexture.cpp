@@ -475,23 +475,39 @@ void TheoraTexture::convertFrame()
       U8 *out = mBack->getPixelAddress(0, row);
       const U32 chromaLast = U32(planes[1].width - 1);
       // One chroma sample serves two neighbouring pixels: its three terms
-      // are looked up once per pair.
+      // are looked up once per pair. Whole pairs whose sample lies inside
+      // the chroma row go straight; the rest (an odd start or end, or
+      // planes narrower than they should be) take the clamped path.
       U32 lumaColumn = picX;
       const U32 lumaEnd = picX + width;
-      while (lumaColumn < lumaEnd)
+      if ((picX & 1) == 0)
+      {
+         const U32 chromaStart = picX >> 1;
+         const U32 pairs = chromaStart <= chromaLast ? std::min(width / 2, chromaLast + 1 - chromaStart) : 0;
+         const U8 *y = yLine + picX, *u = uLine + chromaStart, *v = vLine + chromaStart;
+         for (U32 pair = 0; pair < pairs; pair++)
+         {
+            const S32 red = t.rV[v[pair]], green = t.gU[u[pair]] + t.gV[v[pair]], blue = t.bU[u[pair]];
+            const S32 left = t.y[y[2 * pair]], right = t.y[y[2 * pair + 1]];
+            out[0] = clamp[left + red];
+            out[1] = clamp[left - green];
+            out[2] = clamp[left + blue];
+            out[3] = clamp[right + red];
+            out[4] = clamp[right - green];
+            out[5] = clamp[right + blue];
+            out += 6;
+         }
+         lumaColumn += 2 * pairs;
+      }
+      for (; lumaColumn < lumaEnd; lumaColumn++)
       {
          const U32 chroma = std::min(lumaColumn >> 1, chromaLast);
          const U8 u = uLine[chroma], v = vLine[chroma];
-         const S32 red = t.rV[v], green = t.gU[u] + t.gV[v], blue = t.bU[u];
-         const U32 pairEnd = std::min((lumaColumn | 1) + 1, lumaEnd);
-         for (; lumaColumn < pairEnd; lumaColumn++)
-         {
-            const S32 luma = t.y[yLine[lumaColumn]];
-            out[0] = clamp[luma + red];
-            out[1] = clamp[luma - green];
-            out[2] = clamp[luma + blue];
-            out += 3;
-         }
+         const S32 luma = t.y[yLine[lumaColumn]];
+         out[0] = clamp[luma + t.rV[v]];
+         out[1] = clamp[luma - (t.gU[u] + t.gV[v])];
+         out[2] = clamp[luma + t.bU[u]];
+         out += 3;
       }
    }
 }

@@ -311,6 +311,34 @@ TEST_F(GLTextureTest, RefreshingAnEntryWithoutAGLNameFillsANewOne)
    EXPECT_TRUE((readPixel(6, 6) == Pixel{3, 251, 4}));
 }
 
+TEST_F(GLTextureTest, ARefreshedNonPowerOfTwoImageRepeatsItsNewEdgesIntoThePadding)
+{
+   // 5 x 3 pads to 8 x 4. A refresh in place sends the picture, its last
+   // column once to the right and its last row (with the corner) once below:
+   // everything linear filtering of the picture reads.
+   GBitmap *bitmap = gradient(5, 3);
+   TextureRef handle("video frame", bitmap, TextureKind::OneLevelKeep);
+   CachedTexture *entry = handle.getEntry();
+   ASSERT_NE(entry->texGLName, 0u);
+   for (U32 y = 0; y < 3; y++)
+      for (U32 x = 0; x < 5; x++)
+         bitmap->setColor(x, y, ColorI(U8(10 * x + 1), U8(10 * y + 2), 77));
+   glGetError();
+   TextureManager::refresh(entry);
+   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+   const std::vector<U8> image = textureImage(entry->texGLName, 8, 4);
+   auto texel = [&](U32 x, U32 y) {
+      const U8 *p = &image[(size_t(y) * 8 + x) * 3];
+      return Pixel{p[0], p[1], p[2]};
+   };
+   for (U32 y = 0; y < 4; y++)
+      for (U32 x = 0; x < 6; x++)
+      {
+         const U32 sx = x < 5 ? x : 4, sy = y < 3 ? y : 2;
+         EXPECT_TRUE((texel(x, y) == Pixel{U8(10 * sx + 1), U8(10 * sy + 2), 77})) << x << "," << y;
+      }
+}
+
 TEST_F(GLTextureTest, RegisteredBitmapsGoUpUnchangedAfterAFlush)
 {
    GBitmap *bitmap = gradient(32, 16, GBitmap::RGBA);
