@@ -208,6 +208,7 @@ exec("ui/mainMenuChoices.gui");
 exec("ui/demoDialog.gui");
 exec("ui/fileBrowser.cs");
 exec("ui/listBoxes.cs");
+exec("ui/treeView.cs");
 exec("ui/mainMenuName.gui");
 exec("ui/console.gui");
 exec("ui/crelixWindow.gui");

@@ -248,6 +248,67 @@ def pane_shade(row, piece, x, y):
     return (250, 220, 120, 255) if mark else (40, 60, 110, 255)
 
 
+# The tree view's 13 glyphs, 16 x 20 each, on a clear ground: 0 only gives
+# the expander width, 1 and 2 join a leaf (last or with a sibling below), 3
+# to 10 are the expander boxes (open with a minus, closed with a plus; the
+# first top item has no line above; a following sibling continues the line
+# below), 11 is an ancestor's line and 12 the box lit under the mouse.
+TREE_LINE = (130, 145, 190, 255)
+TREE_BOX = (210, 220, 250, 255)
+TREE_SIGN = (255, 255, 255, 255)
+TREE_LIT = (90, 130, 220, 255)
+CLEAR = (0, 0, 0, 0)
+
+
+def tree_glyph(glyph):
+    parent = 3 <= glyph <= 10 or glyph == 12
+    expanded = glyph in (3, 4, 5, 6)
+    first = glyph in (3, 4, 7, 8)
+    following = glyph in (2, 4, 6, 8, 10, 11)
+
+    def shade(x, y):
+        if glyph == 0:
+            return CLEAR
+        if glyph == 11:
+            return TREE_LINE if x == 7 else CLEAR
+        if glyph == 12:
+            return TREE_LIT if 3 <= x <= 11 and 6 <= y <= 14 else CLEAR
+        if parent and 3 <= x <= 11 and 6 <= y <= 14:
+            if x in (3, 11) or y in (6, 14):
+                return TREE_BOX
+            if y == 10 and 5 <= x <= 9 or not expanded and x == 7 and 8 <= y <= 12:
+                return TREE_SIGN
+            return CLEAR
+        if x == 7 and (y < 10 and not (parent and first) or y > 10 and following or y == 10):
+            return TREE_LINE
+        if y == 10 and x > 7:
+            return TREE_LINE
+        return CLEAR
+
+    return shade
+
+
+def tree_shade(row, piece, x, y):
+    return tree_glyph(piece)(x, y)
+
+
+def tree_icon(kind):
+    # 16 x 16 icons of the demonstration's tree: a closed and an open folder
+    # and a leaf dot.
+    def shade(x, y):
+        if kind == "leaf":
+            d = (x - 7.5) ** 2 + (y - 7.5) ** 2
+            return (120, 220, 140, 255) if d < 16 else CLEAR
+        if 2 <= y <= 4 and 1 <= x <= 6:
+            return (230, 190, 80, 255)
+        top = 7 if kind == "open" else 4
+        if top <= y <= 13 and 1 <= x <= 14:
+            return (250, 210, 100, 255) if kind == "open" else (230, 180, 60, 255)
+        return CLEAR
+
+    return shade
+
+
 os.makedirs(root, exist_ok=True)
 # Nine pieces (corners 8 x 8, edges 16 long, a centre) for border -2.
 write_png(os.path.join(root, "frame.png"), *pieces([([8, 16, 8], 8), ([8, 16, 8], 16), ([8, 16, 8], 8)], frame_shade))
@@ -274,3 +335,7 @@ os.makedirs(common, exist_ok=True)
 write_png(os.path.join(common, "TestMap.png"), 256, 256, test_map)
 # The pane header's five pieces.
 write_png(os.path.join(root, "pane.png"), *pieces([([16, 16], 16), ([4, 8, 4], 6)], pane_shade))
+# The tree view's glyphs and the demonstration tree's icons.
+write_png(os.path.join(root, "tree.png"), *pieces([([16] * 13, 20)], tree_shade))
+for kind in ("folder", "open", "leaf"):
+    write_png(os.path.join(root, "treeIcon_%s.png" % kind), 16, 16, tree_icon(kind))

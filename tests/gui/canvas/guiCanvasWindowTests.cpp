@@ -485,3 +485,42 @@ TEST_F(CanvasWindowTest, TheLayoutWindowSwitchesTabsDragsFramesCollapsesPanesAnd
    pressKeys("ctrl+q");
    EXPECT_EQ(game.waitForExit(30), 0) << game.output();
 }
+
+TEST_F(CanvasWindowTest, TheTreeDialogOpensOnCtrlRAndAClickedExpanderShowsAControlsChildren)
+{
+   ASSERT_NO_FATAL_FAILURE(enterGameCopy());
+   Engine game({"main.cs", "-window"}, "game.txt");
+   Window window = findWindow(game);
+   ASSERT_NE(window, 0u);
+   ASSERT_TRUE(waitForPixel(window, 5, 300, {16, 24, 48})) << game.output();
+
+   // ctrl+r pushes the tree's panel; its scroll control's content (the tree)
+   // starts at 131, 111, rows 20 high: Canvas, then its children, closed.
+   pressKeys("ctrl+r");
+   ASSERT_TRUE(waitForPixel(window, 600, 95, {24, 34, 70})) << game.output();
+   const Rgb box = {210, 220, 250}, ground = {10, 14, 30};
+   const int treeX = 131, treeY = 111, boxX = treeX + 16 + 3;
+   const int mainMenuRow = treeY + 20 + 10, nextRow = treeY + 2 * 20 + 10;
+   ASSERT_TRUE(waitForPixel(window, boxX, mainMenuRow, box)) << "MainMenuGui's closed box";
+   EXPECT_TRUE(near(pixel(window, boxX, nextRow), box)) << "the next top control's box";
+
+   // A click on MainMenuGui's box opens it: its first child takes the next
+   // row, two levels in (nothing at the box's column), and again closes it.
+   movePointer(treeX + 16 + 7, mainMenuRow);
+   mXvfb.run("xdotool click 1");
+   EXPECT_TRUE(waitForPixel(window, boxX, nextRow, ground)) << game.output();
+   mXvfb.run("xdotool click 1");
+   EXPECT_TRUE(waitForPixel(window, boxX, nextRow, box)) << game.output();
+
+   // A click on the text (after the connector and the icon) selects it:
+   // its highlight; Return shows it.
+   movePointer(treeX + 16 + 32 + 12, mainMenuRow);
+   mXvfb.run("xdotool click 1");
+   EXPECT_TRUE(waitForPixel(window, treeX + 16 + 32 + 1, mainMenuRow - 9, {60, 90, 170})) << game.output();
+   pressKeys("Return");
+   pressKeys("Escape");
+   EXPECT_TRUE(waitForPixel(window, 5, 300, {16, 24, 48})) << game.output();
+   pressKeys("ctrl+q");
+   EXPECT_EQ(game.waitForExit(30), 0) << game.output();
+   EXPECT_NE(game.output().find("Tree item shown: MainMenuGui = "), std::string::npos) << game.output();
+}
