@@ -129,6 +129,11 @@ TEST_F(TreeViewTest, IdsCountFromOneTheFirstTopItemIsTheRootAndARemovedIdIsReuse
    EXPECT_EQ(value("Tree.findItemByName(\"four\")"), "3");
    EXPECT_EQ(value("Tree.findItemByName(\"Four\")"), "0");
    EXPECT_EQ(value("Tree.findItemByObjectId(1)"), "-1");
+   // Appending after the last top item also once that item is gone.
+   eval("Tree.removeItem(4); Tree.insertItem(0, \"six\"); Tree.insertItem(2, \"under\");"
+        "Tree.removeItem(3); Tree.insertItem(2, \"again\");");
+   eval("Tree.buildVisibleTree(true);");
+   EXPECT_EQ(rows(tree), "two|under|again|three|six");
 
    eval("Tree.clear();");
    EXPECT_EQ(value("Tree.getItemCount()"), "0");
@@ -626,4 +631,26 @@ TEST_F(TreeViewTest, HitTestsNameTheIndentTheExpanderAndTheText)
          EXPECT_EQ(flags, c.flags) << c.x << " " << c.y;
       }
    }
+}
+
+TEST_F(TreeViewTest, ItemsMeasureInTheirRecordsProfileUntilThatProfileIsDeleted)
+{
+   eval("new GuiControlProfile(BigTreeProfile) { bitmap = \"ui/tree\"; fontType = \"DejaVu Sans\"; fontSize = 28; };");
+   GuiTreeViewCtrl *tree = make("Profile = \"BigTreeProfile\"; destroyTreeOnSleep = false;");
+   eval("$a = Tree.insertItem(0, \"wide text\");");
+   const S32 bigWidth = tree->getItem(1)->mTextWidth;
+   ASSERT_GT(bigWidth, 0);
+   // The record keeps the profile it was made with, whose font the control
+   // no longer holds loaded.
+   eval("Tree.setProfile(TreeProfile); $b = Tree.insertItem(0, \"wide text\"); Tree.editItem($a, \"wide text\", \"\");");
+   EXPECT_EQ(tree->getItem(1)->mTextWidth, 0);
+   EXPECT_GT(tree->getItem(2)->mTextWidth, 0);
+   EXPECT_LT(tree->getItem(2)->mTextWidth, bigWidth);
+   // Deleted, it leaves the record measuring nothing.
+   eval("BigTreeProfile.delete(); Tree.editItem($a, \"wide text\", \"\");");
+   EXPECT_EQ(tree->getItem(1)->mProfile, nullptr);
+   EXPECT_EQ(tree->getItem(1)->mTextWidth, 0);
+   EXPECT_GT(tree->getItem(2)->mTextWidth, 0);
+   eval("Tree.clear();");
+   EXPECT_EQ(value("Tree.insertItem(0, \"x\")"), "1");
 }

@@ -122,7 +122,7 @@ namespace
 // Items
 
 GuiTreeViewCtrl::Item::Item()
-   : mState(0), mId(0), mTabLevel(0), mParent(nullptr), mChild(nullptr), mNext(nullptr), mPrevious(nullptr),
+   : mState(0), mProfile(nullptr), mId(0), mTabLevel(0), mParent(nullptr), mChild(nullptr), mNext(nullptr), mPrevious(nullptr),
      mIcon(DefaultIcon), mTextWidth(0), mNormalImage(0), mExpandedImage(0), mText(nullptr), mValue(nullptr),
      mRow(-1)
 {
@@ -272,7 +272,7 @@ SimObject *GuiTreeViewCtrl::Item::getObject() const
 void GuiTreeViewCtrl::Item::measureText()
 {
    mTextWidth = 0;
-   GuiControlProfile *profile = mProfile.get();
+   GuiControlProfile *profile = mProfile;
    if (!profile || !profile->mFont)
       return;
    const DisplayText text(this);
@@ -323,7 +323,7 @@ GuiTreeViewCtrl::GuiTreeViewCtrl()
      mSupportMouseDragging(true), mMultipleSelections(true), mDeleteObjectAllowed(true), mDragToItemAllowed(true),
      mItemCount(0), mItemFreeList(nullptr), mRoot(nullptr), mInstantGroup(0), mMaxWidth(0), mSelectedItem(0),
      mStateBits(ShowTreeLines), mTempItem(0), mCurrentDragCell(0), mPreviousDragCell(-1), mDragMidPoint(DropOnto),
-     mDragged(false), mRefreshCounter(0), mRebuildCount(0), mLastInserted(nullptr)
+     mDragged(false), mRefreshCounter(0), mRebuildCount(0), mLastInserted(nullptr), mLastTopItem(nullptr)
 {
    mSize.set(1, 0);
    mActive = true;
@@ -343,6 +343,24 @@ void GuiTreeViewCtrl::declareFields()
    addField("MultipleSelections", TypeBool, FieldOffset(mMultipleSelections, GuiTreeViewCtrl));
    addField("DeleteObjectAllowed", TypeBool, FieldOffset(mDeleteObjectAllowed, GuiTreeViewCtrl));
    addField("DragToItemAllowed", TypeBool, FieldOffset(mDragToItemAllowed, GuiTreeViewCtrl));
+}
+
+void GuiTreeViewCtrl::onDeleteNotify(SimObject *object)
+{
+   Parent::onDeleteNotify(object);
+   for (U32 i = 0; i < mItemProfiles.size(); i++)
+   {
+      if (mItemProfiles[i] != object)
+         continue;
+      mItemProfiles.erase(i);
+      for (Item *item : mItems)
+         if (item && item->mProfile == object)
+            item->mProfile = nullptr;
+      for (Item *item = mItemFreeList; item; item = item->mNext)
+         if (item->mProfile == object)
+            item->mProfile = nullptr;
+      return;
+   }
 }
 
 bool GuiTreeViewCtrl::isLiveItem(const Item *item) const
@@ -383,6 +401,11 @@ GuiTreeViewCtrl::Item *GuiTreeViewCtrl::createItem(S32 icon)
       append(mItems, item);
       item->mId = TreeItemId(mItems.size());
       item->mProfile = mProfile;
+      if (mProfile && std::find(mItemProfiles.begin(), mItemProfiles.end(), mProfile) == mItemProfiles.end())
+      {
+         deleteNotify(mProfile);
+         mItemProfiles.pushBack(mProfile);
+      }
    }
    item->mIcon = icon ? icon : DefaultIcon;
    item->mTabLevel = 0;
@@ -431,6 +454,8 @@ GuiTreeViewCtrl::TreeItemId GuiTreeViewCtrl::destroyItem(Item *item)
    item->mRow = -1;
    if (mLastInserted == item)
       mLastInserted = nullptr;
+   if (mLastTopItem == item)
+      mLastTopItem = nullptr;
    if (mSelectedItem == id)
       mSelectedItem = 0;
    if (mInstantGroup == id)
@@ -470,10 +495,14 @@ void GuiTreeViewCtrl::destroyTree()
       mItemFreeList = next;
    }
    mItems.clear();
+   for (GuiControlProfile *profile : mItemProfiles)
+      clearNotify(profile);
+   mItemProfiles.clear();
    mVisibleItems.clear();
    mSelectedItems.clear();
    mRoot = nullptr;
    mLastInserted = nullptr;
+   mLastTopItem = nullptr;
    mItemCount = 0;
    mSelectedItem = 0;
    mInstantGroup = 0;
@@ -520,11 +549,14 @@ GuiTreeViewCtrl::TreeItemId GuiTreeViewCtrl::insertItem(TreeItemId parentId, con
    item->mExpandedImage = S8(expandedImage);
    item->measureText();
 
-   // The last item appended is usually the sibling to append after.
+   // The last item appended (or the last top item) is usually the sibling
+   // to append after.
    Item *last = nullptr;
    if (isLiveItem(mLastInserted) && mLastInserted->mParent == parent && !mLastInserted->mNext &&
        (parent || mRoot))
       last = mLastInserted;
+   else if (!parent && mRoot && isLiveItem(mLastTopItem) && !mLastTopItem->mParent && !mLastTopItem->mNext)
+      last = mLastTopItem;
    else
    {
       last = parent ? parent->mChild : mRoot;
@@ -557,6 +589,8 @@ GuiTreeViewCtrl::TreeItemId GuiTreeViewCtrl::insertItem(TreeItemId parentId, con
          mStateBits |= RebuildVisible;
    }
    mLastInserted = item;
+   if (!parent)
+      mLastTopItem = item;
    return item->mId;
 }
 

@@ -26,6 +26,8 @@
 // - Building the rows walks the tree with an explicit stack: any depth is
 //   safe; the depth stored per row saturates at 65,535.
 // - "itemHeight" below 1 acts as 1 and a negative "tabSize" as 0.
+// - An item measures its text in the profile the control had when its
+//   record was made; a deleted profile leaves it measuring nothing.
 // - Main thread only.
 #pragma once
 #include "console/simObject.h"
@@ -137,7 +139,9 @@ public:
       void measureText();
 
       U32 mState;
-      SimObjectRef<GuiControlProfile> mProfile;
+      /// Null once the profile is deleted (the tree watches every profile
+      /// its records name).
+      GuiControlProfile *mProfile;
       TreeItemId mId;
       U16 mTabLevel;
       Item *mParent;
@@ -240,6 +244,7 @@ public:
    bool hitTest(const Point2I &canvasPoint, Item *&item, U32 &flags);
 
    // GuiControl and GuiArrayCtrl operations.
+   void onDeleteNotify(SimObject *object) override;
    void render(Point2I offset, const RectI &updateRect) override;
    bool onWake() override;
    void onSleep() override;
@@ -332,5 +337,9 @@ protected:
    /// The item the last insert appended, so that appending in order does
    /// not walk the sibling chain (checked live before use).
    Item *mLastInserted;
+   Item *mLastTopItem;
    TextureRef mGlyphTexture;
+   /// The profiles the item records measure in, each watched once (one
+   /// reference per record would make freeing a large tree quadratic).
+   Vector<GuiControlProfile *> mItemProfiles;
 };
