@@ -109,14 +109,13 @@ namespace
    double frameSeconds(GuiScrollCtrl *scroll, int frames)
    {
       const RectI window(0, 0, 800, 600);
-      auto start = std::chrono::steady_clock::now();
-      for (int i = 0; i < frames; i++)
-      {
-         dgl::SetClipRect(window);
-         scroll->render(Point2I(0, 0), RectI(0, 0, 200, 200));
-      }
-      glFinish();
-      return secondsSince(start) / frames;
+      return millisecondsPerFrame(
+                [&] {
+                   dgl::SetClipRect(window);
+                   scroll->render(Point2I(0, 0), RectI(0, 0, 200, 200));
+                },
+                frames) /
+             1e3;
    }
 
    GuiEventInfo clickOn(GuiTreeViewCtrl *tree, S32 row, U8 modifier)
@@ -206,8 +205,6 @@ int main()
    smallScroll->scrollTo(0, 0x7FFFFFFF);
    largeScroll->scrollTo(0, 0x7FFFFFFF);
    const int Frames = 300;
-   frameSeconds(smallScroll, 20);
-   frameSeconds(largeScroll, 20);
    const double smallFrame = frameSeconds(smallScroll, Frames), largeFrame = frameSeconds(largeScroll, Frames);
    printf("a frame of a tree scrolled to the bottom: 100 rows %.1f us, 10,000 rows %.1f us; ratio %.2f "
           "(goal <= 1.2)\n",
