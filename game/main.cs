@@ -6,7 +6,9 @@
 // turning view of coloured quads, a glider on a mission path and decals on
 // the ground) for a few seconds (until the window is
 // closed or "ctrl q"; "-window" keeps the start screen open, "ctrl g"
-// switches to the world and back).
+// switches to the world and back). A splash fades in and out over the start
+// screen first (a key skips it); "-effect" opens the window with an effect
+// canvas, and "ctrl e" shows the effect screen.
 echo("Crelix engine, demonstration game");
 echo("Platform: " @ $platform);
 echo("Command line: " @ $Game::argc @ " argument(s)");
@@ -217,10 +219,11 @@ exec("ui/help.cs");
 exec("ui/layouts.cs");
 exec("ui/worldView.gui");
 exec("ui/splash.cs");
+exec("ui/effectScreen.gui");
 MainMenuGui.add(new GuiControl(MainMenuWorldKey) { Visible = false; Accelerator = "ctrl g"; Command = "showWorld();"; });
 // Controls take actions only while active.
 %keys = "MainMenuDialogKey MainMenuQuitKey MainMenuWorldKey DemoDialogCloseKey DemoDialogQuitKey WorldBackKey WorldQuitKey" @
-        " WorldSkinKey WorldFogKey WorldDistanceKey";
+        " WorldSkinKey WorldFogKey WorldDistanceKey MainMenuEffectKey EffectBackKey EffectQuitKey";
 for (%i = 0; %i < getWordCount(%keys); %i++)
    getWord(%keys, %i).setActive(true);
 
@@ -236,7 +239,7 @@ function showStartScreen()
 {
    Canvas.setCursor(DefaultCursor);
    Canvas.setContent(MainMenuGui);
-   echo("Start screen shown: rest the mouse on a border box for its tooltip; ctrl s opens a dialog, ctrl h help, ctrl q quits.");
+   echo("Start screen shown: rest the mouse on a border box for its tooltip; ctrl s opens a dialog, ctrl h help, ctrl e the effect screen, ctrl q quits.");
 }
 
 // The ground's ambient light: a mover crossing a checker light map, shown
@@ -299,7 +302,23 @@ function showWorld()
         " marks too), F5 switches decals, F6 shows the path's markers; ctrl g returns to the start screen.");
 }
 
-if (!createCanvas("Crelix Demo"))
+// "-effect" makes the window's canvas an effect canvas: the same screens,
+// with a copy of the screen and a warp grid kept at the window's size.
+$Game::effectCanvas = false;
+for (%i = 1; %i < $Game::argc; %i++)
+   if ($Game::argv[%i] $= "-effect")
+      $Game::effectCanvas = true;
+function openCanvas()
+{
+   if (!$Game::effectCanvas)
+      return createCanvas("Crelix Demo");
+   if (!createEffectCanvas("Crelix Demo"))
+      return false;
+   echo("Effect canvas made: " @ Canvas.getClassName() @ ".");
+   return true;
+}
+
+if (!openCanvas())
 {
    echo("The game window did not open (another copy running, or no display).");
    if (!$Game::consoleRun && $runTime > 5000)

@@ -139,3 +139,37 @@ TEST_F(SplashWindowTest, TheGameOpensWithASplashThatAKeySkips)
    ASSERT_EQ(mXvfb.run("xdotool key ctrl+q"), 0);
    EXPECT_EQ(mEngine->waitForExit(30), 0) << output();
 }
+
+TEST_F(SplashWindowTest, WithAnEffectCanvasTheGameRunsAndCtrlEShowsTheTintedStrip)
+{
+   ASSERT_EQ(std::system((std::string("cp -r '") + CRELIX_GAME_DIRECTORY + "/.' game").c_str()), 0);
+   ASSERT_EQ(std::system("rm -rf game/fonts game/saved && find game -name '*.dso' -delete"), 0);
+   ASSERT_EQ(chdir("game"), 0);
+   ASSERT_NO_FATAL_FAILURE(startEngine({"main.cs", "-effect", "-window"}));
+   ASSERT_TRUE(waitForOutput("Effect canvas made: GuiEffectCanvas.")) << output();
+   ASSERT_TRUE(waitForOutput("Splash shown")) << output();
+   ASSERT_EQ(mXvfb.run("xdotool key space"), 0);
+   ASSERT_TRUE(waitForOutput("Splash skipped.")) << output();
+   EXPECT_TRUE(waitFor([&] { return nearColour(pixel(5, 300), {15, 23, 46}, 2); })) << output();
+
+   ASSERT_EQ(mXvfb.run("xdotool key ctrl+e"), 0);
+   ASSERT_TRUE(waitForOutput("Effect screen shown")) << output();
+   // The strip over black: no panel, one, two and three panels' tint.
+   const int x[4] = {150, 350, 500, 650};
+   for (int panels = 0; panels < 4; panels++)
+   {
+      EXPECT_TRUE(waitFor([&] {
+         const Rgb p = pixel(x[panels], 470);
+         return p.r == 0 && p.b == 0 && std::abs(p.g - 13 * panels) <= 2;
+      })) << panels << " panels: green " << pixel(x[panels], 470).g;
+   }
+   // The tiled splash: the second copy starts at x 400 with the picture's
+   // left edge (red with little blue), the same as the first.
+   const Rgb first = pixel(2, 100), second = pixel(402, 100);
+   EXPECT_TRUE(nearColour(first, second, 3)) << first.r << " " << second.r;
+   EXPECT_GT(first.r, 150);
+   ASSERT_EQ(mXvfb.run("xdotool key ctrl+e"), 0);
+   EXPECT_TRUE(waitFor([&] { return nearColour(pixel(5, 300), {15, 23, 46}, 2); })) << output();
+   ASSERT_EQ(mXvfb.run("xdotool key ctrl+q"), 0);
+   EXPECT_EQ(mEngine->waitForExit(30), 0) << output();
+}
