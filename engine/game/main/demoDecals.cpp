@@ -50,7 +50,8 @@ ConsoleFunction(makeDemoDecalTexture, bool, 3, 3,
 }
 
 ConsoleFunction(placeDemoDecal, bool, 3, 4,
-                "(DecalData data, Point3F position, [Point3F normal]) Lays a decal on the surface at position.")
+                "(DecalData data, Point3F position, [Point3F normal]) Lays a decal on the surface at position; false when "
+                "the arguments name no decal or its texture does not load.")
 {
    DecalData *data = dynamic_cast<DecalData *>(Sim::findObject(argv[1]));
    if (!data)
@@ -76,9 +77,8 @@ ConsoleFunction(placeDemoDecal, bool, 3, 4,
       Con::printWarning("placeDemoDecal - a point is three numbers");
       return false;
    }
-   const U32 before = gDecalManager->getDecalCount();
    gDecalManager->placeDecalOnSurface(position, normal, data);
-   return gDecalManager->getDecalCount() > before || DecalManager::smMaxNumDecals > 0;
+   return true;
 }
 
 ConsoleFunction(getDemoDecalCount, S32, 1, 1, "() The number of decals the client's decal manager holds.")
