@@ -1,0 +1,156 @@
+// Random sequences of tree view operations on one awake tree: inserting
+// under any id, removing items and children, expanding, building rows,
+// every selection operation (with callbacks that select again), keys, mouse
+// clicks, drags and releases at any point, refreshes, look-ups and odd
+// "itemHeight" and "tabSize" values. No sequence may read a freed or
+// recycled record, loop for ever or divide by zero.
+//
+// Input: pairs of bytes, an operation and its argument (some operations read
+// one more byte).
+#include "fuzzConsole.h"
+
+#include "core/fileStream.h"
+#include "core/resManager.h"
+#include "core/scratchArena.h"
+#include "dgl/gBitmap.h"
+#include "dgl/textureManager.h"
+#include "gui/controls/guiTreeViewCtrl.h"
+#include "platform/event.h"
+#include "platform/keyCodes.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace
+{
+   GuiTreeViewCtrl *gTree = nullptr;
+
+   // A skin of 13 glyphs, 16 x 20, between magenta separators.
+   void writeSkin()
+   {
+      GBitmap bitmap(13 * 17, 21, false, GBitmap::RGBA);
+      for (U32 y = 0; y < 21; y++)
+         for (U32 x = 0; x < 13 * 17; x++)
+            bitmap.setColor(x, y, y == 0 || x % 17 == 16 ? ColorI(255, 0, 255) : ColorI(U8(x), 100, 50));
+      FileStream stream;
+      if (stream.open("fuzz-tree-skin.png", File::Write))
+         bitmap.writePNG(stream);
+   }
+
+   void start()
+   {
+      FuzzConsole::start(FuzzConsole::WithSimulation, 100000);
+      if (gTree)
+         return;
+      if (!ScratchArena::isInitialized())
+         ScratchArena::init();
+      ResourceManager::createGlobal();
+      TextureManager::create();
+      writeSkin();
+      Con::evaluateText(
+         "new GuiControlProfile(GuiDefaultProfile) {};"
+         "new GuiControlProfile(FuzzTreeProfile) { bitmap = \"fuzz-tree-skin\"; canKeyFocus = true; };"
+         "new GuiControl(FuzzRoot) { Extent = \"400 400\"; };"
+         "FuzzRoot.add(new GuiTreeViewCtrl(FuzzTree) { Profile = \"FuzzTreeProfile\"; Position = \"3 7\"; });"
+         "function FuzzTree::onUnSelect(%this, %id) { if ($fuzzReselect) %this.addSelection(%id); }"
+         "function FuzzTree::onAddSelection(%this, %id) { if ($fuzzClear) %this.clearSelection(); }"
+         "function FuzzTree::onSelect(%this, %id) { if ($fuzzRemove) %this.removeItem(%id); }");
+      GuiControl *root = dynamic_cast<GuiControl *>(Sim::findObject("FuzzRoot"));
+      root->awaken();
+      gTree = dynamic_cast<GuiTreeViewCtrl *>(Sim::findObject("FuzzTree"));
+   }
+
+   GuiEventInfo event(const Point2I &point, U8 modifier, U8 clicks)
+   {
+      GuiEventInfo info;
+      info.mousePoint = point;
+      info.modifier = modifier;
+      info.mouseClickCount = clicks;
+      return info;
+   }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+   start();
+   if (!gTree || !gTree->isAwake())
+      return 0;
+   GuiTreeViewCtrl *tree = gTree;
+   Con::setVariableBool("$fuzzReselect", false);
+   Con::setVariableBool("$fuzzClear", false);
+   Con::setVariableBool("$fuzzRemove", false);
+   tree->mItemHeight = 20;
+   tree->mTabSize = 16;
+   tree->mMultipleSelections = true;
+   tree->mFullRowSelect = false;
+   tree->clearSelection();
+   tree->removeItem(0);
+
+   static const U8 Keys[] = {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_RETURN, KEY_HOME, KEY_END, KEY_PAGE_DOWN};
+   static const U8 Modifiers[] = {0, ModifierLeftShift, ModifierLeftCtrl, ModifierLeftAlt};
+   for (size_t i = 0; i + 1 < size && i < 2000; i += 2)
+   {
+      const U8 op = data[i] % 22, arg = data[i + 1];
+      const U8 extra = i + 2 < size ? data[i + 2] : 0;
+      const S32 id = S32(arg % 40) - 2;
+      const Point2I point = tree->toGlobal(Point2I(S32(extra) - 20, S32(arg) * 2 - 30));
+      switch (op)
+      {
+      case 0:
+      case 1:
+         tree->insertItem(id < 0 ? 0 : id, arg & 1 ? "item" : "\xC3\xA9t\xC3\xA9", "value", "", S16(arg % 5),
+                          S16(arg % 7));
+         break;
+      case 2: tree->removeItem(id); break;
+      case 3: tree->removeAllChildren(id); break;
+      case 4: tree->setItemExpanded(id, arg & 0x80); break;
+      case 5: tree->buildVisibleTree(arg & 1); break;
+      case 6: tree->addSelection(id); break;
+      case 7: tree->removeSelection(id); break;
+      case 8: tree->setItemSelected(id, arg & 0x80); break;
+      case 9: tree->clearSelection(); break;
+      case 10:
+      {
+         GuiEventInfo key = event(point, Modifiers[extra % 4], 1);
+         key.keyCode = arg;
+         tree->onKeyDown(key);
+         break;
+      }
+      case 11:
+      {
+         GuiEventInfo key = event(point, Modifiers[(arg >> 4) % 4], 1);
+         key.keyCode = Keys[arg % 8];
+         tree->onKeyDown(key);
+         break;
+      }
+      case 12: tree->onMouseDown(event(point, Modifiers[extra % 4], U8(1 + arg % 2))); break;
+      case 13: tree->onMouseDragged(event(point, 0, 1)); break;
+      case 14: tree->onMouseUp(event(point, 0, 1)); break;
+      case 15: tree->onMouseMove(event(point, 0, 0)); break;
+      case 16: tree->onRightMouseDown(event(point, 0, 1)); break;
+      case 17:
+         for (S32 frame = 0; frame < 31; frame++)
+            tree->beforeRender();
+         break;
+      case 18:
+         tree->getTextToRoot(id, "/");
+         tree->getSelectedItemList();
+         tree->findItemByName("item");
+         tree->getRowItem(arg);
+         break;
+      case 19: tree->editItem(id, "edited", ""); break;
+      case 20:
+         tree->mItemHeight = S32(S8(arg)) * (extra & 1 ? 1000 : 1);
+         tree->mTabSize = S32(S8(extra)) * (arg & 1 ? 1000 : 1);
+         break;
+      case 21:
+         Con::setVariableBool("$fuzzReselect", arg & 1);
+         Con::setVariableBool("$fuzzClear", arg & 2);
+         Con::setVariableBool("$fuzzRemove", arg & 4);
+         tree->mMultipleSelections = !(arg & 8);
+         tree->mFullRowSelect = arg & 16;
+         break;
+      }
+   }
+   return 0;
+}
