@@ -544,7 +544,10 @@ TEST_F(MLTextTest, DraggingSelectsBetweenTheAnchorAndThePointer)
    canvasLeftButton(canvas, false);
    EXPECT_TRUE(ml->isSelectionActive());
 
-   // A click that moves 2 pixels clears it; one of 3 keeps the new one.
+   // Pressed a pixel left of the gap before position 3 and moved over it:
+   // the drag selects one character either way; on release a move of 2
+   // pixels clears it, one of 3 keeps it.
+   const S32 boundary = 10 + font->measureN16(units, 3);
    struct Case
    {
       S32 move;
@@ -552,14 +555,14 @@ TEST_F(MLTextTest, DraggingSelectsBetweenTheAnchorAndThePointer)
    };
    for (const Case c : {Case{2, false}, Case{3, true}})
    {
-      canvasMouseMove(canvas, gapX(2), y);
+      canvasMouseMove(canvas, boundary - 1, y);
       canvasLeftButton(canvas, true);
-      canvasMouseMove(canvas, gapX(2) + c.move, y);
+      canvasMouseMove(canvas, boundary - 1 + c.move, y);
+      ASSERT_TRUE(ml->isSelectionActive()) << c.move;
+      EXPECT_EQ(ml->getSelectionStart(), 2u);
+      EXPECT_EQ(ml->getSelectionEnd(), 2u);
       canvasLeftButton(canvas, false);
-      // Three pixels reach the next character only where it is narrow; the
-      // rule is about the distance, so the selection follows positionAt.
-      const bool moved = ml->positionAt(Point2I(gapX(2) + c.move - 10, y - 10)) != 2;
-      EXPECT_EQ(ml->isSelectionActive(), c.kept && moved) << c.move;
+      EXPECT_EQ(ml->isSelectionActive(), c.kept) << c.move;
    }
 }
 

@@ -101,6 +101,11 @@ TEST_F(MLTextInputTest, TextAfterAColourTagIsDrawnInThatColour)
    EXPECT_GT(count(TextX + S32(red->x), top, S32(red->width), height, isRed), 20u);
    EXPECT_EQ(count(TextX + S32(plain->x), top, S32(plain->width), height, isRed), 0u);
    EXPECT_GT(count(TextX + S32(plain->x), top, S32(plain->width), height, isWhitish), 20u);
+
+   // The control's alpha scales the text's.
+   eval("Rich.setAlpha(0);");
+   draw();
+   EXPECT_EQ(count(TextX, top, S32(red->x + red->width), height, [](U32 rgb) { return rgb != Black; }), 0u);
 }
 
 TEST_F(MLTextInputTest, LinksAreUnderlinedAtBaselinePlusTwoAndGamelinksAreNot)
@@ -162,6 +167,23 @@ TEST_F(MLTextInputTest, ADragSelectsWorldInFillColourHLAndCtrlCCopiesIt)
       clipped = TempDirectory::readFile("clip.txt");
    }
    EXPECT_EQ(clipped, "world");
+
+   // Three selected characters: all three, the last highlighted one too.
+   r = run(0);
+   drag({Point2I(gapX(r, 6), y), Point2I(gapX(r, 9), y)});
+   EXPECT_EQ(mRich->getSelectionEnd(), 8u);
+   xdotool("key ctrl+c");
+   pump(2);
+   ASSERT_EQ(std::system("rm -f clip.txt"), 0);
+   ASSERT_EQ(mXvfb.run("timeout 5 xclip -selection clipboard -o > clip.txt 2>/dev/null &"), 0);
+   clipped.clear();
+   for (int i = 0; i < 200 && clipped.empty(); i++)
+   {
+      Platform::pumpMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      clipped = TempDirectory::readFile("clip.txt");
+   }
+   EXPECT_EQ(clipped, "wor");
 }
 
 TEST_F(MLTextInputTest, ALinkPressedDraggedOffAndBackRaisesOnUrlOnceAndReleasedOffItNone)
