@@ -231,3 +231,22 @@ TEST_F(GuiTest, ATooltipNearTheBottomRightCornerStaysInsideTheWindow)
    find<GuiControl>("TipRoot")->awaken();
    EXPECT_FALSE(find<GuiControl>("TipRoot")->drawTooltip(Point2I(0, 0)));
 }
+
+TEST_F(GuiTest, AControlDeletedWithItsFocusedChildLeavesNoFocusBehind)
+{
+   // The child takes the focus as it wakes; its parent's wake then fails and
+   // deletes both.
+   eval("new GuiControlProfile(GuiDefaultProfile) {};"
+        "new GuiControlProfile(FocusProfile) { tab = true; canKeyFocus = true; };"
+        "new GuiControl(FocusRoot) { Extent = \"640 480\"; };"
+        "new GuiControl(Doomed) { new GuiControl(Focused) { Profile = \"FocusProfile\"; }; };");
+   GuiCanvas *canvas = openTestCanvas(find<GuiControl>("FocusRoot"));
+   ASSERT_NE(canvas, nullptr);
+   GuiControl *focused = find<GuiControl>("Focused");
+   find<GuiControl>("FocusRoot")->addObject(find<GuiControl>("Doomed"));
+   ASSERT_EQ(canvas->getFirstResponder(), focused);
+   find<GuiControl>("Doomed")->deleteObject();
+   EXPECT_EQ(canvas->getFirstResponder(), nullptr);
+   EXPECT_EQ(find<GuiControl>("FocusRoot")->getFirstResponder(), nullptr);
+   closeTestCanvas();
+}

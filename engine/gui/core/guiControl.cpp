@@ -258,6 +258,11 @@ void GuiControl::onRemove()
       Con::unlinkNamespacesByName(mLinkParent[mLinkCount], mLinkChild[mLinkCount]);
    }
    clearFirstResponder();
+   // The children go with this control and may lose their parent chain
+   // first: no ancestor may keep a focus memory anywhere in the subtree.
+   for (GuiControl *ancestor = getParent(); ancestor; ancestor = ancestor->getParent())
+      if (ancestor->mFirstResponder && isAncestorOf(ancestor->mFirstResponder))
+         ancestor->mFirstResponder = nullptr;
    GuiControl *parent = getParent();
    Parent::onRemove();
    if (parent)
