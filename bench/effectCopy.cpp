@@ -1,7 +1,8 @@
 // A full-screen effect's cost under Xvfb with Mesa's software renderer: per
 // frame, an 800 x 600 DynamicTexture::copyScreen and the 16 x 12 VectorField
 // drawn with that texture, against the bare GL copy and one textured quad
-// (the goal is a ratio of at most 1.2).
+// (the goal is a ratio of at most 1.2), and against the same quad blended
+// as the field is.
 //
 //    build-rel/bench/bench_effectCopy
 #include "benchDrawing.h"
@@ -36,6 +37,7 @@ namespace
       VectorField *field;
       GLuint bareName;
       F32 shareX, shareY;
+      bool blendBare;
    };
 
    void effectFrame(void *data)
@@ -56,6 +58,11 @@ namespace
       glBindTexture(GL_TEXTURE_2D, scene.bareName);
       glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, 800, 600);
       glEnable(GL_TEXTURE_2D);
+      if (scene.blendBare)
+      {
+         glEnable(GL_BLEND);
+         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      }
       glMatrixMode(GL_PROJECTION);
       glPushMatrix();
       glLoadIdentity();
@@ -77,6 +84,7 @@ namespace
       glMatrixMode(GL_PROJECTION);
       glPopMatrix();
       glMatrixMode(GL_MODELVIEW);
+      glDisable(GL_BLEND);
       glDisable(GL_TEXTURE_2D);
    }
 }
@@ -94,7 +102,7 @@ int main()
       VectorField field(Point2I(16, 12), texture.getWidthShare(), texture.getHeightShare());
       // The bare path's own texture of the same power-of-two size.
       TextureRef bare(nullptr, new GBitmap(800, 600, false, GBitmap::RGBA), TextureKind::OneLevel, true);
-      Scene scene = {&texture, &field, bare.getGLTexture(), texture.getWidthShare(), texture.getHeightShare()};
+      Scene scene = {&texture, &field, bare.getGLTexture(), texture.getWidthShare(), texture.getHeightShare(), false};
       dgl::SetClipRect(RectI(0, 0, 800, 600));
 
       const double bareSeconds = secondsPerFrame(bareFrame, &scene);
@@ -103,6 +111,11 @@ int main()
       const double bareBest = bareSeconds < bareAgain ? bareSeconds : bareAgain;
       printf("800 x 600 copy + 16 x 12 field: %.3f ms per frame; bare copy + one quad: %.3f ms; ratio %.2f (goal <= 1.2)\n",
              effectSeconds * 1e3, bareBest * 1e3, effectSeconds / bareBest);
+      // The field blends (its texture's alpha is the back buffer's); the
+      // same bare path with blending on shows what the blend itself costs.
+      scene.blendBare = true;
+      const double blendedSeconds = secondsPerFrame(bareFrame, &scene);
+      printf("bare copy + one blended quad: %.3f ms; ratio %.2f\n", blendedSeconds * 1e3, effectSeconds / blendedSeconds);
    }
    stopDrawingBench();
    return 0;
