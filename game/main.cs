@@ -291,7 +291,14 @@ function toggleShapeFog()
 function toggleViewDistance()
 {
    WorldView.orbitRadius = WorldView.orbitRadius > 20 ? 16 : 70;
-   echo("Camera distance: " @ WorldView.orbitRadius @ ", shape detail level " @ DemoBlock.getDetail());
+   echo("Camera distance: " @ WorldView.orbitRadius);
+   // The level the shape chose, once a frame has been drawn from there.
+   schedule(300, 0, reportShapeDetail);
+}
+
+function reportShapeDetail()
+{
+   echo("Shape detail level: " @ DemoBlock.getDetail());
 }
 
 function showWorld()

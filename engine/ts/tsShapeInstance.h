@@ -244,4 +244,5 @@ private:
    static TextureRef *smFogTextureHandle;
    static ColorF smFogColor;
    static F32 smFogAmount;
+   static F32 smFogAlphaAmount;   // the amount last written into the alpha
 };

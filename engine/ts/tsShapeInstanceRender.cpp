@@ -20,6 +20,7 @@ GBitmap *TSShapeInstance::smFogBitmap = nullptr;
 TextureRef *TSShapeInstance::smFogTextureHandle = nullptr;
 ColorF TSShapeInstance::smFogColor(0, 0, 0, 0);
 F32 TSShapeInstance::smFogAmount = -1.0f;
+F32 TSShapeInstance::smFogAlphaAmount = -1.0f;
 
 namespace
 {
@@ -332,12 +333,15 @@ void TSShapeInstance::prepareFogTexture(F32 fogAmount, const ColorF *fogColor)
       }
       changed = true;
    }
-   if (smFogTexturePref && fogAmount != smFogAmount)
+   // The amount in the texels' alpha: also when the preference was switched
+   // on after the amount was last set.
+   if (smFogTexturePref && fogAmount != smFogAlphaAmount)
    {
       U8 *bits = smFogBitmap->getBits();
       const U8 a = U8(unitClamp(fogAmount, 0.0f, 1.0f) * 255.0f);
       for (U32 i = 0; i < 64; i++)
          bits[i * 4 + 3] = a;
+      smFogAlphaAmount = fogAmount;
       changed = true;
    }
    if (!smFogTextureHandle)
@@ -365,6 +369,7 @@ void TSShapeInstance::releaseFogTexture()
    smFogBitmap = nullptr;
    smFogOn = false;
    smFogAmount = -1.0f;
+   smFogAlphaAmount = -1.0f;
    smFogColor = ColorF(0, 0, 0, 0);
 }
 

@@ -311,3 +311,17 @@ TEST_F(ShapeInstanceTest, APreloadLoadsTheMaterialTexturesFromTheShapesDirectory
    EXPECT_NE(shape->materialList->getMaterial(2).getGLTexture(), 0u);
    EXPECT_FALSE(shape->loadMaterialTextures("shapes/elsewhere"));
 }
+
+TEST_F(ShapeInstanceTest, TheDetailManagersChoiceAlwaysGivesAVisibleLevel)
+{
+   TSShapeInstance *shape = levels();
+   dgl::SetViewport(RectI(0, 0, 800, 600));
+   dgl::SetFrustum(-0.1, 0.1, -0.075, 0.075, 0.1, 1000.0);
+   // Radius 1 (the shape's) at distance 5 covers 80 pixels: level 0.
+   EXPECT_EQ(shape->chooseDetail(5.0f), 0);
+   EXPECT_EQ(shape->getCurrentDetail(), 0);
+   EXPECT_EQ(shape->chooseDetail(10.0f), 1);   // 40 pixels: (32, 64]
+   // Beyond the smallest visible size the coarsest level still answers.
+   EXPECT_EQ(shape->chooseDetail(1e6f), 2);
+   EXPECT_FLOAT_EQ(shape->getIntraDetail(), 0.0f);
+}

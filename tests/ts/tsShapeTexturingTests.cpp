@@ -116,6 +116,15 @@ TEST_F(ShapeTexturingTest, FogInItsUnitAndInItsPassReadBackAlike)
    const U32 inUnit = centre();
    expectNear(inUnit, 128, 0, 127, "half fogged");
 
+   // The amount in the fog texture's alpha, the preference switched on
+   // after the amount was set: the same fog.
+   Con::setVariableBool("$pref::TS::fogTexture", true);
+   TSShapeInstance::prepareFogTexture(0.5f, &blue);
+   drawChecked(shape, "fog from the texture's alpha");
+   EXPECT_TRUE(gShapeRenderState.useFogTexture);
+   expectNear(centre(), S32(inUnit >> 16), S32((inUnit >> 8) & 0xFF), S32(inUnit & 0xFF), "texture alpha");
+   Con::setVariableBool("$pref::TS::fogTexture", false);
+
    setCard(true, true, 1);
    drawChecked(shape, "fog pass");
    EXPECT_EQ(gShapeRenderState.fogMode, 11);
