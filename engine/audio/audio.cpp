@@ -1,4 +1,5 @@
 #include "audio/audio.h"
+#include "math/mathMatrix.h"
 
 namespace
 {
@@ -21,6 +22,8 @@ namespace
    }
 
    AudioHandle lastHandle = 0;
+   bool lastPositioned = false;
+   MatrixF lastTransform;
    U32 updates = 0;
 
    Source *findSource(AudioHandle handle)
@@ -32,10 +35,13 @@ namespace
    }
 }
 
-AudioHandle alxCreateSourceFromProfile(const AudioProfile *profile, const MatrixF *)
+AudioHandle alxCreateSourceFromProfile(const AudioProfile *profile, const MatrixF *transform)
 {
    if (!profile)
       return NullAudioHandle;
+   lastPositioned = transform != nullptr;
+   if (transform)
+      lastTransform = *transform;
    lastHandle = (lastHandle + 1) & 0x0FFFFFFF;
    if (lastHandle == 0)
       lastHandle = 1;
@@ -52,6 +58,12 @@ AudioHandle alxPlaySource(AudioHandle handle)
    // Nothing plays, so the source is done at once.
    alxStopSource(handle);
    return handle;
+}
+
+AudioHandle alxPlayProfile(const AudioProfile *profile, const MatrixF *transform, const void *)
+{
+   AudioHandle handle = alxCreateSourceFromProfile(profile, transform);
+   return handle ? alxPlaySource(handle) : NullAudioHandle;
 }
 
 void alxStopSource(AudioHandle handle)
@@ -78,4 +90,15 @@ U32 AudioStandIn::updateCount() { return updates; }
 
 const Vector<const AudioProfile *> &AudioStandIn::playedProfiles() { return played(); }
 
-void AudioStandIn::clearPlayed() { played().clear(); }
+void AudioStandIn::clearPlayed()
+{
+   played().clear();
+   lastPositioned = false;
+}
+
+bool AudioStandIn::lastPlayedTransform(MatrixF *transform)
+{
+   if (lastPositioned)
+      *transform = lastTransform;
+   return lastPositioned;
+}

@@ -20,6 +20,10 @@ AudioHandle alxCreateSourceFromProfile(const AudioProfile *profile, const Matrix
 AudioHandle alxPlaySource(AudioHandle handle);
 /// Stops a source and forgets it.
 void alxStopSource(AudioHandle handle);
+/// Creates and starts a source for the profile (2D without a transform); 0
+/// for no profile.
+AudioHandle alxPlayProfile(const AudioProfile *profile, const MatrixF *transform = nullptr,
+                           const void *velocity = nullptr);
 
 /// The listener's place and orientation from a camera transform.
 void alxSetListenerTransform(const MatrixF &transform);
@@ -33,5 +37,8 @@ namespace AudioStandIn
    U32 updateCount();
    /// The profiles of the sources started so far, oldest first.
    const Vector<const AudioProfile *> &playedProfiles();
+   /// The transform of the last sound started with one; false when the last
+   /// one had none (or none was started).
+   bool lastPlayedTransform(MatrixF *transform);
    void clearPlayed();
 }

@@ -27,9 +27,10 @@ GameConnection::GameConnection()
    : mAIControlled(false), mFirstPerson(true), mFirstPersonDirty(false), mCameraFov(90), mCameraFovDirty(false),
      mCameraPos(0), mCameraSpeed(10), mDamageFlash(0), mWhiteOut(0), mClientControlChecksum(0), mMissionCRC(-1),
      mLastDeliveredTime(0), mLagIconShown(false), mFadeToBlack(false), mBlackOutStart(0), mBlackOutDuration(0),
-     mBlackOutAmount(0), mConnectArgc(0), mJoinPassword(nullptr), mProtocolVersion(0), mFirstMoveId(0),
-     mMoveAckId(0), mRunMoveId(0), mMoveCredit(MaxMoveCredit)
+     mBlackOutAmount(0), mConnectArgc(0), mJoinPassword(nullptr), mDataBlockSequence(0),
+     mDataBlockModifyKey(0), mMaxDataBlockModifyKey(0), mLastControlStateWrite(0), mFirstMoveId(0), mMoveAckId(0), mRunMoveId(0), mMoveCredit(MaxMoveCredit)
 {
+   mSavedDownloadError[0] = 0;
    for (U32 i = 0; i < MaxConnectArgs; i++)
       mConnectArgv[i] = nullptr;
    mDisconnectReason[0] = 0;
@@ -40,6 +41,7 @@ GameConnection::~GameConnection()
 {
    clearConnectArgs();
    setJoinPassword(nullptr);
+   clearPreloadQueue();
 }
 
 bool GameConnection::onAdd()
@@ -373,7 +375,9 @@ void GameConnection::writeControlState(BitStream &stream, GamePacketNote *note)
    if (isConnectionToServer())
    {
       stream.writeBit(mCameraPos == 0);
-      stream.writeUInt(computeControlChecksum(), 32);
+      // While recording, a zero now and then makes the server send the
+      // full control state, which the recording then holds.
+      stream.writeUInt(demoWantsControlState() ? 0 : computeControlChecksum(), 32);
       writeMoves(stream);
       if (stream.writeBit(mFirstPersonDirty))
       {

@@ -40,6 +40,8 @@
 #include "game/moveManager.h"
 #include "sim/netConnection.h"
 
+class AudioProfile;
+class SimDataBlock;
 
 
 class GameConnection : public NetConnection
@@ -124,8 +126,65 @@ public:
    static U32 fovToSend(F32 fov);
    bool isCameraFovDirty() const { return mCameraFovDirty; }
 
-   void setMissionCRC(S32 crc) { mMissionCRC = crc; }
+   /// Server: tells the client the mission's CRC (nothing on a connection
+   /// to a server).
+   void setMissionCRC(S32 crc);
+   /// Client: the CRC the server sent (-1 before any).
+   void receiveMissionCRC(S32 crc) { mMissionCRC = crc; }
    S32 getMissionCRC() const { return mMissionCRC; }
+
+   // Sounds (gameConnectionEvents.h).
+   void play2D(const AudioProfile *profile);
+   /// Sent only within the description's maximum distance of the control
+   /// object (always without one); without a transform it is play2D.
+   void play3D(const AudioProfile *profile, const MatrixF *transform);
+
+   // The datablock transfer (gameConnectionDataBlocks.cpp).
+   enum DataBlockMessage
+   {
+      DataBlocksDone = 6,     ///< server to client: every datablock is sent
+      DataBlocksLoaded = 7,   ///< client to server: every datablock preloaded
+   };
+   /// At most this many datablock events are outstanding.
+   enum
+   {
+      DataBlocksInFlight = 16,
+   };
+   /// Server: sends every datablock this client does not hold yet.
+   void transmitDataBlocks(U32 sequence);
+   U32 getDataBlockSequence() const { return mDataBlockSequence; }
+   U32 getDataBlockModifyKey() const { return mDataBlockModifyKey; }
+   /// Server: a datablock with key went out in the current transfer.
+   void noteDataBlockKeySent(U32 key);
+   /// Server: the last position of the transfer was delivered.
+   void dataBlocksSent();
+   /// Client: a received datablock waits for its preload.
+   void queueDataBlockForPreload(SimDataBlock *dataBlock);
+   /// Client: a datablock about to be replaced leaves the queue.
+   void unqueueDataBlock(SimDataBlock *dataBlock);
+   /// Client: preloads the queue's datablocks in order (see the .cpp).
+   void preloadNextDataBlock(bool mayDownload);
+   U32 getPreloadQueueSize() const { return mPreloadQueue.size(); }
+   void handleConnectionMessage(U32 message, U32 sequence, U32 ghostCount) override;
+   void fileDownloadSegmentComplete() override;
+
+   // Demo recording (gameConnectionDemo.cpp).
+   enum
+   {
+      DemoMoveBlock = 2,
+      /// The full control state is asked for this often while recording.
+      DemoControlStateMs = 5000,
+   };
+   void writeDemoState(BitStream &stream) override;
+   bool readDemoState(BitStream &stream) override;
+   void handleRecordedBlock(U32 type, U32 size, const void *data) override;
+   void onDemoPlaybackComplete() override;
+   /// Makes this an established connection to a server and plays the file;
+   /// false (and the connection deleted) when it does not open or read.
+   bool playDemo(const char *fileName);
+   /// While recording: whether the checksum sent now should be 0, so that
+   /// the server sends the full control state for the recording.
+   bool demoWantsControlState();
    bool isAIControlled() const { return mAIControlled; }
 
    // The move queue.
@@ -165,7 +224,6 @@ public:
    /// Sent with the next connect request, then forgotten.
    void setJoinPassword(const char *password);
    bool hasJoinPassword() const { return mJoinPassword != nullptr; }
-   U32 getProtocolVersion() const { return mProtocolVersion; }
 
    void setDisconnectReason(const char *reason);
    const char *getDisconnectReason() const { return mDisconnectReason; }
@@ -227,8 +285,22 @@ private:
    U32 mConnectArgc;
    char *mConnectArgv[MaxConnectArgs];
    char *mJoinPassword;
-   U32 mProtocolVersion;
    char mConnectError[256];
+
+   U32 mDataBlockSequence;
+   U32 mDataBlockModifyKey;
+   U32 mMaxDataBlockModifyKey;
+   /// Client: datablocks waiting for preload; an entry without a datablock
+   /// (and not deleted since) marks the end of a transfer.
+   struct PreloadEntry
+   {
+      SimObjectRef<SimDataBlock> dataBlock;
+      bool endOfTransfer;
+   };
+   Vector<PreloadEntry *> mPreloadQueue;
+   char mSavedDownloadError[PacketErrorBytes];
+   U32 mLastControlStateWrite;
+   void clearPreloadQueue();
 
    Vector<Move> mMoveList;
    U32 mFirstMoveId;

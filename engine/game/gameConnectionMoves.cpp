@@ -1,6 +1,7 @@
 // GameConnection's move queue: building and queuing moves on the client,
 // writing and reading them, acknowledgements and move credit.
 #include "core/bitStream.h"
+#include "core/memStream.h"
 #include "game/gameBase.h"
 #include "game/gameConnection.h"
 #include "platform/platformMemory.h"
@@ -32,9 +33,20 @@ void GameConnection::pushMove(const Move &move)
 
 void GameConnection::collectMove()
 {
+   // A demo that plays back brings its own moves.
+   if (isDemoPlaying())
+      return;
    Move move;
-   if (getNextMove(move))
-      pushMove(move);
+   if (!getNextMove(move))
+      return;
+   pushMove(move);
+   if (isDemoRecording())
+   {
+      U8 record[Move::RecordBytes];
+      MemStream stream(sizeof(record), record, false, true);
+      if (mMoveList.last().writeRecord(stream))
+         recordBlock(DemoMoveBlock, sizeof(record), record);
+   }
 }
 
 void GameConnection::removeFrontMoves(U32 count)

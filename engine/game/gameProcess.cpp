@@ -198,6 +198,16 @@ bool ProcessList::advanceClientTime(U32 elapsedMs)
       SimObjectRef<GameConnection> server = connection;
       while (mLastTick != target)
       {
+         if (server && server->isDemoPlaying())
+         {
+            // Recorded blocks play up to the next recorded move; at the end
+            // of the recording the connection is gone and the step ends.
+            do
+            {
+               if (!server->processNextBlock() || !server)
+                  return true;
+            } while (server->getLastBlockType() != GameConnection::DemoMoveBlock);
+         }
          if (server)
             server->collectMove();
          advanceObjects();

@@ -107,6 +107,8 @@ NetConnection::~NetConnection()
       GNet->removePendingConnection(this);
    removeFromAddressTable();
    unlinkConnection();
+   releaseDownload();
+   closeDemoStreams();
    releaseGhostArrays();
    while (mNotesHead)
    {
@@ -292,6 +294,7 @@ void NetConnection::trySendPacket(bool force)
          return;
       S64 late = S64(now) - due;
       mSendDelayCredit = late > MaxSendDelayCredit ? U32(MaxSendDelayCredit) : U32(late);
+      recordBlock(DemoSendBlock, 0, nullptr);
    }
    if (windowFull())
       return;
@@ -335,6 +338,9 @@ void NetConnection::trySendPacket(bool force)
 
 void NetConnection::transmitPacket(BitStream &stream)
 {
+   // Replies made while a recording plays back go nowhere.
+   if (mDemoReadStream)
+      return;
    smBitsSent = stream.getSize();
    bitsSentVariable = S32(smBitsSent);
    if (NetConnection *remote = mRemoteConnection)
@@ -378,6 +384,7 @@ void NetConnection::receiveDatagram(BitStream &stream)
    // A connection that script or a body reader deletes now goes once the
    // receive is over.
    holdDeletion();
+   recordBlock(DemoPacketBlock, U32(stream.getReadLimit() + 7) / 8, stream.getBuffer());
    ConnectionProtocol::receiveDatagram(stream);
    bitsReceivedVariable = S32(smBitsReceived);
    releaseDeletion();

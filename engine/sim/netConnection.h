@@ -26,12 +26,16 @@
 #pragma once
 #include "console/simSet.h"
 #include "platform/netAddress.h"
+#include "core/tVector.h"
 #include "sim/connectionProtocol.h"
 
 #include <vector>
 
 class BitStream;
 class ConnectionStringTable;
+class FileStream;
+class ResizeBitStream;
+class Stream;
 class NetEvent;
 class NetObject;
 struct EventNote;
@@ -233,9 +237,41 @@ public:
    void loadNextGhostAlwaysObject(bool filesDownloaded);
    /// A download list finished: loading ghost-always objects resumes.
    virtual void fileDownloadSegmentComplete();
-   /// While a ghost-always object registers: whether its missing files may
-   /// still be downloaded.
+   /// While a ghost-always object or a datablock registers or preloads:
+   /// whether its missing files may still be downloaded.
    static bool filesWereDownloaded() { return smFilesWereDownloaded; }
+   static void setFilesWereDownloaded(bool downloaded) { smFilesWereDownloaded = downloaded; }
+
+   // File download (netDownload.cpp; the events and the rules on names in
+   // fileDownloadEvents.h).
+   enum
+   {
+      MaxRequestNames = 31,
+      ChunkBytes = 63,
+      ChunksInFlight = 32,
+      /// A larger announced size is a packet error.
+      MaxDownloadBytes = 64 << 20,
+   };
+   /// Client: takes the resource manager's logged missing files as the list
+   /// to fetch (names the client may not write are dropped with an error).
+   void takeMissingFiles();
+   /// Client: asks for the names still missing, or (none left) resumes the
+   /// loading through fileDownloadSegmentComplete.
+   void sendNextFileDownloadRequest();
+   /// Server: a request's names, tried in order until one is sent.
+   void fileDownloadRequested(U32 count, const char *const *names);
+   bool sendFile(const char *name);
+   void sendFileChunk();
+   /// Client: one chunk of the file being received (length 0: the server has
+   /// no such file).
+   void chunkReceived(const U8 *data, U32 length);
+   /// Messages 4 and 5 on the client; false when they are a packet error.
+   bool handleDownloadMessage(U32 message, U32 sequence);
+   U32 getDownloadedFileCount() const { return mDownloadedFileCount; }
+   void resetDownloadedFileCount() { mDownloadedFileCount = 0; }
+   const Vector<char *> &getMissingFiles() const { return mMissingFiles; }
+   bool isDownloadRequestOpen() const { return mDownloadRequestOpen; }
+   bool isSendingFile() const { return mDownloadStream != nullptr; }
    /// Ghost records read from received packets ("Stats::netGhostUpdates").
    static S32 smGhostUpdates;
    // What the records' objects call (NetObject).
@@ -250,6 +286,7 @@ public:
    bool pingOrTimeOut(U32 now);
    void checkMaxRate();
    void setPacketError(const char *format, ...) CRELIX_PRINTF_FORMAT(2, 3);
+   static void clearPacketError() { smPacketError[0] = 0; }
    static const char *getPacketError() { return smPacketError; }
 
    void setNetAddress(const NetAddress &address) { mNetAddress = address; }
@@ -294,7 +331,38 @@ public:
 
    static U32 smBitsSent;
 
+   // Demo recording and playback (netDemo.cpp; the file layout beside it).
+   enum
+   {
+      DemoBlockTypes = 16,
+      DemoBlockBytes = 4096,
+      /// Blocks of the connection itself: a received datagram, a send.
+      DemoPacketBlock = 0,
+      DemoSendBlock = 1,
+   };
+   bool startDemoRecord(const char *fileName);
+   void stopDemoRecord();
+   void recordBlock(U32 type, U32 size, const void *data);
+   /// False when the file does not open or its snapshot does not read.
+   bool replayDemoRecord(const char *fileName);
+   /// Plays the next block; false (and the connection deleted) at the end.
+   bool processNextBlock();
+   virtual void handleRecordedBlock(U32 type, U32 size, const void *data);
+   virtual void onDemoPlaybackComplete() {}
+   /// The snapshot at the head of a recording: protocol state, then the
+   /// connection's own.
+   virtual void writeDemoState(BitStream &stream);
+   virtual bool readDemoState(BitStream &stream);
+   bool isDemoRecording() const { return mDemoWriteStream != nullptr; }
+   bool isDemoPlaying() const { return mDemoReadStream != nullptr; }
+   U32 getNextBlockType() const { return mNextBlockType; }
+   U32 getLastBlockType() const { return mLastBlockType; }
+   U32 getProtocolVersion() const { return mProtocolVersion; }
+   /// The notes in flight (a snapshot stores their number).
+   U32 getPacketNoteCount() const;
+
 protected:
+   U32 mProtocolVersion = 0;
    /// Delivery of a packet held back by simulated latency.
    friend class NetDelayEvent;
    /// The connect handshake keeps its state in the connection.
@@ -361,6 +429,29 @@ protected:
    };
    std::vector<GhostSave> mGhostAlwaysSaveList;
    char mSavedGhostError[PacketErrorBytes] = "";
+
+   // Download state.
+   Stream *mDownloadStream = nullptr;   ///< server: the file being sent
+   U8 *mDownloadBuffer = nullptr;       ///< client: the bytes received
+   U32 mDownloadBufferSize = 0;
+   U32 mDownloadSize = 0;
+   U32 mDownloadOffset = 0;
+   bool mDownloadReceiving = false;     ///< client: a size arrived, bytes follow
+   bool mDownloadRequestOpen = false;   ///< client: a request waits for its answer
+   U32 mDownloadedFileCount = 0;
+   Vector<char *> mMissingFiles;
+   void clearMissingFiles();
+   void releaseDownload();
+   void saveDownloadedFile();
+
+   // Demo state.
+   FileStream *mDemoWriteStream = nullptr;
+   Stream *mDemoReadStream = nullptr;
+   U32 mNextBlockType = 0;
+   U32 mNextBlockSize = 0;
+   U32 mLastBlockType = 0;
+   bool readNextBlockHeader();
+   void closeDemoStreams();
 
 private:
    static void sendPass(bool clientSide);

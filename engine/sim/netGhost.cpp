@@ -27,6 +27,7 @@
 #include "console/simSet.h"
 #include "core/bitStream.h"
 #include "core/resManager.h"
+#include "platform/platformString.h"
 #include "sim/connectionMessageEvent.h"
 #include "sim/ghostAlwaysObjectEvent.h"
 #include "sim/netObject.h"
@@ -823,8 +824,7 @@ void NetConnection::handleConnectionMessage(U32 message, U32 sequence, U32 ghost
          return;
       case DownloadNextFile:
       case DownloadFileSize:
-         // The file download answers these; without it they change nothing.
-         if (!receivesGhosts)
+         if (!handleDownloadMessage(message, sequence))
             break;
          return;
       default:
@@ -878,12 +878,32 @@ void NetConnection::loadNextGhostAlwaysObject(bool filesDownloaded)
       smFilesWereDownloaded = false;
       if (!registered)
       {
-         // Files are not downloaded yet: the object's error ends the
-         // connection; the object stays in the list until then.
          if (!smPacketError[0])
             setPacketError("Invalid packet.");
-         if (!filesDownloaded && mSavedGhostError[0])
-            setPacketError("%s", mSavedGhostError);
+         if (!filesDownloaded)
+         {
+            // A download pass fetched nothing: the error seen before it
+            // ends the connection.
+            if (mSavedGhostError[0])
+               setPacketError("%s", mSavedGhostError);
+         }
+         else
+         {
+            // Missing files are fetched and the object is tried again
+            // (fileDownloadSegmentComplete); it stays at the front.
+            takeMissingFiles();
+            if (ResourceManager)
+               ResourceManager->enableMissingFileLog(false);
+            if (!mMissingFiles.empty())
+            {
+               strCopyN(mSavedGhostError, smPacketError, PacketErrorBytes - 1);
+               mSavedGhostError[PacketErrorBytes - 1] = 0;
+               smPacketError[0] = 0;
+               mDownloadedFileCount = 0;
+               sendNextFileDownloadRequest();
+               return;
+            }
+         }
          if (ResourceManager)
             ResourceManager->enableMissingFileLog(false);
          return;
@@ -901,7 +921,7 @@ void NetConnection::loadNextGhostAlwaysObject(bool filesDownloaded)
 void NetConnection::fileDownloadSegmentComplete()
 {
    if (!mGhostAlwaysSaveList.empty())
-      loadNextGhostAlwaysObject(true);
+      loadNextGhostAlwaysObject(mDownloadedFileCount > 0);
 }
 
 //------------------------------------------------------------------------------
