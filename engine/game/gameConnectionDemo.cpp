@@ -256,7 +256,7 @@ ConsoleMethod(GameConnection, startRecording, void, 3, 3, "(string fileName)reco
 {
    char path[1024];
    if (!Con::expandScriptFilename(path, sizeof(path), argv[2]))
-      return;
+      strCopyN(path, argv[2], sizeof(path) - 1)[sizeof(path) - 1] = 0;
    object->startDemoRecord(path);
 }
 
