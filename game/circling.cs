@@ -12,7 +12,9 @@ $Circle::ticksPerTurn = 94;    // three seconds a turn
 $Circle::pixels = 7;           // map pixels a world unit
 $Circle::updateTime = 16;      // ms between map updates
 
-datablock GameBaseData(CircleData) { category = "Demo"; };
+// Datablocks come from the server: a copy that joins or plays a demo makes none.
+if (!$Net::clientOnly)
+   datablock GameBaseData(CircleData) { category = "Demo"; };
 
 new GuiControlProfile(CircleFrameProfile) { opaque = true; modal = false; fillColor = "40 60 50 255"; };
 new GuiControlProfile(CircleServerProfile) { opaque = true; modal = false; fillColor = "150 150 150 255"; };

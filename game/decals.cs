@@ -7,15 +7,19 @@
 $Decals::groundZ = -3.2;   // the world screen's ground (a DemoQuad)
 $Decals::spacing = 2;      // units between two marks of one trail
 
-datablock DecalData(TrailDecal) { sizeX = 0.6; sizeY = 0.6; textureName = "demoTrailMark"; LifeSpan = 20000; };
-datablock DecalData(GlowDecal)
+// Datablocks come from the server: a copy that joins or plays a demo makes none.
+if (!$Net::clientOnly)
 {
-   sizeX = 0.8;
-   sizeY = 0.8;
-   textureName = "demoGlowMark";
-   SelfIlluminated = true;
-   LifeSpan = 3000;
-};
+   datablock DecalData(TrailDecal) { sizeX = 0.6; sizeY = 0.6; textureName = "demoTrailMark"; LifeSpan = 20000; };
+   datablock DecalData(GlowDecal)
+   {
+      sizeX = 0.8;
+      sizeY = 0.8;
+      textureName = "demoGlowMark";
+      SelfIlluminated = true;
+      LifeSpan = 3000;
+   };
+}
 
 // The marks' textures are made in code once the window (and with it GL) is
 // up; until then no trail leaves marks.

@@ -14,7 +14,10 @@ $Drive::pixels = 4;        // map pixels a world unit
 $Drive::half = 24;         // world units from the centre to the map's edge
 $Drive::updateTime = 16;   // ms between map updates
 
-datablock ShapeBaseData(DriveData) { category = "Demo"; cameraDefaultFov = 90; };
+// The mover's datablock names its texture, which a client without it
+// downloads from the server and draws on its map mark.
+if (!$Net::clientOnly)
+   datablock DemoMoverData(DriveData) { category = "Demo"; cameraDefaultFov = 90; texture = "textures/mover.png"; };
 
 new GuiControlProfile(DriveFrameProfile) { opaque = true; modal = false; fillColor = "50 40 60 255"; };
 new GuiControlProfile(DriveServerProfile) { opaque = true; modal = false; fillColor = "150 150 150 255"; };
@@ -34,9 +37,21 @@ function startDriving()
    LocalClientConnection.setControlObject(Driver);
 }
 
+// Another copy's client drives a mover of its own.
+function joinDriving(%client)
+{
+   %client.mover = new DemoMover() { dataBlock = DriveData; position = "6 -6 0"; };
+   %client.setControlObject(%client.mover);
+}
+
 function GameConnection::initialControlSet(%this)
 {
-   echo("Control object arrived: " @ %this.getControlObject() @ " (drive it with the arrow keys)");
+   %control = %this.getControlObject();
+   echo("Control object arrived: " @ %control @ " (drive it with the arrow keys)");
+   %texture = %control.dataBlock.texture;
+   netShowLoading("Ready: datablocks loaded, the mover's texture is " @ %texture);
+   if (%texture !$= "" && isObject(DriveClientMark) && !isObject(DriveTexture))
+      DriveClientMark.add(new GuiBitmapCtrl(DriveTexture) { Position = "2 2"; Extent = "6 6"; bitmap = %texture; });
 }
 
 function driveForward(%val) { $mvForwardAction = %val; }
@@ -89,8 +104,13 @@ function driveUpdate()
       DriveClientMark.setPosition(getWord(%point, 0), getWord(%point, 1));
       decalTrail("mover", TrailDecal, %copy.getRenderedPosition());
    }
-   %point = driveMapPoint(Driver.position);
-   DriveServerMark.setPosition(getWord(%point, 0), getWord(%point, 1));
+   // A copy that joined or plays a demo has no server mover to show.
+   DriveServerMark.setVisible(isObject(Driver));
+   if (isObject(Driver))
+   {
+      %point = driveMapPoint(Driver.position);
+      DriveServerMark.setPosition(getWord(%point, 0), getWord(%point, 1));
+   }
    schedule($Drive::updateTime, 0, driveUpdate);
 }
 

@@ -121,28 +121,23 @@ function greetAgain()
    Greeter.setMessage("Hello again, the server changed me.");
    msg(ServerConnection, "A message event from the client.");
 }
-new SimpleNetObject(Greeter);
+// Serving, joining and demos ("-server", "-join", "-play"; F4 records).
+exec("net.cs");
+if ($Net::hosting)
+   new SimpleNetObject(Greeter);
 // A game object circling on the server, ghosted and drawn between ticks on
 // the client (shown as a map in the window's top left corner).
 exec("circling.cs");
-startCircling();
+if ($Net::hosting)
+   startCircling();
 // A mover the keys and mouse drive over the game connection (map top right),
 // leaving marks on the world's ground; a mission path with a glider on it.
 exec("drive.cs");
 exec("decals.cs");
 exec("paths.cs");
-new GameConnection(ServerConnection);
-%error = ServerConnection.connectLocal();
-if (%error $= "")
-{
-   LocalClientConnection.activateGhosting();
-   startDriving();
-   startPaths(LocalClientConnection);
-   schedule(1000, 0, greetAgain);
-   schedule(500, 0, circleReport, 3);
-}
-else
-   echo("Local connection failed: " @ %error);
+// The client connects; once it has the datablocks the server starts ghosting
+// and gives it its mover and the mission's path (net.cs).
+startNetGame();
 
 // The key left of 1 toggles the in-game console (ui/console.gui).
 GlobalActionMap.bind(keyboard, tilde, toggleConsole);
@@ -343,6 +338,7 @@ else
    startAmbientDemo(true);
    showCircling();
    showDriving();
+   showNetLoading();
    if ($Game::consoleRun)
       echo("Game window open: close it, press ctrl q, or type quit(); to end.");
    else if ($Game::windowRun)

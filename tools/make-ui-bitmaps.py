@@ -6,8 +6,9 @@
 # magenta separator lines, as profile bitmap arrays read them), the arrow
 # cursor, the check box and radio skins, the four state images of the bitmap
 # button, a tile for the wrapped bitmap, the window frame, the help page's
-# emblem that its text flows round and the pane header. Run it again after
-# changing a picture.
+# emblem that its text flows round and the pane header (and the driven
+# mover's texture into game/textures). Run it again after changing a
+# picture.
 import os
 import struct
 import zlib
@@ -339,3 +340,16 @@ write_png(os.path.join(root, "pane.png"), *pieces([([16, 16], 16), ([4, 8, 4], 6
 write_png(os.path.join(root, "tree.png"), *pieces([([16] * 13, 20)], tree_shade))
 for kind in ("folder", "open", "leaf"):
     write_png(os.path.join(root, "treeIcon_%s.png" % kind), 16, 16, tree_icon(kind))
+
+
+def mover_skin(x, y):
+    # The driven mover's texture: orange with a dark rim, which a joining
+    # client downloads from its server and draws on its map mark.
+    if x < 2 or y < 2 or x > 13 or y > 13:
+        return (60, 30, 10, 255)
+    return (250, 140, 20, 255)
+
+
+textures = os.path.join(root, "..", "textures")
+os.makedirs(textures, exist_ok=True)
+write_png(os.path.join(textures, "mover.png"), 16, 16, mover_skin)

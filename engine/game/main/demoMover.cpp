@@ -3,6 +3,9 @@
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "core/bitStream.h"
+#include "core/resManager.h"
+#include "core/stringTable.h"
+#include "platform/platformString.h"
 #include "game/gameConnection.h"
 #include "game/moveManager.h"
 #include "math/mathMatrix.h"
@@ -10,6 +13,7 @@
 #include <cstdio>
 
 ImplementNetObjectClass(DemoMover);
+ImplementDataBlockClass(DemoMoverData);
 
 namespace
 {
@@ -21,6 +25,40 @@ namespace
       yaw = std::fmod(yaw, TwoPi);
       return yaw < 0 ? yaw + TwoPi : yaw;
    }
+}
+
+DemoMoverData::DemoMoverData() : texture(StringTable->insert(""))
+{
+}
+
+void DemoMoverData::declareFields()
+{
+   Parent::declareFields();
+   addField("texture", TypeFilename, FieldOffset(texture, DemoMoverData));
+}
+
+void DemoMoverData::packData(BitStream *stream)
+{
+   Parent::packData(stream);
+   stream->writeText(texture ? texture : "");
+}
+
+void DemoMoverData::unpackData(BitStream *stream)
+{
+   Parent::unpackData(stream);
+   char text[256];
+   stream->readText(text);
+   texture = StringTable->insert(text);
+}
+
+bool DemoMoverData::preload(bool server, char *errorText, U32 errorSize)
+{
+   if (!Parent::preload(server, errorText, errorSize))
+      return false;
+   if (server || !texture || !texture[0] || (ResourceManager && ResourceManager->find(texture)))
+      return true;
+   strFormat(errorText, errorSize, "DemoMoverData: missing texture %s", texture);
+   return false;
 }
 
 DemoMover::DemoMover() : mYaw(0), mLastYaw(0)

@@ -12,8 +12,29 @@
 //   1 bit     state follows (not to the controlling client, whose copy
 //             takes its state from the control state); then the same four
 //             F32 as above
+//
+// DemoMoverData, its datablock, names a texture that clients draw for the
+// mover; a client without the file fetches it from its server while the
+// datablock preloads. Network layout (packData): the texture name as a text
+// (at most 255 characters).
 #pragma once
 #include "game/shapeBase.h"
+
+class DemoMoverData : public ShapeBaseData
+{
+   DeclareConsoleClass(DemoMoverData, ShapeBaseData);
+
+public:
+   DemoMoverData();
+   static void declareFields();
+   void packData(BitStream *stream) override;
+   void unpackData(BitStream *stream) override;
+   /// Client: false ("DemoMoverData: missing texture %s") while the texture
+   /// is not there, which makes the connection fetch it.
+   bool preload(bool server, char *errorText, U32 errorSize) override;
+
+   InternedString texture;
+};
 
 class DemoMover : public ShapeBase
 {

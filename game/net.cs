@@ -1,0 +1,177 @@
+// Playing over the network, and demos.
+//
+// The game is its own server: a client that connects (the local one, or
+// another copy with "-join") first gets every datablock, with the loading
+// shown at the bottom of the window, then ghosts and a mover to drive. The
+// mover's datablock names its texture ("textures/mover.png"); a client
+// without the file downloads it from the server and draws it on its map mark.
+//
+//   -server <port>    also lets other copies join on that UDP port
+//   -join <address>   joins another copy's server (e.g. 127.0.0.1:28000)
+//                     instead of running one
+//   -play <file>      replays a recorded demo instead of running a server
+//
+// F4 starts and stops recording the client's connection into
+// "demos/demo.rec"; "-play demos/demo.rec" replays it, and the replay ends
+// with "Demo playback complete.".
+
+$Net::port = "";
+$Net::join = "";
+$Net::play = "";
+for (%i = 1; %i < $Game::argc - 1; %i++)
+{
+   if ($Game::argv[%i] $= "-server")
+      $Net::port = $Game::argv[%i + 1];
+   else if ($Game::argv[%i] $= "-join")
+      $Net::join = $Game::argv[%i + 1];
+   else if ($Game::argv[%i] $= "-play")
+      $Net::play = $Game::argv[%i + 1];
+}
+// Whether this copy is only a client, which gets its datablocks from the
+// server (or the demo) and declares none.
+$Net::clientOnly = $Net::join !$= "" || $Net::play !$= "";
+$Net::hosting = !$Net::clientOnly;
+$Net::loading = "Datablocks: none yet";
+
+// Server: every client gets the datablocks first.
+function GameConnection::onConnect(%client)
+{
+   echo("Client " @ %client @ " connected (" @ %client.getAddress() @ "); sending datablocks.");
+   %client.transmitDataBlocks(1);
+}
+
+function GameConnection::onDataBlocksDone(%client, %sequence)
+{
+   echo("Client " @ %client @ " loaded the datablocks.");
+   %client.activateGhosting();
+   if (%client.getAddress() $= "local")
+   {
+      startDriving();
+      startPaths(%client);
+      schedule(1000, 0, greetAgain);
+      schedule(500, 0, circleReport, 3);
+   }
+   else
+      joinDriving(%client);
+}
+
+function GameConnection::onDrop(%client, %reason)
+{
+   if (isObject(%client.mover))
+      %client.mover.delete();
+}
+
+// Client: the loading, then the game.
+function netShowLoading(%text)
+{
+   $Net::loading = %text;
+   if (isObject(NetLoadingText))
+      NetLoadingText.setText(%text);
+}
+
+function onDataBlockObjectReceived(%index, %total)
+{
+   netShowLoading("Datablocks: " @ %index + 1 @ " of " @ %total @ " received");
+}
+
+function onFileChunkReceived(%file, %got, %total)
+{
+   netShowLoading("Downloading " @ %file @ ": " @ %got @ " of " @ %total @ " bytes");
+}
+
+function GameConnection::onConnectionAccepted(%this)
+{
+   echo("Connected to the server.");
+}
+
+function GameConnection::onConnectRequestRejected(%this, %reason)
+{
+   echo("The server refused the connection: " @ %reason);
+}
+
+function GameConnection::onConnectRequestTimedOut(%this)
+{
+   echo("The server did not answer.");
+}
+
+function GameConnection::onConnectionError(%this, %error)
+{
+   echo("Connection error: " @ %error);
+}
+
+function GameConnection::onConnectionDropped(%this, %reason)
+{
+   echo("The server dropped the connection: " @ %reason);
+}
+
+function showNetLoading()
+{
+   %content = Canvas.getContent();
+   %content.add(new GuiTextCtrl(NetLoadingText)
+   {
+      Profile = "GuiTextProfile";
+      HorizSizing = "right";
+      VertSizing = "top";
+      Position = 16 SPC getWord(%content.getExtent(), 1) - 28;
+      Extent = "520 20";
+      text = $Net::loading;
+   });
+}
+
+// Demos.
+function toggleDemoRecording(%val)
+{
+   if (!%val || !isObject(ServerConnection))
+      return;
+   if (ServerConnection.isDemoRecording())
+   {
+      ServerConnection.stopRecording();
+      echo("Demo recorded to demos/demo.rec: play it with -play demos/demo.rec");
+   }
+   else
+   {
+      ServerConnection.startRecording("demos/demo.rec");
+      echo(ServerConnection.isDemoRecording() ? "Recording a demo (F4 stops)." : "The demo file did not open.");
+   }
+}
+GlobalActionMap.bind(keyboard, F4, toggleDemoRecording);
+
+function demoPlaybackComplete()
+{
+   echo("Demo playback complete.");
+   if (!$Game::windowRun && !$Game::consoleRun)
+      schedule(500, 0, quit);
+}
+
+// Starts what the arguments ask for.
+function startNetGame()
+{
+   new GameConnection(ServerConnection);
+   if ($Net::play !$= "")
+   {
+      if (ServerConnection.playDemo($Net::play))
+         echo("Playing the demo " @ $Net::play @ ".");
+      return;
+   }
+   if ($Net::join !$= "")
+   {
+      echo("Joining " @ $Net::join @ ".");
+      // Any free port of our own to talk from.
+      setNetPort(0);
+      ServerConnection.connect($Net::join);
+      return;
+   }
+   if ($Net::port !$= "")
+   {
+      if (setNetPort($Net::port))
+      {
+         allowConnections(true);
+         echo("Serving other copies on port " @ $Net::port @ ".");
+      }
+      else
+         echo("Port " @ $Net::port @ " did not open.");
+   }
+   %error = ServerConnection.connectLocal();
+   if (%error !$= "")
+      echo("Local connection failed: " @ %error);
+}
