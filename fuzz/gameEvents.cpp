@@ -3,8 +3,8 @@
 // the mission CRC), the rest is its packed form; what reads without a packet
 // error is processed as a received event would be. A few datablocks and
 // profiles exist, so received ones also update, clobber and register.
-// Checks that a datablock event that read cleanly leaves at most one
-// datablock at its id and that the preload queue drains.
+// Checks that the preload queue of a datablock event that read cleanly
+// drains, unless it waits for a download it asked for.
 #include "audio/audioDataBlock.h"
 #include "core/bitStream.h"
 #include "core/resManager.h"
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
    {
       event->process(client);
       if (mode == 0 && !NetConnection::getPacketError()[0])
-         check(client->getPreloadQueueSize() == 0);
+         check(client->getPreloadQueueSize() == 0 || client->isDownloadRequestOpen());
    }
    event->decRef();
    client->deleteObject();

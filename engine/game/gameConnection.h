@@ -175,6 +175,8 @@ public:
       /// The full control state is asked for this often while recording.
       DemoControlStateMs = 5000,
    };
+   using NetConnection::readDemoState;
+   using NetConnection::writeDemoState;
    void writeDemoState(BitStream &stream) override;
    bool readDemoState(BitStream &stream) override;
    void handleRecordedBlock(U32 type, U32 size, const void *data) override;

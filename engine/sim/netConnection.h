@@ -351,6 +351,8 @@ public:
    virtual void onDemoPlaybackComplete() {}
    /// The snapshot at the head of a recording: protocol state, then the
    /// connection's own.
+   using ConnectionProtocol::readDemoState;
+   using ConnectionProtocol::writeDemoState;
    virtual void writeDemoState(BitStream &stream);
    virtual bool readDemoState(BitStream &stream);
    bool isDemoRecording() const { return mDemoWriteStream != nullptr; }

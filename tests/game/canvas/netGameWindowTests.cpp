@@ -1,0 +1,203 @@
+// The demonstration game over the network as a person meets it: copies of
+// the engine run as their own programs, each on its own private Xvfb, talk
+// over UDP on 127.0.0.1 (a port the test picks free), keys come as real
+// XTest input and the windows' pixels are read back from the X servers.
+#include "testing/engineProcess.h"
+#include "testing/loopback.h"
+#include "testing/tempDirectory.h"
+#include "testing/windowPixel.h"
+#include "testing/xvfbDisplay.h"
+
+#include "platformLinux/x11.h"
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+   /// The mover's texture, as tools/make-ui-bitmaps.py paints it.
+   const Rgb MoverOrange = {250, 140, 20};
+
+   size_t countOf(const std::string &text, const std::string &needle)
+   {
+      size_t count = 0;
+      for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+         count++;
+      return count;
+   }
+
+   bool waitForOutput(const EngineProcess &engine, const std::string &needle, int seconds = 30,
+                      const std::string &orNeedle = "")
+   {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+      while (std::chrono::steady_clock::now() < end)
+      {
+         const std::string output = engine.output();
+         if (countOf(output, needle) > 0 || (!orNeedle.empty() && countOf(output, orNeedle) > 0))
+            return true;
+         std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      }
+      return false;
+   }
+
+   /// A copy of the demonstration game in the directory, without its font
+   /// cache, saved files or compiled scripts.
+   void copyGame(const std::string &directory)
+   {
+      ASSERT_EQ(std::system(("cp -r '" + std::string(CRELIX_GAME_DIRECTORY) + "/.' " + directory).c_str()), 0);
+      ASSERT_EQ(std::system(("rm -rf " + directory + "/fonts " + directory + "/saved && find " + directory +
+                             " -name '*.dso' -delete")
+                               .c_str()),
+                0);
+   }
+
+   /// Starts the engine in a directory (its output in a file there).
+   EngineProcess *startIn(const std::string &directory, std::initializer_list<std::string> arguments)
+   {
+      char previous[4096];
+      EXPECT_NE(getcwd(previous, sizeof(previous)), nullptr);
+      EXPECT_EQ(chdir(directory.c_str()), 0);
+      EngineProcess *engine = new EngineProcess(arguments, std::string(previous) + "/" + directory + "/game.txt");
+      EXPECT_EQ(chdir(previous), 0);
+      return engine;
+   }
+
+   /// The game window on a display, once mapped.
+   Window findWindow(XvfbDisplay &xvfb)
+   {
+      const std::string found =
+         xvfb.output("timeout 30 xdotool search --sync --onlyvisible --classname 'Vantrell Window Class'");
+      if (found.empty())
+         return 0;
+      const std::string id = found.substr(0, found.find('\n'));
+      xvfb.run("xdotool windowfocus --sync " + id);
+      return Window(std::stoul(id));
+   }
+
+   /// How many pixels of the window are near the colour.
+   int countColour(Display *display, Window window, const Rgb &colour)
+   {
+      XWindowAttributes attributes;
+      if (!XGetWindowAttributes(display, window, &attributes))
+         return 0;
+      XImage *image = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+                                AllPlanes, ZPixmap);
+      if (!image)
+         return 0;
+      int count = 0;
+      for (int y = 0; y < attributes.height; y++)
+         for (int x = 0; x < attributes.width; x++)
+         {
+            const unsigned long value = XGetPixel(image, x, y);
+            const Rgb rgb = {int(value >> 16) & 0xFF, int(value >> 8) & 0xFF, int(value) & 0xFF};
+            count += nearColour(rgb, colour, 12);
+         }
+      XDestroyImage(image);
+      return count;
+   }
+
+   std::string readFile(const std::string &name) { return TempDirectory::readFile(name); }
+}
+
+TEST(NetGameWindowTest, ACopyWithoutTheMoverTextureJoinsDownloadsItAndDrawsIt)
+{
+   TempDirectory directory;
+   ASSERT_NO_FATAL_FAILURE(copyGame("server"));
+   ASSERT_NO_FATAL_FAILURE(copyGame("client"));
+   ASSERT_EQ(std::system("rm -rf client/textures"), 0);
+   const std::string port = std::to_string(freeLoopbackPort(SOCK_DGRAM));
+
+   XvfbDisplay serverDisplay;
+   ASSERT_TRUE(serverDisplay.start());
+   std::unique_ptr<EngineProcess> server(startIn("server", {"main.cs", "-window", "-server", port}));
+   ASSERT_TRUE(waitForOutput(*server, "Serving other copies on port " + port)) << server->output();
+
+   XvfbDisplay clientDisplay;
+   ASSERT_TRUE(clientDisplay.start());
+   std::unique_ptr<EngineProcess> client(startIn("client", {"main.cs", "-window", "-join", "127.0.0.1:" + port}));
+   ASSERT_TRUE(waitForOutput(*client, "Saving file textures/mover.png.")) << client->output() << server->output();
+   ASSERT_TRUE(waitForOutput(*client, "Control object arrived")) << client->output();
+   EXPECT_EQ(readFile("client/textures/mover.png"), readFile("server/textures/mover.png"));
+   EXPECT_NE(countOf(server->output(), "sending datablocks."), 0u);
+
+   // The downloaded texture is drawn on the joining copy's map mark.
+   Display *display = XOpenDisplay(clientDisplay.name().c_str());
+   ASSERT_NE(display, nullptr);
+   Window window = findWindow(clientDisplay);
+   ASSERT_NE(window, 0u) << client->output();
+   int orange = 0;
+   for (int i = 0; i < 200 && orange == 0; i++)
+   {
+      orange = countColour(display, window, MoverOrange);
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+   }
+   EXPECT_GE(orange, 4) << client->output();
+   XCloseDisplay(display);
+}
+
+TEST(NetGameWindowTest, HostileDataBlockNamesWriteNothingOnAJoiningCopy)
+{
+   // A server whose mover names files outside the game, a script and a
+   // compiled script: the joining copy asks for none and writes none (a
+   // name it holds loads; one it lacks ends the connection).
+   TempDirectory directory;
+   ASSERT_NO_FATAL_FAILURE(copyGame("server"));
+   ASSERT_NO_FATAL_FAILURE(copyGame("client"));
+   TempDirectory::writeFile("secret.png", "outside");
+   std::remove("/tmp/crelix-absolute.png");
+   const std::string port = std::to_string(freeLoopbackPort(SOCK_DGRAM));
+   for (const char *name : {"../secret.png", "/tmp/crelix-absolute.png", "main.cs", "textures/a.cs.dso"})
+   {
+      SCOPED_TRACE(name);
+      ASSERT_EQ(std::system(("sed -i 's|texture = \"textures/mover.png\"|texture = \"" + std::string(name) +
+                             "\"|; s|texture = \"[^\"]*\"; };|texture = \"" + name + "\"; };|' server/drive.cs")
+                               .c_str()),
+                0);
+      ASSERT_EQ(std::system("find server -name '*.dso' -delete"), 0);
+      XvfbDisplay serverDisplay;
+      ASSERT_TRUE(serverDisplay.start());
+      std::unique_ptr<EngineProcess> server(startIn("server", {"main.cs", "-window", "-server", port}));
+      ASSERT_TRUE(waitForOutput(*server, "Serving other copies on port " + port)) << server->output();
+      XvfbDisplay clientDisplay;
+      ASSERT_TRUE(clientDisplay.start());
+      std::unique_ptr<EngineProcess> client(startIn("client", {"main.cs", "-window", "-join", "127.0.0.1:" + port}));
+      ASSERT_TRUE(waitForOutput(*client, "Connection error: DemoMoverData: missing texture", 30, "Control object arrived"))
+         << client->output();
+      EXPECT_EQ(countOf(client->output(), "Saving file"), 0u) << client->output();
+      EXPECT_EQ(countOf(client->output(), "Sending request for file"), 0u) << client->output();
+      EXPECT_EQ(readFile("secret.png"), "outside");
+      EXPECT_NE(access("/tmp/crelix-absolute.png", F_OK), 0);
+      EXPECT_EQ(readFile("client/main.cs"), readFile(std::string(CRELIX_GAME_DIRECTORY) + "/main.cs"));
+      EXPECT_NE(access("client/textures/a.cs.dso", F_OK), 0);
+   }
+}
+
+TEST(NetGameWindowTest, AKeyRecordsADemoThatPlaysBackToItsEnd)
+{
+   TempDirectory directory;
+   ASSERT_NO_FATAL_FAILURE(copyGame("game"));
+   XvfbDisplay display;
+   ASSERT_TRUE(display.start());
+   {
+      std::unique_ptr<EngineProcess> game(startIn("game", {"main.cs", "-window"}));
+      ASSERT_TRUE(waitForOutput(*game, "Control object arrived")) << game->output();
+      ASSERT_NE(findWindow(display), 0u) << game->output();
+      display.run("xdotool key F4");
+      ASSERT_TRUE(waitForOutput(*game, "Recording a demo (F4 stops).")) << game->output();
+      display.run("xdotool key F2 && xdotool keydown Up && sleep 1 && xdotool keyup Up && sleep 0.3 && xdotool key F4");
+      ASSERT_TRUE(waitForOutput(*game, "Demo recorded to demos/demo.rec")) << game->output();
+      display.run("xdotool key ctrl+q");
+      EXPECT_EQ(game->waitForExit(30), 0) << game->output();
+   }
+   std::unique_ptr<EngineProcess> replay(startIn("game", {"main.cs", "-play", "demos/demo.rec"}));
+   EXPECT_EQ(replay->waitForExit(60), 0) << replay->output();
+   EXPECT_NE(countOf(replay->output(), "Playing the demo demos/demo.rec."), 0u) << replay->output();
+   EXPECT_NE(countOf(replay->output(), "Demo playback complete."), 0u) << replay->output();
+}
