@@ -97,7 +97,7 @@ function driveMapPoint(%place)
 
 function driveUpdate()
 {
-   %copy = ServerConnection.getControlObject();
+   %copy = isObject(ServerConnection) ? ServerConnection.getControlObject() : 0;
    if (isObject(%copy))
    {
       %point = driveMapPoint(%copy.getRenderedPosition());

@@ -143,14 +143,20 @@ function demoPlaybackComplete()
       schedule(500, 0, quit);
 }
 
+function netPlayDemo()
+{
+   if (ServerConnection.playDemo($Net::play))
+      echo("Playing the demo " @ $Net::play @ ".");
+}
+
 // Starts what the arguments ask for.
 function startNetGame()
 {
    new GameConnection(ServerConnection);
    if ($Net::play !$= "")
    {
-      if (ServerConnection.playDemo($Net::play))
-         echo("Playing the demo " @ $Net::play @ ".");
+      // After start-up, once the window (and the decals' textures) are up.
+      schedule(0, 0, netPlayDemo);
       return;
    }
    if ($Net::join !$= "")

@@ -302,6 +302,9 @@ private:
    Vector<PreloadEntry *> mPreloadQueue;
    char mSavedDownloadError[PacketErrorBytes];
    U32 mLastControlStateWrite;
+   /// While a demo's snapshot is read its datablocks wait, to preload
+   /// afterwards without downloads.
+   bool mReadingDemoSnapshot = false;
    void clearPreloadQueue();
 
    Vector<Move> mMoveList;

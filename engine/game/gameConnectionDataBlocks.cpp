@@ -72,7 +72,7 @@ void GameConnection::clearPreloadQueue()
 void GameConnection::queueDataBlockForPreload(SimDataBlock *dataBlock)
 {
    mPreloadQueue.pushBack(new PreloadEntry{dataBlock, false});
-   if (mPreloadQueue.size() == 1)
+   if (mPreloadQueue.size() == 1 && !mReadingDemoSnapshot)
       preloadNextDataBlock(true);
 }
 

@@ -114,18 +114,24 @@ void GameConnection::writeDemoState(BitStream &stream)
 bool GameConnection::readDemoState(BitStream &stream)
 {
    clearPacketError();
-   for (U32 count = 0; stream.readBit(); count++)
+   // No download can answer a playback: the datablocks preload after they
+   // are all in, without one.
+   mReadingDemoSnapshot = true;
+   bool good = true;
+   for (U32 count = 0; good && stream.readBit(); count++)
    {
-      if (count >= DataBlockObjectIdLast - DataBlockObjectIdFirst + 1 || !stream.isValid())
-         return false;
+      good = count < DataBlockObjectIdLast - DataBlockObjectIdFirst + 1 && stream.isValid();
       SimDataBlockEvent event;
-      event.unpack(this, &stream);
-      if (getPacketError()[0] || !stream.isValid())
-         return false;
-      event.process(this);
-      if (getPacketError()[0])
-         return false;
+      if (good)
+         event.unpack(this, &stream);
+      good = good && !getPacketError()[0] && stream.isValid();
+      if (good)
+         event.process(this);
+      good = good && !getPacketError()[0];
    }
+   mReadingDemoSnapshot = false;
+   if (!good)
+      return false;
    // The datablocks preload now, without downloads.
    while (!mPreloadQueue.empty())
    {
