@@ -354,6 +354,22 @@ TEST_F(MLTextTest, OverlongNamesAndTooManyFontsMakeTheTagDoNothingWithOneWarning
    EXPECT_TRUE(capture.has("too many fonts"));
    // The base font (size 14) is one of the 32: sizes 1 to 32 are had.
    EXPECT_EQ(lastRun(ml)->style->font->size, U32(GuiMLTextCtrl::MaxFonts));
+   ml->deleteObject();
+
+   // Pushes past the depth limit do nothing; the pops then reach the bottom
+   // style with the limit's worth of pops.
+   capture.clear();
+   std::string deep = "<color:ff0000>";
+   for (int i = 0; i < 300; i++)
+      deep += "<spush>";
+   deep += "<color:00ff00>";
+   for (int i = 0; i < GuiMLTextCtrl::MaxStyleDepth; i++)
+      deep += "<spop>";
+   deep += "x";
+   ml = make(deep);
+   ASSERT_NE(ml, nullptr);
+   EXPECT_TRUE(capture.has("styles pushed too deep"));
+   EXPECT_EQ(rgba(lastRun(ml)->style->color), rgba(ColorI(255, 0, 0, 255)));
 }
 
 TEST_F(MLTextTest, PositionsCountUtf16UnitsAfterCharactersOutsideAscii)

@@ -183,11 +183,10 @@ namespace
    // The tab tag's list from start: entries separated by ",", the last one
    // ended by ">". An entry that is empty (or otherwise not a parameter)
    // ends the list with a 0 in its place; the text after the list then
-   // starts there. Stops receives the values when not null. Returns the
-   // position after the list.
-   U32 readTabStops(const UTF16 *units, U32 start, U32 *stops, U32 &count)
+   // starts there. Stops receives the first capacity values when not null.
+   // Returns the position after the list.
+   U32 readTabStops(const UTF16 *units, U32 start, U32 *stops, U32 capacity, U32 &count)
    {
-      const U32 capacity = GuiMLTextCtrl::MaxTabStops;
       count = 0;
       for (U32 at = start;;)
       {
@@ -262,7 +261,7 @@ namespace
             if (!seekChar(units, p, ',', found) && !seekChar(units, p, '>', found))
                return false;
             U32 count = 0;
-            tag.end = readTabStops(units, p, nullptr, count);
+            tag.end = readTabStops(units, p, nullptr, 0, count);
             tag.firstLength = count;   // the number of stops
             return true;
          }
@@ -815,8 +814,9 @@ bool GuiMLTextCtrl::applyTag()
    {
       // Stops past the first MaxTabStops are read but not kept.
       U32 count = 0;
-      mTabStops = static_cast<U32 *>(mViewChunker.alloc(S32(MaxTabStops * sizeof(U32))));
-      readTabStops(units, tag.first, mTabStops, count);
+      const U32 kept = std::max(1u, std::min<U32>(tag.firstLength, MaxTabStops));
+      mTabStops = static_cast<U32 *>(mViewChunker.alloc(S32(kept * sizeof(U32))));
+      readTabStops(units, tag.first, mTabStops, kept, count);
       mTabStopCount = std::min<U32>(count, MaxTabStops);
       break;
    }
