@@ -200,3 +200,21 @@ TEST_F(MLTextInputTest, ALinkPressedDraggedOffAndBackRaisesOnUrlOnceAndReleasedO
    EXPECT_EQ(std::string(Con::getVariableString("$urls")), "[target one]");
    EXPECT_FALSE(mRich->isSelectionActive()) << "a drag from a link selects nothing";
 }
+
+TEST_F(MLTextInputTest, DivLinesAreShadedAcrossTheControlAndShadowsFallAtTheirOffset)
+{
+   show("<div:1>shaded\n<div:0><shadowcolor:ff0000><shadow:3:3>Shadowed");
+   const GuiMLTextCtrl::LayoutLine *shaded = mRich->getLines(), *plain = shaded->next;
+   ASSERT_NE(plain, nullptr);
+   // Right of the text, across to the control's right edge.
+   EXPECT_EQ(at(TextX + 300, TextY + S32(shaded->y) + 2), SelectFill);
+   EXPECT_EQ(at(TextX + 499, TextY + S32(shaded->y) + S32(shaded->height) - 1), SelectFill);
+   EXPECT_EQ(at(TextX + 300, TextY + S32(plain->y) + 2), Black);
+   EXPECT_EQ(at(TextX + 500, TextY + S32(shaded->y) + 2), Black) << "no wider than the control";
+
+   const GuiMLTextCtrl::TextRun *run = plain->runs;
+   ASSERT_NE(run, nullptr);
+   const U32 red = count(TextX + S32(run->x), TextY + S32(run->y), S32(run->width) + 4, S32(run->baseline) + 4, isRed);
+   EXPECT_GT(red, 20u) << "the shadow shows beside the white letters";
+   EXPECT_EQ(count(TextX + S32(run->x), TextY + S32(shaded->y), S32(run->width), S32(shaded->height), isRed), 0u);
+}
