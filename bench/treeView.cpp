@@ -142,6 +142,23 @@ namespace
       return seconds;
    }
 
+   // Seconds for a plain click on the last row that replaces a selection of
+   // all the others.
+   double clearClickSeconds(S32 count)
+   {
+      GuiScrollCtrl *scroll;
+      GuiTreeViewCtrl *tree = openTree(count, scroll);
+      tree->onMouseDown(clickOn(tree, 0, 0));
+      tree->onMouseDown(clickOn(tree, count - 2, ModifierLeftShift));
+      auto start = std::chrono::steady_clock::now();
+      tree->onMouseDown(clickOn(tree, count - 1, 0));
+      const double seconds = secondsSince(start);
+      if (tree->getSelectedItemsCount() != 1)
+         printf("the click left %d selected\n", tree->getSelectedItemsCount());
+      dropTree(scroll);
+      return seconds;
+   }
+
    // The tree's 13 glyphs, 16 x 20, between magenta separators.
    bool writeSkin(const std::string &path)
    {
@@ -216,6 +233,11 @@ int main()
    const double largeClick = best([] { return shiftClickSeconds(10000); });
    printf("a shift-click over 1,000 rows %.2f ms, over 10,000 rows %.2f ms; ratio %.2f (goal <= 12)\n",
           smallClick * 1e3, largeClick * 1e3, largeClick / smallClick);
+
+   const double smallClear2 = best([] { return clearClickSeconds(1000); });
+   const double largeClear2 = best([] { return clearClickSeconds(10000); });
+   printf("a click replacing a selection of 1,000 rows %.2f ms, of 10,000 rows %.2f ms; ratio %.2f (goal <= 12)\n",
+          smallClear2 * 1e3, largeClear2 * 1e3, largeClear2 / smallClear2);
 
    std::system(("rm -rf '" + folder + "'").c_str());
    Sim::shutdown();

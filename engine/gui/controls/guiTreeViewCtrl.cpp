@@ -1029,12 +1029,16 @@ bool GuiTreeViewCtrl::setItemSelected(S32 id, bool select)
 void GuiTreeViewCtrl::clearSelection()
 {
    const SimObjectId self = getId();
-   // Over a copy, oldest first: a callback that selects again cannot keep
-   // the loop going.
+   // The items are deselected oldest first from a copy, the lists emptied
+   // at once: each deselection then costs nothing to find (clearing a large
+   // selection stays linear), and a callback that selects again cannot keep
+   // the loop going. Items selected by a callback are dropped at the end.
    Vector<TreeItemId> ids;
    ids.reserve(mSelectedItems.size());
    for (Item *item : mSelectedItems)
       ids.pushBack(item->mId);
+   mSelectedItems.clear();
+   mSelected.clear();
    for (TreeItemId id : ids)
    {
       Item *item = getItem(id);

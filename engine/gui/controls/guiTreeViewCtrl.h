@@ -16,7 +16,9 @@
 //   and by buildVisibleTree. An item removed leaves the rows, the selection
 //   (mSelectedItems and its id in mSelected) and the hover and drag rows at
 //   once; nothing keeps a pointer to a freed or recycled record.
-// - An item's Selected bit is set exactly while it is in mSelectedItems.
+// - An item's Selected bit is set exactly while it is in mSelectedItems
+//   (while clearSelection runs its callbacks, the items still to be
+//   deselected keep the bit and have left the list).
 // - mSelected (ids to select, item ids or object ids) survives destroyTree,
 //   so a rebuilt tree selects the same items again as their rows appear.
 // - Every script callback (selection callbacks, "AltCommand", "onKeyDown",
