@@ -654,3 +654,97 @@ TEST_F(TreeViewTest, ItemsMeasureInTheirRecordsProfileUntilThatProfileIsDeleted)
    eval("Tree.clear();");
    EXPECT_EQ(value("Tree.insertItem(0, \"x\")"), "1");
 }
+
+namespace
+{
+   // Gives the tests the record maker that inspector mode builds on.
+   class InspectorTree : public GuiTreeViewCtrl
+   {
+   public:
+      Item *makeInspectorItem(SimObject *object)
+      {
+         Item *item = createItem(iconIndexForClass(object ? object->getClassName() : ""));
+         item->mState |= Item::InspectorData;
+         item->setObject(object);
+         item->mNext = nullptr;
+         if (!mRoot)
+            mRoot = item;
+         return item;
+      }
+   };
+}
+
+TEST_F(TreeViewTest, InspectorItemsShowTheirObjectAndRefuseScriptItemsAccessors)
+{
+   eval("new SimGroup(Lights); new ScriptObject(); new ScriptObject(); $plain = new SimSet();");
+   SimObject *lights = find<SimObject>("Lights");
+   SimObject *plain = Sim::findObject(SimObjectId(Con::getVariableInt("$plain")));
+   ASSERT_TRUE(lights && plain);
+   plain->setInternalName("door");
+   InspectorTree tree;
+   GuiTreeViewCtrl::Item *group = tree.makeInspectorItem(lights);
+   GuiTreeViewCtrl::Item *set = tree.makeInspectorItem(plain);
+   EXPECT_EQ(group->mIcon, 1);
+   EXPECT_EQ(set->mIcon, GuiTreeViewCtrl::DefaultIcon);
+   EXPECT_EQ(std::string(GuiTreeViewCtrl::DisplayText(group).text()),
+             std::to_string(lights->getId()) + ": SimGroup - Lights");
+   EXPECT_EQ(std::string(GuiTreeViewCtrl::DisplayText(set).text()), std::to_string(plain->getId()) + ": SimSet [door]");
+   plain->setInternalName("");
+   EXPECT_EQ(std::string(GuiTreeViewCtrl::DisplayText(set).text()), std::to_string(plain->getId()) + ": SimSet");
+   EXPECT_EQ(std::string(tree.getItemValue(group->mId)), std::to_string(lights->getId()));
+   EXPECT_EQ(tree.findItemByObjectId(S32(plain->getId())), set->mId);
+   EXPECT_EQ(tree.findItemByName("Lights"), 0);
+
+   struct Case
+   {
+      std::function<void()> call;
+      const char *error;
+   };
+   const std::string id = std::to_string(group->mId);
+   const Case cases[] = {
+      {[&] { group->setNormalImage(3); }, "Tried to set normal image 3 for item 1, which is InspectorData!"},
+      {[&] { group->setExpandedImage(4); }, "Tried to set expanded image 4 for item 1, which is InspectorData!"},
+      {[&] { EXPECT_EQ(group->getNormalImage(), 0); }, "Tried to get the normal image for item 1, which is InspectorData!"},
+      {[&] { EXPECT_EQ(group->getExpandedImage(), 0); },
+       "Tried to get the expanded image for item 1, which is InspectorData!"},
+      {[&] { EXPECT_EQ(group->getText(), nullptr); }, "Tried to get the text for item 1, which is InspectorData!"},
+      {[&] { EXPECT_EQ(group->getValue(), nullptr); }, "Tried to get the value for item 1, which is InspectorData!"},
+      {[&] { group->setText("x"); }, "Tried to set text for item 1, which is InspectorData!"},
+      {[&] { group->setValue("x"); }, "Tried to set value for item 1, which is InspectorData!"},
+      {[&] { EXPECT_FALSE(tree.editItem(1, "x", "y")); },
+       "GuiTreeViewCtrl::editItem: item 1 is inspector data and may not be modified!"},
+      {[&] { EXPECT_STREQ(tree.getTextToRoot(1, "/"), ""); },
+       "GuiTreeViewCtrl::getTextToRoot: cannot get text to root of inspector data items"},
+   };
+   for (const Case &c : cases)
+   {
+      PrintCapture capture;
+      c.call();
+      EXPECT_TRUE(capture.hasError(c.error)) << c.error;
+   }
+   // A script item refuses the object.
+   const S32 scriptId = tree.insertItem(0, "script");
+   GuiTreeViewCtrl::Item *script = tree.getItem(scriptId);
+   {
+      PrintCapture capture;
+      EXPECT_EQ(script->getObject(), nullptr);
+      script->setObject(lights);
+      EXPECT_TRUE(capture.hasError("Tried to get the object for item 3, which is not InspectorData!"));
+      EXPECT_TRUE(capture.hasError("Tried to set the object for item 3, which is not InspectorData!"));
+   }
+
+   // The object's expanded bit is the item's expansion; a deleted object
+   // leaves an empty text and a collapsed item.
+   group->setExpanded(true);
+   EXPECT_TRUE(lights->isExpanded());
+   EXPECT_TRUE(group->isExpanded());
+   EXPECT_FALSE(group->isParent());   // an empty group
+   eval("Lights.add(new ScriptObject());");
+   group->mState |= GuiTreeViewCtrl::Item::VirtualParent;
+   EXPECT_TRUE(group->isParent());
+   lights->deleteObject();
+   EXPECT_FALSE(group->hasObject());
+   EXPECT_FALSE(group->isExpanded());
+   EXPECT_STREQ(GuiTreeViewCtrl::DisplayText(group).text(), "");
+   EXPECT_EQ(tree.findItemByObjectId(1), -1);
+}
