@@ -1,13 +1,14 @@
 // GameConnection: the connection class of the game, a client's connection
 // to its server and each server's connection to a client.
 //
-// What stands so far is the move queue and the control object: the client
-// builds one move per tick (moveManager.h), runs it at once on its control
-// object and sends every unacknowledged move in each packet; the server
-// queues what it receives and lets its control object run at most one
-// tick's worth of moves per server tick. The view settings, the control
-// object's state and the rest of the control-state section come with the
-// game connection proper.
+// The client builds one move per tick (moveManager.h), runs it at once on
+// its control object and sends every unacknowledged move in each packet;
+// the server queues what it receives and lets its control object run at
+// most one tick's worth of moves per server tick. Each packet opens with
+// the control-state section (below). The server sends its datablocks,
+// sounds and the mission CRC as events (gameConnectionEvents.h,
+// gameConnectionDataBlocks.cpp); a client connection records and plays back
+// demos (gameConnectionDemo.cpp).
 //
 // Invariants a caller must know:
 // - Client: firstMoveId is the id of moveList[0]; runMoveId lies within
