@@ -57,13 +57,15 @@ void GuiBitmapCtrl::sizeToTexture()
 
 void GuiBitmapCtrl::setValue(S32 x, S32 y)
 {
+   // Added without sign so that an offset near the limits wraps instead of
+   // overflowing; only the remainder modulo 256 is kept.
+   U32 ux = U32(x), uy = U32(y);
    if (mTextureHandle)
    {
-      x += S32(mTextureHandle.getWidth()) / 2;
-      y += S32(mTextureHandle.getHeight()) / 2;
+      ux += mTextureHandle.getWidth() / 2;
+      uy += mTextureHandle.getHeight() / 2;
    }
-   // The non-negative remainder modulo 256.
-   mStartPoint.set(x & 0xFF, y & 0xFF);
+   mStartPoint.set(S32(ux & 0xFF), S32(uy & 0xFF));
 }
 
 bool GuiBitmapCtrl::onWake()

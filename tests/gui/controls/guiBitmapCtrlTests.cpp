@@ -122,6 +122,10 @@ TEST_F(BitmapCtrlTest, TheStartPointIsReducedIntoAByte)
    eval("Bare.setBitmap(\"ui/tile\"); Bare.setValue(-1, 300);");
    EXPECT_EQ(bare->getStartPoint().x, 31);
    EXPECT_EQ(bare->getStartPoint().y, 76);
+   // Offsets at the limits wrap rather than overflow.
+   eval("Bare.setValue(2147483647, \"-2147483648\");");
+   EXPECT_EQ(bare->getStartPoint().x, 31);
+   EXPECT_EQ(bare->getStartPoint().y, 32);
 }
 
 TEST_F(BitmapCtrlTest, TheTextureFollowsTheNameAcrossSleepAndWake)
