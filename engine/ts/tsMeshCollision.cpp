@@ -27,9 +27,13 @@ void TSMesh::renderShadow(S32 frame, const MatrixF &projection, S32 dimension, U
    static Vector<Point2I> points;
    points.resize(U32(vertsPerFrame));
    const Point3F *source = frameVerts(frame);
+   // Clamped as a float first: a value beyond S32 (or NaN) has no integer.
    auto project = [dimension](F32 value) {
-      const S32 truncated = S32(value);
-      return truncated < 0 ? 0 : truncated >= dimension ? dimension - 1 : truncated;
+      if (!(value >= 0.0f))
+         return 0;
+      if (value >= F32(dimension))
+         return dimension - 1;
+      return S32(value);
    };
    for (S32 i = 0; i < vertsPerFrame; i++)
    {

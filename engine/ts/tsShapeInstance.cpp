@@ -52,6 +52,11 @@ TSShapeInstance::TSShapeInstance(const ResourceHandle<TSShape> &shape, bool load
    initShapeInstance(loadMaterials);
 }
 
+TSShapeInstance::TSShapeInstance(TSShape *shape, bool loadMaterials) : mShape(shape)
+{
+   initShapeInstance(loadMaterials);
+}
+
 TSShapeInstance::~TSShapeInstance()
 {
    setMaterialList(nullptr);
@@ -225,7 +230,7 @@ void TSShapeInstance::setMaterialList(TSMaterialList *list)
       mShape->loadIflMaterials(directory);
    list->setTextureKind(TextureKind::Mipped);
    list->setClamp(true);
-   list->load(directory);
+   list->load(*directory ? directory : nullptr);
    for (U32 i = 0; i < list->size(); i++)
    {
       const U32 flags = list->getFlags(i);
@@ -258,13 +263,17 @@ void TSShapeInstance::copyMaterialList()
 bool TSShapeInstance::substituteSkinName(const char *directory, const char *name, const char *skin, char *out,
                                          U32 size)
 {
+   // Without a directory the names stand alone.
+   const char *slash = directory && *directory ? "/" : "";
+   if (!directory)
+      directory = "";
    const char *base = std::strstr(name, "base.");
    if (!base)
    {
-      strFormat(out, size, "%s/%s", directory, name);
+      strFormat(out, size, "%s%s%s", directory, slash, name);
       return false;
    }
-   strFormat(out, size, "%s/%.*s%s.%s", directory, S32(base - name), name, skin, base + 5);
+   strFormat(out, size, "%s%s%.*s%s.%s", directory, slash, S32(base - name), name, skin, base + 5);
    return true;
 }
 
@@ -320,7 +329,7 @@ void TSShapeInstance::reSkin(const char *skin)
          texture.set(path, TextureKind::Mipped, mMaterialList->getClamp());
          if (texture.isNull() || texture.getGLTexture() == 0)
          {
-            strFormat(path, sizeof(path), "%s/%s", directory, name);
+            strFormat(path, sizeof(path), "%s%s%s", directory, *directory ? "/" : "", name);
             texture.set(path, TextureKind::Mipped, mMaterialList->getClamp());
          }
       }

@@ -91,6 +91,9 @@ public:
 
    TSShapeInstance();
    TSShapeInstance(const ResourceHandle<TSShape> &shape, bool loadMaterials);
+   // An instance of a shape held outside the resource manager (tools,
+   // fuzzing): its textures load by their bare names.
+   TSShapeInstance(TSShape *shape, bool loadMaterials);
    virtual ~TSShapeInstance();
    TSShapeInstance(const TSShapeInstance &) = delete;
    TSShapeInstance &operator=(const TSShapeInstance &) = delete;

@@ -301,6 +301,20 @@ TEST_F(ShapeInstanceTest, TheShadowMaskTakesEachObjectThroughItsNode)
    std::vector<U32> none(32, 0);
    shape->renderShadow(-1, projection, 32, none.data());
    EXPECT_EQ(none, std::vector<U32>(32, 0));
+
+   // Vertices far beyond any mask position clamp to its edges (as floats:
+   // they have no integer value).
+   ShapeBuilder far;
+   shapeWriter::Mesh huge = quad(0.5f, 0.0f, 0);
+   huge.verts[2] = {1e30f, 1e30f, 0.0f};
+   huge.verts[0] = {-1e30f, -1e30f, 0.0f};
+   far.object("huge", {huge});
+   far.detail("detail64", 0, 64.0f);
+   far.shape.materials = {material("red.png", 3, 0)};
+   TSShapeInstance *wide = instance(writeShape("shapes/levels/huge.dts", far.shape));
+   std::vector<U32> clamped(32, 0);
+   wide->renderShadow(0, projection, 32, clamped.data());
+   EXPECT_NE(clamped, std::vector<U32>(32, 0));
 }
 
 TEST_F(ShapeInstanceTest, APreloadLoadsTheMaterialTexturesFromTheShapesDirectory)

@@ -1,0 +1,64 @@
+// Fuzzes the shape instance over ".dts" files: a shape that loads gets an
+// instance with its materials, every detail selection, every level drawn
+// (GL not loaded: the binding's stubs answer), skins, shadows and fades, on
+// the card the last byte describes (units, multi-texturing, combining).
+#include "fuzzConsole.h"
+
+#include "core/memStream.h"
+#include "core/resManager.h"
+#include "dgl/textureManager.h"
+#include "platform/platformGL.h"
+#include "ts/tsMesh.h"
+#include "ts/tsShape.h"
+#include "ts/tsShapeInstance.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+   FuzzConsole::start(FuzzConsole::ConsoleOnly);
+   static bool started = false;
+   if (!started)
+   {
+      started = true;
+      ResourceManager::createGlobal();
+      TextureManager::create();
+      TSShapeInstance::initPrefs();
+   }
+   MemStream stream(U32(size), const_cast<uint8_t *>(data), true, false);
+   TSShape *shape = static_cast<TSShape *>(TSShape::createFromStream(stream));
+   if (!shape)
+      return 0;
+   const uint8_t card = size > 0 ? data[size - 1] : 0;
+   gGLState.ARBMultitexture = (card & 1) != 0;
+   gGLState.EXTTextureEnvCombine = (card & 2) != 0;
+   gGLState.maxTextureUnits = 1 + ((card >> 2) & 7);
+   {
+      TSShapeInstance instance(shape, true);
+      const ColorF grey(0.5f, 0.5f, 0.5f, 1.0f);
+      TSShapeInstance::prepareFogTexture((card & 0x20) ? 0.5f : 0.0f, &grey);
+      for (F32 pixels : {-1.0f, 0.0f, 1.0f, 10.0f, 100.0f, 1e9f})
+         instance.selectDetailBySize(pixels);
+      for (F32 tolerance : {0.0f, 1.0f, 100.0f, 1e9f})
+         instance.selectDetailByError(tolerance);
+      instance.chooseDetail(10.0f);
+      std::vector<U32> mask(32, 0);
+      MatrixF projection;
+      const S32 levels = S32(shape->details.size());
+      for (S32 d = -1; d <= levels; d++)
+      {
+         instance.setDetailLevel(d, 0.5f);
+         instance.render();
+         instance.renderShadow(d, projection, 32, mask.data());
+      }
+      instance.reSkin((card & 0x40) ? "blue" : "../x");
+      instance.setAlphaAlways(0.5f);
+      instance.setDetailLevel(0, 0.1f);
+      instance.render();
+   }
+   delete shape;
+   ::ResourceManager->purge();
+   return 0;
+}
