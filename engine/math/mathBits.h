@@ -1,4 +1,5 @@
-// Integer power-of-two helpers (texture sizes, bit counts).
+// Integer helpers: powers of two (texture sizes), bit counts, and 64-bit
+// results clamped into 32 bits (layout sums of values script may set).
 #pragma once
 #include "platform/types.h"
 
@@ -29,4 +30,10 @@ inline U32 bitsToHold(U32 value)
    while (bits < 32 && (value >> bits) != 0)
       bits++;
    return bits;
+}
+
+// The value clamped into the range of S32.
+inline S32 clampToS32(S64 value)
+{
+   return value > S64(0x7FFFFFFF) ? S32(0x7FFFFFFF) : value < -S64(0x80000000) ? S32(-0x7FFFFFFF - 1) : S32(value);
 }

@@ -1,6 +1,7 @@
 #include "gui/containers/guiControlArrayControl.h"
 
 #include "console/consoleTypes.h"
+#include "math/mathBits.h"
 
 ImplementConsoleClass(GuiControlArrayControl);
 
@@ -32,7 +33,7 @@ void GuiControlArrayControl::resize(const Point2I &newPosition, const Point2I &n
    Vector<S32> widths, offsets;
    widths.resize(columns);
    offsets.resize(columns);
-   S32 offset = 0;
+   S64 offset = 0;
    bool restTaken = false;
    for (U32 k = 0; k < columns; k++)
    {
@@ -42,13 +43,13 @@ void GuiControlArrayControl::resize(const Point2I &newPosition, const Point2I &n
          width = mColumnSizes[k];
          if (width == -1)
          {
-            width = newExtent.x - offset;
+            width = clampToS32(S64(newExtent.x) - offset);
             restTaken = true;
          }
       }
       widths[k] = width;
-      offsets[k] = offset;
-      offset += width + mColSpacing;
+      offsets[k] = clampToS32(offset);
+      offset += S64(width) + mColSpacing;
    }
 
    for (U32 i = 0; i < size(); i++)
@@ -58,6 +59,7 @@ void GuiControlArrayControl::resize(const Point2I &newPosition, const Point2I &n
          continue;
       const U32 column = i % U32(mColCount);
       const S32 row = S32(i / U32(mColCount));
-      child->resize(Point2I(offsets[column], row * (mRowSize + mRowSpacing)), Point2I(widths[column], mRowSize));
+      const S32 y = clampToS32(S64(row) * (S64(mRowSize) + mRowSpacing));
+      child->resize(Point2I(offsets[column], y), Point2I(widths[column], mRowSize));
    }
 }

@@ -4,6 +4,7 @@
 #include "console/consoleTypes.h"
 #include "console/simBase.h"
 #include "dgl/dgl.h"
+#include "math/mathBits.h"
 #include "platform/platformString.h"
 
 #include <algorithm>
@@ -19,6 +20,12 @@ namespace
       {GuiFrameSetCtrl::FrameStateDynamic, "dynamic"},
    };
    const EnumTable FrameStateTable(3, FrameStateEntries);
+
+   // A real offset or size clamped into S32 (script may set any sizes).
+   S32 toS32(F64 value)
+   {
+      return value >= 2147483647.0 ? S32(0x7FFFFFFF) : value <= -2147483648.0 ? S32(-0x7FFFFFFF - 1) : S32(value);
+   }
 
    // The named state, compared case-sensitively; -1 for another text.
    S32 frameStateNamed(const char *name)
@@ -126,37 +133,38 @@ bool GuiFrameSetCtrl::onWake()
 
 void GuiFrameSetCtrl::computeSizes(bool rebalance)
 {
+   // Sums are taken in 64 bits: script may set any offsets and widths.
    const S32 columns = S32(mColumnOffsets.size()), rows = S32(mRowOffsets.size());
-   const S32 width = mBounds.extent.x, height = mBounds.extent.y, border = mBorderWidth;
+   const S64 width = mBounds.extent.x, height = mBounds.extent.y, border = mBorderWidth;
 
    if (rebalance && columns >= 1 && rows >= 1)
    {
-      const F32 columnSize = F32(width - border * (columns - 1)) / F32(columns);
-      const F32 rowSize = F32(height - border * (rows - 1)) / F32(rows);
+      const F64 columnSize = (F64(width) - F64(border) * (columns - 1)) / F64(columns);
+      const F64 rowSize = (F64(height) - F64(border) * (rows - 1)) / F64(rows);
       for (S32 k = 0; k < columns; k++)
-         mColumnOffsets[U32(k)] = S32((columnSize + F32(border)) * F32(k));
+         mColumnOffsets[U32(k)] = toS32((columnSize + F64(border)) * F64(k));
       for (S32 k = 0; k < rows; k++)
-         mRowOffsets[U32(k)] = S32((rowSize + F32(border)) * F32(k));
+         mRowOffsets[U32(k)] = toS32((rowSize + F64(border)) * F64(k));
    }
-   else if (!rebalance && S32(mFrames.size()) == columns * rows)
+   else if (!rebalance && S64(mFrames.size()) == S64(columns) * rows)
    {
       // The offsets give way to the minimum extents of the first row's and
       // the first column's frames, from the far end back.
       for (S32 k = columns - 1; k > 0; k--)
          if (FrameDetail *frame = findFrame(k))
          {
-            const S32 end = k + 1 < columns ? mColumnOffsets[U32(k + 1)] : width;
-            const S32 excess = mColumnOffsets[U32(k)] + frame->minExtent.x - end;
+            const S64 end = k + 1 < columns ? mColumnOffsets[U32(k + 1)] : width;
+            const S64 excess = S64(mColumnOffsets[U32(k)]) + frame->minExtent.x - end;
             if (excess > 0)
-               mColumnOffsets[U32(k)] -= excess;
+               mColumnOffsets[U32(k)] = clampToS32(mColumnOffsets[U32(k)] - excess);
          }
       for (S32 k = rows - 1; k > 0; k--)
          if (FrameDetail *frame = findFrame(k * columns))
          {
-            const S32 end = k + 1 < rows ? mRowOffsets[U32(k + 1)] : height;
-            const S32 excess = mRowOffsets[U32(k)] + frame->minExtent.y - end;
+            const S64 end = k + 1 < rows ? mRowOffsets[U32(k + 1)] : height;
+            const S64 excess = S64(mRowOffsets[U32(k)]) + frame->minExtent.y - end;
             if (excess > 0)
-               mRowOffsets[U32(k)] -= excess;
+               mRowOffsets[U32(k)] = clampToS32(mRowOffsets[U32(k)] - excess);
          }
    }
 
@@ -171,13 +179,13 @@ void GuiFrameSetCtrl::computeSizes(bool rebalance)
       i++;
       if (columns == 0 || row >= rows)
       {
-         child->resize(Point2I(width, height), Point2I(64, 64));
+         child->resize(Point2I(S32(width), S32(height)), Point2I(64, 64));
          continue;
       }
-      const S32 x = mColumnOffsets[U32(column)], y = mRowOffsets[U32(row)];
-      const S32 right = column + 1 < columns ? mColumnOffsets[U32(column + 1)] - border : width;
-      const S32 bottom = row + 1 < rows ? mRowOffsets[U32(row + 1)] - border : height;
-      child->resize(Point2I(x, y), Point2I(right - x, bottom - y));
+      const S64 x = mColumnOffsets[U32(column)], y = mRowOffsets[U32(row)];
+      const S64 right = column + 1 < columns ? mColumnOffsets[U32(column + 1)] - border : width;
+      const S64 bottom = row + 1 < rows ? mRowOffsets[U32(row + 1)] - border : height;
+      child->resize(Point2I(S32(x), S32(y)), Point2I(clampToS32(right - x), clampToS32(bottom - y)));
    }
 }
 
@@ -188,10 +196,10 @@ void GuiFrameSetCtrl::resize(const Point2I &newPosition, const Point2I &newExten
       const S32 width = mBounds.extent.x, height = mBounds.extent.y;
       if (width > 0)
          for (U32 k = 1; k < mColumnOffsets.size(); k++)
-            mColumnOffsets[k] = S32(F32(mColumnOffsets[k]) * (F32(newExtent.x) / F32(width)));
+            mColumnOffsets[k] = toS32(F64(mColumnOffsets[k]) * (F64(newExtent.x) / F64(width)));
       if (height > 0)
          for (U32 k = 1; k < mRowOffsets.size(); k++)
-            mRowOffsets[k] = S32(F32(mRowOffsets[k]) * (F32(newExtent.y) / F32(height)));
+            mRowOffsets[k] = toS32(F64(mRowOffsets[k]) * (F64(newExtent.y) / F64(height)));
    }
    Parent::resize(newPosition, newExtent);
    computeSizes(!mAutoBalance);
@@ -314,7 +322,7 @@ bool GuiFrameSetCtrl::dragAllowed() const
 
 GuiFrameSetCtrl::Region GuiFrameSetCtrl::findHitRegion(const Point2I &point, S32 &column, S32 &row) const
 {
-   const S32 border = mBorderWidth;
+   const S64 border = mBorderWidth;
    column = row = -1;
    if (point.y >= 0 && point.y < mBounds.extent.y)
       for (U32 k = 1; k < mColumnOffsets.size(); k++)
@@ -341,9 +349,9 @@ GuiFrameSetCtrl::Region GuiFrameSetCtrl::findHitRegionAndRemember(const Point2I 
 {
    const Region region = findHitRegion(point, mCurVerticalHit, mCurHorizontalHit);
    if (mCurVerticalHit >= 0)
-      mLocOnDivider.x = point.x - mColumnOffsets[U32(mCurVerticalHit)];
+      mLocOnDivider.x = clampToS32(S64(point.x) - mColumnOffsets[U32(mCurVerticalHit)]);
    if (mCurHorizontalHit >= 0)
-      mLocOnDivider.y = point.y - mRowOffsets[U32(mCurHorizontalHit)];
+      mLocOnDivider.y = clampToS32(S64(point.y) - mRowOffsets[U32(mCurHorizontalHit)]);
    return region;
 }
 
@@ -375,7 +383,8 @@ bool GuiFrameSetCtrl::checkDraggable()
       stopDrag();
       return false;
    }
-   const S32 cells = columns * rows;
+   // Only cells that hold a child can be blocked.
+   const S32 cells = S32(std::min(S64(columns) * rows, S64(size())));
    for (S32 i = 0; i < cells; i++)
    {
       // Children beyond the records are not checked.
@@ -418,11 +427,12 @@ void GuiFrameSetCtrl::computeMovableRange(bool column, S32 divider, S32 &lowest,
    const Vector<S32> &offsets = column ? mColumnOffsets : mRowOffsets;
    const S32 columns = S32(mColumnOffsets.size()), rows = S32(mRowOffsets.size());
    const U32 k = U32(divider);
-   lowest = (k > 1 ? offsets[k - 1] : 0) + mBorderWidth;
-   highest = k + 1 < offsets.size() ? offsets[k + 1] - mBorderWidth : (column ? mBounds.extent.x : mBounds.extent.y);
+   S64 low = S64(k > 1 ? offsets[k - 1] : 0) + mBorderWidth;
+   S64 high = k + 1 < offsets.size() ? S64(offsets[k + 1]) - mBorderWidth : (column ? mBounds.extent.x : mBounds.extent.y);
 
    S32 before = 0, after = 0;
-   for (S32 i = 0; i < columns * rows; i++)
+   const S32 cells = S32(std::min(S64(columns) * rows, S64(size())));
+   for (S32 i = 0; i < cells; i++)
    {
       FrameDetail *frame = findFrame(i);
       if (!frame)
@@ -434,8 +444,8 @@ void GuiFrameSetCtrl::computeMovableRange(bool column, S32 divider, S32 &lowest,
       else if (line == divider)
          after = std::max(after, need);
    }
-   lowest += before;
-   highest -= after;
+   lowest = clampToS32(low + before);
+   highest = clampToS32(high - after);
 }
 
 void GuiFrameSetCtrl::onMouseDragged(const GuiEventInfo &event)
@@ -447,13 +457,13 @@ void GuiFrameSetCtrl::onMouseDragged(const GuiEventInfo &event)
    if (mCurVerticalHit >= 0)
    {
       computeMovableRange(true, mCurVerticalHit, lowest, highest);
-      const S32 offset = point.x - mLocOnDivider.x;
+      const S32 offset = clampToS32(S64(point.x) - mLocOnDivider.x);
       mColumnOffsets[U32(mCurVerticalHit)] = std::max(lowest, std::min(offset, highest));
    }
    if (mCurHorizontalHit >= 0)
    {
       computeMovableRange(false, mCurHorizontalHit, lowest, highest);
-      const S32 offset = point.y - mLocOnDivider.y;
+      const S32 offset = clampToS32(S64(point.y) - mLocOnDivider.y);
       mRowOffsets[U32(mCurHorizontalHit)] = std::max(lowest, std::min(offset, highest));
    }
    computeSizes();
@@ -532,13 +542,15 @@ void GuiFrameSetCtrl::render(Point2I offset, const RectI &updateRect)
 
 void GuiFrameSetCtrl::drawDividers(const Point2I &offset)
 {
-   const S32 border = mBorderWidth, fudge = mFudgeFactor;
-   const S32 width = mBounds.extent.x, height = mBounds.extent.y;
+   const S64 border = mBorderWidth, fudge = mFudgeFactor;
+   const S64 width = mBounds.extent.x, height = mBounds.extent.y;
    for (U32 k = 1; k < mColumnOffsets.size(); k++)
-      dgl::FillRect(RectI(offset.x + mColumnOffsets[k] - border, offset.y + fudge, border, height - 2 * fudge),
+      dgl::FillRect(RectI(clampToS32(S64(offset.x) + mColumnOffsets[k] - border), clampToS32(offset.y + fudge), S32(border),
+                          clampToS32(height - 2 * fudge)),
                     mBorderColor);
    for (U32 k = 1; k < mRowOffsets.size(); k++)
-      dgl::FillRect(RectI(offset.x + fudge, offset.y + mRowOffsets[k] - border, width - 2 * fudge, border),
+      dgl::FillRect(RectI(clampToS32(offset.x + fudge), clampToS32(S64(offset.y) + mRowOffsets[k] - border),
+                          clampToS32(width - 2 * fudge), S32(border)),
                     mBorderColor);
 }
 

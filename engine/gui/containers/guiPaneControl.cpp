@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "dgl/dgl.h"
+#include "math/mathBits.h"
 #include "platform/platformString.h"
 
 #include <algorithm>
@@ -95,7 +96,7 @@ void GuiPaneControl::resize(const Point2I &newPosition, const Point2I &newExtent
    if (mCollapsed || empty())
       return;
    if (GuiControl *child = dynamic_cast<GuiControl *>(at(0)))
-      child->resize(Point2I(0, mHeaderSize.y), Point2I(newExtent.x, newExtent.y - mHeaderSize.y));
+      child->resize(Point2I(0, mHeaderSize.y), Point2I(newExtent.x, clampToS32(S64(newExtent.y) - mHeaderSize.y)));
 }
 
 void GuiPaneControl::setCollapsed(bool collapsed)
@@ -218,11 +219,11 @@ void GuiPaneControl::drawBar(const Point2I &offset, S32 startX)
    const RectI *rects = mProfile->mBitmapArrayRects.address();
    const RectI &left = rects[ImageBarLeft], &middle = rects[ImageBarMiddle], &right = rects[ImageBarRight];
    const S32 y = offset.y + mHeaderSize.y / 2 - middle.extent.y / 2;
-   const S32 rightX = offset.x + mBounds.extent.x - right.extent.x;
+   const S32 rightX = clampToS32(S64(offset.x) + mBounds.extent.x - right.extent.x);
    dgl::ClearBitmapTint();
    dgl::DrawBitmapRegion(mProfile->mTextureHandle, Point2I(startX, y), left);
    const S32 middleX = startX + left.extent.x;
-   if (rightX - middleX > 0)
+   if (S64(rightX) - middleX > 0)
    {
       const RectI source(middle.point.x + 1, middle.point.y, middle.extent.x - 2, middle.extent.y);
       dgl::DrawBitmapStretchedRegion(mProfile->mTextureHandle, RectI(middleX, y, rightX - middleX, middle.extent.y),

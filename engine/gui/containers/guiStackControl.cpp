@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "math/mathBits.h"
 
 ImplementConsoleClass(GuiStackControl);
 
@@ -125,17 +126,17 @@ void GuiStackControl::stackFromTop()
 {
    if (empty())
       return;
-   S32 y = 0;
+   S64 y = 0;
    for (SimObject *object : *this)
    {
       GuiControl *child = visibleChild(object);
       if (!child)
          continue;
       const S32 childHeight = child->getExtent().y;
-      child->resize(Point2I(0, y), Point2I(mBounds.extent.x, childHeight));
-      y += childHeight + mPadding;
+      child->resize(Point2I(0, clampToS32(y)), Point2I(mBounds.extent.x, childHeight));
+      y += S64(childHeight) + mPadding;
    }
-   const S32 total = y;
+   const S32 total = clampToS32(y);
    if (total > mBounds.extent.y)
       resize(mBounds.point, Point2I(mBounds.extent.x, total));
    else if (total < mBounds.extent.y)
@@ -145,7 +146,7 @@ void GuiStackControl::stackFromTop()
 void GuiStackControl::stackFromBottom()
 {
    // The last child lies on the bottom edge, each earlier one above it.
-   S32 y = mBounds.extent.y;
+   S64 y = mBounds.extent.y;
    for (S32 i = S32(size()) - 1; i >= 0; i--)
    {
       GuiControl *child = visibleChild(at(U32(i)));
@@ -153,25 +154,25 @@ void GuiStackControl::stackFromBottom()
          continue;
       const S32 childHeight = child->getExtent().y;
       y -= childHeight;
-      child->resize(Point2I(0, y), Point2I(mBounds.extent.x, childHeight));
+      child->resize(Point2I(0, clampToS32(y)), Point2I(mBounds.extent.x, childHeight));
       y -= mPadding;
    }
 }
 
 void GuiStackControl::stackFromLeft()
 {
-   S32 x = 0;
+   S64 x = 0;
    for (SimObject *object : *this)
    {
       GuiControl *child = visibleChild(object);
       if (!child)
          continue;
       const S32 childWidth = child->getExtent().x;
-      child->resize(Point2I(x, 0), Point2I(childWidth, mBounds.extent.y));
-      x += childWidth + mPadding;
+      child->resize(Point2I(clampToS32(x), 0), Point2I(childWidth, mBounds.extent.y));
+      x += S64(childWidth) + mPadding;
    }
    if (x > mBounds.extent.x)
-      resize(mBounds.point, Point2I(x, mBounds.extent.y));
+      resize(mBounds.point, Point2I(clampToS32(x), mBounds.extent.y));
 }
 
 //------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "gui/controls/guiTabPageCtrl.h"
 #include "gui/core/guiControlRender.h"
 #include "gui/core/guiEditorLink.h"
+#include "math/mathBits.h"
 #include "platform/platformString.h"
 
 #include <cstdio>
@@ -180,14 +181,15 @@ void GuiTabBookCtrl::calculatePageTabs()
    if (!horizontal && mTabPosition != AlignLeft && mTabPosition != AlignRight)
       return;
 
-   const S32 width = mBounds.extent.x, height = mBounds.extent.y;
-   const S32 room = horizontal ? width : height;
-   S32 line = 0, along = 0;
+   // Sums are taken in 64 bits: script may set any sizes and margins.
+   const S64 width = mBounds.extent.x, height = mBounds.extent.y, tabHeight = mTabHeight;
+   const S64 room = horizontal ? width : height;
+   S64 line = 0, along = 0;
    U32 lineStart = 0;
    for (U32 i = 0; i < mPages.size(); i++)
    {
       TabHeaderInfo &tab = mPages[i];
-      S32 length = getTabWidth(tab.page) + 2 * mTabMargin;
+      S64 length = S64(getTabWidth(tab.page)) + 2 * S64(mTabMargin);
       if (length < mMinTabWidth)
          length = mMinTabWidth;
       // A line always takes its first tab, however long.
@@ -201,73 +203,75 @@ void GuiTabBookCtrl::calculatePageTabs()
          along = 0;
          lineStart = i;
       }
+      const S32 lineAt = clampToS32(line * tabHeight), alongAt = clampToS32(along), size = clampToS32(length);
       switch (mTabPosition)
       {
       case AlignTop:
-         tab.tabRect = RectI(along, line * mTabHeight, length, mTabHeight);
+         tab.tabRect = RectI(alongAt, lineAt, size, mTabHeight);
          break;
       case AlignBottom:
-         tab.tabRect = RectI(along, height - (line + 1) * mTabHeight, length, mTabHeight);
+         tab.tabRect = RectI(alongAt, clampToS32(height - (line + 1) * tabHeight), size, mTabHeight);
          break;
       case AlignLeft:
-         tab.tabRect = RectI(line * mTabHeight, along, mTabHeight, length);
+         tab.tabRect = RectI(lineAt, alongAt, mTabHeight, size);
          break;
       default:
-         tab.tabRect = RectI(width - (line + 1) * mTabHeight, along, mTabHeight, length);
+         tab.tabRect = RectI(clampToS32(width - (line + 1) * tabHeight), alongAt, mTabHeight, size);
          break;
       }
-      tab.row = horizontal ? line : -1;
-      tab.column = horizontal ? -1 : line;
+      tab.row = horizontal ? S32(line) : -1;
+      tab.column = horizontal ? -1 : S32(line);
       along += length;
    }
 
-   const S32 strip = (line + 1) * mTabHeight;
+   const S64 strip64 = (line + 1) * tabHeight;
+   const S32 strip = clampToS32(strip64), w = S32(width), h = S32(height);
    switch (mTabPosition)
    {
    case AlignTop:
-      mTabRect = RectI(0, 0, width, strip);
-      mPageRect = RectI(0, strip, width, height - strip);
+      mTabRect = RectI(0, 0, w, strip);
+      mPageRect = RectI(0, strip, w, clampToS32(height - strip64));
       break;
    case AlignBottom:
-      mTabRect = RectI(0, height - strip, width, strip);
-      mPageRect = RectI(0, 0, width, height - strip);
+      mTabRect = RectI(0, clampToS32(height - strip64), w, strip);
+      mPageRect = RectI(0, 0, w, clampToS32(height - strip64));
       break;
    case AlignLeft:
-      mTabRect = RectI(0, 0, strip, height);
-      mPageRect = RectI(strip, 0, width - strip, height);
+      mTabRect = RectI(0, 0, strip, h);
+      mPageRect = RectI(strip, 0, clampToS32(width - strip64), h);
       break;
    default:
-      mTabRect = RectI(width - strip, 0, strip, height);
-      mPageRect = RectI(0, 0, width - strip, height);
+      mTabRect = RectI(clampToS32(width - strip64), 0, strip, h);
+      mPageRect = RectI(0, 0, clampToS32(width - strip64), h);
       break;
    }
 }
 
-void GuiTabBookCtrl::balanceRow(U32 first, U32 end, S32 rowLength)
+void GuiTabBookCtrl::balanceRow(U32 first, U32 end, S64 rowLength)
 {
-   const S32 count = S32(end - first);
-   const S32 growth = count > 0 ? (mBounds.extent.x - rowLength) / count : 0;
+   const S64 count = S64(end - first);
+   const S64 growth = count > 0 ? (S64(mBounds.extent.x) - rowLength) / count : 0;
    if (growth <= 0)
       return;
    for (U32 i = first; i < end; i++)
    {
       RectI &rect = mPages[i].tabRect;
-      rect.point.x += growth * S32(i - first);
-      rect.extent.x += growth;
+      rect.point.x = clampToS32(rect.point.x + growth * S64(i - first));
+      rect.extent.x = clampToS32(rect.extent.x + growth);
    }
 }
 
-void GuiTabBookCtrl::balanceColumn(U32 first, U32 end, S32 columnLength)
+void GuiTabBookCtrl::balanceColumn(U32 first, U32 end, S64 columnLength)
 {
-   const S32 count = S32(end - first);
-   const S32 growth = count > 0 ? (mBounds.extent.y - columnLength) / count : 0;
+   const S64 count = S64(end - first);
+   const S64 growth = count > 0 ? (S64(mBounds.extent.y) - columnLength) / count : 0;
    if (growth <= 0)
       return;
    for (U32 i = first; i < end; i++)
    {
       RectI &rect = mPages[i].tabRect;
-      rect.point.y += growth * S32(i - first);
-      rect.extent.y += growth;
+      rect.point.y = clampToS32(rect.point.y + growth * S64(i - first));
+      rect.extent.y = clampToS32(rect.extent.y + growth);
    }
 }
 
@@ -381,7 +385,9 @@ void GuiTabBookCtrl::render(Point2I offset, const RectI &updateRect)
    dgl::ClearBitmapTint();
    renderBackground(RectI(offset, mBounds.extent));
    for (const TabHeaderInfo &tab : mPages)
-      renderTab(RectI(offset.x + tab.tabRect.point.x, offset.y + tab.tabRect.point.y, tab.tabRect.extent.x, tab.tabRect.extent.y), tab);
+      renderTab(RectI(clampToS32(S64(offset.x) + tab.tabRect.point.x), clampToS32(S64(offset.y) + tab.tabRect.point.y),
+                      tab.tabRect.extent.x, tab.tabRect.extent.y),
+                tab);
    drawChildren(offset, updateRect);
    dgl::SetBitmapTint(tint);
 }

@@ -93,8 +93,8 @@ protected:
    /// width without text or font), margins not included.
    virtual S32 getTabWidth(GuiTabPageCtrl *page) const;
    /// Spreads the spare width (height) over entries first .. end - 1.
-   void balanceRow(U32 first, U32 end, S32 rowLength);
-   void balanceColumn(U32 first, U32 end, S32 columnLength);
+   void balanceRow(U32 first, U32 end, S64 rowLength);
+   void balanceColumn(U32 first, U32 end, S64 columnLength);
    GuiTabPageCtrl *findHitTab(const Point2I &point) const;
    void forgetPage(GuiControl *child);
    void layOutPages();

@@ -189,3 +189,22 @@ namespace
       expectRect(frame(0), 0, 0, 148, 98, "the only child");
    }
 }
+
+namespace
+{
+   TEST_F(FrameSetTest, HugeBordersAndOffsetsClampInsteadOfOverflowing)
+   {
+      // Off the canvas: the frames may land anywhere.
+      eval("new GuiFrameSetCtrl(Loose) { Extent = \"400 300\"; borderWidth = 2147483647;"
+           "   columns = \"0 -2147483648\"; new GuiControl(Frame0); new GuiControl(Frame1); };"
+           "Loose.setColumnOffset(1, 5); Loose.addColumn(); Loose.addRow(); Loose.resize(0, 0, 400, 300);");
+      GuiFrameSetCtrl *frames = find<GuiFrameSetCtrl>("Loose");
+      ASSERT_NE(frames, nullptr);
+      EXPECT_EQ(frames->getColumns().size(), 3u);
+      // Spread in 64 bits: (400 - 2 borders) / 3 + a border apart.
+      EXPECT_EQ(frames->getColumns()[1], 715828015);
+      EXPECT_EQ(frames->getColumns()[2], 1431656031);
+      EXPECT_EQ(frames->getRows()[1], 1073741973);
+      EXPECT_EQ(frame(0).extent.x, 8) << "a negative width is raised to the minimum, not wrapped round";
+   }
+}

@@ -138,3 +138,13 @@ namespace
          EXPECT_GE(child(i)->getPosition().y, 0) << "nothing lies above the stack";
    }
 }
+
+namespace
+{
+   TEST_F(StackTest, HugePaddingClampsInsteadOfOverflowing)
+   {
+      GuiStackControl *s = stack("Padding = 2147483647;", {{10, 20}, {10, 30}});
+      EXPECT_EQ(child(1)->getPosition().y, 2147483647);
+      EXPECT_EQ(s->getExtent().y, 2147483647);
+   }
+}

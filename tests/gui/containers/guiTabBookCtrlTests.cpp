@@ -364,3 +364,23 @@ namespace
       EXPECT_EQ(editor.selection, book->getTabs()[1].page);
    }
 }
+
+namespace
+{
+   TEST_F(TabBookTest, HugeMarginsAndHeightsClampInsteadOfOverflowing)
+   {
+      // Off the canvas (the pages may land anywhere) and asleep, so without a
+      // font: every caption is the default width 0 plus the margins.
+      eval("new GuiTabBookCtrl(Loose) { TabHeight = 2000000000; TabMargin = 2000000000;"
+           "   new GuiTabPageCtrl(); new GuiTabPageCtrl(); new GuiTabPageCtrl(); };"
+           "Loose.resize(0, 0, 400, 300);");
+      GuiTabBookCtrl *book = find<GuiTabBookCtrl>("Loose");
+      ASSERT_NE(book, nullptr);
+      const auto &tabs = book->getTabs();
+      ASSERT_EQ(tabs.size(), 3u);
+      EXPECT_EQ(tabs[0].tabRect.extent.x, 2147483647) << "twice the margin, clamped";
+      EXPECT_EQ(tabs[1].tabRect.point.y, 2000000000) << "each tab a row of its own";
+      EXPECT_EQ(tabs[2].tabRect.point.y, 2147483647) << "the third row's top, clamped";
+      EXPECT_EQ(book->getPageRect().point.y, 2147483647);
+   }
+}
