@@ -7,6 +7,7 @@
 #include "dgl/gBitmap.h"
 #include "game/gameConnection.h"
 #include "game/shapeBase.h"
+#include "gui/controls/guiMLTextCtrl.h"
 #include "gui/core/guiCanvas.h"
 #include "math/mathBox.h"
 #include "platform/platformGL.h"
@@ -57,6 +58,7 @@ void strToPlayerName(const char *text, char *out)
    const U32 MaxName = 16;
    while (isPlayerNameSpace(*text))
       text++;
+   char name[MaxName + 1];
    U32 length = 0;
    char previous = 0;
    for (; *text && length < MaxName; text++)
@@ -66,10 +68,30 @@ void strToPlayerName(const char *text, char *out)
          continue;
       if (isPlayerNameSpace(char(c)) && isPlayerNameSpace(previous))
          continue;
-      out[length++] = char(c);
+      name[length++] = char(c);
       previous = char(c);
    }
-   out[length] = 0;
+   name[length] = 0;
+
+   // Rich-text markup goes last. The stripped text can come out longer than
+   // the name (a stray byte that is no UTF-8 becomes a three-byte
+   // replacement character), so it is cut back to the name's size on a
+   // character boundary.
+   char stripped[GuiMLTextCtrl::StripBytes + 1];
+   GuiMLTextCtrl::stripControlChars(name, stripped);
+   U32 kept = 0;
+   for (U32 i = 0; stripped[i];)
+   {
+      U32 n = 1;
+      while ((unsigned char)stripped[i + n] >= 0x80 && (unsigned char)stripped[i + n] < 0xC0)
+         n++;
+      if (kept + n > MaxName)
+         break;
+      kept += n;
+      i += n;
+   }
+   memcpy(out, stripped, kept);
+   out[kept] = 0;
 }
 
 ConsoleFunctionGroupBegin(GameFunctions, "General game functionality.");

@@ -91,7 +91,14 @@ TEST_F(GameFunctionsTest, PlayerNamesAreCleaned)
    EXPECT_EQ(playerName("__"), "");
    EXPECT_EQ(playerName("abcdefghijklmnopqrst"), "abcdefghijklmnop");
    EXPECT_EQ(playerName("a,b'c`d\te"), "abcde");
-   EXPECT_EQ(playerName("\xe9t\xe9"), "\xe9t\xe9");
+   EXPECT_EQ(playerName("\xc3\xa9t\xc3\xa9"), "\xc3\xa9t\xc3\xa9");
+   // Markup goes after the cut to 16: the colour tag takes 14 of them.
+   EXPECT_EQ(playerName("<color:ff0000>Alice"), "Al");
+   EXPECT_EQ(playerName("<font:Arial:12>A"), "A");
+   // A byte that is no UTF-8 comes back as a replacement character, and the
+   // name still fits its 16 bytes.
+   EXPECT_EQ(playerName("abcdefghijklmn\xe9"), "abcdefghijklmn");
+   EXPECT_EQ(playerName("a\xe9"), "a\xef\xbf\xbd");
    EXPECT_EQ(call({"strToPlayerName", "  Bob__the  Builder."}), "Bob_the Builder");
 }
 
