@@ -1,0 +1,3 @@
+#include "game/guiNoMouseCtrl.h"
+
+ImplementConsoleClass(GuiNoMouseCtrl);
