@@ -212,6 +212,7 @@ exec("ui/crelixWindow.gui");
 exec("ui/videoWindow.gui");
 exec("ui/help.cs");
 exec("ui/layouts.cs");
+exec("ui/chat.cs");
 exec("ui/worldView.gui");
 exec("ui/splash.cs");
 exec("ui/effectScreen.gui");

@@ -1,0 +1,119 @@
+// Fuzzes the chat view's layout of a line from a peer: URLs are found, the
+// line is wrapped at a width and indent the input picks and cut into row
+// pieces. Rows must cover the text in order (newlines excepted), never
+// split a character, and pieces must tile their rows.
+//
+// Input: two bytes of width (little-endian, 0..1023), one byte of indent
+// (0..255), then the line.
+#include "core/resManager.h"
+#include "core/scratchArena.h"
+#include "core/unicode.h"
+#include "dgl/gFont.h"
+#include "dgl/textureManager.h"
+#include "fuzzConsole.h"
+#include "gui/game/guiMessageVectorCtrl.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+   ResourceHandle<GFont> font;
+
+   void start()
+   {
+      FuzzConsole::start(FuzzConsole::WithSimulation);
+      if (!ScratchArena::isInitialized())
+         ScratchArena::init();
+      if (!ResourceManager)
+         ResourceManager::createGlobal();
+      if (!TextureManager::isActive())
+         TextureManager::create();
+      font = GFont::loadOrCreate("DejaVu Sans", 14, "fuzzfonts");
+   }
+
+   // Where the decoder's steps from each newline-separated segment's start
+   // land: the only places a row may begin or end.
+   std::vector<bool> characterBoundaries(const std::string &text)
+   {
+      std::vector<bool> boundary(text.size() + 1, false);
+      size_t at = 0;
+      while (at <= text.size())
+      {
+         boundary[at] = true;
+         if (at == text.size())
+            break;
+         if (text[at] == '\n')
+         {
+            at++;
+            continue;
+         }
+         U32 used = 1;
+         oneUTF8toUTF32(reinterpret_cast<const UTF8 *>(text.c_str() + at), &used);
+         at += used ? used : 1;
+         if (at > text.size())
+            at = text.size();
+      }
+      return boundary;
+   }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+   if (!font.operator->())
+      start();
+   if (size < 3)
+      return 0;
+   const S32 width = S32((data[0] | data[1] << 8) & 1023);
+   const S32 indent = data[2];
+   std::string line(reinterpret_cast<const char *>(data + 3), size - 3);
+   line = line.c_str();   // the vector's lines are C strings
+
+   static const char *const matches[GuiMessageVectorCtrl::MaxAllowedMatches] = {"http", "https", "ftp", ""};
+   std::vector<GuiMessageVectorCtrl::UrlSpan> urls;
+   std::vector<GuiMessageVectorCtrl::WrapRow> wraps;
+   std::vector<std::vector<GuiMessageVectorCtrl::RowPiece>> rows;
+   GuiMessageVectorCtrl::findUrls(line.c_str(), matches, urls);
+   GuiMessageVectorCtrl::wrapLine(font.operator->(), line.c_str(), width, indent, wraps);
+   GuiMessageVectorCtrl::buildRows(wraps, urls, rows);
+
+   S32 previousEnd = -1;
+   for (const GuiMessageVectorCtrl::UrlSpan &url : urls)
+      if (url.start <= previousEnd || url.end < url.start || url.end >= S32(line.size()))
+         abort();
+      else
+         previousEnd = url.end;
+
+   const std::vector<bool> boundary = characterBoundaries(line);
+   S32 at = 0;
+   for (size_t r = 0; r < wraps.size(); r++)
+   {
+      const GuiMessageVectorCtrl::WrapRow &wrap = wraps[r];
+      while (at < wrap.start && line[size_t(at)] == '\n')
+         at++;
+      if (wrap.start != at || wrap.end < wrap.start - 1 || wrap.end >= S32(line.size()))
+         abort();
+      if (wrap.end >= wrap.start && (!boundary[size_t(wrap.start)] || !boundary[size_t(wrap.end) + 1]))
+         abort();
+      S32 pieceAt = wrap.start;
+      for (const GuiMessageVectorCtrl::RowPiece &piece : rows[r])
+      {
+         if (piece.end < piece.start)
+            break;
+         if (piece.start != pieceAt || piece.end > wrap.end)
+            abort();
+         pieceAt = piece.end + 1;
+      }
+      if (wrap.end >= wrap.start && pieceAt != wrap.end + 1)
+         abort();
+      at = wrap.end + 1;
+   }
+   while (at < S32(line.size()) && line[size_t(at)] == '\n')
+      at++;
+   if (at != S32(line.size()))
+      abort();
+   return 0;
+}

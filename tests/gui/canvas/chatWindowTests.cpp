@@ -1,0 +1,148 @@
+// The demonstration game's chat dialog as a person meets it: the engine runs
+// the game on a private Xvfb, ctrl j opens the dialog, xdotool types a line
+// with a URL and presses Return, clicks the URL (echoed once as
+// "url: <text>") and the Save log button, whose file is read back.
+#include "testing/engineProcess.h"
+#include "testing/tempDirectory.h"
+#include "testing/windowPixel.h"
+#include "testing/xvfbDisplay.h"
+
+#include "platformLinux/x11.h"
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+   // The dialog's panel is at (100, 60); the view at (116, 100) inside its
+   // scroll, rows 16 high (14 point face, 2 pixels of spacing); the entry
+   // at (116, 444), the Save log button at (568, 442).
+   const int EntryX = 200, EntryY = 456, SaveX = 620, SaveY = 456;
+   const Rgb PanelFill = {20, 24, 40};
+   const Rgb LinkBlue = {90, 160, 255};
+
+   size_t count(const std::string &text, const std::string &what)
+   {
+      size_t n = 0;
+      for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+         n++;
+      return n;
+   }
+}
+
+class ChatWindowTest : public ::testing::Test
+{
+protected:
+   void SetUp() override
+   {
+      ASSERT_TRUE(mXvfb.start());
+      mDisplay = XOpenDisplay(mXvfb.name().c_str());
+      ASSERT_NE(mDisplay, nullptr);
+      ASSERT_EQ(std::system((std::string("cp -r '") + CRELIX_GAME_DIRECTORY + "/.' game").c_str()), 0);
+      ASSERT_EQ(std::system("rm -rf game/fonts game/saved game/logs && find game -name '*.dso' -delete"), 0);
+      ASSERT_EQ(chdir("game"), 0);
+   }
+
+   void TearDown() override
+   {
+      if (mDisplay)
+         XCloseDisplay(mDisplay);
+   }
+
+   Window findWindow(const EngineProcess &engine)
+   {
+      const std::string found =
+         mXvfb.output("timeout 30 xdotool search --sync --onlyvisible --classname 'Vantrell Window Class'");
+      EXPECT_FALSE(found.empty()) << engine.output();
+      if (found.empty())
+         return 0;
+      mWindowId = found.substr(0, found.find('\n'));
+      mXvfb.run("xdotool windowfocus --sync " + mWindowId);
+      return Window(std::stoul(mWindowId));
+   }
+
+   Rgb pixel(int x, int y) { return readWindowPixel(mDisplay, mWindow, x, y); }
+
+   bool waitFor(const std::function<bool()> &condition, int milliseconds = 10000)
+   {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+      while (std::chrono::steady_clock::now() < end)
+      {
+         if (condition())
+            return true;
+         std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      }
+      return false;
+   }
+
+   bool waitForOutput(const EngineProcess &engine, const std::string &text)
+   {
+      return waitFor([&] { return engine.output().find(text) != std::string::npos; });
+   }
+
+   void click(int x, int y)
+   {
+      mXvfb.run("xdotool mousemove --sync --window " + mWindowId + " " + std::to_string(x) + " " + std::to_string(y));
+      mXvfb.run("xdotool click 1");
+   }
+
+   // The first point of a row band [top, top + height) between x0 and x1
+   // drawn in the colour, or x -1.
+   std::pair<int, int> findColour(int x0, int x1, int top, int height, const Rgb &colour)
+   {
+      for (int y = top; y < top + height; y++)
+         for (int x = x0; x < x1; x++)
+            if (nearColour(pixel(x, y), colour, 10))
+               return {x, y};
+      return {-1, -1};
+   }
+
+   XvfbDisplay mXvfb;
+   Display *mDisplay = nullptr;
+   Window mWindow = 0;
+   std::string mWindowId;
+   TempDirectory mDirectory;
+};
+
+TEST_F(ChatWindowTest, ATypedUrlIsALinkWhoseClickEchoesItOnceAndTheLogIsSaved)
+{
+   EngineProcess game({"main.cs", "-window"}, "game.txt");
+   mWindow = findWindow(game);
+   ASSERT_NE(mWindow, 0u);
+   ASSERT_TRUE(waitForOutput(game, "Start screen shown")) << game.output();
+   mXvfb.run("xdotool key --window " + mWindowId + " ctrl+j");
+   ASSERT_TRUE(waitFor([&] { return nearColour(pixel(130, 300), PanelFill, 6); })) << game.output();
+
+   click(EntryX, EntryY);
+   mXvfb.run("xdotool type --delay 20 'see HTTP://a.b/c ok'");
+   mXvfb.run("xdotool key Return");
+   // Four lines: the three seeded (the third wraps to two rows) and ours.
+   const int rowHeight = 16, viewTop = 100, ourRow = 4;
+   std::pair<int, int> link;
+   ASSERT_TRUE(waitFor([&] {
+      link = findColour(170, 400, viewTop + ourRow * rowHeight, rowHeight, LinkBlue);
+      return link.first >= 0;
+   })) << game.output();
+
+   click(link.first + 4, viewTop + ourRow * rowHeight + rowHeight / 2);
+   ASSERT_TRUE(waitForOutput(game, "url: HTTP://a.b/c")) << game.output();
+   click(SaveX, SaveY);
+   ASSERT_TRUE(waitForOutput(game, "Chat log saved to logs/chat.txt")) << game.output();
+   EXPECT_EQ(count(game.output(), "url: HTTP://a.b/c"), 1u);
+
+   std::ifstream in("logs/chat.txt", std::ios::binary);
+   const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+   EXPECT_EQ(log.substr(0, 19), "Crelix demo chat\r\n5");
+   EXPECT_NE(log.find("\r\n0 you: see HTTP://a.b/c ok\r\n"), std::string::npos) << log;
+   EXPECT_NE(log.find("\\c1server:\\c0 welcome"), std::string::npos) << log;
+
+   mXvfb.run("xdotool key Escape");
+   mXvfb.run("xdotool key ctrl+q");
+   EXPECT_EQ(game.waitForExit(30), 0) << game.output();
+}
