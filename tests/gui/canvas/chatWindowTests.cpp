@@ -115,7 +115,8 @@ TEST_F(ChatWindowTest, ATypedUrlIsALinkWhoseClickEchoesItOnceAndTheLogIsSaved)
    EngineProcess game({"main.cs", "-window"}, "game.txt");
    mWindow = findWindow(game);
    ASSERT_NE(mWindow, 0u);
-   ASSERT_TRUE(waitForOutput(game, "Start screen shown")) << game.output();
+   // The start screen's backdrop once the splash (which takes any key) is gone.
+   ASSERT_TRUE(waitFor([&] { return nearColour(pixel(5, 300), {16, 24, 48}, 12); })) << game.output();
    mXvfb.run("xdotool key --window " + mWindowId + " ctrl+j");
    ASSERT_TRUE(waitFor([&] { return nearColour(pixel(130, 300), PanelFill, 6); })) << game.output();
 
