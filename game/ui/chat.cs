@@ -2,7 +2,8 @@
 // MessageVector "ChatHistory" in a wrapped chat view inside a scroll, with
 // colour codes and a URL among the seeded lines. Return in the entry pushes
 // "you: <text>"; a click on a URL echoes "url: <text>" (the text is never
-// opened or run); "Save log" dumps the history to logs/chat.txt.
+// opened or run); "Save log" dumps the history to logs/chat.txt. Beside it
+// the "Notes" rich text editor: tags typed there take effect as typed.
 new GuiControlProfile(GuiChatProfile)
 {
    fontType = "DejaVu Sans";
@@ -15,6 +16,19 @@ new GuiControlProfile(GuiChatProfile)
    fontColors[1] = "120 220 120 255";
    fontColors[2] = "240 200 90 255";
    fontColors[3] = "240 110 110 255";
+};
+
+// The notes beside the chat: rich text typed as CrelixML.
+new GuiControlProfile(GuiNotesProfile)
+{
+   fontType = "DejaVu Sans";
+   fontSize = 14;
+   modal = true;
+   opaque = true;
+   canKeyFocus = true;
+   fillColor = "235 235 225 255";
+   fontColor = "20 20 30 255";
+   cursorColor = "200 30 30 255";
 };
 
 new MessageVector(ChatHistory);

@@ -1,7 +1,9 @@
 // The demonstration game's chat dialog as a person meets it: the engine runs
 // the game on a private Xvfb, ctrl j opens the dialog, xdotool types a line
 // with a URL and presses Return, clicks the URL (echoed once as
-// "url: <text>") and the Save log button, whose file is read back.
+// "url: <text>"), types a colour tag into the notes editor, cuts and pastes
+// there through the desktop clipboard, and clicks the Save log button,
+// whose file is read back.
 #include "testing/engineProcess.h"
 #include "testing/tempDirectory.h"
 #include "testing/windowPixel.h"
@@ -21,9 +23,11 @@
 namespace
 {
    // The dialog's panel is at (100, 60); the view at (116, 100) inside its
-   // scroll, rows 16 high (14 point face, 2 pixels of spacing); the entry
-   // at (116, 444), the Save log button at (568, 442).
+   // scroll, 340 wide; the notes editor at (492, 124); the entry at
+   // (116, 444), the Save log button at (568, 442).
    const int EntryX = 200, EntryY = 456, SaveX = 620, SaveY = 456;
+   const int ViewLeft = 116, ViewRight = 456, ViewTop = 100, ViewBottom = 430;
+   const int NotesLeft = 492, NotesTop = 124;
    const Rgb PanelFill = {20, 24, 40};
    const Rgb LinkBlue = {90, 160, 255};
 
@@ -123,16 +127,52 @@ TEST_F(ChatWindowTest, ATypedUrlIsALinkWhoseClickEchoesItOnceAndTheLogIsSaved)
    click(EntryX, EntryY);
    mXvfb.run("xdotool type --delay 20 'see HTTP://a.b/c ok'");
    mXvfb.run("xdotool key Return");
-   // Four lines: the three seeded (the third wraps to two rows) and ours.
-   const int rowHeight = 16, viewTop = 100, ourRow = 4;
-   std::pair<int, int> link;
+   // Our line is the last one with a link: the lowest link-blue pixel in
+   // the view is its underline.
+   std::pair<int, int> link{-1, -1};
    ASSERT_TRUE(waitFor([&] {
-      link = findColour(170, 400, viewTop + ourRow * rowHeight, rowHeight, LinkBlue);
-      return link.first >= 0;
+      for (int y = ViewBottom; y >= ViewTop && link.first < 0; y--)
+         if (findColour(ViewLeft, ViewRight, y, 1, LinkBlue).first >= 0)
+            link = findColour(ViewLeft, ViewRight, y, 1, LinkBlue);
+      return link.first >= 0 && link.first > ViewLeft + 40;
+   })) << game.output();
+   click(link.first + 4, link.second - 5);
+   ASSERT_TRUE(waitForOutput(game, "url: HTTP://a.b/c")) << game.output();
+
+   // Notes: a colour tag typed as text turns what follows green.
+   click(NotesLeft + 20, NotesTop + 100);
+   mXvfb.run("xdotool type --delay 20 '<color:00ff00>go'");
+   ASSERT_TRUE(waitFor([&] { return findColour(NotesLeft, NotesLeft + 60, NotesTop, 18, {0, 255, 0}).first >= 0; }))
+      << game.output();
+   // A drag over the line and ctrl x: another program reads "go" from the
+   // clipboard, and the green is gone.
+   const int lineY = NotesTop + 8;
+   mXvfb.run("xdotool mousemove --sync --window " + mWindowId + " " + std::to_string(NotesLeft + 1) + " " +
+             std::to_string(lineY));
+   mXvfb.run("xdotool mousedown 1");
+   mXvfb.run("xdotool mousemove --sync --window " + mWindowId + " " + std::to_string(NotesLeft + 100) + " " +
+             std::to_string(lineY));
+   mXvfb.run("xdotool mouseup 1");
+   mXvfb.run("xdotool key ctrl+x");
+   std::string clipped;
+   waitFor([&] {
+      clipped = mXvfb.output("timeout 5 xclip -selection clipboard -o");
+      return clipped.size() >= 2 && clipped.substr(clipped.size() - 2) == "go";
+   });
+   ASSERT_GE(clipped.size(), 2u) << game.output();
+   EXPECT_EQ(clipped.substr(clipped.size() - 2), "go");
+   EXPECT_TRUE(waitFor([&] { return findColour(NotesLeft, NotesLeft + 60, NotesTop, 18, {0, 255, 0}).first < 0; }));
+   // Text another program put there pastes with ctrl v (drawn in the notes'
+   // dark text colour).
+   ASSERT_EQ(std::system("printf '%s' 'pasted words' > paste.txt"), 0);
+   ASSERT_EQ(mXvfb.run("timeout 20 xclip -selection clipboard -i -loops 1 paste.txt &"), 0);
+   std::this_thread::sleep_for(std::chrono::milliseconds(300));
+   mXvfb.run("xdotool key ctrl+v");
+   EXPECT_TRUE(waitFor([&] {
+      return findColour(NotesLeft, NotesLeft + 60, NotesTop, 18, {20, 20, 30}).first >= 0 ||
+             findColour(NotesLeft, NotesLeft + 60, NotesTop, 18, {0, 255, 0}).first >= 0;
    })) << game.output();
 
-   click(link.first + 4, viewTop + ourRow * rowHeight + rowHeight / 2);
-   ASSERT_TRUE(waitForOutput(game, "url: HTTP://a.b/c")) << game.output();
    click(SaveX, SaveY);
    ASSERT_TRUE(waitForOutput(game, "Chat log saved to logs/chat.txt")) << game.output();
    EXPECT_EQ(count(game.output(), "url: HTTP://a.b/c"), 1u);
