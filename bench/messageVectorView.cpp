@@ -4,7 +4,9 @@
 //   never recounts all the others);
 // - a frame of a view scrolled to the bottom of 10,000 lines against the
 //   same frame of 100 lines (the goal is at most 1.2: rows above the view
-//   are not walked).
+//   are not walked);
+// - a keystroke in a rich text editor holding 100 KB of CrelixML: the
+//   insert and the next layout, in milliseconds.
 //
 //    build-rel/bench/bench_messageVectorView
 #include "benchDrawing.h"
@@ -13,8 +15,11 @@
 #include "core/resManager.h"
 #include "dgl/dgl.h"
 #include "gui/containers/guiScrollCtrl.h"
+#include "gui/controls/guiMLTextEditCtrl.h"
+#include "gui/core/guiControl.h"
 #include "gui/game/guiMessageVectorCtrl.h"
 #include "gui/utility/messageVector.h"
+#include "platform/keyCodes.h"
 #include "platform/platformGL.h"
 
 #include <chrono>
@@ -102,6 +107,28 @@ int main()
    const double largeFrame = frameSeconds(large, Frames);
    printf("a frame at the bottom of the view: 100 lines %.1f us, 10,000 lines %.1f us; ratio %.2f (goal <= 1.2)\n",
           hundredFrame * 1e6, largeFrame * 1e6, largeFrame / hundredFrame);
+
+   Con::evaluateText("BenchRoot.add(new GuiMLTextEditCtrl(BenchNotes) { Extent = \"400 16\"; });");
+   GuiMLTextEditCtrl *notes = dynamic_cast<GuiMLTextEditCtrl *>(Sim::findObject("BenchNotes"));
+   std::string document;
+   for (S32 i = 0; document.size() < 100 * 1024; i++)
+      document += "<color:" + std::string(i % 2 ? "ff0000" : "0000ff") + ">paragraph " + std::to_string(i) +
+                  " of the notes, long enough to wrap over a line or two in the editor.\n";
+   notes->setText(document.c_str(), U32(document.size()));
+   notes->reflow();
+   notes->setCursorPosition(S32(notes->getTextLength() / 2));
+   GuiEventInfo keystroke;
+   keystroke.keyCode = KEY_A;
+   keystroke.ascii = 'a';
+   const int Keys = 20;
+   const auto keysStart = std::chrono::steady_clock::now();
+   for (int i = 0; i < Keys; i++)
+   {
+      notes->onKeyDown(keystroke);
+      notes->reflow();
+   }
+   printf("a keystroke in a %u-unit rich text editor, with its layout: %.2f ms\n", notes->getTextLength(),
+          secondsSince(keysStart) / Keys * 1e3);
 
    Sim::shutdown();
    ::ResourceManager->purge();
