@@ -1,7 +1,9 @@
 // Fuzzes the chat view's layout of a line from a peer: URLs are found, the
 // line is wrapped at a width and indent the input picks and cut into row
 // pieces. Rows must cover the text in order (newlines excepted), never
-// split a character, and pieces must tile their rows.
+// split a character, and pieces must tile their rows. The line is then
+// pushed into a vector an awake view shows, and points over and around it
+// are mapped to URLs.
 //
 // Input: two bytes of width (little-endian, 0..1023), one byte of indent
 // (0..255), then the line.
@@ -11,6 +13,7 @@
 #include "dgl/gFont.h"
 #include "dgl/textureManager.h"
 #include "fuzzConsole.h"
+#include "console/simBase.h"
 #include "gui/game/guiMessageVectorCtrl.h"
 
 #include <cstddef>
@@ -22,6 +25,8 @@
 namespace
 {
    ResourceHandle<GFont> font;
+   GuiMessageVectorCtrl *view = nullptr;
+   MessageVector *vector = nullptr;
 
    void start()
    {
@@ -33,6 +38,19 @@ namespace
       if (!TextureManager::isActive())
          TextureManager::create();
       font = GFont::loadOrCreate("DejaVu Sans", 14, "fuzzfonts");
+      Con::setVariableString("$GUI::fontCacheDirectory", "fuzzfonts");
+      Con::evaluateText("new GuiControlProfile(GuiDefaultProfile) { fontType = \"DejaVu Sans\"; fontSize = 14; };"
+                        "new GuiControl(FuzzRoot) { Extent = \"800 600\"; };"
+                        "FuzzRoot.add(new GuiMessageVectorCtrl(FuzzView) { Extent = \"300 16\";"
+                        " allowedMatches[0] = \"http\"; allowedMatches[1] = \"https\"; });"
+                        "new MessageVector(FuzzLines);");
+      GuiControl *root = dynamic_cast<GuiControl *>(Sim::findObject("FuzzRoot"));
+      view = dynamic_cast<GuiMessageVectorCtrl *>(Sim::findObject("FuzzView"));
+      vector = dynamic_cast<MessageVector *>(Sim::findObject("FuzzLines"));
+      if (root)
+         root->awaken();
+      if (view && vector)
+         view->attach(vector);
    }
 
    // Where the decoder's steps from each newline-separated segment's start
@@ -115,5 +133,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       at++;
    if (at != S32(line.size()))
       abort();
+
+   // The view: the line among a few others, points mapped to URLs.
+   if (view && vector)
+   {
+      view->resize(Point2I(0, 0), Point2I(width, 16));
+      if (vector->getNumLines() >= 4)
+         vector->deleteLine(0);
+      vector->insertLine(vector->getNumLines(), line.c_str(), 0);
+      const S32 height = view->getExtent().y;
+      for (S32 y : {-1, 0, height / 3, height / 2, height - 1, height})
+         for (S32 x = -1; x <= width; x += 7)
+         {
+            const GuiMessageVectorCtrl::Hit hit = view->urlAt(Point2I(x, y));
+            if (hit.line >= S32(vector->getNumLines()) ||
+                (hit.url >= 0 && size_t(hit.url) >= view->getLineLayout(U32(hit.line)).urls.size()))
+               abort();
+         }
+   }
    return 0;
 }
