@@ -5,6 +5,8 @@
 // deletes the control), and the control growing to its parent's height.
 #include "gui/guiTestSupport.h"
 
+#include "audio/audio.h"
+#include "audio/audioDataBlock.h"
 #include "gui/controls/guiMLTextEditCtrl.h"
 #include "platform/event.h"
 
@@ -29,6 +31,8 @@ namespace
       void SetUp() override
       {
          GuiTest::SetUp();
+         AudioStandIn::clearPlayed();
+         eval("datablock AudioProfile(InputDeniedSound) { filename = \"denied.wav\"; };");
          eval("new GuiControlProfile(GuiDefaultProfile) { fontType = \"DejaVu Sans\"; fontSize = 14;"
               " canKeyFocus = true; modal = true; };");
          eval("new GuiControl(Root) { Extent = \"640 480\"; };");
@@ -102,9 +106,12 @@ TEST_F(MLTextEditTest, MaxCharsCountsUnitsWithTheTerminatorAndCutsPastesAtWholeC
    ASSERT_NE(edit, nullptr);
    type(edit, "abcd");
    EXPECT_EQ(text(edit), "abcd");
-   type(edit, "e");   // the fifth is refused
+   EXPECT_EQ(AudioStandIn::playedProfiles().size(), 0u);
+   type(edit, "e");   // the fifth is refused, with the denied sound
    EXPECT_EQ(text(edit), "abcd");
+   EXPECT_EQ(AudioStandIn::playedProfiles().size(), 1u);
    EXPECT_FALSE(edit->insertText("z", 1, 0));
+   EXPECT_EQ(AudioStandIn::playedProfiles().size(), 2u);
 
    Edit *wide = nullptr;
    eval("Notes.delete();");
