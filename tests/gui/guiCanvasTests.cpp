@@ -395,6 +395,16 @@ TEST_F(GuiCanvasTest, UpdateRegionsUnionTheLastThreeFrames)
    mCanvas->buildUpdateUnion(&update);
    mCanvas->buildUpdateUnion(&update);
    EXPECT_EQ(update.extent.x, 0);
+   // Only what lies inside the canvas counts, also for regions at the integer
+   // limits.
+   mCanvas->addUpdateRegion(Point2I(630, 470), Point2I(2147483647, 2147483647));
+   mCanvas->addUpdateRegion(Point2I(-2147483647 - 1, 5), Point2I(2147483647, 5));
+   mCanvas->addUpdateRegion(Point2I(700, 10), Point2I(5, 5));
+   mCanvas->buildUpdateUnion(&update);
+   EXPECT_EQ(update.point.x, 0) << "with the empty older rectangles at the origin";
+   EXPECT_EQ(update.point.y, 0);
+   EXPECT_EQ(update.extent.x, 640) << "the region right of the canvas adds nothing";
+   EXPECT_EQ(update.extent.y, 480);
    mCanvas->resetUpdateRegions();
    mCanvas->buildUpdateUnion(&update);
    EXPECT_EQ(update.extent.x, 640);

@@ -1,5 +1,7 @@
 #include "gui/core/guiCanvas.h"
 
+#include <algorithm>
+
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "console/simManager.h"
@@ -763,7 +765,16 @@ void GuiCanvas::maintainSizing()
 
 void GuiCanvas::addUpdateRegion(Point2I position, Point2I extent)
 {
-   const RectI region(position, extent);
+   // Only the part inside the canvas ever needs drawing again. The cut is
+   // made in 64 bits, so a control placed near the integer limits neither
+   // overflows here nor makes the union below overflow.
+   const S64 left = std::max<S64>(position.x, mBounds.point.x);
+   const S64 top = std::max<S64>(position.y, mBounds.point.y);
+   const S64 right = std::min<S64>(S64(position.x) + extent.x, S64(mBounds.point.x) + mBounds.extent.x);
+   const S64 bottom = std::min<S64>(S64(position.y) + extent.y, S64(mBounds.point.y) + mBounds.extent.y);
+   if (right <= left || bottom <= top)
+      return;
+   const RectI region(S32(left), S32(top), S32(right - left), S32(bottom - top));
    if (mCurUpdateRect.extent.x == 0)
       mCurUpdateRect = region;
    else
