@@ -3,6 +3,7 @@
 #include "core/bitStream.h"
 #include "game/gameCamera.h"
 #include "game/gameProcess.h"
+#include "game/gameTSCtrl.h"
 #include "game/main/demoMover.h"
 #include "game/shapeBase.h"
 #include "gameTestObjects.h"
@@ -512,5 +513,40 @@ TEST_F(GameConnectionTest, AControlGhostIndexNamingNoShapeIsAnInvalidPacket)
    BitStream in(buffer, sizeof(buffer));
    client->readPacketBody(in);
    EXPECT_STREQ(NetConnection::getPacketError(), "Invalid packet.");
+   client->deleteObject();
+}
+
+TEST_F(GameConnectionTest, TheGameViewsCameraIsTheControlCameraOfTheServerConnection)
+{
+   CameraView camera;
+   EXPECT_FALSE(gameCameraQuery(camera)) << "no connection to a server";
+
+   GameConnection *server = nullptr;
+   GameConnection *client = connectLocal(&server);
+   ASSERT_TRUE(server);
+   NetConnection::setServerConnection(client);
+   EXPECT_FALSE(gameCameraQuery(camera)) << "no control object yet";
+
+   ShapeBaseData *db = makeShapeData();
+   DemoMover *mover = makeMover(db);
+   mover->setState(Point3F(3, 4, 5), 0);
+   server->activateGhosting();
+   server->setControlObject(mover);
+   frames(100);
+   server->setControlCameraFov(60);
+   frames(20);
+   GameBase *predicted = client->getControlObject();
+   ASSERT_TRUE(predicted);
+
+   ASSERT_TRUE(gameCameraQuery(camera));
+   EXPECT_EQ(camera.cameraObject, predicted);
+   EXPECT_FLOAT_EQ(camera.nearPlane, 0.1f);
+   EXPECT_FLOAT_EQ(camera.farPlane, 1000.0f) << "no sky";
+   EXPECT_NEAR(camera.fov, 60 * 3.14159265f / 180, 1e-5f);
+   EXPECT_FALSE(camera.ortho);
+   const Point3F eye = camera.cameraMatrix.getPosition();
+   EXPECT_FLOAT_EQ(eye.x, 3);
+   EXPECT_FLOAT_EQ(eye.y, 4);
+   EXPECT_FLOAT_EQ(eye.z, 5);
    client->deleteObject();
 }
