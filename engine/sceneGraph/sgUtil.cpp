@@ -7,10 +7,6 @@
 
 namespace
 {
-   enum : GLenum
-   {
-   };
-
    const char *const TooManyPoints = "MaxWindingPoints exceeded in scenegraph.  Fatal error.";
 
    enum Side

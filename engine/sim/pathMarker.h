@@ -35,7 +35,7 @@ public:
 private:
    S32 mPathId;
    U32 mPathGeneration;   ///< the path manager's generation when the id was taken
-   bool mIsLooping;
+   [[maybe_unused]] bool mIsLooping;   ///< read and written only through its field
 };
 
 class Marker : public SceneObject
@@ -55,8 +55,8 @@ public:
    void onRemove() override;
    void onGroupAdd() override;
    void inspectPostApply() override;
-   void onEditorEnable();
-   void onEditorDisable();
+   void onEditorEnable() override;
+   void onEditorDisable() override;
 
    /// The transform, nothing left dirty. A transform that is not finite is
    /// an invalid packet ("Invalid packet Marker::unpackUpdate()").

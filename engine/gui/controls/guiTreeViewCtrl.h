@@ -243,6 +243,7 @@ public:
    S32 getCurrentDragCell() const { return mCurrentDragCell; }
 
    /// The item and part under a canvas point; false when no item is there.
+   using GuiControl::hitTest;
    bool hitTest(const Point2I &canvasPoint, Item *&item, U32 &flags);
 
    // GuiControl and GuiArrayCtrl operations.
