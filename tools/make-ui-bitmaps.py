@@ -340,6 +340,11 @@ write_png(os.path.join(root, "pane.png"), *pieces([([16, 16], 16), ([4, 8, 4], 6
 write_png(os.path.join(root, "tree.png"), *pieces([([16] * 13, 20)], tree_shade))
 for kind in ("folder", "open", "leaf"):
     write_png(os.path.join(root, "treeIcon_%s.png" % kind), 16, 16, tree_icon(kind))
+# The directory tree's folders: icons 0 and 1 open, icon 2 closed.
+common_ui = os.path.join(common, "ui")
+os.makedirs(common_ui, exist_ok=True)
+write_png(os.path.join(common_ui, "folder.png"), 16, 16, tree_icon("open"))
+write_png(os.path.join(common_ui, "folder_closed.png"), 16, 16, tree_icon("folder"))
 
 
 def mover_skin(x, y):

@@ -260,3 +260,39 @@ U32 utf8PrefixLength(const UTF8 *text, U32 maxBytes)
    }
    return length;
 }
+
+// Strict UTF-8: no stray continuation bytes, overlong forms, surrogates
+// or code points past U+10FFFF.
+bool isValidUTF8(const char *text)
+{
+   const U8 *at = reinterpret_cast<const U8 *>(text);
+   while (*at)
+   {
+      const U8 lead = *at;
+      U32 length = 0, codepoint = 0;
+      if (lead < 0x80)
+      {
+         at++;
+         continue;
+      }
+      if ((lead & 0xE0) == 0xC0)
+         length = 2, codepoint = lead & 0x1F;
+      else if ((lead & 0xF0) == 0xE0)
+         length = 3, codepoint = lead & 0x0F;
+      else if ((lead & 0xF8) == 0xF0)
+         length = 4, codepoint = lead & 0x07;
+      else
+         return false;
+      for (U32 i = 1; i < length; i++)
+      {
+         if ((at[i] & 0xC0) != 0x80)
+            return false;
+         codepoint = (codepoint << 6) | (at[i] & 0x3F);
+      }
+      static const U32 smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+      if (codepoint < smallest[length] || codepoint > 0x10FFFF || (codepoint >= 0xD800 && codepoint <= 0xDFFF))
+         return false;
+      at += length;
+   }
+   return true;
+}

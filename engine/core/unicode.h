@@ -40,3 +40,7 @@ const UTF8 *utf8CodepointAt(const UTF8 *text, U32 n);
 /// does not end inside a character (a cut before the character that would
 /// not fit); the text's own length when it is shorter.
 U32 utf8PrefixLength(const UTF8 *text, U32 maxBytes);
+
+/// Strict UTF-8: no stray continuation bytes, overlong forms, surrogates or
+/// code points past U+10FFFF (names from disk are checked before use).
+bool isValidUTF8(const char *text);

@@ -478,9 +478,9 @@ bool Platform::dumpDirectoriesRecursive(const char *basePath, const char *subPat
    if (!isExcludedDirectory(subPath))
    {
       if (!noBasePath)
-         directories.pushBack(StringTable->insert(search));
+         directories.pushBack(StringTable->insert(search, true));
       else if (*subPath)
-         directories.pushBack(StringTable->insert(subPath));
+         directories.pushBack(StringTable->insert(subPath, true));
    }
 
    for (const Entry &entry : entries)

@@ -2,7 +2,8 @@
 // treeView.gui. The "Controls" page lists the canvas's control tree (each
 // item's text is the control's name, or its class when it has none, and its
 // value the control's id), filled again every time the page wakes. The
-// "10,000 items" page holds a generated tree ten deep, made once.
+// "10,000 items" page holds a generated tree ten deep, made once; the
+// "Folders" page the directory tree of the mod paths.
 new GuiControlProfile(GuiTreeViewProfile)
 {
    fontSize = 14;
@@ -80,6 +81,7 @@ function BigTree::onWake(%this)
 
 function showTreePage(%big)
 {
+   FolderScroll.setVisible(false);
    TreeScroll.setVisible(!%big);
    BigTreeScroll.setVisible(%big);
    (%big ? BigTree : DemoTree).makeFirstResponder(true);
@@ -106,4 +108,29 @@ function showTreeItem(%tree)
    %shown = %tree.getItemText(%id) @ " = " @ %tree.getItemValue(%id);
    echo("Tree item shown: " @ %shown);
    TreeValueLabel.setText("Shown: " @ %shown);
+}
+
+// The "Folders" page: the game's folder "common" is its mod path (set at
+// the tree's first wake, which then lists it); each wake lists the mod
+// path's folders and a folder lists its own the first time its box opens.
+function FolderTree::onWake(%this)
+{
+   if (getModPaths() $= "")
+      setModPaths("common");
+}
+
+function showFolderPage()
+{
+   TreeScroll.setVisible(false);
+   BigTreeScroll.setVisible(false);
+   FolderScroll.setVisible(true);
+   FolderTree.makeFirstResponder(true);
+   TreeValueLabel.setText("Folders of the mod paths: " @ getModPaths());
+}
+
+function FolderTree::onSelectPath(%this, %path)
+{
+   %this.makeFirstResponder(true);
+   TreeValueLabel.setText("Folder: " @ %path);
+   echo("Folder selected: " @ %path);
 }

@@ -524,3 +524,53 @@ TEST_F(CanvasWindowTest, TheTreeDialogOpensOnCtrlRAndAClickedExpanderShowsAContr
    EXPECT_EQ(game.waitForExit(30), 0) << game.output();
    EXPECT_NE(game.output().find("Tree item shown: MainMenuGui = "), std::string::npos) << game.output();
 }
+
+TEST_F(CanvasWindowTest, TheFoldersPageListsAFoldersSubfoldersOnceWhenItsBoxIsClicked)
+{
+   ASSERT_NO_FATAL_FAILURE(enterGameCopy());
+   // common/ui holds the game's icons; a, with a folder of its own, below it.
+   ASSERT_EQ(std::system("mkdir -p common/ui/a/b"), 0);
+   Engine game({"main.cs", "-window"}, "game.txt");
+   Window window = findWindow(game);
+   ASSERT_NE(window, 0u);
+   ASSERT_TRUE(waitForPixel(window, 5, 300, {16, 24, 48})) << game.output();
+
+   pressKeys("ctrl+r");
+   ASSERT_TRUE(waitForPixel(window, 600, 95, {24, 34, 70})) << game.output();
+   // The "Folders" button; the tree's rows start at 131, 111, 20 high.
+   movePointer(120 + 338 + 50, 50 + 34 + 11);
+   mXvfb.run("xdotool click 1");
+   const Rgb box = {210, 220, 250}, ground = {10, 14, 30};
+   const int treeX = 131, treeY = 111;
+   auto boxAt = [&](int depth, int row) { return std::pair<int, int>(treeX + 16 * depth + 3, treeY + 20 * row + 10); };
+   // Row 0: common, closed; its box opens it: ui below it, a folder whose
+   // folders are not listed yet (so it has a box too).
+   // (The "Controls" page also shows a box at row 1 until the page turns.)
+   ASSERT_TRUE(waitForPixel(window, boxAt(1, 1).first, boxAt(1, 1).second, ground)) << game.output();
+   EXPECT_TRUE(near(pixel(window, boxAt(0, 0).first, boxAt(0, 0).second), box));
+   movePointer(treeX + 7, treeY + 10);
+   mXvfb.run("xdotool click 1");
+   ASSERT_TRUE(waitForPixel(window, boxAt(1, 1).first, boxAt(1, 1).second, box)) << game.output();
+   EXPECT_TRUE(near(pixel(window, boxAt(2, 2).first, boxAt(2, 2).second), ground));
+
+   // ui's box lists a (with a box: it holds b) in row 2.
+   movePointer(treeX + 16 + 7, treeY + 20 + 10);
+   mXvfb.run("xdotool click 1");
+   ASSERT_TRUE(waitForPixel(window, boxAt(2, 2).first, boxAt(2, 2).second, box)) << game.output();
+   EXPECT_TRUE(near(pixel(window, boxAt(2, 3).first, boxAt(2, 3).second), ground));
+   // Closed and opened again: a once, nothing below it.
+   mXvfb.run("xdotool click 1");
+   ASSERT_TRUE(waitForPixel(window, boxAt(2, 2).first, boxAt(2, 2).second, ground)) << game.output();
+   mXvfb.run("xdotool click 1");
+   ASSERT_TRUE(waitForPixel(window, boxAt(2, 2).first, boxAt(2, 2).second, box)) << game.output();
+   EXPECT_TRUE(near(pixel(window, boxAt(2, 3).first, boxAt(2, 3).second), ground));
+
+   // A click on a's text selects it: "onSelectPath" with its relative path.
+   movePointer(treeX + 32 + 32 + 12, treeY + 40 + 10);
+   mXvfb.run("xdotool click 1");
+   EXPECT_TRUE(waitForPixel(window, treeX + 32 + 32 + 1, treeY + 40 + 1, {60, 90, 170})) << game.output();
+   pressKeys("Escape");
+   pressKeys("ctrl+q");
+   EXPECT_EQ(game.waitForExit(30), 0) << game.output();
+   EXPECT_NE(game.output().find("Folder selected: common/ui/a"), std::string::npos) << game.output();
+}
