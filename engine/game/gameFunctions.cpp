@@ -106,12 +106,12 @@ ConsoleFunction(strToPlayerName, const char *, 2, 2, "strToPlayerName( string )"
 //------------------------------------------------------------------------------
 // Screenshots
 
-void readFrontBuffer(GBitmap *bitmap, U32 width, U32 height)
+void readWindowBuffer(GBitmap *bitmap, U32 width, U32 height, bool front)
 {
    bitmap->allocate(width, height, false, GBitmap::RGB);
    U8 *pixels = new U8[width * height * 3];
    glFinish();
-   glReadBuffer(GL_FRONT);
+   glReadBuffer(front ? GL_FRONT : GL_BACK);
    glPixelStorei(GL_PACK_ALIGNMENT, 1);
    glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_RGB, GL_UNSIGNED_BYTE, pixels);
    // GL's rows run bottom-up, the bitmap's top-down.
@@ -149,7 +149,14 @@ bool writeScreenShot(const char *fileName, const char *format)
    GBitmap bitmap;
    const Point2I extent = Canvas ? Canvas->getExtent() : Point2I(0, 0);
    if (extent.x > 0 && extent.y > 0)
-      readFrontBuffer(&bitmap, U32(extent.x), U32(extent.y));
+   {
+      // The front buffer of a double-buffered window is not readable
+      // everywhere (Mesa's software path on Xvfb reads it back black once
+      // the frame was swapped), so the frame on show is drawn again into
+      // the back buffer, not swapped, and read from there.
+      Canvas->renderFrame(false, false);
+      readWindowBuffer(&bitmap, U32(extent.x), U32(extent.y), false);
+   }
    else
       bitmap.allocate(1, 1, false, GBitmap::RGB);
    writeShot(stream, bitmap, format);

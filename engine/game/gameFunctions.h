@@ -3,8 +3,8 @@
 // server container and the version of the build.
 //
 // Invariants a caller must know:
-// - A screenshot reads the window's front buffer; it needs a canvas with a
-//   current GL context.
+// - A screenshot draws the canvas's frame again into the back buffer and
+//   reads it there; it needs a canvas with a current GL context.
 // - The container search keeps references, not pointers: an object deleted
 //   between containerFindFirst and containerFindNext is skipped.
 #pragma once
@@ -14,8 +14,9 @@ class GBitmap;
 
 /// The cleaned player name of text into out (at least 17 bytes).
 void strToPlayerName(const char *text, char *out);
-/// The front buffer as a top-down RGB bitmap of width x height.
-void readFrontBuffer(GBitmap *bitmap, U32 width, U32 height);
-/// Writes the front buffer as JPEG (format exactly "JPEG") or PNG; false
+/// The front or the back buffer as a top-down RGB bitmap of width x height.
+void readWindowBuffer(GBitmap *bitmap, U32 width, U32 height, bool front);
+/// Draws the canvas's frame again into the back buffer (without showing
+/// it) and writes it as JPEG (format exactly "JPEG") or PNG; false
 /// and "Failed to open file '%s'." when the file cannot be opened.
 bool writeScreenShot(const char *fileName, const char *format);
