@@ -462,13 +462,10 @@ GuiTreeViewCtrl::TreeItemId GuiTreeViewCtrl::destroyItem(Item *item)
       mInstantGroup = 0;
    mStateBits |= RebuildVisible;
 
+   // An inspector item's object is never deleted with its item: removing
+   // items (the refresh's clean-up, clear, open, sleep) leaves the objects.
    if (item->isInspectorData())
-   {
-      SimObject *object = item->mObject.get();
       item->mObject = nullptr;
-      if (object && object->isProperlyAdded())
-         object->deleteObject();
-   }
    else
    {
       memoryFree(item->mText);
@@ -1305,12 +1302,6 @@ void GuiTreeViewCtrl::beforeRender()
 
 //------------------------------------------------------------------------------
 // The added operations' defaults
-
-bool GuiTreeViewCtrl::onVirtualParentBuild(Item *item, bool)
-{
-   // Inspector items fill themselves from their sets; script items pass.
-   return !item->isInspectorData() || !item->mObject.isNull();
-}
 
 bool GuiTreeViewCtrl::onVirtualParentExpand(Item *) { return true; }
 

@@ -37,6 +37,8 @@
 #include "dgl/textureManager.h"
 #include "gui/controls/guiArrayCtrl.h"
 
+class SimSet;
+
 class GuiTreeViewCtrl : public GuiArrayCtrl
 {
    DeclareConsoleClass(GuiTreeViewCtrl, GuiArrayCtrl);
@@ -197,6 +199,12 @@ public:
    /// Loads the colon-separated icon paths (up to a tab) into icons 0 to 31;
    /// null loads the default list. Always true.
    bool buildIconTable(const char *iconList);
+   /// Inspector mode: the tree is emptied and shows the set as its root
+   /// item; its members get items as their set's row is built expanded.
+   /// Only an editable tree takes drops and Alt+arrow moves.
+   void open(SimSet *set, bool okToEdit);
+   /// An item for the object, last child of parent (or first top item).
+   Item *addInspectorDataItem(Item *parent, SimObject *object);
    static S32 iconIndexForClass(const char *className);
    static const char *defaultIconList();
 

@@ -1,0 +1,125 @@
+// The tree view's inspector mode: a set shown as a tree of its members,
+// level by level, each item standing for an object and following its
+// deletion.
+#include "gui/controls/guiTreeViewCtrl.h"
+
+#include "console/console.h"
+#include "console/simManager.h"
+#include "console/simSet.h"
+
+#include <unordered_set>
+
+void GuiTreeViewCtrl::open(SimSet *set, bool okToEdit)
+{
+   destroyTree();
+   mStateBits = okToEdit ? mStateBits | IsEditable : mStateBits & ~U32(IsEditable);
+   const SimObjectId self = getId();
+   const bool defined = isMethod("onDefineIcons") && strToBool(Con::callMethod(this, 1, "onDefineIcons"));
+   if (!stillHere(self, this))
+      return;
+   if (!defined)
+      buildIconTable(nullptr);
+   if (set)
+      addInspectorDataItem(nullptr, set);
+}
+
+GuiTreeViewCtrl::Item *GuiTreeViewCtrl::addInspectorDataItem(Item *parent, SimObject *object)
+{
+   Item *item = createItem(iconIndexForClass(object->getClassName()));
+   item->mState |= Item::InspectorData;
+   if (dynamic_cast<SimSet *>(object))
+      item->mState |= Item::VirtualParent;
+   item->setObject(object);
+   if (parent)
+   {
+      Item *last = parent->mChild;
+      while (last && last->mNext)
+         last = last->mNext;
+      if (last)
+      {
+         last->mNext = item;
+         item->mPrevious = last;
+      }
+      else
+         parent->mChild = item;
+      item->mParent = parent;
+   }
+   else
+   {
+      item->mNext = mRoot;
+      if (mRoot)
+         mRoot->mPrevious = item;
+      mRoot = item;
+   }
+   // The rows are rebuilt before anything reads them (never from inside a
+   // rebuild, which is where members are added).
+   mStateBits |= RebuildVisible;
+   return item;
+}
+
+bool GuiTreeViewCtrl::onVirtualParentBuild(Item *item, bool forceFull)
+{
+   if (!item->isInspectorData())
+      return true;
+   if (item->mObject.isNull())
+   {
+      // The item and its descendants go; their objects are left alone.
+      removeItem(item->mId);
+      return false;
+   }
+   if (!forceFull && !item->isExpanded())
+      return true;
+   SimSet *set = dynamic_cast<SimSet *>(item->mObject.get());
+   if (!set || set->empty())
+      return true;
+
+   // The objects already shown anywhere below the item, gathered once, and
+   // the last child to append after: no search per member.
+   std::unordered_set<const SimObject *> shown;
+   Item *last = nullptr;
+   for (Item *walk = item->mChild; walk;)
+   {
+      if (walk->mParent == item)
+         last = walk;
+      if (walk->hasObject())
+         shown.insert(walk->mObject.get());
+      if (walk->mChild)
+         walk = walk->mChild;
+      else
+      {
+         while (walk != item && !walk->mNext)
+            walk = walk->mParent;
+         walk = walk == item ? nullptr : walk->mNext;
+      }
+   }
+   for (SimObject *member : *set)
+   {
+      if (!member || shown.count(member))
+         continue;
+      Item *child = createItem(iconIndexForClass(member->getClassName()));
+      child->mState |= Item::InspectorData;
+      if (dynamic_cast<SimSet *>(member))
+         child->mState |= Item::VirtualParent;
+      child->setObject(member);
+      child->mParent = item;
+      if (last)
+      {
+         last->mNext = child;
+         child->mPrevious = last;
+      }
+      else
+         item->mChild = child;
+      last = child;
+   }
+   return true;
+}
+
+ConsoleMethod(GuiTreeViewCtrl, open, void, 3, 4,
+              "(SimSet obj, bool okToEdit=true) Set the root of the tree view to the specified object, or to the root "
+              "set.")
+{
+   SimSet *set = nullptr;
+   if (!Sim::findObject(argv[2], set))
+      set = Sim::getRootGroup();
+   object->open(set, argc > 3 ? strToBool(argv[3]) : true);
+}
