@@ -141,6 +141,24 @@ TEST_F(RawInputTest, ABubbleWhosePartsScriptDeletedOrWhoseControlSleepsClosesCle
    tip->deleteObject();
 }
 
+TEST_F(RawInputTest, ABubbleFromADialogOnAHigherLayerOpensAboveThatDialog)
+{
+   ASSERT_NO_FATAL_FAILURE(show(""));
+   eval("new GuiControl(Dialog) { Profile = \"GreyProfile\"; Extent = \"800 600\";"
+        "   new GuiBubbleTextCtrl(Tip) { Position = \"100 100\"; Extent = \"150 20\"; text = \"Above\"; }; };"
+        "Canvas.pushDialog(Dialog, 2);");
+   GuiBubbleTextCtrl *tip = find<GuiBubbleTextCtrl>("Tip");
+   ASSERT_TRUE(tip && tip->isAwake());
+   moveTo(120, 110);
+   xdotool("click 1");
+   pump(2);
+   ASSERT_TRUE(tip->isBubbleShown());
+   EXPECT_EQ(tip->getBubbleDialog()->getLayer(), 2);
+   EXPECT_EQ(mCanvas->last(), tip->getBubbleDialog());
+   draw();
+   EXPECT_EQ(at(120 + 299, 110 + 54), Bubble);
+}
+
 TEST_F(RawInputTest, TheInputControlReportsPressesWithModifiersAndLoneModifiersOnRelease)
 {
    ASSERT_NO_FATAL_FAILURE(show("function Input::onInputEvent(%this, %device, %name, %make)"
@@ -231,7 +249,12 @@ TEST_F(RawInputTest, ALockedMousePadKeepsReportingARightDragOutsideAndCountsADou
    pump(1);
 }
 
-TEST(EventModifiers, ArePublishedAtConsoleStartBeforeAnyControl)
+// A fresh console and simulation without any control made.
+class EventModifiers : public GuiTest
+{
+};
+
+TEST_F(EventModifiers, ArePublishedAtConsoleStartBeforeAnyControl)
 {
    struct Case
    {
@@ -241,8 +264,6 @@ TEST(EventModifiers, ArePublishedAtConsoleStartBeforeAnyControl)
    const Case cases[] = {{"$EventModifier::LSHIFT", 1}, {"$EventModifier::RSHIFT", 2}, {"$EventModifier::SHIFT", 3},
                          {"$EventModifier::LCTRL", 4},  {"$EventModifier::RCTRL", 8},  {"$EventModifier::CTRL", 12},
                          {"$EventModifier::LALT", 16},  {"$EventModifier::RALT", 32},  {"$EventModifier::ALT", 48}};
-   Sim::init();
    for (const Case &c : cases)
       EXPECT_EQ(Con::getVariableInt(c.name, -1), c.bits) << c.name;
-   Sim::shutdown();
 }

@@ -186,6 +186,10 @@ TEST_F(SliderInputTest, TheProgressBarFillsFromTheLeftAndFollowsItsVariableAsABa
    draw();   // the frame reads the variable before it draws
    EXPECT_EQ(std::string(mBar->getValue()), "0.25");
    EXPECT_EQ(std::string(mBar->getText()), "Loading");
+   // A new text leaves the variable (the bar's value) alone.
+   eval("Bar.setText(\"Saving\");");
+   EXPECT_EQ(std::string(Con::getVariableString("$loading")), "0.25");
+   EXPECT_EQ(std::string(mBar->getText()), "Saving");
    EXPECT_EQ(at(300 + 24, 303), Bar);
    EXPECT_EQ(at(300 + 25, 303), Background);
 }

@@ -67,7 +67,13 @@ void GuiBubbleTextCtrl::openBubble(const Point2I &at)
    mPopup->addObject(mMLText);
    mDialog->addObject(mPopup);
    mPopup->resize(at, Point2I(BubbleWidth, BubbleHeight));
-   canvas->pushDialog(mDialog, 0);
+   // Layer 0, or the layer of the dialog this control lies in when that is
+   // higher: a bubble under its own dialog would not be seen.
+   S32 layer = 0;
+   for (const GuiControl *control = this; control; control = control->getParent())
+      if (control->getParent() == canvas && control->getLayer() > layer)
+         layer = control->getLayer();
+   canvas->pushDialog(mDialog, layer);
    captureMouse();
    mShown = true;
 }

@@ -34,6 +34,21 @@ const char *GuiProgressCtrl::getValue()
    return buffer;
 }
 
+void GuiProgressCtrl::setText(const char *text)
+{
+   // The text control's setText, without writing the text to the variable.
+   if (!mProfile)
+      return;
+   GuiControlProfile *profile = mProfile;
+   profile->incRef();
+   mFont = profile->mFont;
+   if (text)
+      storeText(text);
+   autoSize();
+   invalidate();
+   profile->decRef();
+}
+
 void GuiProgressCtrl::beforeRender()
 {
    if (!*mConsoleVariable)

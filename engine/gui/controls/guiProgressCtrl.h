@@ -5,7 +5,8 @@
 // - The value is always within 0..1: above 1 is 1, anything not above 0
 //   (negative numbers, words, a missing text) is 0.
 // - A control bound to a variable follows it every frame as a bar; the
-//   variable never replaces the control's text.
+//   variable never replaces the control's text, and a new text never
+//   writes the variable (it holds the bar's value).
 #pragma once
 #include "gui/controls/guiTextCtrl.h"
 
@@ -20,6 +21,7 @@ public:
    void beforeRender() override;
    const char *getValue() override;
    void setValue(const char *value) override;
+   void setText(const char *text) override;
 
    F32 getProgress() const { return mProgress; }
    /// The value of a text, clamped to 0..1.
