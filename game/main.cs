@@ -213,6 +213,7 @@ exec("ui/videoWindow.gui");
 exec("ui/help.cs");
 exec("ui/layouts.cs");
 exec("ui/chat.cs");
+exec("ui/options.cs");
 exec("ui/worldView.gui");
 exec("ui/splash.cs");
 exec("ui/effectScreen.gui");
@@ -235,7 +236,7 @@ function showStartScreen()
 {
    Canvas.setCursor(DefaultCursor);
    Canvas.setContent(MainMenuGui);
-   echo("Start screen shown: rest the mouse on a border box for its tooltip; ctrl s opens a dialog, ctrl h help, ctrl e the effect screen, ctrl q quits.");
+   echo("Start screen shown: rest the mouse on a border box for its tooltip; the Options button opens a slider, a bar, a bubble and raw input; ctrl s opens a dialog, ctrl h help, ctrl e the effect screen, ctrl q quits.");
 }
 
 // The ground's ambient light: a mover crossing a checker light map, shown
