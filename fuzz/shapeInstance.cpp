@@ -1,7 +1,9 @@
 // Fuzzes the shape instance over ".dts" files: a shape that loads gets an
 // instance with its materials, every detail selection, every level drawn
 // (GL not loaded: the binding's stubs answer), skins, shadows and fades, on
-// the card the last byte describes (units, multi-texturing, combining).
+// the card the last byte describes (units, multi-texturing, combining);
+// then a thread on each of the first sequences played through and every
+// level animated and drawn.
 #include "fuzzConsole.h"
 
 #include "core/memStream.h"
@@ -11,6 +13,7 @@
 #include "ts/tsMesh.h"
 #include "ts/tsShape.h"
 #include "ts/tsShapeInstance.h"
+#include "ts/tsThread.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -57,6 +60,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       instance.setAlphaAlways(0.5f);
       instance.setDetailLevel(0, 0.1f);
       instance.render();
+
+      const S32 sequences = S32(shape->sequences.size());
+      for (S32 i = 0; i < sequences && i < 8; i++)
+      {
+         TSThread *thread = instance.createThread();
+         instance.setThreadSequence(thread, i, (card & 0x80) ? 1.0f : 0.0f);
+      }
+      for (F32 step : {0.0f, 0.25f, 3.5f, -1.0f})
+      {
+         instance.advanceTime(step);
+         for (S32 d = -1; d <= levels; d++)
+         {
+            instance.setDetailLevel(d, 0.5f);
+            instance.animate();
+            instance.render();
+         }
+      }
+      instance.animateSubtrees(true);
+      if (!instance.getThreads().empty())
+         instance.deleteThread(instance.getThreads()[0]);
+      instance.animate();
    }
    delete shape;
    ::ResourceManager->purge();

@@ -59,6 +59,9 @@ TSShapeInstance::TSShapeInstance(TSShape *shape, bool loadMaterials) : mShape(sh
 
 TSShapeInstance::~TSShapeInstance()
 {
+   for (U32 i = 0; i < threadList.size(); i++)
+      delete threadList[i];
+   threadList.clear();
    setMaterialList(nullptr);
    if (mDetailRecord && mDetailRecord->shapeInstance == this)
       mDetailRecord->shapeInstance = nullptr;
@@ -81,6 +84,9 @@ void TSShapeInstance::initShapeInstance(bool loadMaterials)
       setMaterialList(shape.materialList);
 
    nodeTransforms.resize(shape.nodes.size());
+   dirtyFlags.resize(shape.subShapeFirstNode.size());
+   for (U32 i = 0; i < dirtyFlags.size(); i++)
+      dirtyFlags[i] = AllDirty;
    meshObjects.resize(shape.objects.size());
    for (U32 i = 0; i < shape.objects.size(); i++)
    {
@@ -180,39 +186,6 @@ void TSShapeInstance::checkCollisionNames() const
                             shapeDirectory(), objectName, detailIndex);
       }
    }
-}
-
-void TSShapeInstance::animateSubtrees(bool)
-{
-   if (!mShape)
-      return;
-   const TSShape &shape = *mShape;
-   for (U32 i = 0; i < shape.nodes.size(); i++)
-   {
-      QuaternionF rotation;
-      shape.defaultRotations[i].getQuatF(&rotation);
-      MatrixF local;
-      rotation.toMatrix(local);
-      local.setPosition(shape.defaultTranslations[i]);
-      const S32 parent = shape.nodes[i].parentIndex;
-      if (parent >= 0)
-      {
-         MatrixF world = nodeTransforms[U32(parent)];
-         world.postMultiply(local);
-         nodeTransforms[i] = world;
-      }
-      else
-         nodeTransforms[i] = local;
-   }
-   for (U32 i = 0; i < meshObjects.size(); i++)
-   {
-      const TSShape::ObjectState &state = shape.objectStates[i];
-      meshObjects[i].visibility = state.visibility;
-      meshObjects[i].frame = state.frameIndex;
-      meshObjects[i].materialFrame = state.materialFrame;
-   }
-   for (U32 i = 0; i < decalObjects.size(); i++)
-      decalObjects[i].frame = shape.decalStates[i].frameIndex;
 }
 
 // ---- Material lists and skins -----------------------------------------------

@@ -13,8 +13,11 @@
 // - An instance made without a shape (the default constructor) draws
 //   nothing and answers the level last set from chooseDetail; the scene's
 //   detail manager tests use it.
-// - Until sequences play, node transforms and object states are the shape's
-//   defaults (animateSubtrees).
+// - Node transforms and object states follow the threads (TSThread) playing
+//   on the instance; without threads they are the shape's defaults. Work is
+//   lazy: thread changes set dirty bits per sub-shape, and animate /
+//   animateDetailLevel bring one level's sub-shape up to date. The working
+//   buffers of the animation are shared by all instances (main thread only).
 #pragma once
 #include "core/resManager.h"
 #include "core/tVector.h"
@@ -29,6 +32,7 @@ struct DetailRecord;
 class GBitmap;
 class TSMaterialList;
 class TSMesh;
+class TSThread;
 
 class TSShapeInstance
 {
@@ -178,9 +182,46 @@ public:
    }
    S32 getDebrisRefCount() const { return mDebrisRefCount; }
 
-   // Node transforms and object states from the shape's defaults (sequences
-   // are not played yet).
+   // Threads. createThread: null for a shape without sequences, else a new
+   // thread playing sequence 0 from 0, last in threadList. deleteThread
+   // ignores null and threads of other instances.
+   TSThread *createThread();
+   void deleteThread(TSThread *thread);
+   // An immediate change of sequence (the index's low 24 bits; out of range:
+   // console error, nothing changes); positions clamp to [0, 1].
+   void setThreadSequence(TSThread *thread, S32 sequence, F32 pos);
+   // Moves the thread to pos as an advance, so triggers and the path follow.
+   void setPos(TSThread *thread, F32 pos);
+   // Advances every thread by seconds x its time scale over its sequence's
+   // duration (a 0 s sequence does not move).
+   void advanceTime(F32 seconds);
+   const Vector<TSThread *> &getThreads() const { return threadList; }
+
+   // Trigger states: bit n - 1 for trigger n.
+   bool getTriggerState(U32 n, bool clear = true);
+   void setTriggerState(U32 mask, bool on);
+
+   // Dirty bits, one word per sub-shape (the DirtyFlags of a sequence, plus
+   // ThreadOrderDirty); AllDirty sets them all.
+   enum
+   {
+      ThreadOrderDirty = 0x40,
+      AllDirty = 0x7F,
+   };
+   void setDirty(U32 mask);
+   void clearDirty(U32 mask);
+   U32 getDirty(S32 subShape) const { return dirtyFlags[U32(subShape)]; }
+
+   // Brings the current level's sub-shape (or the given level's; nothing for
+   // -1 or a billboard level) up to date from the threads.
+   void animate() { animateDetailLevel(mCurrentDetailLevel); }
+   void animateDetailLevel(S32 detail);
+   // force: every dirty bit set first; then every sub-shape with dirty node
+   // transforms is animated.
    void animateSubtrees(bool forceFull);
+   void updateNodeTransforms(bool force);
+   // Node transforms of one sub-shape from the threads and the defaults.
+   void animateNodes(S32 subShape);
 
    // The detail manager's record of this instance.
    DetailRecord *getDetailRecord() const { return mDetailRecord; }
@@ -190,6 +231,9 @@ public:
    Vector<DecalObjectInstance> decalObjects;
    Vector<IflMaterialInstance> iflMaterialInstances;
    Vector<MatrixF> nodeTransforms;
+   Vector<TSThread *> threadList;
+   Vector<U32> dirtyFlags;
+   U32 triggerStates = 0;
 
    /// Set by the scene renderer for exactly the first rendered frame when
    /// "$pref::TS::skipFirstFog" is true: shapes draw without fog then.
@@ -211,6 +255,12 @@ private:
    void initShapeInstance(bool loadMaterials);
    void flagMapMeshes();
    void checkCollisionNames() const;
+   void sortThreads();
+   void animateVisibility(S32 subShape);
+   // Mesh frames (material false) or material frames (true).
+   void animateFrame(S32 subShape, bool material);
+   void animateDecals(S32 subShape);
+   void animateIfls();
    void renderObjects(S32 subShape, S32 objectDetail, S32 start, S32 end);
    bool renderWithVertexBuffer(S32 subShape, S32 objectDetail);
    void renderFogPass(S32 start, S32 end, S32 objectDetail);
