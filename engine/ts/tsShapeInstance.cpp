@@ -12,6 +12,7 @@
 #include "sim/netStringTable.h"
 #include "ts/tsMaterialList.h"
 #include "ts/tsMesh.h"
+#include "ts/tsThread.h"
 
 #include <cmath>
 #include <cstring>

@@ -20,6 +20,7 @@ F32 TSThread::clampPos(F32 pos)
 void TSThread::selectKeyframes(F32 pos, const TSShape::Sequence &sequence, S32 *keyNum1, S32 *keyNum2, F32 *keyPos)
 {
    const S32 n = sequence.keyframeCount > 0 ? sequence.keyframeCount : 1;
+   pos = clampPos(pos);
    S32 first, second;
    F32 fraction;
    if (sequence.flags & TSShape::Sequence::Cyclic)
@@ -94,7 +95,8 @@ static F32 wrapPos(F32 p)
 
 void TSThread::advance(F32 delta)
 {
-   if (!(delta == delta))
+   // An infinite step (a time over a vanishing duration) has no place to go.
+   if (!std::isfinite(delta))
       return;
    if (std::fabs(delta) > 0.00001f && owner)
       owner->setDirty(sequence->dirtyFlags);

@@ -27,6 +27,7 @@ namespace
       Triggers, // cyclic, path, 2 keys: triggers at 0.1 and 0.95
       Reverse,  // non-cyclic, path: a trigger at 0.5 that inverts when played backward
       Still,    // 0 s long
+      Fleeting, // cyclic and far too short: one second is an infinite step
       SequenceCount
    };
 
@@ -36,7 +37,7 @@ namespace
    {
       Shape shape;
       shape.names = {"root", "arm", "box", "glass", "detail2", "turn", "hold", "blink", "triggers", "reverse",
-                     "still"};
+                     "still", "fleeting"};
       Node root;
       root.translation = {0, 0, 5};
       Node arm;
@@ -105,7 +106,13 @@ namespace
       still.name = 10;
       still.duration = 0.0f;
 
-      shape.sequences = {turn, hold, blink, triggers, reverse, still};
+      Sequence fleeting;
+      fleeting.name = 11;
+      fleeting.flags = 0x10;
+      fleeting.keyframeCount = 2;
+      fleeting.duration = 1e-40f;
+
+      shape.sequences = {turn, hold, blink, triggers, reverse, still, fleeting};
       return shape;
    }
 
@@ -316,6 +323,11 @@ TEST_F(ThreadTest, BadSequencesAndPositionsChangeNothingOrClamp)
    instance->setThreadSequence(thread, Still, 0.0f);
    instance->advanceTime(1.0f);
    EXPECT_EQ(thread->getPos(), 0.0f);
+   // Nor does one whose step overflows.
+   instance->setThreadSequence(thread, Fleeting, 0.25f);
+   instance->advanceTime(1.0f);
+   EXPECT_EQ(thread->getPos(), 0.25f);
+   EXPECT_EQ(thread->keyNum1, 0);
 }
 
 TEST_F(ThreadTest, TinyAdvancesMoveWithoutDirtyingAndRealOnesDirtyWhatTheSequenceAnimates)
