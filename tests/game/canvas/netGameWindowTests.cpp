@@ -3,6 +3,7 @@
 // over UDP on 127.0.0.1 (a port the test picks free), keys come as real
 // XTest input and the windows' pixels are read back from the X servers.
 #include "testing/engineProcess.h"
+#include "testing/gameWindow.h"
 #include "testing/loopback.h"
 #include "testing/tempDirectory.h"
 #include "testing/windowPixel.h"
@@ -47,17 +48,6 @@ namespace
       return false;
    }
 
-   /// A copy of the demonstration game in the directory, without its font
-   /// cache, saved files or compiled scripts.
-   void copyGame(const std::string &directory)
-   {
-      ASSERT_EQ(std::system(("cp -r '" + std::string(CRELIX_GAME_DIRECTORY) + "/.' " + directory).c_str()), 0);
-      ASSERT_EQ(std::system(("rm -rf " + directory + "/fonts " + directory + "/saved && find " + directory +
-                             " -name '*.dso' -delete")
-                               .c_str()),
-                0);
-   }
-
    /// Starts the engine in a directory (its output in a file there).
    EngineProcess *startIn(const std::string &directory, std::initializer_list<std::string> arguments)
    {
@@ -72,13 +62,8 @@ namespace
    /// The game window on a display, once mapped.
    Window findWindow(XvfbDisplay &xvfb)
    {
-      const std::string found =
-         xvfb.output("timeout 30 xdotool search --sync --onlyvisible --classname 'Vantrell Window Class'");
-      if (found.empty())
-         return 0;
-      const std::string id = found.substr(0, found.find('\n'));
-      xvfb.run("xdotool windowfocus --sync " + id);
-      return Window(std::stoul(id));
+      const std::string id = gameWindow::focusEngineWindow(xvfb);
+      return id.empty() ? 0 : Window(std::stoul(id));
    }
 
    /// How many pixels of the window are near the colour.
@@ -109,8 +94,8 @@ namespace
 TEST(NetGameWindowTest, ACopyWithoutTheMoverTextureJoinsDownloadsItAndDrawsIt)
 {
    TempDirectory directory;
-   ASSERT_NO_FATAL_FAILURE(copyGame("server"));
-   ASSERT_NO_FATAL_FAILURE(copyGame("client"));
+   ASSERT_TRUE(gameWindow::copyGame("server"));
+   ASSERT_TRUE(gameWindow::copyGame("client"));
    ASSERT_EQ(std::system("rm -rf client/textures"), 0);
    const std::string port = std::to_string(freeLoopbackPort(SOCK_DGRAM));
 
@@ -148,8 +133,8 @@ TEST(NetGameWindowTest, HostileDataBlockNamesWriteNothingOnAJoiningCopy)
    // compiled script: the joining copy asks for none and writes none (a
    // name it holds loads; one it lacks ends the connection).
    TempDirectory directory;
-   ASSERT_NO_FATAL_FAILURE(copyGame("server"));
-   ASSERT_NO_FATAL_FAILURE(copyGame("client"));
+   ASSERT_TRUE(gameWindow::copyGame("server"));
+   ASSERT_TRUE(gameWindow::copyGame("client"));
    TempDirectory::writeFile("secret.png", "outside");
    std::remove("/tmp/crelix-absolute.png");
    const std::string port = std::to_string(freeLoopbackPort(SOCK_DGRAM));
@@ -182,7 +167,7 @@ TEST(NetGameWindowTest, HostileDataBlockNamesWriteNothingOnAJoiningCopy)
 TEST(NetGameWindowTest, AKeyRecordsADemoThatPlaysBackToItsEnd)
 {
    TempDirectory directory;
-   ASSERT_NO_FATAL_FAILURE(copyGame("game"));
+   ASSERT_TRUE(gameWindow::copyGame("game"));
    XvfbDisplay display;
    ASSERT_TRUE(display.start());
    {

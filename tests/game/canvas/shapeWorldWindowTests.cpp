@@ -5,6 +5,7 @@
 // window's pixels are read back from the X server. The block sits above the
 // centre the camera circles, so it stays in the middle column of the window.
 #include "testing/engineProcess.h"
+#include "testing/gameWindow.h"
 #include "testing/tempDirectory.h"
 #include "testing/windowPixel.h"
 #include "testing/xvfbDisplay.h"
@@ -27,8 +28,7 @@ protected:
       ASSERT_TRUE(mXvfb.start());
       mDisplay = XOpenDisplay(mXvfb.name().c_str());
       ASSERT_NE(mDisplay, nullptr);
-      ASSERT_EQ(std::system((std::string("cp -r '") + CRELIX_GAME_DIRECTORY + "/.' game").c_str()), 0);
-      ASSERT_EQ(std::system("rm -rf game/fonts game/saved game/shapes/*.dts && find game -name '*.dso' -delete"), 0);
+      ASSERT_TRUE(gameWindow::copyGame("game", "shapes/*.dts"));
       ASSERT_EQ(std::system((std::string("'") + CRELIX_SHAPEWRITER + "' game/shapes/demo.txt game/shapes/demo.dts").c_str()),
                 0);
       ASSERT_EQ(chdir("game"), 0);
@@ -42,14 +42,9 @@ protected:
 
    Window findWindow(const EngineProcess &engine)
    {
-      const std::string found =
-         mXvfb.output("timeout 30 xdotool search --sync --onlyvisible --classname 'Vantrell Window Class'");
-      EXPECT_FALSE(found.empty()) << engine.output();
-      if (found.empty())
-         return 0;
-      const std::string id = found.substr(0, found.find('\n'));
-      mXvfb.run("xdotool windowfocus --sync " + id);
-      return Window(std::stoul(id));
+      const std::string id = gameWindow::focusEngineWindow(mXvfb);
+      EXPECT_FALSE(id.empty()) << engine.output();
+      return id.empty() ? 0 : Window(std::stoul(id));
    }
 
    // Polls the pixel until it is near one of the colours (the block turns,

@@ -3,6 +3,7 @@
 // without --window for keys, a pointer warp for moves), and the window's
 // pixels are read back from the X server.
 #include "testing/engineProcess.h"
+#include "testing/gameWindow.h"
 #include "testing/tempDirectory.h"
 #include "testing/windowPixel.h"
 #include "testing/xvfbDisplay.h"
@@ -51,15 +52,9 @@ protected:
    /// The game window once it is mapped, focused for keys.
    Window findWindow(const Engine &engine)
    {
-      const std::string found =
-         mXvfb.output("timeout 30 xdotool search --sync --onlyvisible --classname 'Vantrell Window Class'");
-      EXPECT_FALSE(found.empty()) << engine.output();
-      if (found.empty())
-         return 0;
-      const std::string id = found.substr(0, found.find('\n'));
-      mXvfb.run("xdotool windowfocus --sync " + id);
-      mWindowId = id;
-      return Window(std::stoul(id));
+      mWindowId = gameWindow::focusEngineWindow(mXvfb);
+      EXPECT_FALSE(mWindowId.empty()) << engine.output();
+      return mWindowId.empty() ? 0 : Window(std::stoul(mWindowId));
    }
 
    Rgb pixel(Window window, int x, int y) { return readWindowPixel(mDisplay, window, x, y); }
@@ -81,8 +76,7 @@ protected:
    /// font cache, saved files or compiled scripts, and moves into the copy.
    void enterGameCopy()
    {
-      ASSERT_EQ(std::system((std::string("cp -r '") + CRELIX_GAME_DIRECTORY + "/.' game").c_str()), 0);
-      ASSERT_EQ(std::system("rm -rf game/fonts game/saved && find game -name '*.dso' -delete"), 0);
+      ASSERT_TRUE(gameWindow::copyGame("game"));
       ASSERT_EQ(chdir("game"), 0);
    }
 
@@ -312,9 +306,7 @@ TEST_F(CanvasWindowTest, TheVideoWindowPlaysTheIntroWhichStopsPlaysAgainAndEnds)
 
 TEST_F(CanvasWindowTest, TheConsoleKeyOpensTheConsoleWhereTypedLinesRunRecallCompleteCopyAndPaste)
 {
-   ASSERT_EQ(std::system((std::string("cp -r '") + CRELIX_GAME_DIRECTORY + "/.' game").c_str()), 0);
-   ASSERT_EQ(std::system("rm -rf game/fonts game/saved && find game -name '*.dso' -delete"), 0);
-   ASSERT_EQ(chdir("game"), 0);
+   ASSERT_NO_FATAL_FAILURE(enterGameCopy());
    Engine game({"main.cs", "-window"}, "game.txt");
    Window window = findWindow(game);
    ASSERT_NE(window, 0u);

@@ -4,6 +4,7 @@
 // link and a contents link, and Escape closes the window; the window's pixels
 // and the desktop's clipboard are read back.
 #include "testing/engineProcess.h"
+#include "testing/gameWindow.h"
 #include "testing/tempDirectory.h"
 #include "testing/windowPixel.h"
 #include "testing/xvfbDisplay.h"
@@ -37,8 +38,7 @@ protected:
       ASSERT_TRUE(mXvfb.start());
       mDisplay = XOpenDisplay(mXvfb.name().c_str());
       ASSERT_NE(mDisplay, nullptr);
-      ASSERT_EQ(std::system((std::string("cp -r '") + CRELIX_GAME_DIRECTORY + "/.' game").c_str()), 0);
-      ASSERT_EQ(std::system("rm -rf game/fonts game/saved && find game -name '*.dso' -delete"), 0);
+      ASSERT_TRUE(gameWindow::copyGame("game"));
       ASSERT_EQ(chdir("game"), 0);
    }
 
@@ -50,14 +50,9 @@ protected:
 
    Window findWindow(const EngineProcess &engine)
    {
-      const std::string found =
-         mXvfb.output("timeout 30 xdotool search --sync --onlyvisible --classname 'Vantrell Window Class'");
-      EXPECT_FALSE(found.empty()) << engine.output();
-      if (found.empty())
-         return 0;
-      mWindowId = found.substr(0, found.find('\n'));
-      mXvfb.run("xdotool windowfocus --sync " + mWindowId);
-      return Window(std::stoul(mWindowId));
+      mWindowId = gameWindow::focusEngineWindow(mXvfb);
+      EXPECT_FALSE(mWindowId.empty()) << engine.output();
+      return mWindowId.empty() ? 0 : Window(std::stoul(mWindowId));
    }
 
    Rgb pixel(int x, int y) { return readWindowPixel(mDisplay, mWindow, x, y); }

@@ -2,6 +2,7 @@
 // engine runs on a private Xvfb, keys and clicks come as real XTest input
 // through xdotool, and the window's pixels are read back from the X server.
 #include "testing/engineProcess.h"
+#include "testing/gameWindow.h"
 #include "testing/tempDirectory.h"
 #include "testing/windowPixel.h"
 #include "testing/xvfbDisplay.h"
@@ -62,12 +63,9 @@ protected:
    void startEngine(std::initializer_list<std::string> arguments)
    {
       mEngine.reset(new EngineProcess(arguments, "engine.txt"));
-      const std::string found =
-         mXvfb.output("timeout 30 xdotool search --sync --onlyvisible --classname 'Vantrell Window Class'");
-      ASSERT_FALSE(found.empty()) << output();
-      mWindowId = found.substr(0, found.find('\n'));
+      mWindowId = gameWindow::focusEngineWindow(mXvfb);
+      ASSERT_FALSE(mWindowId.empty()) << output();
       mWindow = Window(std::stoul(mWindowId));
-      ASSERT_EQ(mXvfb.run("xdotool windowfocus --sync " + mWindowId), 0);
    }
 
    std::string output() const { return mEngine ? mEngine->output() : std::string(); }
@@ -119,8 +117,7 @@ TEST_F(SplashWindowTest, ARealKeyOrClickOnTheSplashRaisesClick)
 
 TEST_F(SplashWindowTest, TheGameOpensWithASplashThatAKeySkips)
 {
-   ASSERT_EQ(std::system((std::string("cp -r '") + CRELIX_GAME_DIRECTORY + "/.' game").c_str()), 0);
-   ASSERT_EQ(std::system("rm -rf game/fonts game/saved && find game -name '*.dso' -delete"), 0);
+   ASSERT_TRUE(gameWindow::copyGame("game"));
    ASSERT_EQ(chdir("game"), 0);
    ASSERT_NO_FATAL_FAILURE(startEngine({"main.cs", "-window"}));
    // The splash's warm picture over the start screen, then a key ends it.
@@ -142,8 +139,7 @@ TEST_F(SplashWindowTest, TheGameOpensWithASplashThatAKeySkips)
 
 TEST_F(SplashWindowTest, WithAnEffectCanvasTheGameRunsAndCtrlEShowsTheTintedStrip)
 {
-   ASSERT_EQ(std::system((std::string("cp -r '") + CRELIX_GAME_DIRECTORY + "/.' game").c_str()), 0);
-   ASSERT_EQ(std::system("rm -rf game/fonts game/saved && find game -name '*.dso' -delete"), 0);
+   ASSERT_TRUE(gameWindow::copyGame("game"));
    ASSERT_EQ(chdir("game"), 0);
    ASSERT_NO_FATAL_FAILURE(startEngine({"main.cs", "-effect", "-window"}));
    ASSERT_TRUE(waitForOutput("Effect canvas made: GuiEffectCanvas.")) << output();

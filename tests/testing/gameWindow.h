@@ -1,0 +1,44 @@
+// Test helper: the demonstration game as a window test meets it. A copy of the
+// game in a directory of the test's own (without the font cache, saved files
+// and compiled scripts a run leaves behind, so each run starts as a person's
+// first), and the engine's window on the test's private Xvfb, found once it
+// is mapped and focused for keys.
+//
+//    ASSERT_TRUE(gameWindow::copyGame("game"));
+//    ASSERT_EQ(chdir("game"), 0);
+//    EngineProcess game({"main.cs", "-window"}, "game.txt");
+//    const std::string id = gameWindow::focusEngineWindow(xvfb);
+#pragma once
+#include "testing/xvfbDisplay.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace gameWindow
+{
+   /// Copies the demonstration game into the directory (made if need be),
+   /// then removes what a run leaves behind and the extra paths, which are
+   /// relative to the directory and separated by spaces. False when a step
+   /// fails.
+   inline bool copyGame(const std::string &directory, const std::string &alsoRemove = "")
+   {
+      if (std::system(("cp -r '" + std::string(CRELIX_GAME_DIRECTORY) + "/.' '" + directory + "'").c_str()) != 0)
+         return false;
+      std::string remove = "cd '" + directory + "' && rm -rf fonts saved logs " + alsoRemove +
+                           " && find . -name '*.dso' -delete";
+      return std::system(remove.c_str()) == 0;
+   }
+
+   /// The xdotool id of the engine's window once it is mapped (waiting up to
+   /// 30 s), focused for keys; empty when none showed.
+   inline std::string focusEngineWindow(const XvfbDisplay &xvfb)
+   {
+      const std::string found =
+         xvfb.output("timeout 30 xdotool search --sync --onlyvisible --classname 'Vantrell Window Class'");
+      if (found.empty())
+         return std::string();
+      const std::string id = found.substr(0, found.find('\n'));
+      xvfb.run("xdotool windowfocus --sync " + id);
+      return id;
+   }
+}
