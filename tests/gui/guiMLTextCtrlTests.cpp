@@ -25,8 +25,7 @@ namespace
          eval("new GuiControlProfile(GuiDefaultProfile) { fontType = \"DejaVu Sans\"; fontSize = 14;"
               " fontColor = \"1 2 3 255\"; fontColorLink = \"0 0 255 255\"; fontColorLinkHL = \"255 0 255 255\";"
               " canKeyFocus = true; modal = true; };");
-         eval("new GuiControl(Root) { Extent = \"640 480\"; };");
-         canvas = openTestCanvas(find<GuiControl>("Root"));
+         canvas = openRootCanvas();
          ASSERT_NE(canvas, nullptr);
       }
 

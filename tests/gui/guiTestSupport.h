@@ -83,6 +83,17 @@ inline void closeTestCanvas()
    Canvas = nullptr;
 }
 
+// A 640 x 480 control named "Root" shown on a test canvas (see
+// openTestCanvas); nullptr when either could not be made. The root takes
+// GuiDefaultProfile, so make that first.
+inline GuiCanvas *openRootCanvas()
+{
+   Con::evaluateText("new GuiControl(Root) { Extent = \"640 480\"; };");
+   GuiControl *root = nullptr;
+   Sim::findObject("Root", root);
+   return root ? openTestCanvas(root) : nullptr;
+}
+
 // The platform's pointer move to canvas point (x, y).
 inline void canvasMouseMove(GuiCanvas *canvas, S32 x, S32 y)
 {

@@ -35,8 +35,7 @@ namespace
          eval("datablock AudioProfile(InputDeniedSound) { filename = \"denied.wav\"; };");
          eval("new GuiControlProfile(GuiDefaultProfile) { fontType = \"DejaVu Sans\"; fontSize = 14;"
               " canKeyFocus = true; modal = true; };");
-         eval("new GuiControl(Root) { Extent = \"640 480\"; };");
-         canvas = openTestCanvas(find<GuiControl>("Root"));
+         canvas = openRootCanvas();
          ASSERT_NE(canvas, nullptr);
       }
 

@@ -44,8 +44,7 @@ namespace
          eval("new GuiControlProfile(GuiDefaultProfile) { fontType = \"DejaVu Sans\"; fontSize = 14;"
               " fontColor = \"1 2 3 255\"; modal = true; };");
          eval("new GuiControlProfile(NoFontProfile) { fontType = \"\"; fontSize = 0; };");
-         eval("new GuiControl(Root) { Extent = \"640 480\"; };");
-         canvas = openTestCanvas(find<GuiControl>("Root"));
+         canvas = openRootCanvas();
          ASSERT_NE(canvas, nullptr);
          eval("new MessageVector(Chat);");
          chat = find<MessageVector>("Chat");
