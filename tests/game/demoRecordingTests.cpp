@@ -3,6 +3,7 @@
 #include "core/bitStream.h"
 #include "core/resManager.h"
 #include "game/gameProcess.h"
+#include "localFrames.h"
 #include "game/main/demoMover.h"
 #include "game/moveManager.h"
 #include "game/shapeBase.h"
@@ -97,15 +98,7 @@ namespace
 
       static void frames(int count, U32 ms = 8)
       {
-         for (int i = 0; i < count; i++)
-         {
-            Platform::advanceTime(ms);
-            Sim::advanceTime(ms);
-            serverProcessList.advanceServerTime(ms);
-            clientProcessList.advanceClientTime(ms);
-            NetConnection::processServerSide();
-            NetConnection::processClientSide();
-         }
+         runLocalFrames(count, ms);
       }
 
       TempDirectory directory;

@@ -3,6 +3,7 @@
 #include "core/bitStream.h"
 #include "game/gameCamera.h"
 #include "game/gameProcess.h"
+#include "localFrames.h"
 #include "game/gameTSCtrl.h"
 #include "game/main/demoMover.h"
 #include "game/shapeBase.h"
@@ -103,15 +104,7 @@ namespace
       /// Time, ticks and packets for both sides of a local pair.
       static void frames(int count, U32 ms = 4)
       {
-         for (int i = 0; i < count; i++)
-         {
-            Platform::advanceTime(ms);
-            Sim::advanceTime(ms);
-            serverProcessList.advanceServerTime(ms);
-            clientProcessList.advanceClientTime(ms);
-            NetConnection::processServerSide();
-            NetConnection::processClientSide();
-         }
+         runLocalFrames(count, ms);
       }
    };
 }
