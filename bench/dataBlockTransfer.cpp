@@ -93,20 +93,6 @@ namespace
       lockstep.step(side);
    }
 
-   void establish(NetConnection *connection, bool toServer, U16 peerPort)
-   {
-      connection->registerObject();
-      Sim::getRootGroup()->addObject(connection);
-      connection->setConnectSequence(5);
-      connection->setEstablished();
-      if (toServer)
-         connection->setIsConnectionToServer();
-      NetAddress address;
-      Net::stringToAddress(("127.0.0.1:" + std::to_string(peerPort)).c_str(), &address);
-      connection->setNetAddress(address);
-      connection->linkConnection();
-   }
-
    /// Simulated and wall seconds for the download; -1 when it did not end.
    void downloadSeconds(const char *directory, const char *name, double *simulated, double *wall)
    {
@@ -126,7 +112,7 @@ namespace
          Net::openPort(serverPort);
          InterfaceRoutingGame game;
          BenchDownload *host = new BenchDownload;
-         establish(host, false, clientPort);
+         joinOneEnd(host, false, 5, clientPort);
          fcntl(done[0], F_SETFL, O_NONBLOCK);
          char byte;
          for (long i = 0; i < 5000000 && read(done[0], &byte, 1) != 1; i++)
@@ -139,7 +125,7 @@ namespace
       Net::openPort(clientPort);
       InterfaceRoutingGame game;
       BenchDownload *client = new BenchDownload;
-      establish(client, true, serverPort);
+      joinOneEnd(client, true, 5, serverPort);
       ResourceManager->enableMissingFileLog(true);
       ResourceManager->find(name);
       client->takeMissingFiles();

@@ -91,22 +91,6 @@ namespace
       lockstep.step(side);
    }
 
-   /// Registers the connection as one end of an established pair on
-   /// 127.0.0.1, talking to peerPort.
-   void establish(NetConnection *connection, bool toServer, U16 peerPort)
-   {
-      connection->registerObject();
-      Sim::getRootGroup()->addObject(connection);
-      connection->setConnectSequence(11);
-      connection->setEstablished();
-      if (toServer)
-         connection->setIsConnectionToServer();
-      NetAddress address;
-      Net::stringToAddress(("127.0.0.1:" + std::to_string(peerPort)).c_str(), &address);
-      connection->setNetAddress(address);
-      connection->linkConnection();
-   }
-
    std::string bytes(size_t count, unsigned seed)
    {
       std::string text(count, '\0');
@@ -156,7 +140,7 @@ namespace
       Net::openPort(port);
       InterfaceRoutingGame game;
       DownloadConnection *host = new DownloadConnection;
-      establish(host, false, clientPort);
+      joinOneEnd(host, false, 11, clientPort);
       fcntl(donePipe, F_SETFL, O_NONBLOCK);
       char byte;
       for (int i = 0; i < 40000 && read(donePipe, &byte, 1) != 1; i++)
@@ -198,7 +182,7 @@ TEST_F(FileDownloadTest, TwoProcessesFetchWhatIsMissingAndRefuseWhatIsNotTheirs)
    ASSERT_TRUE(Net::openPort(clientPort));
    InterfaceRoutingGame game;
    DownloadConnection *client = new DownloadConnection;
-   establish(client, true, serverPort);
+   joinOneEnd(client, true, 11, serverPort);
 
    auto runUntil = [&](int segments) {
       for (int i = 0; i < 8000 && client->segments < segments; i++)

@@ -46,25 +46,30 @@ inline int relaySocket(U16 *port)
    return s;
 }
 
+/// Registers the connection in the root group as one end of a pair the
+/// handshake would leave (the other end may live in another process): the
+/// connect sequence, established, talking to peerPort on 127.0.0.1, and a
+/// connection to the server when toServer.
+inline void joinOneEnd(NetConnection *connection, bool toServer, U32 connectSequence, U16 peerPort)
+{
+   connection->registerObject();
+   Sim::getRootGroup()->addObject(connection);
+   connection->setConnectSequence(connectSequence);
+   connection->setEstablished();
+   if (toServer)
+      connection->setIsConnectionToServer();
+   NetAddress address;
+   Net::stringToAddress(("127.0.0.1:" + std::to_string(peerPort)).c_str(), &address);
+   connection->setNetAddress(address);
+   connection->linkConnection();
+}
+
 /// Registers both connections in the root group and joins them as the
 /// handshake would: one connect sequence, both established, the client
 /// addressed at toServerPort and the host at toClientPort.
 inline void joinOverLoopback(NetConnection *client, NetConnection *host, U32 connectSequence, U16 toServerPort,
                              U16 toClientPort)
 {
-   for (NetConnection *c : {client, host})
-   {
-      c->registerObject();
-      Sim::getRootGroup()->addObject(c);
-      c->setConnectSequence(connectSequence);
-      c->setEstablished();
-   }
-   client->setIsConnectionToServer();
-   NetAddress address;
-   Net::stringToAddress(("127.0.0.1:" + std::to_string(toServerPort)).c_str(), &address);
-   client->setNetAddress(address);
-   Net::stringToAddress(("127.0.0.1:" + std::to_string(toClientPort)).c_str(), &address);
-   host->setNetAddress(address);
-   client->linkConnection();
-   host->linkConnection();
+   joinOneEnd(client, true, connectSequence, toServerPort);
+   joinOneEnd(host, false, connectSequence, toClientPort);
 }
