@@ -7,12 +7,9 @@
 //
 // Input: two bytes of width (little-endian, 0..1023), one byte of indent
 // (0..255), then the line.
-#include "core/resManager.h"
-#include "core/scratchArena.h"
 #include "core/unicode.h"
 #include "dgl/gFont.h"
-#include "dgl/textureManager.h"
-#include "fuzzConsole.h"
+#include "fuzzGui.h"
 #include "console/simBase.h"
 #include "gui/game/guiMessageVectorCtrl.h"
 
@@ -30,17 +27,9 @@ namespace
 
    void start()
    {
-      FuzzConsole::start(FuzzConsole::WithSimulation);
-      if (!ScratchArena::isInitialized())
-         ScratchArena::init();
-      if (!ResourceManager)
-         ResourceManager::createGlobal();
-      if (!TextureManager::isActive())
-         TextureManager::create();
+      FuzzGui::start();
       font = GFont::loadOrCreate("DejaVu Sans", 14, "fuzzfonts");
-      Con::setVariableString("$GUI::fontCacheDirectory", "fuzzfonts");
-      Con::evaluateText("new GuiControlProfile(GuiDefaultProfile) { fontType = \"DejaVu Sans\"; fontSize = 14; };"
-                        "new GuiControl(FuzzRoot) { Extent = \"800 600\"; };"
+      Con::evaluateText("new GuiControl(FuzzRoot) { Extent = \"800 600\"; };"
                         "FuzzRoot.add(new GuiMessageVectorCtrl(FuzzView) { Extent = \"300 16\";"
                         " allowedMatches[0] = \"http\"; allowedMatches[1] = \"https\"; });"
                         "new MessageVector(FuzzLines);");

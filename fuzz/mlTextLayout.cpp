@@ -5,11 +5,9 @@
 // Input: two bytes of width (little-endian, 0..1023), then the markup.
 // Bitmap tags may name "fuzzpic" (16 x 24) and "fuzzwide" (600 x 4), which
 // exist in memory.
-#include "core/resManager.h"
-#include "core/scratchArena.h"
 #include "dgl/gBitmap.h"
 #include "dgl/textureManager.h"
-#include "fuzzConsole.h"
+#include "fuzzGui.h"
 #include "gui/controls/guiMLTextCtrl.h"
 
 #include <cstddef>
@@ -31,15 +29,7 @@ namespace
 
    void start()
    {
-      FuzzConsole::start(FuzzConsole::WithSimulation);
-      if (!ScratchArena::isInitialized())
-         ScratchArena::init();
-      if (!ResourceManager)
-         ResourceManager::createGlobal();
-      if (!TextureManager::isActive())
-         TextureManager::create();
-      Con::setVariableString("$GUI::fontCacheDirectory", "fuzzfonts");
-      Con::evaluateText("new GuiControlProfile(GuiDefaultProfile) { fontType = \"DejaVu Sans\"; fontSize = 14; };");
+      FuzzGui::start();
       registerBitmap("fuzzpic", 16, 24);
       registerBitmap("fuzzwide", 600, 4);
    }
