@@ -160,9 +160,11 @@ namespace
          glUnlockArraysEXT();
    }
 
-   GLenum drawMode(const TSDrawPrimitive &primitive)
+   /// Draws one primitive's run of the index list with the mode its type bits name.
+   void drawPrimitive(const TSDrawPrimitive &primitive, const U16 *indices)
    {
-      return GL_TRIANGLES + ((primitive.matIndex & TSDrawPrimitive::TypeMask) >> 30);
+      glDrawElements(GL_TRIANGLES + ((primitive.matIndex & TSDrawPrimitive::TypeMask) >> 30), primitive.elementCount,
+                     GL_UNSIGNED_SHORT, indices + primitive.start);
    }
 
    const U32 MaterialWordMask = 0x1FFFFFFF;   // the word without bits 29-31
@@ -755,7 +757,7 @@ void TSMesh::render(S32 frame, S32 materialFrame, TSMaterialList *materials)
       const TSDrawPrimitive &primitive = primitives[i];
       if ((primitive.matIndex ^ rs.currentMaterialIndex) & MaterialWordMask)
          setMaterial(primitive.matIndex, materials);
-      glDrawElements(drawMode(primitive), primitive.elementCount, GL_UNSIGNED_SHORT, indices + primitive.start);
+      drawPrimitive(primitive, indices);
    }
    unlockArrays();
    glDisable(GL_NORMALIZE);
@@ -778,8 +780,7 @@ void TSMesh::renderFog(S32 frame, TSMaterialList *)
    glVertexPointer(3, GL_FLOAT, 0, positions);
    lockArrays(vertsPerFrame);
    for (S32 i = 0; i < primitiveCount; i++)
-      glDrawElements(drawMode(primitives[i]), primitives[i].elementCount, GL_UNSIGNED_SHORT,
-                     indices + primitives[i].start);
+      drawPrimitive(primitives[i], indices);
    unlockArrays();
    if (billboard)
       glPopMatrix();
@@ -808,7 +809,7 @@ void TSMesh::renderOpaque(S32 frame, TSMaterialList *materials)
       if (!materials || index >= materials->size() ||
           (materials->getFlags(index) & (TSMaterialList::Translucent | TSMaterialList::Additive)))
          continue;
-      glDrawElements(drawMode(primitive), primitive.elementCount, GL_UNSIGNED_SHORT, indices + primitive.start);
+      drawPrimitive(primitive, indices);
    }
    unlockArrays();
    if (billboard)
@@ -885,7 +886,7 @@ void TSMesh::renderEnvironmentPass(S32 frame, S32 materialFrame, TSMaterialList 
       bindMap(materials, materials->getReflectanceMap(index));
       if (rs.updateAlpha())
          setAlphaColor();
-      glDrawElements(drawMode(primitive), primitive.elementCount, GL_UNSIGNED_SHORT, indices + primitive.start);
+      drawPrimitive(primitive, indices);
    }
    unlockArrays();
 }
@@ -978,8 +979,7 @@ void TSMesh::renderDetailPass(S32 frame, S32 materialFrame, TSMaterialList *mate
             rs.textureScale = scale;
          }
          for (S32 k = i; k < end; k++)
-            glDrawElements(drawMode(primitives[k]), primitives[k].elementCount, GL_UNSIGNED_SHORT,
-                           indices + primitives[k].start);
+            drawPrimitive(primitives[k], indices);
       }
       i = end;
    }
@@ -1008,8 +1008,7 @@ void TSMesh::renderSecondMapPass(S32 frame, S32 materialFrame, TSMaterialList *m
       {
          bindMap(materials, second);
          for (S32 k = i; k < end; k++)
-            glDrawElements(drawMode(primitives[k]), primitives[k].elementCount, GL_UNSIGNED_SHORT,
-                           indices + primitives[k].start);
+            drawPrimitive(primitives[k], indices);
       }
       i = end;
    }
@@ -1067,7 +1066,7 @@ void TSMesh::renderFromVertexBuffer(S32, S32, TSMaterialList *materials)
          setMaterial(primitive.matIndex, materials);
       }
       PROFILE_SCOPE(TSShapeInstanceDE);
-      glDrawElements(drawMode(primitive), primitive.elementCount, GL_UNSIGNED_SHORT, indices + primitive.start);
+      drawPrimitive(primitive, indices);
    }
    unlockArrays();
    glDisable(GL_NORMALIZE);
