@@ -11,11 +11,28 @@
 #pragma once
 #include "testing/xvfbDisplay.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <thread>
 
 namespace gameWindow
 {
+   /// Polls the condition every 25 ms until it holds (true) or the time is up
+   /// (false): the engine draws and answers in its own process and time.
+   inline bool waitFor(const std::function<bool()> &condition, int milliseconds = 10000)
+   {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+      while (std::chrono::steady_clock::now() < end)
+      {
+         if (condition())
+            return true;
+         std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      }
+      return false;
+   }
+
    /// Copies the demonstration game into the directory (made if need be),
    /// then removes what a run leaves behind and the extra paths, which are
    /// relative to the directory and separated by spaces. False when a step

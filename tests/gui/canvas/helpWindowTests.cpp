@@ -21,6 +21,8 @@
 
 namespace
 {
+   using gameWindow::waitFor;
+
    // Where the start screen and the help page put things in the 800 x 600
    // window (the help text starts at (147, 85)).
    const int HelpButtonX = 400, HelpButtonY = 20;
@@ -56,18 +58,6 @@ protected:
    }
 
    Rgb pixel(int x, int y) { return readWindowPixel(mDisplay, mWindow, x, y); }
-
-   bool waitFor(const std::function<bool()> &condition, int milliseconds = 10000)
-   {
-      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-      while (std::chrono::steady_clock::now() < end)
-      {
-         if (condition())
-            return true;
-         std::this_thread::sleep_for(std::chrono::milliseconds(25));
-      }
-      return false;
-   }
 
    bool waitForPixel(int x, int y, const Rgb &colour, int tolerance = 12)
    {

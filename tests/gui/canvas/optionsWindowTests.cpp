@@ -5,6 +5,7 @@
 // dialog and right-drags out of the mouse pad; the window's pixels and the
 // engine's output are read back.
 #include "testing/engineProcess.h"
+#include "testing/gameWindow.h"
 #include "testing/tempDirectory.h"
 #include "testing/windowPixel.h"
 #include "testing/xvfbDisplay.h"
@@ -21,6 +22,8 @@
 
 namespace
 {
+   using gameWindow::waitFor;
+
    // Where the Options window puts things in the 800 x 600 window: the
    // window at (180, 90), its slider at (200, 150) 400 x 40 (track from
    // x 205, 390 long, at y 160), the bar at (200, 200) 400 x 22, the bubble
@@ -64,18 +67,6 @@ protected:
    }
 
    Rgb pixel(int x, int y) { return readWindowPixel(mDisplay, mWindow, x, y); }
-
-   bool waitFor(const std::function<bool()> &condition, int milliseconds = 10000)
-   {
-      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-      while (std::chrono::steady_clock::now() < end)
-      {
-         if (condition())
-            return true;
-         std::this_thread::sleep_for(std::chrono::milliseconds(25));
-      }
-      return false;
-   }
 
    bool waitForPixel(int x, int y, const Rgb &colour, int tolerance = 12)
    {
