@@ -23,6 +23,8 @@
 
 namespace
 {
+   using gameWindow::waitFor;
+
    // The dialog's panel is at (100, 60); the view at (116, 100) inside its
    // scroll, 340 wide; the notes editor at (492, 124); the entry at
    // (116, 444), the Save log button at (568, 442).
@@ -68,18 +70,6 @@ protected:
 
    Rgb pixel(int x, int y) { return readWindowPixel(mDisplay, mWindow, x, y); }
 
-   bool waitFor(const std::function<bool()> &condition, int milliseconds = 10000)
-   {
-      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-      while (std::chrono::steady_clock::now() < end)
-      {
-         if (condition())
-            return true;
-         std::this_thread::sleep_for(std::chrono::milliseconds(25));
-      }
-      return false;
-   }
-
    bool waitForOutput(const EngineProcess &engine, const std::string &text)
    {
       return waitFor([&] { return engine.output().find(text) != std::string::npos; });
@@ -116,6 +106,9 @@ TEST_F(ChatWindowTest, ATypedUrlIsALinkWhoseClickEchoesItOnceAndTheLogIsSaved)
    ASSERT_NE(mWindow, 0u);
    // The start screen's backdrop once the splash (which takes any key) is gone.
    ASSERT_TRUE(waitFor([&] { return nearColour(pixel(5, 300), {16, 24, 48}, 12); })) << game.output();
+   // A fading splash can pass through the backdrop's colour, and a key while
+   // it shows only skips it: wait until it has gone.
+   ASSERT_TRUE(waitFor([&] { return game.output().find("Splash done.") != std::string::npos; })) << game.output();
    mXvfb.run("xdotool key --window " + mWindowId + " ctrl+j");
    ASSERT_TRUE(waitFor([&] { return nearColour(pixel(130, 300), PanelFill, 6); })) << game.output();
 
