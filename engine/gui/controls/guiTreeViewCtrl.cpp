@@ -322,7 +322,7 @@ GuiTreeViewCtrl::GuiTreeViewCtrl()
    : mTabSize(16), mTextOffset(2), mFullRowSelect(false), mItemHeight(20), mDestroyOnSleep(true),
      mSupportMouseDragging(true), mMultipleSelections(true), mDeleteObjectAllowed(true), mDragToItemAllowed(true),
      mItemCount(0), mItemFreeList(nullptr), mRoot(nullptr), mInstantGroup(0), mMaxWidth(0), mSelectedItem(0),
-     mStateBits(ShowTreeLines), mTempItem(0), mCurrentDragCell(0), mPreviousDragCell(-1), mDragMidPoint(DropOnto),
+     mStateBits(ShowTreeLines), mTempItem(-1), mCurrentDragCell(0), mPreviousDragCell(-1), mDragMidPoint(DropOnto),
      mDragged(false), mRefreshCounter(0), mRebuildCount(0), mLastInserted(nullptr), mLastTopItem(nullptr)
 {
    mSize.set(1, 0);
@@ -440,6 +440,7 @@ GuiTreeViewCtrl::TreeItemId GuiTreeViewCtrl::destroyItem(Item *item)
       removeNewest(mSelectedItems, item);
    item->mState &= ~U32(Item::Selected | Item::MouseOverBmp | Item::MouseOverText);
    removeAll(mSelected, selectionIdOf(item));
+   removeAll(mSelectedObjectIds, selectionIdOf(item));
    if (item->mRow >= 0 && U32(item->mRow) < mVisibleItems.size() && mVisibleItems[U32(item->mRow)] == item)
    {
       const S32 row = item->mRow;
@@ -937,7 +938,9 @@ void GuiTreeViewCtrl::addSelection(S32 id)
             if (!stillHere(self, this))
                return;
          }
+         // An id that names no item is taken as an object's id.
          append(mSelected, id);
+         append(mSelectedObjectIds, id);
          return;
       }
    }
@@ -965,6 +968,7 @@ void GuiTreeViewCtrl::removeSelection(S32 id)
 {
    Item *item = getItem(id);
    removeAll(mSelected, item ? selectionIdOf(item) : id);
+   removeAll(mSelectedObjectIds, item ? selectionIdOf(item) : id);
    if (!item)
       item = findInspectorItem(id);
    if (!item)
@@ -989,10 +993,16 @@ bool GuiTreeViewCtrl::setItemSelected(S32 id, bool select)
       // addSelection records the item id itself; an object id is recorded
       // here.
       if (!direct)
+      {
          append(mSelected, id);
+         append(mSelectedObjectIds, id);
+      }
    }
    else
+   {
       removeAll(mSelected, direct ? selectionIdOf(direct) : id);
+      removeAll(mSelectedObjectIds, direct ? selectionIdOf(direct) : id);
+   }
    if (!item)
       return false;
 
@@ -1036,6 +1046,7 @@ void GuiTreeViewCtrl::clearSelection()
       ids.pushBack(item->mId);
    mSelectedItems.clear();
    mSelected.clear();
+   mSelectedObjectIds.clear();
    for (TreeItemId id : ids)
    {
       Item *item = getItem(id);
@@ -1049,6 +1060,7 @@ void GuiTreeViewCtrl::clearSelection()
       item->mState &= ~U32(Item::Selected);
    mSelectedItems.clear();
    mSelected.clear();
+   mSelectedObjectIds.clear();
    invalidate();
    if (isMethod("onClearSelection"))
       Con::callMethod(this, 1, "onClearSelection");

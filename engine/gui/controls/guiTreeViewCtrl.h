@@ -30,6 +30,13 @@
 // - "itemHeight" below 1 acts as 1 and a negative "tabSize" as 0.
 // - An item measures its text in the profile the control had when its
 //   record was made; a deleted profile leaves it measuring nothing.
+// - Inspector moves (drops, Alt+arrows, moveItemUp/Down) keep the object
+//   sets in step with the rows: a move that a new set would refuse (a group
+//   into itself) or that would leave an object in no set moves nothing.
+// - deleteSelection deletes only objects: the selected inspector items'
+//   objects, or the ids of mSelected that were given as object ids. The
+//   root group, the start-up sets and groups holding them are never
+//   deleted; once the tree itself is deleted, nothing touches it.
 // - Main thread only.
 #pragma once
 #include "console/simObject.h"
@@ -206,6 +213,25 @@ public:
    /// An item for the object, last child of parent (or first top item).
    Item *addInspectorDataItem(Item *parent, SimObject *object);
    static S32 iconIndexForClass(const char *className);
+
+   // Structural editing (inspector mode).
+   /// Swaps the item with its previous sibling (it must have a parent);
+   /// an inspector item's object moves the same way in its set.
+   bool moveItemUp(TreeItemId id);
+   /// Swaps the item with its next sibling; the set follows.
+   bool moveItemDown(TreeItemId id);
+   /// Deletes the selected items' objects (and their items), or with no
+   /// item selected the objects named in mSelected.
+   void deleteSelection();
+   /// Sets "locked" on the objects of the selected inspector items.
+   void lockSelection(bool locked);
+   /// The set an item's objects belong to: the object of the first
+   /// inspector item from start upward, when it is a set.
+   static SimSet *owningSet(const Item *start);
+   /// Whether adding the object to the set is taken (a group never takes
+   /// itself or a group that holds it; no set takes itself).
+   static bool setAccepts(SimSet *set, SimObject *object);
+   TreeItemId getInstantGroupItem() const { return mInstantGroup; }
    static const char *defaultIconList();
 
    // Selection.
@@ -309,6 +335,42 @@ protected:
    /// inspector item with an object, else its item id.
    static S32 selectionIdOf(const Item *item);
    void unlinkItem(Item *item);
+   /// Link a lone item: right after previous (with previous's parent), as
+   /// parent's first or last child, or (no parent) at the front of the top.
+   void linkAfter(Item *item, Item *previous);
+   void linkFirstChild(Item *item, Item *parent);
+   void linkLastChild(Item *item, Item *parent);
+   /// Swaps an item with its next sibling.
+   void swapWithNext(Item *item);
+   /// Appends items for the members of the item's set that no item below
+   /// it (or above it, which would nest a set in itself) stands for.
+   void addMemberItems(Item *item, const SimObject *skip = nullptr);
+   /// The objects of the inspector items below moved reached through
+   /// script items (inspector items are not entered: their members move
+   /// with them).
+   static void collectChildObjects(const Item *moved, Vector<SimObject *> &objects);
+   /// Moves those objects from the old set to the new one.
+   void moveChildObjects(Item *moved, SimSet *oldSet, SimSet *newSet);
+   /// Reorders the item's object in the set to stand where its row does:
+   /// right before the next sibling's object, or right after the previous
+   /// one's (the nearest inspector siblings whose objects are members).
+   void followSiblings(Item *item, SimSet *set);
+   /// Whether the sets take an item moved (in the rows) from oldParent:
+   /// its object, or its script children's objects, must be accepted by
+   /// the new set and never left in no set.
+   bool setsTakeMove(const Item *item, const Item *oldParent) const;
+   /// Mirrors a row move that setsTakeMove accepted in the sets.
+   void applyMove(Item *item, Item *oldParent);
+   /// Puts a moved item back at its old place.
+   void undoMove(Item *item, Item *oldParent, Item *oldPrevious);
+   /// Links a dropped item at the place by the target (onto, above, below).
+   void placeDropped(Item *item, Item *target, S32 place);
+   /// Completes a drag: moves the selected items (and their objects) to
+   /// the drop place, or refuses and moves nothing.
+   void dropSelection(const Point2I &canvasPoint);
+   /// Alt with an arrow key on an editable tree: outdent, indent or move
+   /// the item among its siblings. True when the key was one of the four.
+   bool moveByKey(Item *item, U16 keyCode);
 
    // Geometry and glyphs.
    S32 itemHeight() const { return mItemHeight < 1 ? 1 : mItemHeight; }
@@ -330,6 +392,9 @@ protected:
    Vector<Item *> mSelectedItems;
    /// Ids to select, most recent LAST.
    Vector<S32> mSelected;
+   /// The entries of mSelected given as object ids (an id that named no
+   /// item): only these may delete objects in deleteSelection.
+   Vector<S32> mSelectedObjectIds;
    S32 mItemCount;
    Item *mItemFreeList;
    Item *mRoot;

@@ -148,7 +148,7 @@ void GuiTreeViewCtrl::onMouseDown(const GuiEventInfo &event)
    }
    if (mProfile->mCanKeyFocus)
       setFirstResponder();
-   mTempItem = 0;
+   mTempItem = -1;
    mDragMidPoint = DropOnto;
 
    Item *item;
@@ -288,25 +288,6 @@ void GuiTreeViewCtrl::onMouseDragged(const GuiEventInfo &event)
    }
 }
 
-void GuiTreeViewCtrl::onMouseUp(const GuiEventInfo &)
-{
-   if (!mActive || !mAwake || !mVisible)
-      return;
-   releaseMouse();
-   if (mSelectedItems.empty())
-   {
-      mDragMidPoint = DropOnto;
-      return;
-   }
-   if (!mDragged)
-      return;
-   mDragged = false;
-   // Only an editable (inspector) tree takes drops; a script tree's drag
-   // ends here without moving anything.
-   mDragMidPoint = DropOnto;
-   invalidate();
-}
-
 void GuiTreeViewCtrl::onRightMouseDown(const GuiEventInfo &event)
 {
    if (!mActive)
@@ -359,6 +340,11 @@ bool GuiTreeViewCtrl::onKeyDown(const GuiEventInfo &event)
             Con::evaluateText(mAltConsoleCommand);
          return true;
       }
+      if (event.keyCode == KEY_DELETE && mDeleteObjectAllowed && !mSelectedItems.empty())
+      {
+         deleteSelection();
+         return true;
+      }
       if (isMethod("onKeyDown"))
       {
          char modifier[16], key[16];
@@ -374,6 +360,8 @@ bool GuiTreeViewCtrl::onKeyDown(const GuiEventInfo &event)
       return true;
    Item *item = mSelectedItems[0];
    Item *target = nullptr;
+   if ((event.modifier & AltKeys) && (mStateBits & IsEditable) && moveByKey(item, event.keyCode))
+      return true;
 
    switch (event.keyCode)
    {

@@ -69,13 +69,26 @@ bool GuiTreeViewCtrl::onVirtualParentBuild(Item *item, bool forceFull)
    }
    if (!forceFull && !item->isExpanded())
       return true;
-   SimSet *set = dynamic_cast<SimSet *>(item->mObject.get());
+   addMemberItems(item);
+   return true;
+}
+
+void GuiTreeViewCtrl::addMemberItems(Item *item, const SimObject *skip)
+{
+   SimSet *set = item->hasObject() ? dynamic_cast<SimSet *>(item->mObject.get()) : nullptr;
    if (!set || set->empty())
-      return true;
+      return;
 
    // The objects already shown anywhere below the item, gathered once, and
-   // the last child to append after: no search per member.
+   // the last child to append after: no search per member. The objects of
+   // the item and its ancestors count as shown too: sets that hold each
+   // other would otherwise nest without end while they are expanded.
    std::unordered_set<const SimObject *> shown;
+   if (skip)
+      shown.insert(skip);
+   for (const Item *above = item; above; above = above->mParent)
+      if (above->hasObject())
+         shown.insert(above->mObject.get());
    Item *last = nullptr;
    for (Item *walk = item->mChild; walk;)
    {
@@ -92,10 +105,12 @@ bool GuiTreeViewCtrl::onVirtualParentBuild(Item *item, bool forceFull)
          walk = walk == item ? nullptr : walk->mNext;
       }
    }
+   bool added = false;
    for (SimObject *member : *set)
    {
       if (!member || shown.count(member))
          continue;
+      added = true;
       Item *child = createItem(iconIndexForClass(member->getClassName()));
       child->mState |= Item::InspectorData;
       if (dynamic_cast<SimSet *>(member))
@@ -111,7 +126,9 @@ bool GuiTreeViewCtrl::onVirtualParentBuild(Item *item, bool forceFull)
          item->mChild = child;
       last = child;
    }
-   return true;
+   // A rebuild lists the new items as it goes on.
+   if (added && !(mStateBits & BuildingVisTree))
+      mStateBits |= RebuildVisible;
 }
 
 ConsoleMethod(GuiTreeViewCtrl, open, void, 3, 4,

@@ -33,9 +33,19 @@ ConsoleMethod(GuiTreeViewCtrl, insertItem, S32, 4, 8,
                              S16(normalImage), S16(expandedImage));
 }
 
+ConsoleMethod(GuiTreeViewCtrl, lockSelection, void, 2, 3, "(locks selections)")
+{
+   object->lockSelection(argc == 2 || strToBool(argv[2]));
+}
+
 ConsoleMethod(GuiTreeViewCtrl, clearSelection, void, 2, 2, "(clears selection)")
 {
    object->clearSelection();
+}
+
+ConsoleMethod(GuiTreeViewCtrl, deleteSelection, void, 2, 2, "(deletes the selected items)")
+{
+   object->deleteSelection();
 }
 
 ConsoleMethod(GuiTreeViewCtrl, addSelection, void, 3, 3, "(selects an item)")
@@ -157,6 +167,16 @@ ConsoleMethod(GuiTreeViewCtrl, getSelectedObject, S32, 2, 2,
               "returns the currently selected simObject in inspector mode or -1")
 {
    return object->getSelectedObject();
+}
+
+ConsoleMethod(GuiTreeViewCtrl, moveItemUp, void, 3, 3, "(TreeItemId item)")
+{
+   object->moveItemUp(strToInt(argv[2]));
+}
+
+ConsoleMethod(GuiTreeViewCtrl, moveItemDown, void, 3, 3, "(TreeItemId item)")
+{
+   object->moveItemDown(strToInt(argv[2]));
 }
 
 ConsoleMethod(GuiTreeViewCtrl, getSelectedItemsCount, S32, 2, 2, "")
