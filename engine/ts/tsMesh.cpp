@@ -2,9 +2,12 @@
 
 #include "platform/platformAssert.h"
 #include "platform/platformMemory.h"
+#include "ts/tsDecalMesh.h"
 #include "ts/tsEncodedNormalTable.h"
 #include "ts/tsShape.h"
 #include "ts/tsShapeAlloc.h"
+#include "ts/tsSkinMesh.h"
+#include "ts/tsSortedMesh.h"
 
 #include <cmath>
 #include <new>
@@ -144,13 +147,6 @@ namespace
       bool mFits = true;
    };
 
-   // The dummy that the counting pass and dropped meshes assemble into.
-   TSMesh &dummyMesh()
-   {
-      static TSMesh dummy;
-      return dummy;
-   }
-
    // Data already stepped over in its stream, copied into the block unless
    // the mesh is dropped (or the block is still being counted).
    const void *keepInBlock(const void *source, S64 count, S64 width, bool dropped)
@@ -163,23 +159,43 @@ namespace
       return room ? room : source;
    }
 
-   // Vertex-sized data of a mesh: its own (from the stream), or its
-   // parent's, shared or (when the parent was dropped) copied into the block.
-   template <class T>
-   const T *ownOrParentArray(S32 count, S32 wordsPerElement, bool dropped, bool own, const T *parentArray,
-                             bool parentCopied)
+   // Builds a mesh of the kind from the buffer: in the block, or (counting,
+   // or dropped, when it takes no room) in the kind's dummy.
+   template <class Kind>
+   TSMesh *buildMesh(bool dropped)
    {
       TSShapeAlloc &alloc = gShapeAlloc;
-      if (own)
+      Kind *mesh;
+      if (dropped || !alloc.getDestination())
       {
-         if (dropped)
-            return reinterpret_cast<const T *>(alloc.skip32(S64(count) * wordsPerElement));
-         return static_cast<const T *>(alloc.copyToBlock32(S64(count) * wordsPerElement, true));
+         static Kind dummy;
+         alloc.setMultiplier(dropped ? 0 : 1);
+         alloc.reserveAligned(sizeof(Kind), alignof(Kind));
+         dummy.~Kind();
+         mesh = new (&dummy) Kind;
       }
-      if (parentCopied)
-         return parentArray;
-      return static_cast<const T *>(keepInBlock(parentArray, count, S64(wordsPerElement) * 4, dropped));
+      else
+         mesh = new (alloc.reserveAligned(sizeof(Kind), alignof(Kind))) Kind;
+      alloc.setMultiplier(dropped ? 0 : 1);
+      mesh->assemble(dropped);
+      alloc.setMultiplier(1);
+      return mesh;
    }
+}
+
+const void *TSMesh::ownOrParentData(S64 count, S32 wordsPerElement, bool dropped, bool own, const void *parentData,
+                                    bool parentCopied)
+{
+   TSShapeAlloc &alloc = gShapeAlloc;
+   if (own)
+   {
+      if (dropped)
+         return alloc.skip32(count * wordsPerElement);
+      return alloc.copyToBlock32(count * wordsPerElement, true);
+   }
+   if (parentCopied)
+      return parentData;
+   return keepInBlock(parentData, count, S64(wordsPerElement) * 4, dropped);
 }
 
 TSMesh::TSMesh()
@@ -212,28 +228,43 @@ TSMesh::~TSMesh() = default;
 
 TSMesh *TSMesh::assembleMesh(U32 type, bool dropped)
 {
-   if (type != StandardMeshType)
-      return nullptr;
-   TSShapeAlloc &alloc = gShapeAlloc;
-   TSMesh *mesh;
-   if (dropped || !alloc.getDestination())
+   switch (type)
    {
-      // Dropped meshes take no room; the counting pass counts the room.
-      alloc.setMultiplier(dropped ? 0 : 1);
-      alloc.reserveAligned(sizeof(TSMesh), alignof(TSMesh));
-      mesh = &dummyMesh();
-      mesh->~TSMesh();
-      new (mesh) TSMesh;
+   case StandardMeshType:
+      return buildMesh<TSMesh>(dropped);
+   case SkinMeshType:
+      return buildMesh<TSSkinMesh>(dropped);
+   case DecalMeshType:
+      return buildMesh<TSDecalMesh>(dropped);
+   case SortedMeshType:
+      return buildMesh<TSSortedMesh>(dropped);
+   default:
+      return nullptr;
    }
-   else
-      mesh = new (alloc.reserveAligned(sizeof(TSMesh), alignof(TSMesh))) TSMesh;
-   alloc.setMultiplier(dropped ? 0 : 1);
-   mesh->assemble(dropped);
-   alloc.setMultiplier(1);
-   return mesh;
 }
 
-void TSMesh::assemble(bool dropped)
+void TSMesh::assemble(bool dropped) { assembleStandard(dropped, true); }
+
+bool TSMesh::framesFit(S64 vertexCount) const
+{
+   const Point2F *coords = nullptr;
+   U32 coordCount = 0;
+   getTexCoordSet(1, &coords, &coordCount);
+   return S64(frameCount) * vertsPerFrame <= vertexCount && S64(materialFrameCount) * vertsPerFrame <= S64(coordCount);
+}
+
+bool TSMesh::fitsShape(S32, S64 materialCount) const
+{
+   for (S32 p = 0; p < primitiveCount; p++)
+   {
+      const U32 word = primitives[p].matIndex;
+      if (!(word & TSDrawPrimitive::NoMaterial) && S64(word & TSDrawPrimitive::MaterialMask) >= materialCount)
+         return false;
+   }
+   return true;
+}
+
+void TSMesh::assembleStandard(bool dropped, bool checkFrames)
 {
    TSShapeAlloc &alloc = gShapeAlloc;
    if (!alloc.checkGuards())
@@ -273,8 +304,8 @@ void TSMesh::assemble(bool dropped)
       alloc.fail();
       return;
    }
-   verts = ownOrParentArray<Point3F>(vertCount, 3, dropped, own, own ? nullptr : parent->verts,
-                                     own ? false : parent->copied);
+   verts = static_cast<const Point3F *>(
+      ownOrParentData(vertCount, 3, dropped, own, own ? nullptr : parent->verts, own ? false : parent->copied));
 
    const S32 texCoordCount = alloc.readS32();
    if (texCoordCount < 0 || (!own && texCoordCount > parent->texCoordCount) ||
@@ -283,9 +314,8 @@ void TSMesh::assemble(bool dropped)
       alloc.fail();
       return;
    }
-   const Point2F *texCoords = ownOrParentArray<Point2F>(texCoordCount, 2, dropped, own,
-                                                        own ? nullptr : parent->texCoords,
-                                                        own ? false : parent->copied);
+   const Point2F *texCoords = static_cast<const Point2F *>(ownOrParentData(
+      texCoordCount, 2, dropped, own, own ? nullptr : parent->texCoords, own ? false : parent->copied));
    texCoordSets.clear();
    addTexCoordSet(1, texCoords, U32(texCoordCount));
 
@@ -294,8 +324,8 @@ void TSMesh::assemble(bool dropped)
       alloc.fail();
       return;
    }
-   norms = ownOrParentArray<Point3F>(vertCount, 3, dropped, own, own ? nullptr : parent->norms,
-                                     own ? false : parent->copied);
+   norms = static_cast<const Point3F *>(
+      ownOrParentData(vertCount, 3, dropped, own, own ? nullptr : parent->norms, own ? false : parent->copied));
    normCount = vertCount;
    if (own && TSShape::shapeReadVersion >= 22)
       alloc.skip8(vertCount);
@@ -317,9 +347,8 @@ void TSMesh::assemble(bool dropped)
    // The mesh against itself: frames inside the vertices, texture
    // coordinates for every material frame, primitives inside the indices,
    // indices and merge indices inside one frame.
-   bool sound = frameCount >= 0 && materialFrameCount >= 0 && vertsPerFrame >= 0 &&
-                S64(frameCount) * vertsPerFrame <= vertCount &&
-                S64(materialFrameCount) * vertsPerFrame <= texCoordCount && mergeCount <= vertsPerFrame;
+   bool sound = frameCount >= 0 && materialFrameCount >= 0 && vertsPerFrame >= 0 && mergeCount <= vertsPerFrame &&
+                (!checkFrames || framesFit(vertCount));
    for (S32 i = 0; sound && i < sourcePrimitives; i++)
       sound = S64(pairs[2 * i]) + pairs[2 * i + 1] <= sourceIndexCount;
    for (S32 i = 0; sound && i < sourceIndexCount; i++)

@@ -11,7 +11,8 @@
 // every primitive lies inside the indices, every index and merge index
 // inside one frame, the frames inside the vertices and enough texture
 // coordinates for every material frame; a mesh that fails sets the shape
-// buffer's failure flag.
+// buffer's failure flag. Skinned (TSSkinMesh), decal (TSDecalMesh) and
+// sorted (TSSortedMesh) meshes extend it and read their own data after it.
 //
 // Standard mesh data in the shape buffer (after its type word; 32 / 16 / 8
 // = stream):
@@ -78,10 +79,16 @@ public:
    TSMesh();
    virtual ~TSMesh();
 
-   // The factory of the shape reader: builds the mesh of the type from the
-   // shape buffer into the block (or into a dummy while counting or when
-   // dropped). Null for a type it does not build; nothing is then read.
+   // The factory of the shape reader: builds the mesh of the type (standard,
+   // skin, decal or sorted) from the shape buffer into the block (or into a
+   // dummy of its kind while counting or when dropped). Null for any other
+   // type; nothing is then read.
    static TSMesh *assembleMesh(U32 type, bool dropped);
+
+   // The mesh against the shape it was read into: every primitive's
+   // material inside the material list (or none), and what the other kinds
+   // index (skin node indices). False refuses the file.
+   virtual bool fitsShape(S32 nodeCount, S64 materialCount) const;
 
    // Rasterises the frame into a dimension x dimension 1-bit mask: x from
    // row 0 of the projection, y from row 2, clamped into the mask. Nothing
@@ -158,6 +165,15 @@ public:
       S32 vertCount;
       S32 texCoordCount;
       bool copied;
+      // Skin meshes also share their bones, weight pairs and node indices.
+      const MatrixF *initialTransforms;
+      S32 boneCount;
+      const S32 *vertexIndices;
+      const S32 *boneIndices;
+      const F32 *weights;
+      S32 weightCount;
+      const S32 *nodeIndices;
+      S32 nodeIndexCount;
    };
    static Vector<SlotData> smSlots;
    static S32 smCurrentSlot;
@@ -192,6 +208,32 @@ public:
    S32 vertexBufferBase;
 
 protected:
+   // The standard part of the mesh data. Without checkFrames the frames are
+   // not compared with the vertices (a skin draws its skinned vertices and
+   // checks its frames against those itself).
+   void assembleStandard(bool dropped, bool checkFrames);
+   // Whether the frames fit a vertex count (and the material frames the
+   // texture coordinates).
+   bool framesFit(S64 vertexCount) const;
+   // Data of count elements of wordsPerElement 32-bit values: the mesh's own
+   // from the stream (copied into the block unless dropped), or its
+   // parent's: shared when the parent was kept, else copied into the block.
+   static const void *ownOrParentData(S64 count, S32 wordsPerElement, bool dropped, bool own,
+                                      const void *parentData, bool parentCopied);
+
+   // Drawing helpers shared by the mesh kinds (tsMeshRender.cpp).
+   // Points the vertex, normal and texture-coordinate arrays (base unit and
+   // the units of detail mode 5/6 and second-map mode 14) at the arrays.
+   static void bindArrays(const Point3F *positions, const Point3F *normals, const Point2F *coords,
+                          const Point2F *secondCoords);
+   // Draws primitives first .. end - 1, making each one's material current
+   // when it differs; with writeDepth, depth writes go back on after each
+   // material change.
+   void drawPrimitives(S32 first, S32 end, TSMaterialList *materials, bool writeDepth) const;
+   static void drawPrimitive(const TSDrawPrimitive &primitive, const U16 *indices);
+   static void lockArrays(S32 count);
+   static void unlockArrays();
+
    struct Triangle
    {
       U32 a, b, c;
@@ -209,6 +251,10 @@ protected:
                            const Point2F **coords);
    // Second-set coordinates of the material frame (set 1 without a set 2).
    const Point2F *secondSetCoords(S32 materialFrame) const;
+
+public:
+   // Turns the modelview to face the viewer when the mesh is a billboard
+   // (about its z axis with BillboardZAxis), scaled by the object scale.
    void applyBillboard() const;
 
 private:

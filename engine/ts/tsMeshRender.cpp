@@ -148,29 +148,69 @@ namespace
       glBindTexture(GL_TEXTURE_2D, map < 0 ? 0 : materialTexture(materials, U32(map)));
    }
 
-   void lockArrays(S32 count)
-   {
-      if (gGLState.EXTCompiledVertexArray)
-         glLockArraysEXT(0, count);
-   }
-
-   void unlockArrays()
-   {
-      if (gGLState.EXTCompiledVertexArray)
-         glUnlockArraysEXT();
-   }
-
-   /// Draws one primitive's run of the index list with the mode its type bits name.
-   void drawPrimitive(const TSDrawPrimitive &primitive, const U16 *indices)
-   {
-      glDrawElements(GL_TRIANGLES + ((primitive.matIndex & TSDrawPrimitive::TypeMask) >> 30), primitive.elementCount,
-                     GL_UNSIGNED_SHORT, indices + primitive.start);
-   }
-
    const U32 MaterialWordMask = 0x1FFFFFFF;   // the word without bits 29-31
 }
 
 // ---- Arrays of a frame ------------------------------------------------------
+
+void TSMesh::lockArrays(S32 count)
+{
+   if (gGLState.EXTCompiledVertexArray)
+      glLockArraysEXT(0, count);
+}
+
+void TSMesh::unlockArrays()
+{
+   if (gGLState.EXTCompiledVertexArray)
+      glUnlockArraysEXT();
+}
+
+void TSMesh::drawPrimitive(const TSDrawPrimitive &primitive, const U16 *indices)
+{
+   // The type bits name the mode: triangles, strip or fan after GL_TRIANGLES.
+   glDrawElements(GL_TRIANGLES + ((primitive.matIndex & TSDrawPrimitive::TypeMask) >> 30), primitive.elementCount,
+                  GL_UNSIGNED_SHORT, indices + primitive.start);
+}
+
+void TSMesh::bindArrays(const Point3F *positions, const Point3F *normals, const Point2F *coords,
+                        const Point2F *secondCoords)
+{
+   ShapeRenderState &rs = state();
+   glVertexPointer(3, GL_FLOAT, 0, positions);
+   glNormalPointer(GL_FLOAT, 0, normals);
+   clientUnit(rs.baseUnit);
+   glTexCoordPointer(2, GL_FLOAT, 0, coords);
+   clientUnit(0);
+   if (rs.detailMapMode == ShapeRenderState::DetailMapOwnUnit ||
+       rs.detailMapMode == ShapeRenderState::DetailMapBeforeBase)
+   {
+      clientUnit(rs.detailMapUnit);
+      glTexCoordPointer(2, GL_FLOAT, 0, coords);
+      clientUnit(0);
+   }
+   if (rs.secondMapMode == ShapeRenderState::SecondMapOwnUnit)
+   {
+      clientUnit(rs.secondMapUnit);
+      glTexCoordPointer(2, GL_FLOAT, 0, secondCoords);
+      clientUnit(0);
+   }
+}
+
+void TSMesh::drawPrimitives(S32 first, S32 end, TSMaterialList *materials, bool writeDepth) const
+{
+   ShapeRenderState &rs = state();
+   for (S32 i = first; i < end; i++)
+   {
+      const TSDrawPrimitive &primitive = primitives[i];
+      if ((primitive.matIndex ^ rs.currentMaterialIndex) & MaterialWordMask)
+      {
+         setMaterial(primitive.matIndex, materials);
+         if (writeDepth)
+            glDepthMask(1);
+      }
+      drawPrimitive(primitive, indices);
+   }
+}
 
 void TSMesh::growMergeScratch(S32 vertexCount)
 {
@@ -733,32 +773,10 @@ void TSMesh::render(S32 frame, S32 materialFrame, TSMaterialList *materials)
       applyBillboard();
    }
    glEnable(GL_NORMALIZE);
-   glVertexPointer(3, GL_FLOAT, 0, positions);
-   glNormalPointer(GL_FLOAT, 0, normals);
-   clientUnit(rs.baseUnit);
-   glTexCoordPointer(2, GL_FLOAT, 0, coords);
-   clientUnit(0);
-   if (rs.detailMapMode == ShapeRenderState::DetailMapOwnUnit ||
-       rs.detailMapMode == ShapeRenderState::DetailMapBeforeBase)
-   {
-      clientUnit(rs.detailMapUnit);
-      glTexCoordPointer(2, GL_FLOAT, 0, coords);
-      clientUnit(0);
-   }
-   if (rs.secondMapMode == ShapeRenderState::SecondMapOwnUnit)
-   {
-      clientUnit(rs.secondMapUnit);
-      glTexCoordPointer(2, GL_FLOAT, 0, secondSetCoords(materialFrame));
-      clientUnit(0);
-   }
+   const bool secondUnit = rs.secondMapMode == ShapeRenderState::SecondMapOwnUnit;
+   bindArrays(positions, normals, coords, secondUnit ? secondSetCoords(materialFrame) : nullptr);
    lockArrays(vertsPerFrame);
-   for (S32 i = 0; i < primitiveCount; i++)
-   {
-      const TSDrawPrimitive &primitive = primitives[i];
-      if ((primitive.matIndex ^ rs.currentMaterialIndex) & MaterialWordMask)
-         setMaterial(primitive.matIndex, materials);
-      drawPrimitive(primitive, indices);
-   }
+   drawPrimitives(0, primitiveCount, materials, false);
    unlockArrays();
    glDisable(GL_NORMALIZE);
    if (billboard)

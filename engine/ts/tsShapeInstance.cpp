@@ -10,6 +10,7 @@
 #include "platform/platformString.h"
 #include "sceneGraph/detailManager.h"
 #include "sim/netStringTable.h"
+#include "ts/tsDecalMesh.h"
 #include "ts/tsMaterialList.h"
 #include "ts/tsMesh.h"
 #include "ts/tsThread.h"
@@ -103,10 +104,15 @@ void TSShapeInstance::initShapeInstance(bool loadMaterials)
       const TSShape::Decal &decal = shape.decals[i];
       DecalObjectInstance &instance = decalObjects[i];
       instance.decal = &decal;
-      instance.targetObject = &meshObjects[U32(decal.objectIndex)];
-      instance.nodeIndex = instance.targetObject->nodeIndex;
+      instance.targetObject = decal.objectIndex >= 0 ? &meshObjects[U32(decal.objectIndex)] : nullptr;
+      instance.nodeIndex = instance.targetObject ? instance.targetObject->nodeIndex : -1;
       instance.meshList = decal.meshCount > 0 ? &shape.meshes[U32(decal.firstMesh)] : nullptr;
       instance.frame = shape.decalStates[i].frameIndex;
+      // Each decal mesh lies on the target object's mesh of its detail; one
+      // whose target has no such mesh keeps none and draws nothing.
+      for (S32 j = 0; j < decal.meshCount; j++)
+         if (TSDecalMesh *mesh = dynamic_cast<TSDecalMesh *>(shape.meshes[U32(decal.firstMesh + j)]))
+            mesh->targetMesh = instance.targetObject ? instance.targetObject->getMesh(j) : nullptr;
    }
    if (loadMaterials)
       for (U32 i = 0; i < shape.iflMaterials.size(); i++)

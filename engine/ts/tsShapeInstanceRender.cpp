@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "dgl/dgl.h"
 #include "dgl/gBitmap.h"
+#include "lightingSystem/lightManager.h"
 #include "platform/platformGL.h"
 #include "platform/profiler.h"
 #include "ts/tsMaterialList.h"
@@ -158,6 +159,7 @@ void TSShapeInstance::setStatics(S32 detail, F32 intraDetail, const Point3F *obj
 {
    ShapeRenderState &rs = state();
    rs.nodeTransforms = nodeTransforms.empty() ? nullptr : nodeTransforms.address();
+   rs.nodeTransformCount = S32(nodeTransforms.size());
    rs.loadedTransform = nullptr;
    rs.mergeFactor = intraDetail;
    rs.objectScale = objectScale;
@@ -176,6 +178,7 @@ void TSShapeInstance::clearStatics()
 {
    ShapeRenderState &rs = state();
    rs.nodeTransforms = nullptr;
+   rs.nodeTransformCount = 0;
    rs.loadedTransform = nullptr;
    rs.overrideTexture = TextureRef();
    rs.overrideTextureOn = false;
@@ -506,6 +509,10 @@ void TSShapeInstance::renderDecalObjects(S32 subShape, S32 objectDetail)
    glEnableClientState(GL_NORMAL_ARRAY);
    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+   // Materials set unlit colours at half for the doubling combine (see
+   // TSMesh::setMaterial): decals double them too, or they would draw at
+   // half brightness over the objects they lie on.
+   LightManager::setCombineModulate2x();
    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
    glDisable(GL_BLEND);
    glDepthMask(1);
@@ -532,6 +539,7 @@ void TSShapeInstance::renderDecalObjects(S32 subShape, S32 objectDetail)
    glDisable(GL_CULL_FACE);
    glFrontFace(GL_CCW);
    glDepthMask(1);
+   LightManager::resetCombine();
    rs.fogMode = savedFogMode;
    rs.alphaAlwaysValue = savedAlpha;
 }

@@ -477,14 +477,7 @@ bool TSShape::assembleMeshes(bool secondPass)
    {
       TSMesh::smCurrentSlot = i;
       const U32 type = alloc.readU32();
-      if (type == TSMesh::SkinMeshType || type == TSMesh::DecalMeshType || type == TSMesh::SortedMeshType)
-      {
-         // Skin, decal and sorted meshes are read with the animation code;
-         // until it is built a shape that has one is refused.
-         mRefusal = "Error: skin, decal and sorted shape meshes can not be read yet.";
-         return false;
-      }
-      // Any other type gives no mesh and reads nothing more.
+      // A type outside the four kinds gives no mesh and reads nothing more.
       TSMesh *mesh = TSMesh::assembleMesh(type, dropped[U32(i)]);
       if (secondPass)
          meshes[U32(i)] = dropped[U32(i)] ? nullptr : mesh;
@@ -627,12 +620,8 @@ bool TSShape::validate() const
          return false;
    for (U32 i = 0; i < meshes.size(); i++)
       if (const TSMesh *mesh = meshes[i])
-         for (S32 p = 0; p < mesh->primitiveCount; p++)
-         {
-            const U32 word = mesh->primitives[p].matIndex;
-            if (!(word & TSDrawPrimitive::NoMaterial) && S64(word & TSDrawPrimitive::MaterialMask) >= materialCount)
-               return false;
-         }
+         if (!mesh->fitsShape(c.nodes, materialCount))
+            return false;
    for (U32 i = 0; i < U32(c.subShapes); i++)
       if (!range(subShapeFirstNode[i], subShapeNodeCount[i], c.nodes) ||
           !range(subShapeFirstObject[i], subShapeObjectCount[i], c.objects) ||

@@ -83,6 +83,7 @@ struct ShapeRenderState
    F32 alphaAlwaysValue = 1.0f;
    const Point3F *objectScale = nullptr;
    const MatrixF *nodeTransforms = nullptr;
+   S32 nodeTransformCount = 0;
    const MatrixF *loadedTransform = nullptr;   // the node transform pushed on the modelview
    S32 detailLevel = -1;
    bool renderScaleOn = false;

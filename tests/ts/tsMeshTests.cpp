@@ -3,12 +3,17 @@
 // mesh writer against the test writer's bytes.
 #include "sampleShapes.h"
 #include "shapeTestSupport.h"
+#include "sortedDecalShapes.h"
 
 #include "collision/collision.h"
 #include "collision/concretePolyList.h"
 #include "collision/convexFeatureSet.h"
 #include "ts/tsMaterialList.h"
+#include "ts/tsDecalMesh.h"
 #include "ts/tsMesh.h"
+#include "ts/tsShapeInstance.h"
+#include "ts/tsSkinMesh.h"
+#include "ts/tsSortedMesh.h"
 #include "ts/tsShapeAlloc.h"
 #include "ts/writer/shapeText.h"
 
@@ -409,6 +414,67 @@ TEST_P(TSMeshWriter, DisassembleWritesTheWritersBytes)
    }
 }
 
+
+// The other kinds write back the writer's bytes too: a skin (own and
+// shared), a sorted mesh and a decal.
+TEST_P(TSMeshWriter, DisassembleWritesEveryKindsBytes)
+{
+   const int version = GetParam();
+   shapeWriter::Mesh skin;
+   skin.type = TSMesh::SkinMeshType;
+   skin.vertsPerFrame = 2;
+   skin.texCoords = {0, 0, 1, 1};
+   skin.indices = {0, 1, 1};
+   skin.primitives = {list(0, 3)};
+   skin.initialVerts = {{1, 2, 3}, {4, 5, 6}};
+   skin.initialNorms = {{0, 0, 1}, {0.6f, 0.8f, 0}};
+   skin.initialTransforms.assign(16, 0.5f);
+   skin.vertexIndices = {1, 0};
+   skin.boneIndices = {0, 0};
+   skin.weights = {0.5f, 1};
+   skin.nodeIndices = {1};
+   shapeWriter::Mesh sharedSkin = skin;
+   sharedSkin.parent = 0;
+   shapeWriter::Mesh decal = sortedDecalShapes::decalOver({{1, 2, 3, 4}}, {{5, 6, 7, 8}}, 3);
+   decal.primitives[0].material = 7u | TSDrawPrimitive::Strip;
+   const std::vector<shapeWriter::Mesh> meshes = {skin, sharedSkin, sortedDecalShapes::sortedPair(0.5f, 0, 1), decal};
+
+   std::vector<shapeWriter::MeshSpan> spans;
+   shapeWriter::Buffer buffer;
+   const std::vector<uint8_t> bytes = shapeWriter::write(withMeshes(meshes, version), Breakage(), &spans, &buffer);
+   std::unique_ptr<TSShape> shape = shapeTest::load(bytes);
+   ASSERT_TRUE(shape);
+   for (size_t i = 0; i < meshes.size(); i++)
+   {
+      const shapeWriter::MeshSpan &span = spans[i];
+      const bool decalMesh = meshes[i].type == TSMesh::DecalMeshType;
+      // Start the guard numbering at the mesh's first guard (a decal's only
+      // one is its last word).
+      const U32 guard = decalMesh ? buffer.words[span.end32 - 1] : buffer.words[span.start32 + 1];
+      TSShapeAlloc &alloc = gShapeAlloc;
+      alloc.setWrite();
+      for (U32 g = 0; g < guard; g++)
+         alloc.writeGuards();
+      alloc.write32(meshes[i].type);
+      ASSERT_TRUE(shape->meshes[U32(i)]) << i;
+      shape->meshes[U32(i)]->disassemble();
+      const std::vector<uint32_t> words(alloc.getWords32() + guard, alloc.getWords32() + alloc.getCount32());
+      const std::vector<uint16_t> halves(alloc.getWords16() + guard, alloc.getWords16() + alloc.getCount16());
+      const std::vector<uint8_t> eights(alloc.getWords8() + guard, alloc.getWords8() + alloc.getCount8());
+      EXPECT_EQ(words, std::vector<uint32_t>(buffer.words.begin() + long(span.start32), buffer.words.begin() + long(span.end32)))
+         << i;
+      EXPECT_EQ(halves, std::vector<uint16_t>(buffer.halves.begin() + long(span.start16), buffer.halves.begin() + long(span.end16)))
+         << i;
+      // Before version 22 the file has no encoded normals, which the writer
+      // always puts in.
+      if (version >= 22)
+      {
+         EXPECT_EQ(eights, std::vector<uint8_t>(buffer.bytes.begin() + long(span.start8), buffer.bytes.begin() + long(span.end8)))
+            << i;
+      }
+   }
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, TSMeshWriter, testing::Values(21, 22, 25));
 
 namespace
@@ -456,19 +522,6 @@ INSTANTIATE_TEST_SUITE_P(
       BadMesh{"NegativeFrameCount", [](std::vector<shapeWriter::Mesh> &m) { m[0].frameCount = -1; }}),
    [](const testing::TestParamInfo<BadMesh> &info) { return std::string(info.param.name); });
 
-TEST(TSMesh, OtherKindsWaitForTheAnimationCode)
-{
-   shapeTest::startConsole();
-   for (uint32_t kind : {1u, 2u, 3u})
-   {
-      shapeWriter::Mesh mesh = cube();
-      mesh.type = kind;
-      PrintCapture capture;
-      EXPECT_FALSE(loadMeshes({mesh}));
-      EXPECT_TRUE(capture.hasError("Error: skin, decal and sorted shape meshes can not be read yet.")) << kind;
-   }
-}
-
 class TSMeshText : public testing::TestWithParam<int>
 {
 };
@@ -499,6 +552,39 @@ TEST_P(TSMeshText, MeshShapeFromTextReadsBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, TSMeshText, testing::Values(19, 21, 22, 24, 25));
+
+// The fuzzers' seed of every kind (ts/data/kinds.txt) reads back in each
+// version, its skins sharing, its decal laid on the board by an instance.
+TEST_P(TSMeshText, EveryKindFromTextReadsBack)
+{
+   const char *root = std::getenv("CRELIX_TEST_DATA");
+   std::ifstream in(std::string(root ? root : ".") + "/ts/data/kinds.txt");
+   std::stringstream text;
+   text << in.rdbuf();
+   std::string description = text.str();
+   ASSERT_NE(description.find("version 25"), std::string::npos) << "ts/data/kinds.txt not found";
+   description.replace(description.find("version 25"), 10, "version " + std::to_string(GetParam()));
+
+   shapeWriter::Shape shape;
+   Breakage breakage;
+   std::string error;
+   ASSERT_TRUE(shapeWriter::parseShapeText(description, &shape, &breakage, &error)) << error;
+   std::unique_ptr<TSShape> read = shapeTest::load(shapeWriter::write(shape, breakage));
+   ASSERT_TRUE(read);
+   ASSERT_EQ(read->meshes.size(), 5u);
+   const TSSkinMesh *skin = dynamic_cast<const TSSkinMesh *>(read->meshes[0]);
+   const TSSkinMesh *shared = dynamic_cast<const TSSkinMesh *>(read->meshes[1]);
+   ASSERT_TRUE(skin && shared);
+   EXPECT_EQ(shared->initialVerts, skin->initialVerts);
+   EXPECT_EQ(shared->weights, skin->weights);
+   EXPECT_TRUE(dynamic_cast<const TSSortedMesh *>(read->meshes[2]));
+   const TSDecalMesh *decal = dynamic_cast<const TSDecalMesh *>(read->meshes[4]);
+   ASSERT_TRUE(decal);
+   TSShapeInstance instance(read.get(), false);
+   EXPECT_EQ(decal->targetMesh, read->meshes[3]);
+   EXPECT_EQ(decal->texGenSCount, 2);
+}
+
 
 TEST(TSMesh, MeshWithoutAFirstFrameHullHasNoPlanes)
 {
