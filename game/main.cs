@@ -135,6 +135,16 @@ if ($Net::hosting)
 exec("drive.cs");
 exec("decals.cs");
 exec("paths.cs");
+// F7 takes a panorama: three screenshots of the control camera's view, each
+// turned a little further about its up axis.
+function takePanorama(%val)
+{
+   if (!%val)
+      return;
+   panoramaScreenShot("panorama", "PNG");
+   echo("Panorama written to panorama-0.png, panorama-1.png and panorama-2.png.");
+}
+GlobalActionMap.bind(keyboard, F7, takePanorama);
 // The client connects; once it has the datablocks the server starts ghosting
 // and gives it its mover and the mission's path (net.cs).
 startNetGame();

@@ -630,3 +630,20 @@ ConsoleMethod(GameConnection, getServerConnection, S32, 1, 2, "() Get the server
    Con::printError("GameConnection::getServerConnection - no connection available.");
    return -1;
 }
+
+ConsoleMethod(GameConnection, listClassIDs, void, 2, 2,
+              "() List all of the classes that this connection knows about, and what their IDs are. Useful for "
+              "debugging network problems.")
+{
+   // The ids are the representatives' own: no instance of each class is
+   // made to read them.
+   Con::printNormal("--------------- Class ID Listing ----------------");
+   Con::printNormal(" id    |   name");
+   const U32 group = object->getNetClassGroup();
+   for (AbstractClassRep *rep = AbstractClassRep::getClassList(); rep; rep = rep->getNextClass())
+   {
+      const S32 id = rep->getClassId(group);
+      if (id >= 0)
+         Con::printNormal("%7.7d| %s", id, rep->getClassName());
+   }
+}

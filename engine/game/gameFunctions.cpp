@@ -4,12 +4,16 @@
 #include "console/consoleTypes.h"
 #include "console/simManager.h"
 #include "core/fileStream.h"
+#include "core/stringTable.h"
 #include "dgl/gBitmap.h"
 #include "game/gameConnection.h"
+#include "game/gameTSCtrl.h"
 #include "game/shapeBase.h"
 #include "gui/controls/guiMLTextCtrl.h"
 #include "gui/core/guiCanvas.h"
+#include "lightingSystem/sceneLighting.h"
 #include "math/mathBox.h"
+#include "math/mathRoutineTable.h"
 #include "platform/platformGL.h"
 #include "platform/platformString.h"
 #include "sim/container.h"
@@ -166,6 +170,60 @@ bool writeScreenShot(const char *fileName, const char *format)
 ConsoleFunction(screenShot, void, 3, 3, "(string file, string format)Take a screenshot.\n\n@param format One of JPEG or PNG.")
 {
    writeScreenShot(argv[1], argv[2]);
+}
+
+U32 writePanoramaScreenShot(const char *fileName, const char *format, U32 shots)
+{
+   CameraView query;
+   if (!gameCameraQuery(query) || !query.cameraObject || !Canvas)
+      return 0;
+   SceneObject *control = query.cameraObject;
+   const Point2I extent = Canvas->getExtent();
+   if (extent.x <= 0 || extent.y <= 0)
+      return 0;
+   const F32 step = 0.75f * query.fov;
+   const S32 first = -S32(shots) / 2;
+   // Each file is named after its format (the shots are not all PNG).
+   const char *suffix = strcmp(format, "JPEG") == 0 ? "jpg" : "png";
+   for (U32 i = 0; i < shots; i++)
+   {
+      MatrixF turn;
+      mathEulerToMatrix(Point3F(0, 0, F32(first + S32(i)) * step), turn);
+      MatrixF transform = query.cameraMatrix;
+      transform.postMultiply(turn);
+      control->setTransform(transform);
+      Canvas->renderFrame(false, false);
+      GBitmap bitmap;
+      readWindowBuffer(&bitmap, U32(extent.x), U32(extent.y), false);
+      char name[1024];
+      strFormat(name, sizeof(name), "%s-%d.%s", fileName, S32(i), suffix);
+      FileStream stream;
+      if (!openShotFile(stream, name))
+         return i;
+      writeShot(stream, bitmap, format);
+   }
+   return shots;
+}
+
+ConsoleFunction(panoramaScreenShot, void, 3, 3,
+                "(string file, string format)Take a panoramic screenshot.\n\n@param format This is either JPEG or PNG.")
+{
+   writePanoramaScreenShot(argv[1], argv[2], PanoramaShots);
+}
+
+//------------------------------------------------------------------------------
+// Scene lighting
+
+ConsoleFunction(lightScene, bool, 1, 3,
+                "(script_function completeCallback=NULL, string mode=\"\")Relight the scene.\n\nIf mode is \"forceAlways\", the lightmaps will be regenerated regardless of whether lighting cache files can be written to. If mode is \"forceWritable\", then the lightmaps will be regenerated only if the lighting cache files can be written.")
+{
+   const char *callback = argc > 1 ? StringTable->insert(argv[1]) : nullptr;
+   U32 mode = 0;
+   if (argc > 2 && strCompareNoCase(argv[2], "forceAlways") == 0)
+      mode = SceneLighting::ForceAlways;
+   else if (argc > 2 && strCompareNoCase(argv[2], "forceWritable") == 0)
+      mode = SceneLighting::ForceWritable;
+   return SceneLighting::startLighting(callback, mode);
 }
 
 //------------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 //   reads it there; it needs a canvas with a current GL context.
 // - The container search keeps references, not pointers: an object deleted
 //   between containerFindFirst and containerFindNext is skipped.
+// - A panoramic screenshot turns the client's control object: it keeps the
+//   last shot's transform.
 #pragma once
 #include "platform/types.h"
 
@@ -20,3 +22,12 @@ void readWindowBuffer(GBitmap *bitmap, U32 width, U32 height, bool front);
 /// it) and writes it as JPEG (format exactly "JPEG") or PNG; false
 /// and "Failed to open file '%s'." when the file cannot be opened.
 bool writeScreenShot(const char *fileName, const char *format);
+
+/// The shots of "panoramaScreenShot".
+const U32 PanoramaShots = 3;
+/// A row of shots turned about the control camera's up axis, 0.75 of the
+/// field of view apart and centred on the view: the control object is
+/// turned for each (and keeps the last turn), the canvas drawn and the
+/// frame written to "<fileName>-<i>.png" (".jpg" for "JPEG"). The shots
+/// written; none without a control camera or a canvas.
+U32 writePanoramaScreenShot(const char *fileName, const char *format, U32 shots);

@@ -5,6 +5,7 @@
 #include "console/simManager.h"
 #include "audio/audio.h"
 #include "core/iTickable.h"
+#include "game/collisionTest.h"
 #include "game/gameCamera.h"
 #include "game/gameConnection.h"
 #include "math/mathMatrix.h"
@@ -264,7 +265,10 @@ bool clientProcess(U32 timeDelta)
    MatrixF camera;
    Point3F velocity;
    if (getControlCameraState(&camera, &velocity))
+   {
       alxSetListenerTransform(camera);
+      gCollisionTest.collide(camera);
+   }
    if (GameConnection *connection = GameConnection::getServerConnection())
       connection->updateLagIcon();
    if (gameAudioUpdateDue(Platform::getRealMilliseconds()))
@@ -297,6 +301,7 @@ void registerGameVariables()
    Con::bindVariable("$pref::TS::autoDetail", TypeF32, &autoDetail);
    Con::bindVariable("$pref::visibleDistanceMod", TypeF32, &visibleDistanceMod);
    Con::bindVariable("cameraFov", TypeF32, &gameCameraFov().shownFov);
+   CollisionTest::consoleInit();
    GameConnection::consoleInit();
 }
 

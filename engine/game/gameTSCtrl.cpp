@@ -1,13 +1,17 @@
 #include "game/gameTSCtrl.h"
 
+#include "console/console.h"
 #include "core/scratchArena.h"
 #include "dgl/dgl.h"
+#include "game/collisionTest.h"
 #include "game/gameCamera.h"
 #include "game/gameConnection.h"
+#include "game/gameProcess.h"
 #include "game/shapeBase.h"
 #include "platform/platformGL.h"
 #include "platform/profiler.h"
 #include "sceneGraph/sceneGraph.h"
+#include "terrain/waterBlock.h"
 
 #include <algorithm>
 
@@ -53,8 +57,34 @@ void GameRenderWorld()
    if (gClientSceneGraph)
       gClientSceneGraph->renderScene();
    glDisable(GL_DEPTH_TEST);
+   gCollisionTest.render();
    if (ScratchArena::isInitialized())
       ScratchArena::setFillLevel(0);
+}
+
+void drawWireCube(F32 halfSize, F32 x, F32 y, F32 z)
+{
+   // Corner i has x from bit 2 (slowest), y from bit 1, z from bit 0.
+   static const F32 colours[8][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1},
+                                     {1, 1, 0}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}};
+   static const U8 faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                  {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+   const GLboolean culling = glIsEnabled(GL_CULL_FACE);
+   glDisable(GL_CULL_FACE);
+   for (const U8 *face : faces)
+   {
+      glBegin(GL_LINE_LOOP);
+      for (U32 k = 0; k < 4; k++)
+      {
+         const U32 i = face[k];
+         glColor3f(colours[i][0], colours[i][1], colours[i][2]);
+         glVertex3f(x + (i & 4 ? halfSize : -halfSize), y + (i & 2 ? halfSize : -halfSize),
+                    z + (i & 1 ? halfSize : -halfSize));
+      }
+      glEnd();
+   }
+   if (culling)
+      glEnable(GL_CULL_FACE);
 }
 
 namespace
@@ -100,6 +130,9 @@ namespace
 
 void gameRenderFilters(const CameraView &camera)
 {
+   // This frame's report of the camera under a liquid goes either way.
+   U32 liquid = 0;
+   const bool underLiquid = WaterBlock::takeCameraUnderLiquid(&liquid);
    ShapeBase *shape = dynamic_cast<ShapeBase *>(camera.cameraObject);
    if (!shape)
       return;
@@ -115,6 +148,10 @@ void gameRenderFilters(const CameraView &camera)
       drawOverlay(0, 0, 0, std::min(blackOut, 1.0f));
    if (shape->getInvincibleEffect() > 0)
       drawOverlay(0, 0, 1, std::min(shape->getInvincibleEffect(), 1.0f));
+   // Lava's screen overlay belongs to the special effects, which do not
+   // exist yet; quicksand has none.
+   if (underLiquid && WaterBlock::isWaterLiquid(liquid))
+      drawOverlay(0.2f, 0.6f, 0.6f, 0.3f);
 }
 
 bool GameTSCtrl::queryCamera(CameraView &camera)
@@ -142,4 +179,34 @@ void GameTSCtrl::render(Point2I offset, const RectI &updateRect)
       gameRenderFilters(camera);
    if (drawWorld && !mApplyFilterToChildren)
       drawChildren(offset, updateRect);
+}
+
+GameMouseRay &gameMouseRay()
+{
+   static GameMouseRay ray;
+   return ray;
+}
+
+void GameTSCtrl::onMouseMove(const GuiEventInfo &event)
+{
+   GameMouseRay &ray = gameMouseRay();
+   MatrixF camera;
+   Point3F velocity;
+   if (ray.frozen || !getControlCameraState(&camera, &velocity))
+      return;
+   // A point on the pointer's line of sight just in front of the camera
+   // (depth -1 lies between the camera and the near plane).
+   const Point3F eye = camera.getPosition();
+   Point3F world;
+   if (!unproject(Point3F(F32(event.mousePoint.x), F32(event.mousePoint.y), -1.0f), world))
+      return;
+   Point3F direction = world.minus(eye);
+   direction.normalizeIfNonZero();
+   ray.start = eye;
+   ray.end = eye.plus(direction.times(1000.0f));
+}
+
+ConsoleFunction(snapToggle, void, 1, 1, "()")
+{
+   gameMouseRay().frozen = !gameMouseRay().frozen;
 }

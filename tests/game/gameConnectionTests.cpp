@@ -543,3 +543,22 @@ TEST_F(GameConnectionTest, TheGameViewsCameraIsTheControlCameraOfTheServerConnec
    EXPECT_FLOAT_EQ(eye.z, 5);
    client->deleteObject();
 }
+
+TEST_F(GameConnectionTest, TheClassListingNamesTheNetworkClassesWithTheirIds)
+{
+   GameConnection *connection = makeConnection();
+   PrintCapture capture;
+   method(connection, "listClassIDs");
+   ASSERT_GE(capture.lines.size(), 3u);
+   EXPECT_EQ(capture.lines[0].text, "--------------- Class ID Listing ----------------");
+   EXPECT_EQ(capture.lines[1].text, " id    |   name");
+   const S32 moverId = DemoMover::getStaticClassRep()->getClassId(connection->getNetClassGroup());
+   ASSERT_GE(moverId, 0);
+   char expected[64];
+   snprintf(expected, sizeof(expected), "%07d| DemoMover", moverId);
+   EXPECT_TRUE(capture.has(expected)) << expected;
+   // Classes that never travel are not listed.
+   EXPECT_FALSE(capture.has("| SimGroup"));
+   EXPECT_FALSE(capture.has("| GameTSCtrl"));
+   connection->deleteObject();
+}

@@ -2,7 +2,9 @@
 #include "console/simTestFixture.h"
 #include "core/scratchArena.h"
 #include "game/gameCamera.h"
+#include "game/gameConnection.h"
 #include "game/gameProcess.h"
+#include "lightingSystem/sceneLighting.h"
 #include "testing/printCapture.h"
 #include "testing/tempDirectory.h"
 
@@ -158,4 +160,32 @@ TEST_F(GameFunctionsTest, ControlObjectFunctionsWithoutAConnection)
    EXPECT_EQ(call({"containerFindFirst", "-1", "0 0 0", "1", "1", "1"}), "");
    EXPECT_EQ(call({"containerFindNext"}), "");
    EXPECT_EQ(call({"containerFindNext"}), "");
+}
+
+TEST_F(GameFunctionsTest, LightingTheSceneNeedsAConnectionAndEndsAtOnceWithItsCallback)
+{
+   Con::evaluateText("$lit = 0; function onSceneLit() { $lit++; }");
+   {
+      PrintCapture capture;
+      EXPECT_EQ(call({"lightScene", "onSceneLit"}), "0");
+      EXPECT_TRUE(capture.hasError("SceneLighting:: no GameConnection"));
+      EXPECT_EQ(Con::getVariableInt("$lit"), 0);
+   }
+   NetConnection::initVariables();
+   GameConnection::consoleInit();
+   GameConnection *connection = new GameConnection;
+   ASSERT_TRUE(connection->registerObject());
+   NetConnection::setServerConnection(connection);
+   // Nothing takes light maps yet: each run ends before lightScene returns,
+   // whatever its mode, and its callback has run.
+   for (const char *mode : {"", "forceAlways", "FORCEWRITABLE"})
+   {
+      EXPECT_EQ(call({"lightScene", "onSceneLit", mode}), "0") << mode;
+      EXPECT_FALSE(SceneLighting::isLighting());
+   }
+   EXPECT_EQ(Con::getVariableInt("$lit"), 3);
+   EXPECT_EQ(call({"lightScene"}), "0") << "no callback";
+   EXPECT_EQ(Con::getVariableInt("$lit"), 3);
+   NetConnection::setServerConnection(nullptr);
+   connection->deleteObject();
 }
