@@ -38,6 +38,7 @@ CodeBlock::CodeBlock()
      pairsHoldOpcodes(false),
      fusedOps(nullptr),
      frameSlots(nullptr),
+     frameSlotNames(nullptr),
      fusionRefused(false)
 {
 }
@@ -54,6 +55,7 @@ CodeBlock::~CodeBlock()
    memoryFree(breakableLineList);
    memoryFree(fusedOps);
    memoryFree(frameSlots);
+   memoryFree(frameSlotNames);
 }
 
 void CodeBlock::freeGlobalTables()
@@ -398,7 +400,7 @@ void CodeBlock::prepareFusedCode()
       for (U32 i = 0; i < lineBreakPairCount; i++)
          if (lineBreakPairs[i * 2 + 1] < codeSize && code[lineBreakPairs[i * 2 + 1]] == Breakpoint)
             return;
-   if (!CodeFusion::build(code, codeSize, fusedOps, frameSlots))
+   if (!CodeFusion::build(code, codeSize, fusedOps, frameSlots, frameSlotNames))
       fusionRefused = true;
 }
 

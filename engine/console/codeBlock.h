@@ -153,6 +153,7 @@ public:
    // the code is one the fusion scan does not follow.
    CodeWord* fusedOps;
    U8* frameSlots;
+   InternedString* frameSlotNames;
    void prepareFusedCode();
    // Writes an opcode into the code (a breakpoint, or the instruction one
    // stood for) and keeps the side table in step: the fused runs that cover

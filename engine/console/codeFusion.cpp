@@ -311,7 +311,7 @@ namespace
    };
 }
 
-bool build(const CodeWord* code, U32 size, CodeWord*& ops, U8*& slots)
+bool build(const CodeWord* code, U32 size, CodeWord*& ops, U8*& slots, InternedString*& slotNames)
 {
    Scan scan;
    scan.code = code;
@@ -321,11 +321,20 @@ bool build(const CodeWord* code, U32 size, CodeWord*& ops, U8*& slots)
 
    ops = static_cast<CodeWord*>(memoryAlloc(U32(sizeof(CodeWord)) * size, true));
    slots = static_cast<U8*>(memoryAlloc(size, true));
+   slotNames = static_cast<InternedString*>(memoryAlloc(U32(sizeof(InternedString)) * size, true));
    memCopy(ops, code, sizeof(CodeWord) * size);
    memSet(slots, NoSlot, size);
-
+   memSet(slotNames, 0, sizeof(InternedString) * size);
    // Each function body has its own slots; the top level has none.
    SlotNames names;
+   // A function's slot names go from its entry index on: its header and
+   // its selects take more words than it has names.
+   auto endFunction = [&](U32 entry) {
+      slots[entry] = U8(names.count);
+      for (U32 i = 0; i < names.count && entry + i < size; i++)
+         slotNames[entry + i] = names.names[i];
+   };
+
    U32 currentPart = 0;
    U32 functionEntry = 0;   // the entry index of the body being scanned
    for (U32 at : scan.starts)
@@ -334,7 +343,7 @@ bool build(const CodeWord* code, U32 size, CodeWord*& ops, U8*& slots)
       if (scan.part[at] != currentPart)
       {
          if (currentPart)
-            slots[functionEntry] = U8(names.count);
+            endFunction(functionEntry);
          currentPart = scan.part[at];
       }
       if (opcode == DefineFunction)
@@ -343,7 +352,7 @@ bool build(const CodeWord* code, U32 size, CodeWord*& ops, U8*& slots)
          functionEntry = at + 1;
          for (U32 i = 0; i < U32(code[at + 6]); i++)
             slots[at + 7 + i] = names.slotOf(identFromWord(code[at + 7 + i]));
-         slots[functionEntry] = U8(names.count);
+         endFunction(functionEntry);
          continue;
       }
       U8 slot = NoSlot;
@@ -352,7 +361,7 @@ bool build(const CodeWord* code, U32 size, CodeWord*& ops, U8*& slots)
       ops[at] = fuse(scan, at, slot != NoSlot);
    }
    if (currentPart)
-      slots[functionEntry] = U8(names.count);
+      endFunction(functionEntry);
    return true;
 }
 

@@ -17,12 +17,13 @@
 //
 // The frame slots: within one function body, each '%' name that a select
 // instruction names gets a slot number (the first MaxSlots names; the others
-// have none), and so does each parameter. A run of the function keeps the
-// variable found for each slot, as its lookup cache does for every name; the
-// variable itself stays in the frame's table, where eval, the debugger and
-// back traces find it by name.
+// have none), and so does each parameter. A call of the function pushes a
+// frame with one entry per slot (see VariableTable) and the run reaches its
+// variables by slot number; lookup by name checks the frame's slot names
+// first, so eval, the debugger and back traces find them as before.
 #pragma once
 #include "console/compiler.h"
+#include "core/stringTable.h"
 #include "platform/types.h"
 
 typedef U64 CodeWord;
@@ -150,12 +151,13 @@ namespace CodeFusion
    };
    U32 fusedLength(U32 opcode);
 
-   // Builds the side table of a code: `ops` (size words) and `slots` (size
+   // Builds the side table of a code: `ops` (size words), `slots` (size
    // bytes: at each select instruction its name's slot; at a function's
    // entry index the function's slot count; at each parameter name word the
-   // parameter's slot). False, and nothing allocated, when the code holds
-   // something the scan does not follow (an unknown or breakpoint opcode, an
-   // instruction or a jump target outside the code or inside an
-   // instruction); the block then runs its plain code.
-   bool build(const CodeWord* code, U32 size, CodeWord*& ops, U8*& slots);
+   // parameter's slot) and `slotNames` (size names: from a function's entry
+   // index on, the names of its slots in slot order). False, and nothing
+   // allocated, when the code holds something the scan does not follow (an
+   // unknown or breakpoint opcode, an instruction or a jump target outside
+   // the code or inside an instruction); the block then runs its plain code.
+   bool build(const CodeWord* code, U32 size, CodeWord*& ops, U8*& slots, InternedString*& slotNames);
 }

@@ -489,14 +489,9 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
       prepareFusedCode();
    const CodeWord* const ops = Interpreter::fastPaths() && fusedOps ? fusedOps : code;
    const U8* const slots = frameSlots;
-   VariableTable::Entry* slotVariables[CodeFusion::MaxSlots];
-   if (ops != code)
-   {
-      U32 slotCount = argv ? U32(slots[ip]) : U32(CodeFusion::MaxSlots);
-      if (slotCount > CodeFusion::MaxSlots)
-         slotCount = CodeFusion::MaxSlots;
-      memSet(slotVariables, 0, sizeof(slotVariables[0]) * slotCount);
-   }
+   // The entries of the frame's slots (a function's run through the side
+   // table); a slot number is only ever met in such a run.
+   VariableTable::Entry* slotEntries = nullptr;
 
    bool pushedFrame = false;
    VariableCache variables(state);
@@ -515,15 +510,22 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
       if (state.mTraceOn)
          traceEntry(packageName, thisNamespace, functionName, argv, boundCount);
 
-      state.pushFrame(functionName, thisNamespace);
+      if (ops != code)
+         state.pushFrame(functionName, thisNamespace, frameSlotNames + ip, slots[ip]);
+      else
+         state.pushFrame(functionName, thisNamespace);
       pushedFrame = true;
+      VariableTable* const frame = state.mFrames.last();
+      slotEntries = frame->mSlots;
       for (U32 i = 0; i < boundCount; i++)
       {
          InternedString name = identFromWord(code[ip + 6 + i]);
          if (!name)
             continue;
+         const bool inSlot = ops != code && slots[ip + 6 + i] < CodeFusion::MaxSlots;
          VariableTable::Entry* parameter = name[0] == '$' ? state.mGlobalVars.findOrAdd(name)
-                                                          : state.mFrames.last()->findOrAdd(name);
+                                           : inSlot       ? frame->bindSlot(slots[ip + 6 + i])
+                                                          : frame->findOrAdd(name);
          S32 known;
          U32 knownLength;
          if (strings.knownInteger(argv[i + 1], known))
@@ -538,9 +540,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             parameter->setIntegerTextOf(known);
          else
             parameter->setText(argv[i + 1]);
-         if (ops != code && slots[ip + 6 + i] < CodeFusion::MaxSlots)
-            slotVariables[slots[ip + 6 + i]] = parameter;
-         else
+         if (!inSlot)
             variables.remember(name, parameter);
       }
       ip = ip + 6 + parameterCount;
@@ -890,20 +890,19 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
       goto dispatch; \
    } while (0)
 
-   // The variable of a select instruction at `at` with a frame slot, kept
-   // for the rest of the run once found; others go through the run's cache.
+   // The variable of a select instruction at `at`: a frame slot's entry
+   // once it exists; the others, and a slot's first creation or its use
+   // before it exists (a warning, perhaps), go by name through the run's
+   // cache.
    auto selectAt = [&](U32 at) -> VariableTable::Entry*
    {
       const U32 slot = slots[at];
-      if (slot < CodeFusion::MaxSlots && slotVariables[slot])
+      if (slot < CodeFusion::MaxSlots && slotEntries[slot].mGeneration)
       {
-         state.mCurrentVariable = slotVariables[slot];
-         return slotVariables[slot];
+         state.mCurrentVariable = &slotEntries[slot];
+         return &slotEntries[slot];
       }
-      VariableTable::Entry* found = variables.select(identFromWord(code[at + 1]), U32(code[at]) == SelectVarCreate);
-      if (slot < CodeFusion::MaxSlots)
-         slotVariables[slot] = found;
-      return found;
+      return variables.select(identFromWord(code[at + 1]), U32(code[at]) == SelectVarCreate);
    };
 
    for (;;)
@@ -1211,8 +1210,10 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
          CRELIX_CASE(LoadVarString):
             // An integer variable's text is the "%d" form of its number: the
             // string stack knows it as that number.
+            // Its text is formatted on the stack, so a text not written yet
+            // (a bound parameter's) stays so.
             if (variable && variable->holdsIntegerText() && Interpreter::fastPaths())
-               strings.setIntegerText(variable->getText(), variable->mIntValue);
+               strings.setInt(variable->mIntValue);
             else
                strings.setText(variable ? variable->getText() : nullptr);
             if (variable && variable->mType == VariableTable::Entry::TypeInternalString)
@@ -1729,7 +1730,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             const U32 start = ip - 1;
             variable = selectAt(start);
             if (variable && variable->holdsIntegerText())
-               strings.setIntegerText(variable->getText(), variable->mIntValue);
+               strings.setInt(variable->mIntValue);
             else
                strings.setText(variable ? variable->getText() : nullptr);
             if (variable && variable->mType == VariableTable::Entry::TypeInternalString)
@@ -1935,7 +1936,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             const U32 start = ip - 1;
             variable = selectAt(start);
             if (variable && variable->holdsIntegerText())
-               strings.setIntegerText(variable->getText(), variable->mIntValue);
+               strings.setInt(variable->mIntValue);
             else
                strings.setText(variable ? variable->getText() : nullptr);
             if (variable && variable->mType == VariableTable::Entry::TypeInternalString)

@@ -1,5 +1,8 @@
 #include "console/scriptExecState.h"
 #include "console/console.h"
+#include "platform/platformMemory.h"
+
+#include <new>
 
 ScriptExecState gExecState;
 bool Con::gWarnUndefinedVariables = false;
@@ -9,6 +12,7 @@ ScriptExecState::ScriptExecState() : mGlobalVars(this)
    mThisObject = 0;
    mCurrentVariable = 0;
    mTraceOn = false;
+   mSlotBlock = 0;
 }
 
 ScriptExecState::~ScriptExecState()
@@ -17,46 +21,32 @@ ScriptExecState::~ScriptExecState()
       popFrame();
    for (U32 i = 0; i < mSpareFrames.size(); i++)
       delete mSpareFrames[i];
+   for (U32 i = 0; i < mSlotBlocks.size(); i++)
+   {
+      for (U32 j = 0; j < SlotBlockSize; j++)
+         mSlotBlocks[i].entries[j].~Entry();
+      memoryFree(mSlotBlocks[i].entries);
+   }
 }
 
-VariableTable *ScriptExecState::takeFrame()
+void ScriptExecState::nextSlotBlock()
 {
-   if (mSpareFrames.empty())
-      return new VariableTable(this);
-   VariableTable *frame = mSpareFrames.last();
-   mSpareFrames.popBack();
-   return frame;
-}
-
-void ScriptExecState::pushFrame(InternedString scopeName, Namespace *ns)
-{
-   VariableTable *frame = takeFrame();
-   frame->mScopeName = scopeName;
-   frame->mScopeNamespace = ns;
-   frame->mCode = 0;
-   frame->mInstructionIndex = 0;
-   frame->markLargeBuffers();
-   mFrames.pushBack(frame);
+   if (!mSlotBlocks.empty())
+      mSlotBlock++;
+   if (mSlotBlock < mSlotBlocks.size())
+      return;
+   SlotBlock block;
+   block.entries = static_cast<VariableTable::Entry *>(
+      memoryAlloc(SlotBlockSize * U32(sizeof(VariableTable::Entry)), true));
+   for (U32 j = 0; j < SlotBlockSize; j++)
+      new (&block.entries[j]) VariableTable::Entry(0);
+   block.used = 0;
+   mSlotBlocks.pushBack(block);
 }
 
 void ScriptExecState::pushSharedFrame(U32 position)
 {
    mFrames.pushBack(new VariableTable(this, mFrames[position]));
-}
-
-void ScriptExecState::popFrame()
-{
-   if (mFrames.empty())
-      return;
-   VariableTable *frame = mFrames.last();
-   mFrames.popBack();
-   if (!frame->ownsHashData())
-   {
-      delete frame;
-      return;
-   }
-   frame->retire();
-   mSpareFrames.pushBack(frame);
 }
 
 void ScriptExecState::selectVariable(InternedString name)

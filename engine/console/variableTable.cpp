@@ -115,20 +115,11 @@ void VariableTable::Entry::writeIntegerText()
    mStaleNumbers &= ~TextPending;
 }
 
-void VariableTable::Entry::setIntegerTextOf(S32 value)
+void VariableTable::Entry::setBoundIntegerText(S32 value)
 {
-   if (isEngineBound())
-   {
-      char text[NumberTextSize];
-      ScriptNumbers::formatInt(text, value);
-      setText(text);
-      return;
-   }
-   mVersion++;
-   mType = TypeInternalString;
-   mIntValue = value;
-   mFloatValue = F32(value);
-   mStaleNumbers = IntegerText | TextPending;
+   char text[NumberTextSize];
+   ScriptNumbers::formatInt(text, value);
+   setText(text);
 }
 
 void VariableTable::Entry::setText(const char *text)
@@ -262,6 +253,9 @@ VariableTable::VariableTable(ScriptExecState *state)
    mHashData->mData = static_cast<Entry **>(memoryAlloc(InitialBuckets * sizeof(Entry *), true));
    memSet(mHashData->mData, 0, InitialBuckets * sizeof(Entry *));
    mHashData->mUsedBuckets = 0;
+   mSlots = 0;
+   mSlotCount = 0;
+   mSlotMark = 0;
    mExecState = state;
    mScopeName = 0;
    mScopeNamespace = 0;
@@ -272,6 +266,9 @@ VariableTable::VariableTable(ScriptExecState *state)
 VariableTable::VariableTable(ScriptExecState *state, VariableTable *shareWith)
 {
    mHashData = shareWith->mHashData;
+   mSlots = shareWith->mSlots;
+   mSlotCount = shareWith->mSlotCount;
+   mSlotMark = 0;
    mExecState = state;
    mScopeName = shareWith->mScopeName;
    mScopeNamespace = shareWith->mScopeNamespace;
@@ -312,6 +309,21 @@ void VariableTable::reviveEntry(Entry *entry)
    entry->mVersion++;
    if (entry->mBufferSize)
       entry->mText[0] = 0;
+}
+
+void VariableTable::reviveSlot(Entry *entry)
+{
+   reviveEntry(entry);
+   entry->mGeneration = 1;
+}
+
+U32 VariableTable::getCount() const
+{
+   U32 count = mHashData->mCount;
+   for (U32 i = 0; i < mSlotCount; i++)
+      if (mSlots[i].mGeneration)
+         count++;
+   return count;
 }
 
 void VariableTable::releaseEntry(Entry *entry)
@@ -355,6 +367,9 @@ void VariableTable::grow()
 
 VariableTable::Entry *VariableTable::findOrAdd(InternedString name)
 {
+   for (U32 i = 0; i < mSlotCount; i++)
+      if (mSlots[i].mName == name)
+         return addSlot(i);
    HashData &hash = *mHashData;
    const U32 hashValue = Con::hashInternedString(name);
    U32 bucket = hashValue % hash.mSize;
@@ -387,6 +402,18 @@ VariableTable::Entry *VariableTable::findOrAdd(InternedString name)
 
 void VariableTable::removeEntry(Entry *entry)
 {
+   if (entry >= mSlots && entry < mSlots + mSlotCount)
+   {
+      if (!entry->mGeneration)
+         return;
+      entry->mGeneration = 0;
+      if (entry->mBufferSize > SpareTextLimit)
+         entry->freeText();
+      smRemovals++;
+      if (mExecState && mExecState->mCurrentVariable == entry)
+         mExecState->mCurrentVariable = 0;
+      return;
+   }
    HashData &hash = *mHashData;
    Entry **link = &hash.mData[Con::hashInternedString(entry->mName) % hash.mSize];
    while (*link && *link != entry)
@@ -451,6 +478,9 @@ void VariableTable::clear()
 void VariableTable::retire()
 {
    HashData &hash = *mHashData;
+   // A frame whose variables all lived in its slots has nothing here.
+   if (!hash.mEntryCount)
+      return;
    // Large text buffers are not kept in retired entries: a table that may
    // hold one is cleared, which frees them.
    if (hash.mEntryCount > RetiredEntryLimit || hash.mGeneration == U32_MAX ||
@@ -466,11 +496,6 @@ void VariableTable::retire()
       mExecState->mCurrentVariable = 0;
    hash.mGeneration++;
    hash.mCount = 0;
-}
-
-void VariableTable::markLargeBuffers()
-{
-   mHashData->mLargeBuffersMark = smLargeBuffers;
 }
 
 const char *VariableTable::getText(InternedString name, bool *found)

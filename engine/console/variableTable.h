@@ -11,6 +11,14 @@
 // compares addresses only and allocates nothing. A table has chained buckets,
 // 15 at first; when an insertion makes the count exceed twice the buckets, the
 // table grows to 4 x buckets - 1.
+//
+// A function's frame may also have slots: an array of entries, one per name
+// the function's code names (its frame slots, see codeFusion.h), taken from
+// the exec state's arena when the frame is pushed. A slot's entry exists as
+// a variable only once assigned. Lookup by name checks the slot names first
+// and then the table, which then holds only the names the code does not
+// name (made by eval, by name from a text, or by the engine), so every
+// lookup by name finds the variable wherever it lives.
 #pragma once
 #include "console/console.h"
 
@@ -44,7 +52,8 @@ public:
       InternedString mName;
       Entry *mNext;
       S32 mType;            // one of the internal types, or a console type id
-      U32 mGeneration;      // the table's generation while the variable exists
+      U32 mGeneration;      // the table's generation while the variable exists;
+                            // in a slot, nonzero while the variable exists
       char *mText;          // own buffer, or the shared empty text
       S32 mIntValue;        // read through getInt and getFloat: a text's
       F32 mFloatValue;      // numbers are computed on first use
@@ -71,7 +80,19 @@ public:
       void setIntegerText(const char *text, U32 length, S32 value);
       // The same for the "%d" form of value, written only when the text is
       // first read.
-      void setIntegerTextOf(S32 value);
+      void setIntegerTextOf(S32 value)
+      {
+         if (isEngineBound())
+         {
+            setBoundIntegerText(value);
+            return;
+         }
+         mVersion++;
+         mType = TypeInternalString;
+         mIntValue = value;
+         mFloatValue = F32(value);
+         mStaleNumbers = IntegerText | TextPending;
+      }
       // Inline for the interpreter's stores; an engine-bound variable goes
       // through its console type.
       void setInt(S32 value)
@@ -106,6 +127,7 @@ public:
       }
       void setBoundInt(S32 value);
       void setBoundFloat(F32 value);
+      void setBoundIntegerText(S32 value);
       S32 getInt();
       F32 getFloat();
       bool isEngineBound() const { return mType >= 0; }
@@ -155,6 +177,9 @@ public:
 
    Entry *find(InternedString name) const
    {
+      for (U32 i = 0; i < mSlotCount; i++)
+         if (mSlots[i].mName == name)
+            return mSlots[i].mGeneration ? &mSlots[i] : 0;
       Entry *entry = mHashData->mData[Con::hashInternedString(name) % mHashData->mSize];
       while (entry && entry->mName != name)
          entry = entry->mNext;
@@ -170,7 +195,7 @@ public:
    // than SpareTextLimit (one was made since markLargeBuffers), is cleared
    // instead.
    void retire();
-   void markLargeBuffers();
+   void markLargeBuffers() { mHashData->mLargeBuffersMark = smLargeBuffers; }
 
    // The variable's text; the empty text (and, when "Con::warnUndefinedVariables"
    // is on, a warning) for a missing name.
@@ -189,12 +214,17 @@ public:
    void removeMatching(const char *pattern);
 
    U32 getBucketCount() const { return mHashData->mSize; }
-   U32 getCount() const { return mHashData->mCount; }
+   // Variables of the table and of the slots.
+   U32 getCount() const;
    bool ownsHashData() const { return mHashData->mOwner == this; }
 
-   // Every entry, in bucket order.
+   // Every variable: the slots' in slot order, then the table's in bucket
+   // order.
    template <class Visitor> void forEach(Visitor visit) const
    {
+      for (U32 i = 0; i < mSlotCount; i++)
+         if (mSlots[i].mGeneration)
+            visit(&mSlots[i]);
       for (U32 i = 0; i < mHashData->mSize; i++)
          for (Entry *entry = mHashData->mData[i]; entry; entry = entry->mNext)
             if (entry->mGeneration == mHashData->mGeneration)
@@ -209,7 +239,56 @@ public:
    // SpareTextLimit bytes.
    static U32 smLargeBuffers;
 
+   // The slots: the variable of slot i, existing or not (the interpreter
+   // reaches its frame's variables by slot number), and the same made a
+   // variable as findOrAdd does (an empty text when new).
+   Entry *slotEntry(U32 slot) const { return &mSlots[slot]; }
+   Entry *addSlot(U32 slot)
+   {
+      Entry *entry = &mSlots[slot];
+      if (!entry->mGeneration)
+         reviveSlot(entry);
+      return entry;
+   }
+   // The same for a variable whose value the caller sets at once (a bound
+   // parameter): every setter makes it whole, so nothing is reset first.
+   Entry *bindSlot(U32 slot)
+   {
+      mSlots[slot].mGeneration = 1;
+      return &mSlots[slot];
+   }
+   U32 getSlotCount() const { return mSlotCount; }
+   // Gives the frame the slots `entries` named by `names`; none exists yet
+   // (entries not in use by a frame never do).
+   void setSlots(Entry *entries, const InternedString *names, U32 count)
+   {
+      mSlots = entries;
+      mSlotCount = count;
+      for (U32 i = 0; i < count; i++)
+         entries[i].mName = names[i];
+   }
+   // Ends the slots' variables (large text buffers are freed, smaller ones
+   // kept for the next frame) and lets go of the array; the selected
+   // variable is let go when it was a slot's.
+   void endSlots(Entry *&selected)
+   {
+      if (selected >= mSlots && selected < mSlots + mSlotCount)
+         selected = 0;
+      for (U32 i = 0; i < mSlotCount; i++)
+      {
+         mSlots[i].mGeneration = 0;
+         if (mSlots[i].mBufferSize > SpareTextLimit)
+            mSlots[i].freeText();
+      }
+      mSlots = 0;
+      mSlotCount = 0;
+   }
+   // Where the exec state's arena gave the slots (see ScriptExecState).
+   U32 mSlotMark;
+
    HashData *mHashData;
+   Entry *mSlots;                    // shared with the frames that share the table
+   U32 mSlotCount;
    ScriptExecState *mExecState;
    InternedString mScopeName;        // function name; null for a top-level run
    Namespace *mScopeNamespace;
@@ -223,6 +302,7 @@ private:
    static Entry *newEntry(InternedString name);
    // Makes a retired entry a new variable of the name it has.
    static void reviveEntry(Entry *entry);
+   static void reviveSlot(Entry *entry);
    static void releaseEntry(Entry *entry);
    VariableTable(const VariableTable &);
    VariableTable &operator=(const VariableTable &);

@@ -39,15 +39,17 @@ namespace
    {
       CodeWord* ops = nullptr;
       U8* slots = nullptr;
+      InternedString* names = nullptr;
       bool ok = false;
       explicit Built(const std::vector<CodeWord>& code)
       {
-         ok = CodeFusion::build(code.data(), U32(code.size()), ops, slots);
+         ok = CodeFusion::build(code.data(), U32(code.size()), ops, slots, names);
       }
       ~Built()
       {
          memoryFree(ops);
          memoryFree(slots);
+         memoryFree(names);
       }
    };
 }
@@ -73,6 +75,9 @@ TEST(CodeFusion, RunsOfPlainInstructionsBecomeOneFusedInstructionWithFrameSlots)
    EXPECT_EQ(built.slots[11], 1);
    EXPECT_EQ(built.slots[17], 1);
    EXPECT_EQ(built.slots[1], 2);
+   // The frame's slot names, from the entry index on.
+   EXPECT_EQ(built.names[1], StringTable->insert("%a"));
+   EXPECT_EQ(built.names[2], StringTable->insert("%b"));
 }
 
 TEST(CodeFusion, NoRunSpansAJumpTarget)

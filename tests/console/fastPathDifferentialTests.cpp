@@ -311,6 +311,15 @@ namespace
       // building texts in loops, appending to numbers
       "function texts() { %s = 1; for (%i = 0; %i < 20; %i++) %s = %s @ %i; echo(%s);"
       "  %n = 5; %n = %n @ \"x\"; echo(%n); } texts();",
+      // frame slots: a large text in every frame of a recursion, locals made
+      // and read by eval and by name, parameters handed back as they came
+      "function big(%n) { %s = \"\"; for (%i = 0; %i < 40; %i++) %s = %s @ \"0123456789\";"
+      "  if (%n > 0) big(%n - 1); echo(%n SPC strlen(%s)); %t = %n; return %t; }"
+      "function byEval(%p) { eval(\"%q = %p + 1; %w = 5;\"); echo(%q SPC %w SPC %p); %q = %q @ %p;"
+      "  eval(\"echo(%q);\"); %rq = 9; %k = \"q\"; echo(%r[%k] SPC %r[1]); %r1 = 4; echo(%r[1]); backtrace(); return %p; }"
+      "function back(%n) { return %n; }"
+      "echo(big(3)); echo(byEval(4)); echo(byEval(\"4x\"));"
+      "echo(back(12) @ back(-0) @ back(\"007\") @ back(2147483647) @ back(1e10) @ back(-1000000000) + 1);",
    };
 }
 

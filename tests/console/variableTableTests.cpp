@@ -302,3 +302,66 @@ TEST_F(Variables, AnIntegerTextWrittenLaterReadsAsIfWrittenAtOnce)
       EXPECT_FALSE(later->holdsIntegerText());
    }
 }
+
+TEST_F(Variables, AFunctionFramesSlotsAreFoundByNameAndEndWithTheFrame)
+{
+   // Slots exist only once assigned; lookup by name (eval, the debugger,
+   // Con::setLocalVariable) finds them first, a shared frame sees them, and
+   // other names go to the frame's table.
+   const InternedString names[] = {name("%slotA"), name("%slotB")};
+   gExecState.pushFrame(name("slotted"), 0, names, 2);
+   VariableTable *frame = gExecState.getInnermostFrame();
+   ASSERT_EQ(frame->getSlotCount(), 2u);
+   EXPECT_EQ(frame->find(names[0]), nullptr);
+   EXPECT_EQ(frame->getCount(), 0u);
+   {
+      consoleTest::Capture capture;
+      const bool warned = Con::gWarnUndefinedVariables;
+      Con::gWarnUndefinedVariables = true;
+      gExecState.selectVariable(names[1]);
+      Con::gWarnUndefinedVariables = warned;
+      EXPECT_EQ(gExecState.mCurrentVariable, nullptr);
+      EXPECT_TRUE(capture.contains("Variable referenced before assignment: %slotB"));
+   }
+
+   VariableTable::Entry *b = frame->addSlot(1);
+   EXPECT_EQ(b, frame->slotEntry(1));
+   b->setText("two");
+   EXPECT_EQ(frame->find(names[1]), b);
+   EXPECT_EQ(frame->findOrAdd(names[1]), b);
+   frame->setText(name("%slotOther"), "other");
+   EXPECT_EQ(frame->mHashData->mCount, 1u);
+   EXPECT_EQ(frame->getCount(), 2u);
+   std::vector<std::string> seen;
+   frame->forEach([&](VariableTable::Entry *entry) { seen.push_back(entry->mName); });
+   EXPECT_EQ(seen, (std::vector<std::string>{"%slotB", "%slotOther"}));
+
+   gExecState.pushSharedFrame(0);
+   gExecState.selectVariableCreate(names[0]);
+   gExecState.setStringVariable("made by eval");
+   EXPECT_STREQ(gExecState.getInnermostFrame()->getText(names[1]), "two");
+   gExecState.popFrame();
+   EXPECT_EQ(frame->find(names[0]), frame->slotEntry(0));
+   EXPECT_STREQ(frame->slotEntry(0)->getText(), "made by eval");
+
+   // A large text goes with the frame; the selected slot is let go.
+   const std::string large(VariableTable::SpareTextLimit * 4, 'x');
+   frame->slotEntry(0)->setText(large.c_str());
+   gExecState.selectVariable(names[0]);
+   VariableTable::Entry *slots = frame->slotEntry(0);
+   gExecState.popFrame();
+   EXPECT_EQ(gExecState.mCurrentVariable, nullptr);
+   EXPECT_EQ(slots[0].mBufferSize, 0u);
+
+   // The next frame at that depth gets the same entries, none existing.
+   const InternedString other[] = {name("%slotC")};
+   gExecState.pushFrame(name("next"), 0, other, 1);
+   VariableTable *next = gExecState.getInnermostFrame();
+   EXPECT_EQ(next->slotEntry(0), slots);
+   EXPECT_EQ(next->find(other[0]), nullptr);
+   EXPECT_EQ(next->find(names[1]), nullptr);
+   EXPECT_STREQ(next->addSlot(0)->getText(), "");
+   EXPECT_EQ(next->getCount(), 1u);
+   gExecState.popFrame();
+   EXPECT_EQ(gExecState.getFrameCount(), 0u);
+}
