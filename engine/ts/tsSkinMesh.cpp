@@ -86,16 +86,27 @@ void TSSkinMesh::updateSkin()
          outVerts[vertexIndices[j]].set(0, 0, 0);
          outNorms[vertexIndices[j]].set(0, 0, 0);
       }
-      for (S32 j = 0; j < weightCount; j++)
+      // Consecutive pairs of one vertex sum locally and add once.
+      const MatrixF *bones = sBones.address();
+      for (S32 j = 0; j < weightCount;)
       {
          const S32 v = vertexIndices[j];
-         const MatrixF &bone = sBones[U32(boneIndices[j])];
-         const F32 w = weights[j];
-         Point3F p, q;
-         bone.transformPointTo(initialVerts[v], p);
-         bone.transformVectorTo(initialNorms[v], q);
-         outVerts[v].addInPlace(p.times(w));
-         outNorms[v].addInPlace(q.times(w));
+         const Point3F &rest = initialVerts[v];
+         const Point3F &restNormal = initialNorms[v];
+         F32 px = 0, py = 0, pz = 0, nx = 0, ny = 0, nz = 0;
+         for (; j < weightCount && vertexIndices[j] == v; j++)
+         {
+            const F32 *m = bones[boneIndices[j]].m;
+            const F32 w = weights[j];
+            px += w * (m[0] * rest.x + m[1] * rest.y + m[2] * rest.z + m[3]);
+            py += w * (m[4] * rest.x + m[5] * rest.y + m[6] * rest.z + m[7]);
+            pz += w * (m[8] * rest.x + m[9] * rest.y + m[10] * rest.z + m[11]);
+            nx += w * (m[0] * restNormal.x + m[1] * restNormal.y + m[2] * restNormal.z);
+            ny += w * (m[4] * restNormal.x + m[5] * restNormal.y + m[6] * restNormal.z);
+            nz += w * (m[8] * restNormal.x + m[9] * restNormal.y + m[10] * restNormal.z);
+         }
+         outVerts[v].addInPlace(Point3F(px, py, pz));
+         outNorms[v].addInPlace(Point3F(nx, ny, nz));
       }
    }
    for (S32 i = 0; i < n; i++)
