@@ -191,3 +191,77 @@ TEST_F(ShapeRenderTest, ADecalWithoutFramesOrIndexingPastItsTargetDrawsNothing)
       expectNear(at(pixelX(0.25f), 300), 100, 100, 100, path.c_str());
    }
 }
+
+TEST_F(ShapeRenderTest, ASortedMeshTakesTheFramesCoordinatesAtMaterialFrameZero)
+{
+   // One quad in two frames over the same vertices; frame 0's coordinates
+   // lie in the red half of the texture, frame 1's in the green half.
+   putBitmap("shapes/frames/halves.png", 8, 8, [](U32 x, U32) { return x < 4 ? ColorI(255, 0, 0, 255) : ColorI(0, 255, 0, 255); });
+   shapeWriter::Mesh mesh = quad(0.5f, 0.0f, 0);
+   mesh.type = TSMesh::SortedMeshType;
+   mesh.texCoords = {0.2f, 0.5f, 0.2f, 0.5f, 0.2f, 0.5f, 0.2f, 0.5f, 0.8f, 0.5f, 0.8f, 0.5f, 0.8f, 0.5f, 0.8f, 0.5f};
+   mesh.indices = {0, 1, 3, 2};
+   mesh.primitives = {sortedDecalShapes::stripOf(0, 4, 0)};
+   mesh.clusters = {sortedDecalShapes::cluster(0, 1, 1, -1, -1)};
+   mesh.startCluster = {0, 0};
+   mesh.firstVerts = {0, 0};
+   mesh.numVerts = {4, 4};
+   mesh.firstTVerts = {0, 4};
+   ShapeBuilder b;
+   b.object("card", {mesh});
+   b.detail("detail64", 0, 64.0f);
+   b.shape.materials = {material("halves.png", 0, 0)};
+   TSShapeInstance *shape = instance(writeShape("shapes/frames/card.dts", b.shape));
+   ASSERT_NE(shape->getShape(), nullptr);
+
+   struct Case
+   {
+      S32 frame, materialFrame;
+      ColorI colour;
+   };
+   const Case cases[] = {{0, 0, ColorI(255, 0, 0)},
+                         {1, 0, ColorI(0, 255, 0)},
+                         {0, 1, ColorI(0, 255, 0)},
+                         {1, 1, ColorI(0, 255, 0)},
+                         {2, 0, ColorI(0, 0, 0)}};
+   for (const Case &c : cases)
+   {
+      shape->meshObjects[0].frame = c.frame;
+      shape->meshObjects[0].materialFrame = c.materialFrame;
+      const std::string what = "frame " + std::to_string(c.frame) + ", material frame " + std::to_string(c.materialFrame);
+      drawChecked(shape, what.c_str());
+      expectNear(centre(), c.colour.red, c.colour.green, c.colour.blue, what.c_str());
+   }
+}
+
+TEST_F(ShapeRenderTest, ASortedMeshWritesDepthForTranslucentQuadsOnlyWhenAsked)
+{
+   putBitmap("shapes/depth/red.png", 8, 8, [](U32, U32) { return ColorI(255, 0, 0, 128); });
+   putBitmap("shapes/depth/blue.png", 8, 8, [](U32, U32) { return ColorI(0, 0, 255, 128); });
+   for (uint32_t writeDepth : {0u, 1u})
+   {
+      shapeWriter::Mesh panes = sortedDecalShapes::sortedPair(0.5f, 0, 1);
+      panes.alwaysWriteDepth = writeDepth;
+      ShapeBuilder b;
+      b.object("panes", {panes});
+      b.detail("detail64", 0, 64.0f);
+      b.shape.materials = {material("red.png", 3 | 0x4, 0), material("blue.png", 3 | 0x4, 1)};
+      TSShapeInstance *shape = instance(writeShape("shapes/depth/panes" + std::to_string(writeDepth) + ".dts", b.shape));
+      ASSERT_NE(shape->getShape(), nullptr);
+      GLfloat depth = 0;
+      drawFrame([&] {
+         glTranslatef(0, 0, -5);
+         glEnable(GL_DEPTH_TEST);
+         glDepthFunc(GL_LEQUAL);
+         shape->render();
+         glReadPixels(400, 300, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+         glDisable(GL_DEPTH_TEST);
+      });
+      if (writeDepth)
+         EXPECT_LT(depth, 0.99f) << "always-write-depth";
+      else
+         EXPECT_FLOAT_EQ(depth, 1.0f) << "translucent quads leave depth alone";
+      // Both quads blend far then near either way.
+      expectNear(centre(), 128, 0, 64, writeDepth ? "written depth" : "no depth", 4);
+   }
+}
