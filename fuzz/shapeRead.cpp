@@ -1,19 +1,59 @@
 // Fuzzes the ".dts" shape reader: a whole file held in memory read through
 // the resource loader, as the resource manager reads shapes found on disk.
 // A shape that loads is walked along the ranges the reader promises, and its
-// meshes answer their geometric questions.
+// meshes answer their geometric questions (skins skinned, sorted meshes
+// walked from either side).
 #include "fuzzConsole.h"
 
 #include "collision/concretePolyList.h"
 #include "core/memStream.h"
 #include "ts/tsMesh.h"
 #include "ts/tsShape.h"
+#include "ts/tsShapeRenderState.h"
+#include "ts/tsSkinMesh.h"
+#include "ts/tsSortedMesh.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 namespace
 {
+   // The kinds' own walks: a skin under every node at a turn, a sorted
+   // mesh's cluster order from both sides of every frame.
+   U32 walkKind(const TSShape &shape, TSMesh *mesh)
+   {
+      U32 sum = 0;
+      if (TSSkinMesh *skin = dynamic_cast<TSSkinMesh *>(mesh))
+      {
+         Vector<MatrixF> nodes;
+         nodes.resize(shape.nodes.size());
+         for (U32 i = 0; i < nodes.size(); i++)
+         {
+            nodes[i].identity();
+            nodes[i].setPosition(Point3F(F32(i), 1, 2));
+         }
+         gShapeRenderState.nodeTransforms = nodes.address();
+         gShapeRenderState.nodeTransformCount = S32(nodes.size());
+         skin->updateSkin();
+         gShapeRenderState.nodeTransforms = nullptr;
+         gShapeRenderState.nodeTransformCount = 0;
+         if (skin->vertCount > 0)
+            sum += skin->verts[skin->vertCount - 1].x > 0.0f ? 1 : 0;
+      }
+      if (const TSSortedMesh *sorted = dynamic_cast<const TSSortedMesh *>(mesh))
+      {
+         Vector<S32> order;
+         for (S32 frame = -1; frame <= sorted->startClusterCount; frame++)
+            for (F32 side : {-5.0f, 5.0f})
+            {
+               sorted->clusterOrder(frame, Point3F(0.5f, side, side), order);
+               sum += order.size();
+            }
+      }
+      return sum;
+   }
+
    U32 walk(const TSShape &shape)
    {
       U32 sum = 0;
@@ -53,6 +93,7 @@ namespace
                mesh->castRay(0, Point3F(-5, 0.5f, 0.5f), Point3F(5, 0.5f, 0.5f), nullptr);
                sum += key + polys.points.size();
             }
+            sum += walkKind(shape, mesh);
          }
       return sum;
    }
