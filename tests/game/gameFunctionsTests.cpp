@@ -5,13 +5,17 @@
 #include "game/gameConnection.h"
 #include "game/gameProcess.h"
 #include "lightingSystem/sceneLighting.h"
+#include "sim/container.h"
+#include "sim/sceneObject.h"
 #include "testing/printCapture.h"
 #include "testing/tempDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -26,6 +30,38 @@ namespace
          gameCameraFov() = GameCameraFov();
       }
    };
+
+   /// A box in the server container (no scene graph needed).
+   class FoundBox : public SceneObject
+   {
+      DeclareConsoleClass(FoundBox, SceneObject);
+
+   public:
+      bool onAdd() override
+      {
+         if (!Parent::onAdd())
+            return false;
+         enterScene();
+         return true;
+      }
+      void onRemove() override
+      {
+         leaveScene();
+         Parent::onRemove();
+      }
+      static FoundBox *at(const Point3F &centre, U32 mask)
+      {
+         FoundBox *box = new FoundBox;
+         box->setTypeMask(mask);
+         box->setObjBox(Box3F(Point3F(-0.5f, -0.5f, -0.5f), Point3F(0.5f, 0.5f, 0.5f)));
+         MatrixF transform;
+         transform.setPosition(centre);
+         box->setTransform(transform);
+         EXPECT_TRUE(box->registerObject());
+         return box;
+      }
+   };
+   ImplementConsoleClass(FoundBox);
 
    std::string playerName(const char *text)
    {
@@ -188,4 +224,34 @@ TEST_F(GameFunctionsTest, LightingTheSceneNeedsAConnectionAndEndsAtOnceWithItsCa
    EXPECT_EQ(Con::getVariableInt("$lit"), 3);
    NetConnection::setServerConnection(nullptr);
    connection->deleteObject();
+}
+
+TEST_F(GameFunctionsTest, ContainerSearchesFindByBoxAndTypeAndSkipObjectsDeletedSince)
+{
+   FoundBox *a = FoundBox::at(Point3F(0, 0, 0), 0x10);
+   FoundBox *b = FoundBox::at(Point3F(2, 0, 0), 0x10);
+   FoundBox *c = FoundBox::at(Point3F(1, 1, 0), 0x10);
+   FoundBox *otherType = FoundBox::at(Point3F(1, 0, 0), 0x20);
+   FoundBox *far = FoundBox::at(Point3F(50, 0, 0), 0x10);
+   // A box 3 across about (1, 0, 0), found by type 0x10; negative extents
+   // count as their size.
+   std::vector<std::string> found;
+   for (std::string id = call({"containerFindFirst", "16", "1 0", "-1.5", "1.5", "1.5"}); !id.empty();
+        id = call({"containerFindNext"}))
+      found.push_back(id);
+   std::sort(found.begin(), found.end());
+   std::vector<std::string> expected = {idText(a), idText(b), idText(c)};
+   std::sort(expected.begin(), expected.end());
+   EXPECT_EQ(found, expected);
+   EXPECT_EQ(call({"containerFindNext"}), "") << "after the last";
+
+   // Objects deleted between the search and the next call are passed over.
+   std::string first = call({"containerFindFirst", "16", "1 0 0", "1.5", "1.5", "1.5"});
+   ASSERT_FALSE(first.empty());
+   for (FoundBox *box : {a, b, c})
+      if (idText(box) != first)
+         box->deleteObject();
+   EXPECT_EQ(call({"containerFindNext"}), "");
+   otherType->deleteObject();
+   far->deleteObject();
 }
