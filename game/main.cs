@@ -215,6 +215,27 @@ exec("ui/mainMenuChoices.gui");
 exec("ui/demoDialog.gui");
 exec("ui/fileBrowser.cs");
 exec("ui/listBoxes.cs");
+// The objects the tree dialog's "Inspector" page shows and rearranges: a
+// group of three lights, an unnamed object known by its internal name and an
+// unnamed set of two of the lights. (A script object's fields hold no
+// internal name: the door's is set by method.)
+new SimGroup(DemoGroup)
+{
+   new SimGroup(Lights)
+   {
+      new ScriptObject(Lamp1) {};
+      new ScriptObject(Lamp2) {};
+      new ScriptObject(Lamp3) {};
+   };
+};
+%door = new ScriptObject();
+%door.setInternalName("door");
+DemoGroup.add(%door);
+// The set holds two of the lamps without owning them: they show below both.
+%lit = new SimSet();
+%lit.add(Lamp1);
+%lit.add(Lamp3);
+DemoGroup.add(%lit);
 exec("ui/treeView.cs");
 exec("ui/mainMenuName.gui");
 exec("ui/console.gui");

@@ -7,8 +7,11 @@
 # cursor, the check box and radio skins, the four state images of the bitmap
 # button, a tile for the wrapped bitmap, the window frame, the help page's
 # emblem that its text flows round and the pane header (and the driven
-# mover's texture into game/textures). Run it again after changing a
+# mover's texture into game/textures), and into game/common/ui the directory
+# tree's folders and the tree view's 30 default icons, each in a colour of its
+# own so that a row's icon tells its kind. Run it again after changing a
 # picture.
+import colorsys
 import os
 import struct
 import zlib
@@ -345,6 +348,56 @@ common_ui = os.path.join(common, "ui")
 os.makedirs(common_ui, exist_ok=True)
 write_png(os.path.join(common_ui, "folder.png"), 16, 16, tree_icon("open"))
 write_png(os.path.join(common_ui, "folder_closed.png"), 16, 16, tree_icon("folder"))
+
+
+# The tree view's default icons, numbers 0 to 29 (0 and 29 are one file):
+# the group icons 1 to 4 are folders, the rest discs, the hidden icon (11)
+# and the locked icon (14) squares. Hues are spread over the circle in steps
+# of 11/29 of a turn so that neighbouring numbers differ most.
+DEFAULT_ICONS = ["default", "simgroup", "simgroup_closed", "simgroup_selected", "simgroup_selected_closed",
+                 "audio", "camera", "fxfoliage", "fxlight", "fxshapereplicator", "fxsunlight", "hidden",
+                 "interior", "lightning", "shll_icon_passworded_hi", "shll_icon_passworded", "mission_area",
+                 "particle", "path", "pathmarker", "physical_area", "precipitation", "shape", "sky",
+                 "static_shape", "sun", "terrain", "trigger", "water"]
+
+
+def icon_colour(number):
+    r, g, b = colorsys.hsv_to_rgb((number * 11 % 29) / 29.0, 0.8, 0.95)
+    return (int(r * 255 + 0.5), int(g * 255 + 0.5), int(b * 255 + 0.5), 255)
+
+
+def default_icon(number, name):
+    fill = icon_colour(number)
+    rim = tuple(c // 3 for c in fill[:3]) + (255,)
+    selected = name.startswith("simgroup_selected")
+
+    def shade(x, y):
+        if name.startswith("simgroup"):
+            # A folder: a tab on top, the body below (lower when open);
+            # the selected ones have a white rim.
+            top = 5 if name.endswith("closed") else 7
+            tab = 2 <= y < top and 1 <= x <= 6
+            body = top <= y <= 13 and 1 <= x <= 14
+            if not (tab or body):
+                return CLEAR
+            edge = x in (1, 14) or y in (13, top) and body or y == 2 and tab
+            if edge:
+                return (255, 255, 255, 255) if selected else rim
+            return fill
+        if name in ("hidden", "shll_icon_passworded_hi"):
+            if 2 <= x <= 13 and 2 <= y <= 13:
+                return rim if x in (2, 13) or y in (2, 13) else fill
+            return CLEAR
+        d = (x - 7.5) ** 2 + (y - 7.5) ** 2
+        if d > 42:
+            return CLEAR
+        return rim if d > 30 else fill
+
+    return shade
+
+
+for number, name in enumerate(DEFAULT_ICONS):
+    write_png(os.path.join(common_ui, name + ".png"), 16, 16, default_icon(number, name))
 
 
 def mover_skin(x, y):

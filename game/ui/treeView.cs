@@ -3,7 +3,9 @@
 // item's text is the control's name, or its class when it has none, and its
 // value the control's id), filled again every time the page wakes. The
 // "10,000 items" page holds a generated tree ten deep, made once; the
-// "Folders" page the directory tree of the mod paths.
+// "Folders" page the directory tree of the mod paths; the "Inspector" page
+// the objects of DemoGroup (built in main.cs) with the engine's default
+// icons from common/ui.
 new GuiControlProfile(GuiTreeViewProfile)
 {
    fontSize = 14;
@@ -79,11 +81,20 @@ function BigTree::onWake(%this)
       fillBigTree();
 }
 
+// Shows one page's scroll control (and the inspector's list and button with
+// its own), hiding the others.
+function showTreeScroll(%scroll)
+{
+   %pages = "TreeScroll BigTreeScroll FolderScroll InspectorScroll";
+   for (%i = 0; %i < getWordCount(%pages); %i++)
+      getWord(%pages, %i).setVisible(getWord(%pages, %i) $= %scroll);
+   InspectorMembersScroll.setVisible(%scroll $= "InspectorScroll");
+   InspectorLock.setVisible(%scroll $= "InspectorScroll");
+}
+
 function showTreePage(%big)
 {
-   FolderScroll.setVisible(false);
-   TreeScroll.setVisible(!%big);
-   BigTreeScroll.setVisible(%big);
+   showTreeScroll(%big ? "BigTreeScroll" : "TreeScroll");
    (%big ? BigTree : DemoTree).makeFirstResponder(true);
 }
 
@@ -121,9 +132,7 @@ function FolderTree::onWake(%this)
 
 function showFolderPage()
 {
-   TreeScroll.setVisible(false);
-   BigTreeScroll.setVisible(false);
-   FolderScroll.setVisible(true);
+   showTreeScroll("FolderScroll");
    FolderTree.makeFirstResponder(true);
    TreeValueLabel.setText("Folders of the mod paths: " @ getModPaths());
 }
@@ -133,4 +142,111 @@ function FolderTree::onSelectPath(%this, %path)
    %this.makeFirstResponder(true);
    TreeValueLabel.setText("Folder: " @ %path);
    echo("Folder selected: " @ %path);
+}
+
+// The "Inspector" page: DemoGroup opened editable, its top row open. Rows
+// are dragged to reorder or regroup the objects, Alt with the arrow keys
+// moves the selected one, Delete deletes it and "Lock" locks (or unlocks) it;
+// the list beside the tree shows the group's members in their order, read
+// again every 100 ms while the page shows, and echoes each new order.
+function showInspectorPage()
+{
+   showTreeScroll("InspectorScroll");
+   if (InspectorTree.getItemCount() == 0 && isObject(DemoGroup))
+   {
+      InspectorTree.open(DemoGroup, true);
+      InspectorTree.expandItem(InspectorTree.getFirstRootItem());
+   }
+   // A tree with no single selected row keeps every key (Escape included).
+   if (InspectorTree.getSelectedItemsCount() == 0)
+      InspectorTree.selectItem(InspectorTree.getFirstRootItem());
+   InspectorTree.makeFirstResponder(true);
+   TreeValueLabel.setText("Drag rows, Alt+arrows move, Delete deletes, Lock locks.");
+   watchInspectorMembers();
+}
+
+// The tree is kept while the dialog is away; the list is watched again when
+// it comes back on this page.
+function InspectorTree::onWake(%this)
+{
+   if (InspectorScroll.isVisible())
+      $InspectorWatch = schedule(0, 0, watchInspectorMembers);
+}
+
+function InspectorTree::onSelect(%this, %id)
+{
+   %this.makeFirstResponder(true);
+   if (isObject(%id))
+      TreeValueLabel.setText("Selected object " @ %id @ ": " @ inspectorName(%id) @
+                             (%id.locked ? " (locked)" : ""));
+}
+
+function lockInspectorSelection()
+{
+   %object = InspectorTree.getSelectedObject();
+   if (!isObject(%object))
+   {
+      TreeValueLabel.setText("Select an object to lock it.");
+      return;
+   }
+   %lock = !%object.locked;
+   InspectorTree.lockSelection(%lock);
+   echo("Inspector " @ (%lock ? "locked " : "unlocked ") @ inspectorName(%object));
+   TreeValueLabel.setText((%lock ? "Locked " : "Unlocked ") @ inspectorName(%object));
+}
+
+// An object as the list shows it: its name, else its internal name in
+// brackets, else its class.
+function inspectorName(%object)
+{
+   if (%object.getName() !$= "")
+      return %object.getName();
+   if (%object.getInternalName() !$= "")
+      return "[" @ %object.getInternalName() @ "]";
+   return %object.getClassName();
+}
+
+// The members below %set in set order, each set's own in parentheses after
+// it: "Lights(Lamp1 Lamp2 Lamp3) [door] SimSet".
+function inspectorOrder(%set)
+{
+   %order = "";
+   for (%i = 0; %i < %set.getCount(); %i++)
+   {
+      %member = %set.getObject(%i);
+      %order = %order @ (%i > 0 ? " " : "") @ inspectorName(%member);
+      if (%member.isMemberOfClass("SimSet") && %member.getCount() > 0)
+         %order = %order @ "(" @ inspectorOrder(%member) @ ")";
+   }
+   return %order;
+}
+
+// One list row per member below %set, indented by depth, in set order.
+function addInspectorRows(%set, %indent)
+{
+   for (%i = 0; %i < %set.getCount(); %i++)
+   {
+      %member = %set.getObject(%i);
+      InspectorMembers.addRow(%member.getId(), %indent @ inspectorName(%member));
+      if (%member.isMemberOfClass("SimSet"))
+         addInspectorRows(%member, %indent @ "    ");
+   }
+}
+
+function watchInspectorMembers()
+{
+   cancel($InspectorWatch);
+   if (!InspectorScroll.isVisible() || !InspectorScroll.isAwake())
+      return;
+   %order = isObject(DemoGroup) ? inspectorOrder(DemoGroup) : "DemoGroup is gone";
+   if (%order !$= $InspectorOrder || !$InspectorListed)
+   {
+      $InspectorOrder = %order;
+      $InspectorListed = true;
+      InspectorMembers.clear();
+      if (isObject(DemoGroup))
+         addInspectorRows(DemoGroup, "");
+      echo("Inspector order: " @ %order);
+   }
+   $InspectorWatch = schedule(100, 0, watchInspectorMembers);
 }

@@ -530,7 +530,7 @@ TEST_F(CanvasWindowTest, TheFoldersPageListsAFoldersSubfoldersOnceWhenItsBoxIsCl
    pressKeys("ctrl+r");
    ASSERT_TRUE(waitForPixel(window, 600, 95, {24, 34, 70})) << game.output();
    // The "Folders" button; the tree's rows start at 131, 111, 20 high.
-   movePointer(120 + 338 + 50, 50 + 34 + 11);
+   movePointer(120 + 258 + 50, 50 + 34 + 11);
    mXvfb.run("xdotool click 1");
    const Rgb box = {210, 220, 250}, ground = {10, 14, 30};
    const int treeX = 131, treeY = 111;

@@ -1,0 +1,125 @@
+// The tree dialog's "Inspector" page as a person meets it: the engine runs
+// the demonstration game on a private Xvfb, ctrl r opens the dialog, a real
+// click turns to the page, and the rows of DemoGroup are read back by the
+// colours of their icons (each default icon has a colour of its own) while
+// the page echoes the group's member order as "Inspector order: ...".
+#include "testing/engineProcess.h"
+#include "testing/gameWindow.h"
+#include "testing/tempDirectory.h"
+#include "testing/windowPixel.h"
+#include "testing/xvfbDisplay.h"
+
+#include "platformLinux/x11.h"
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+   using gameWindow::waitFor;
+
+   // The tree's panel is at (120, 50), its fill showing at (600, 95) right
+   // of the page buttons (at y 34 inside it); the tree's rows from (131,
+   // 111), 20 high, 16 further in per level. A row's box is 3..13 pixels in,
+   // its icon 16..31 (2 below the row's top) and its text after 32.
+   const int TreeX = 131, TreeY = 111, RowHeight = 20, Indent = 16;
+   const int InspectorButtonX = 120 + 362 + 50, PageButtonY = 50 + 34 + 11;
+
+   // The default icons' fills, as tools/make-ui-bitmaps.py draws them.
+   const Rgb GroupOpen = {48, 242, 102};    // simgroup: an open group
+   const Rgb GroupClosed = {155, 48, 242};  // simgroup_closed: a closed set
+   const Rgb Default = {242, 48, 48};       // default: any other class
+   const Rgb Ground = {10, 14, 30};
+
+   int iconX(int depth) { return TreeX + Indent * depth + 24; }
+   int rowY(int row) { return TreeY + RowHeight * row + 10; }
+}
+
+class InspectorWindowTest : public ::testing::Test
+{
+protected:
+   void SetUp() override
+   {
+      ASSERT_TRUE(mXvfb.start());
+      mDisplay = XOpenDisplay(mXvfb.name().c_str());
+      ASSERT_NE(mDisplay, nullptr);
+      ASSERT_TRUE(gameWindow::copyGame("game"));
+      ASSERT_EQ(chdir("game"), 0);
+   }
+
+   void TearDown() override
+   {
+      if (mDisplay)
+         XCloseDisplay(mDisplay);
+   }
+
+   /// Starts the game, opens the tree dialog and turns to the "Inspector"
+   /// page: DemoGroup's row open, its three members below it.
+   void openInspectorPage(EngineProcess &game)
+   {
+      mWindowId = gameWindow::focusEngineWindow(mXvfb);
+      ASSERT_FALSE(mWindowId.empty()) << game.output();
+      mWindow = Window(std::stoul(mWindowId));
+      // A key while the splash fades would go to the splash.
+      ASSERT_TRUE(waitForOutput(game, "Splash done.")) << game.output();
+      ASSERT_TRUE(waitForPixel(5, 300, {16, 24, 48})) << game.output();
+      key("ctrl+r");
+      ASSERT_TRUE(waitForPixel(600, 95, {24, 34, 70})) << game.output();
+      click(InspectorButtonX, PageButtonY);
+      ASSERT_TRUE(waitForPixel(iconX(0), rowY(0), GroupOpen)) << game.output();
+   }
+
+   Rgb pixel(int x, int y) { return readWindowPixel(mDisplay, mWindow, x, y); }
+   bool waitForPixel(int x, int y, const Rgb &colour)
+   {
+      return waitFor([&] { return nearColour(pixel(x, y), colour, 8); });
+   }
+   bool waitForOutput(const EngineProcess &game, const std::string &text)
+   {
+      return waitFor([&] { return game.output().find(text) != std::string::npos; });
+   }
+   void move(int x, int y)
+   {
+      mXvfb.run("xdotool mousemove --sync --window " + mWindowId + " " + std::to_string(x) + " " + std::to_string(y));
+   }
+   void click(int x, int y)
+   {
+      move(x, y);
+      mXvfb.run("xdotool click 1");
+   }
+   void key(const std::string &keys) { mXvfb.run("xdotool key " + keys); }
+
+   XvfbDisplay mXvfb;
+   Display *mDisplay = nullptr;
+   std::string mWindowId;
+   Window mWindow = 0;
+   TempDirectory mDirectory;
+};
+
+TEST_F(InspectorWindowTest, ThePageShowsDemoGroupsMembersInOrderAndAGroupsBoxOpensItsRows)
+{
+   EngineProcess game({"main.cs", "-window"}, "game.txt");
+   ASSERT_NO_FATAL_FAILURE(openInspectorPage(game));
+   ASSERT_TRUE(waitForOutput(game, "Inspector order: Lights(Lamp1 Lamp2 Lamp3) [door] SimSet(Lamp1 Lamp3)")) << game.output();
+
+   // DemoGroup open, then Lights (a closed group), door (an object) and the
+   // set of two lamps (closed), one level in.
+   EXPECT_TRUE(nearColour(pixel(iconX(1), rowY(1)), GroupClosed, 8));
+   EXPECT_TRUE(nearColour(pixel(iconX(1), rowY(2)), Default, 8));
+   EXPECT_TRUE(nearColour(pixel(iconX(1), rowY(3)), GroupClosed, 8));
+   EXPECT_TRUE(nearColour(pixel(iconX(0), rowY(4)), Ground, 8)) << "no fifth row";
+
+   // Lights' box opens it: its icon turns to the open group's, its three
+   // lamps take rows 2 to 4 two levels in, door and the set move down.
+   click(TreeX + Indent + 7, rowY(1));
+   ASSERT_TRUE(waitForPixel(iconX(1), rowY(1), GroupOpen)) << game.output();
+   for (int row = 2; row <= 4; row++)
+      EXPECT_TRUE(nearColour(pixel(iconX(2), rowY(row)), Default, 8)) << "lamp row " << row;
+   EXPECT_TRUE(nearColour(pixel(iconX(1), rowY(5)), Default, 8)) << "door";
+   EXPECT_TRUE(nearColour(pixel(iconX(1), rowY(6)), GroupClosed, 8)) << "the set";
+
+   key("Escape");
+   key("ctrl+q");
+   EXPECT_EQ(game.waitForExit(30), 0) << game.output();
+}
