@@ -181,6 +181,39 @@ function InspectorTree::onSelect(%this, %id)
                              (%id.locked ? " (locked)" : ""));
 }
 
+// Delete (or deleteSelection): the objects of the selected rows go with
+// their rows; each is echoed with whether it still exists.
+function InspectorTree::onDeleteSelection(%this)
+{
+   $InspectorDoomed = 0;
+   %items = %this.getSelectedItemList();
+   for (%i = 0; %i < getWordCount(%items); %i++)
+   {
+      %object = %this.getItemValue(getWord(%items, %i));
+      if (isObject(%object))
+      {
+         $InspectorDoomed[$InspectorDoomed, 0] = %object;
+         $InspectorDoomed[$InspectorDoomed, 1] = inspectorName(%object);
+         $InspectorDoomed++;
+      }
+   }
+}
+
+function InspectorTree::onObjectDeleteCompleted(%this)
+{
+   // The selection went with the rows: the top row takes it, so that the
+   // keys reach the dialog again.
+   if (%this.getSelectedItemsCount() == 0)
+      %this.selectItem(%this.getFirstRootItem());
+   for (%i = 0; %i < $InspectorDoomed; %i++)
+   {
+      %name = $InspectorDoomed[%i, 1];
+      echo("Inspector deleted " @ %name @ ": isObject " @ isObject($InspectorDoomed[%i, 0]));
+      TreeValueLabel.setText("Deleted " @ %name);
+   }
+   $InspectorDoomed = 0;
+}
+
 function lockInspectorSelection()
 {
    %object = InspectorTree.getSelectedObject();
@@ -193,6 +226,7 @@ function lockInspectorSelection()
    InspectorTree.lockSelection(%lock);
    echo("Inspector " @ (%lock ? "locked " : "unlocked ") @ inspectorName(%object));
    TreeValueLabel.setText((%lock ? "Locked " : "Unlocked ") @ inspectorName(%object));
+   InspectorTree.makeFirstResponder(true);
 }
 
 // An object as the list shows it: its name, else its internal name in

@@ -123,3 +123,80 @@ TEST_F(InspectorWindowTest, ThePageShowsDemoGroupsMembersInOrderAndAGroupsBoxOpe
    key("ctrl+q");
    EXPECT_EQ(game.waitForExit(30), 0) << game.output();
 }
+
+TEST_F(InspectorWindowTest, DraggingTheLastRowAboveItsPreviousSiblingReordersTheGroup)
+{
+   EngineProcess game({"main.cs", "-window"}, "game.txt");
+   ASSERT_NO_FATAL_FAILURE(openInspectorPage(game));
+   ASSERT_TRUE(waitForOutput(game, "Inspector order: Lights(Lamp1 Lamp2 Lamp3) [door] SimSet(Lamp1 Lamp3)")) << game.output();
+
+   // The set's row (3) held by its text and carried, in steps, into the top
+   // fifth of door's row (2): a drop above door.
+   const int textX = TreeX + Indent + 32 + 20;
+   move(textX, rowY(3));
+   mXvfb.run("xdotool mousedown 1");
+   move(textX, rowY(3) - 6);
+   move(textX, rowY(2) + 4);
+   move(textX, rowY(2) - 7);
+   mXvfb.run("xdotool mouseup 1");
+
+   // The group's order follows and the two rows read back swapped: the
+   // set's closed-group icon in row 2, door's in row 3.
+   EXPECT_TRUE(waitForOutput(game, "Inspector order: Lights(Lamp1 Lamp2 Lamp3) SimSet(Lamp1 Lamp3) [door]")) << game.output();
+   EXPECT_TRUE(waitForPixel(iconX(1), rowY(2), GroupClosed)) << game.output();
+   EXPECT_TRUE(nearColour(pixel(iconX(1), rowY(3)), Default, 8));
+   EXPECT_TRUE(nearColour(pixel(iconX(1), rowY(1)), GroupClosed, 8)) << "Lights stays first";
+
+   key("Escape");
+   key("ctrl+q");
+   EXPECT_EQ(game.waitForExit(30), 0) << game.output();
+}
+
+TEST_F(InspectorWindowTest, AltRightMovesAnObjectIntoTheGroupAboveWhichOpens)
+{
+   EngineProcess game({"main.cs", "-window"}, "game.txt");
+   ASSERT_NO_FATAL_FAILURE(openInspectorPage(game));
+
+   // door's text selected by a click, then alt+Right: door joins Lights
+   // (its previous sibling), whose row opens with four rows two levels in.
+   click(TreeX + Indent + 32 + 20, rowY(2));
+   ASSERT_TRUE(waitForOutput(game, "Inspector order: Lights(Lamp1 Lamp2 Lamp3) [door]")) << game.output();
+   key("alt+Right");
+   EXPECT_TRUE(waitForOutput(game, "Inspector order: Lights(Lamp1 Lamp2 Lamp3 [door]) SimSet(Lamp1 Lamp3)")) << game.output();
+   EXPECT_TRUE(waitForPixel(iconX(1), rowY(1), GroupOpen)) << game.output();
+   for (int row = 2; row <= 5; row++)
+      EXPECT_TRUE(nearColour(pixel(iconX(2), rowY(row)), Default, 8)) << "Lights' row " << row;
+   EXPECT_TRUE(nearColour(pixel(iconX(1), rowY(6)), GroupClosed, 8)) << "the set, one level in";
+   EXPECT_TRUE(nearColour(pixel(iconX(0), rowY(7)), Ground, 8)) << "no eighth row";
+
+   key("Escape");
+   key("ctrl+q");
+   EXPECT_EQ(game.waitForExit(30), 0) << game.output();
+}
+
+TEST_F(InspectorWindowTest, LockMarksTheSelectedObjectsRowAndDeleteRemovesTheObject)
+{
+   EngineProcess game({"main.cs", "-window"}, "game.txt");
+   ASSERT_NO_FATAL_FAILURE(openInspectorPage(game));
+
+   // door selected, then the Lock button (below the member list): its row
+   // shows the locked icon first, its own icon one place further in.
+   const Rgb Locked = {75, 242, 48};  // shll_icon_passworded_hi
+   click(TreeX + Indent + 32 + 20, rowY(2));
+   click(120 + 376 + 87, 50 + 438 + 11);
+   ASSERT_TRUE(waitForOutput(game, "Inspector locked [door]")) << game.output();
+   EXPECT_TRUE(waitForPixel(iconX(1), rowY(2), Locked)) << game.output();
+   EXPECT_TRUE(nearColour(pixel(iconX(1) + 16, rowY(2)), Default, 8));
+
+   // The tree has the keys again: Delete deletes the object and its row
+   // goes, the set moving up.
+   key("Delete");
+   EXPECT_TRUE(waitForOutput(game, "Inspector deleted [door]: isObject 0")) << game.output();
+   EXPECT_TRUE(waitForOutput(game, "Inspector order: Lights(Lamp1 Lamp2 Lamp3) SimSet(Lamp1 Lamp3)")) << game.output();
+   EXPECT_TRUE(waitForPixel(iconX(1), rowY(2), GroupClosed)) << game.output();
+   EXPECT_TRUE(nearColour(pixel(iconX(0), rowY(3)), Ground, 8)) << "no fourth row";
+
+   key("Escape");
+   key("ctrl+q");
+   EXPECT_EQ(game.waitForExit(30), 0) << game.output();
+}
