@@ -1,10 +1,14 @@
 // A mover driven over the game connection: the local server makes a
-// DemoMover and gives it to its client as the control object. F2 starts and
-// stops driving; while driving, the arrow keys (or W A S D) and the mouse
-// drive it; the client runs each move at
-// once on its own copy (prediction) and the server, which runs the same
-// moves, corrects the copy only when it went wrong. F3 takes a screenshot
-// ("screenshot.png").
+// DemoMover and gives it to its client as the control object. F2 switches
+// to the drive view, the whole window a game view (GameTSCtrl) through the
+// connection's control camera, and back; while driving, the arrow keys (or
+// W A S D) and the mouse drive the mover, V switches between the view from
+// behind and the view from its eye, F3 takes a screenshot
+// ("screenshot.png"). The client runs each move at once on its own copy
+// (prediction) and the server, which runs the same moves, corrects the copy
+// only when it went wrong: once the mover stands still, both sides print
+// where it stopped (the client "Mover stopped at", the server "Server: the
+// mover of client"), and the two agree.
 //
 // The map in the top right corner shows both: the grey square is the server's
 // mover, the framed square the client's copy as drawn. On the world screen
@@ -13,6 +17,7 @@
 $Drive::pixels = 4;        // map pixels a world unit
 $Drive::half = 24;         // world units from the centre to the map's edge
 $Drive::updateTime = 16;   // ms between map updates
+$Drive::stillTime = 500;   // ms a mover stands still before it counts as stopped
 
 // The mover's datablock names its texture, which a client without it
 // downloads from the server and draws on its map mark.
@@ -33,14 +38,15 @@ new GuiControlProfile(DriveClientProfile)
 
 function startDriving()
 {
-   new DemoMover(Driver) { dataBlock = DriveData; position = "0 0 0"; };
+   new DemoMover(Driver) { dataBlock = DriveData; position = "0 -14 0"; };
+   LocalClientConnection.mover = Driver;
    LocalClientConnection.setControlObject(Driver);
 }
 
 // Another copy's client drives a mover of its own.
 function joinDriving(%client)
 {
-   %client.mover = new DemoMover() { dataBlock = DriveData; position = "6 -6 0"; };
+   %client.mover = new DemoMover() { dataBlock = DriveData; position = "6 -14 0"; };
    %client.setControlObject(%client.mover);
 }
 
@@ -59,6 +65,11 @@ function driveBackward(%val) { $mvBackwardAction = %val; }
 function driveLeft(%val) { $mvLeftAction = %val; }
 function driveRight(%val) { $mvRightAction = %val; }
 function driveTurn(%val) { $mvYaw += %val * 0.005; }
+function driveToggleView(%val)
+{
+   if (%val && isObject(ServerConnection))
+      ServerConnection.setFirstPerson(!ServerConnection.isFirstPerson());
+}
 function driveScreenShot(%val)
 {
    if (%val)
@@ -78,6 +89,7 @@ DriveMap.bind(keyboard, s, driveBackward);
 DriveMap.bind(keyboard, a, driveLeft);
 DriveMap.bind(keyboard, d, driveRight);
 DriveMap.bind(keyboard, F3, driveScreenShot);
+DriveMap.bind(keyboard, v, driveToggleView);
 DriveMap.bind(mouse, xaxis, driveTurn);
 
 // A world place as the top left of a 10-pixel mark; places off the map stay
@@ -95,11 +107,48 @@ function driveMapPoint(%place)
    return %x SPC %y;
 }
 
+// Whether a mover holds still: %holder keeps its last state and since when;
+// true once, when it has stood still for $Drive::stillTime after moving.
+function driveStopped(%holder, %state)
+{
+   %now = getSimTime();
+   if (%state !$= %holder.driveState)
+   {
+      %moved = %holder.driveState !$= "";
+      %holder.driveState = %state;
+      %holder.driveSince = %now;
+      %holder.driveMoving = %moved;
+      return false;
+   }
+   if (!%holder.driveMoving || %now - %holder.driveSince < $Drive::stillTime)
+      return false;
+   %holder.driveMoving = false;
+   return true;
+}
+
+// The server's side: where each client's mover came to rest.
+function driveServerUpdate()
+{
+   for (%i = 0; %i < ClientGroup.getCount(); %i++)
+   {
+      %client = ClientGroup.getObject(%i);
+      if (isObject(%client.mover) && driveStopped(%client, %client.mover.getState()))
+         echo("Server: the mover of client " @ %client @ " stopped at " @ %client.driveState);
+   }
+   schedule($Drive::updateTime, 0, driveServerUpdate);
+}
+if ($Net::hosting)
+   driveServerUpdate();
+
+new ScriptObject(DriveClientState);
+
 function driveUpdate()
 {
    %copy = isObject(ServerConnection) ? ServerConnection.getControlObject() : 0;
    if (isObject(%copy))
    {
+      if (driveStopped(DriveClientState, %copy.getState()))
+         echo("Mover stopped at " @ DriveClientState.driveState @ " (the client's prediction)");
       %point = driveMapPoint(%copy.getRenderedPosition());
       DriveClientMark.setPosition(getWord(%point, 0), getWord(%point, 1));
       decalTrail("mover", TrailDecal, %copy.getRenderedPosition());
@@ -131,18 +180,74 @@ function showDriving()
    driveUpdate();
 }
 
-// Driving takes the arrow keys, W A S D and the mouse from the start screen
-// while it is on.
+// The drive view: the game's 3D view over the whole window, the map and a
+// caption over it.
+new GuiControl(DriveViewGui)
+{
+   Profile = "GuiScreenProfile";
+   HorizSizing = "width";
+   VertSizing = "height";
+   Position = "0 0";
+   Extent = "800 600";
+
+   new GameTSCtrl(DriveView)
+   {
+      Profile = "GuiDefaultProfile";
+      HorizSizing = "width";
+      VertSizing = "height";
+      Position = "0 0";
+      Extent = "800 600";
+
+      new GuiTextCtrl(DriveCaption)
+      {
+         Profile = "GuiBorderLabelProfile";
+         HorizSizing = "width";
+         VertSizing = "top";
+         Position = "0 560";
+         Extent = "800 24";
+         text = "Driving: arrows or W A S D move, the mouse turns, V eye or chase view, F3 screenshot, F2 back, ctrl q";
+      };
+   };
+   new GuiControl(DriveQuitKey)
+   {
+      Visible = false;
+      Accelerator = "ctrl q";
+      Command = "quit();";
+   };
+};
+DriveQuitKey.setActive(true);
+
+// F2: the drive view and the driving keys (arrows, W A S D, V, F3 and the
+// mouse), and back to the screen shown before.
 function toggleDriving(%val)
 {
    if (!%val)
       return;
    $Drive::on = !$Drive::on;
    if ($Drive::on)
+   {
+      $Drive::previousScreen = Canvas.getContent();
+      Canvas.setContent(DriveViewGui);
+      DriveViewGui.add(DriveMapView);
+      if (isObject(ServerConnection))
+         ServerConnection.setFirstPerson(false);
+      // The mouse turns the mover: no cursor, the pointer held in the window.
+      Canvas.cursorOff();
+      lockMouse(true);
       DriveMap.push();
+   }
    else
+   {
       DriveMap.pop();
-   echo($Drive::on ? "Driving: arrow keys or W A S D move, the mouse turns, F3 screenshot, F2 stops."
+      lockMouse(false);
+      Canvas.cursorOn();
+      if (isObject($Drive::previousScreen))
+      {
+         $Drive::previousScreen.add(DriveMapView);
+         Canvas.setContent($Drive::previousScreen);
+      }
+   }
+   echo($Drive::on ? "Driving: arrow keys or W A S D move, the mouse turns, V switches the view, F3 screenshot, F2 stops."
                    : "Driving stopped (F2 starts it again).");
 }
 GlobalActionMap.bind(keyboard, F2, toggleDriving);

@@ -6,10 +6,13 @@
 // mover's datablock names its texture ("textures/mover.png"); a client
 // without the file downloads it from the server and draws it on its map mark.
 //
-//   -server <port>    also lets other copies join on that UDP port
+//   -server [port]    also lets other copies join on that UDP port
+//                     (28000 when no port follows)
 //   -join <address>   joins another copy's server (e.g. 127.0.0.1:28000)
 //                     instead of running one
 //   -play <file>      replays a recorded demo instead of running a server
+//   -loss <fraction>  drops that share of this copy's game packets on
+//                     purpose (e.g. 0.1), to see prediction hold up
 //
 // F4 starts and stops recording the client's connection into
 // "demos/demo.rec"; "-play demos/demo.rec" replays it, and the replay ends
@@ -18,14 +21,18 @@
 $Net::port = "";
 $Net::join = "";
 $Net::play = "";
-for (%i = 1; %i < $Game::argc - 1; %i++)
+$Net::loss = 0;
+for (%i = 1; %i < $Game::argc; %i++)
 {
+   %next = %i + 1 < $Game::argc ? $Game::argv[%i + 1] : "";
    if ($Game::argv[%i] $= "-server")
-      $Net::port = $Game::argv[%i + 1];
+      $Net::port = %next !$= "" && getSubStr(%next, 0, 1) !$= "-" ? %next : 28000;
    else if ($Game::argv[%i] $= "-join")
-      $Net::join = $Game::argv[%i + 1];
+      $Net::join = %next;
    else if ($Game::argv[%i] $= "-play")
-      $Net::play = $Game::argv[%i + 1];
+      $Net::play = %next;
+   else if ($Game::argv[%i] $= "-loss")
+      $Net::loss = %next;
 }
 // Whether this copy is only a client, which gets its datablocks from the
 // server (or the demo) and declares none.
@@ -37,6 +44,7 @@ $Net::loading = "Datablocks: none yet";
 function GameConnection::onConnect(%client)
 {
    echo("Client " @ %client @ " connected (" @ %client.getAddress() @ "); sending datablocks.");
+   netSimulateLoss(%client);
    %client.transmitDataBlocks(1);
 }
 
@@ -82,6 +90,16 @@ function onFileChunkReceived(%file, %got, %total)
 function GameConnection::onConnectionAccepted(%this)
 {
    echo("Connected to the server.");
+   netSimulateLoss(%this);
+}
+
+function netSimulateLoss(%connection)
+{
+   if ($Net::loss > 0)
+   {
+      %connection.setSimulatedNetParams($Net::loss, 0);
+      echo("Dropping " @ $Net::loss * 100 @ "% of the packets on " @ %connection @ ".");
+   }
 }
 
 function GameConnection::onConnectRequestRejected(%this, %reason)

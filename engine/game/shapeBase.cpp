@@ -5,6 +5,7 @@
 #include "console/simManager.h"
 #include "core/bitStream.h"
 #include "core/crc.h"
+#include "core/stringTable.h"
 #include "math/mathMatrix.h"
 #include <cmath>
 
@@ -19,24 +20,160 @@ namespace
          return 0;
       return level < most ? level : most;
    }
+
+   /// One default-constructed datablock, kept for the program's life.
+   const ShapeBaseData &classDefaults()
+   {
+      static const ShapeBaseData defaults;
+      return defaults;
+   }
 }
 
 //-----------------------------------------------------------------------------
 // ShapeBaseData
 
 ShapeBaseData::ShapeBaseData()
-   : cameraDefaultFov(90), cameraMinFov(5), cameraMaxFov(120), firstPersonOnly(false), useEyePoint(false)
+   : shapeName(StringTable->insert("")), cloakTexName(StringTable->insert("")),
+     debrisShapeName(StringTable->insert("")), computeCRC(false), computedCRC(0), shadowEnable(false),
+     shadowCanMove(false), shadowCanAnimate(false), emap(false), isInvincible(false), renderWhenDestroyed(true),
+     inheritEnergyFromMount(false), mass(1), drag(0), density(1), maxEnergy(0), cameraMaxDist(0),
+     cameraMinDist(0.2f), cameraDefaultFov(90), cameraMinFov(5), cameraMaxFov(120), firstPersonOnly(false),
+     useEyePoint(false), observeThroughObject(false), debrisId(0), explosionId(0), underwaterExplosionId(0)
 {
 }
 
 void ShapeBaseData::declareFields()
 {
    Parent::declareFields();
+   beginFieldGroup("Shadows");
+   addField("shadowEnable", TypeBool, FieldOffset(shadowEnable, ShapeBaseData));
+   addField("shadowCanMove", TypeBool, FieldOffset(shadowCanMove, ShapeBaseData));
+   addField("shadowCanAnimate", TypeBool, FieldOffset(shadowCanAnimate, ShapeBaseData));
+   endFieldGroup("Shadows");
+   beginFieldGroup("Render");
+   addField("shapeFile", TypeFilename, FieldOffset(shapeName, ShapeBaseData));
+   addField("cloakTexture", TypeFilename, FieldOffset(cloakTexName, ShapeBaseData));
+   addField("emap", TypeBool, FieldOffset(emap, ShapeBaseData));
+   endFieldGroup("Render");
+   beginFieldGroup("Destruction");
+   addField("renderWhenDestroyed", TypeBool, FieldOffset(renderWhenDestroyed, ShapeBaseData));
+   addField("debrisShapeName", TypeFilename, FieldOffset(debrisShapeName, ShapeBaseData));
+   endFieldGroup("Destruction");
+   beginFieldGroup("Physics");
+   addField("mass", TypeF32, FieldOffset(mass, ShapeBaseData));
+   addField("drag", TypeF32, FieldOffset(drag, ShapeBaseData));
+   addField("density", TypeF32, FieldOffset(density, ShapeBaseData));
+   endFieldGroup("Physics");
+   beginFieldGroup("Damage/Energy");
+   addField("maxEnergy", TypeF32, FieldOffset(maxEnergy, ShapeBaseData));
+   addField("inheritEnergyFromMount", TypeBool, FieldOffset(inheritEnergyFromMount, ShapeBaseData));
+   addField("isInvincible", TypeBool, FieldOffset(isInvincible, ShapeBaseData));
+   endFieldGroup("Damage/Energy");
+   beginFieldGroup("Camera");
+   addField("cameraMaxDist", TypeF32, FieldOffset(cameraMaxDist, ShapeBaseData));
+   addField("cameraMinDist", TypeF32, FieldOffset(cameraMinDist, ShapeBaseData));
    addField("cameraDefaultFov", TypeF32, FieldOffset(cameraDefaultFov, ShapeBaseData));
    addField("cameraMinFov", TypeF32, FieldOffset(cameraMinFov, ShapeBaseData));
    addField("cameraMaxFov", TypeF32, FieldOffset(cameraMaxFov, ShapeBaseData));
    addField("firstPersonOnly", TypeBool, FieldOffset(firstPersonOnly, ShapeBaseData));
    addField("useEyePoint", TypeBool, FieldOffset(useEyePoint, ShapeBaseData));
+   addField("observeThroughObject", TypeBool, FieldOffset(observeThroughObject, ShapeBaseData));
+   endFieldGroup("Camera");
+   beginFieldGroup("Misc");
+   addField("computeCRC", TypeBool, FieldOffset(computeCRC, ShapeBaseData));
+   endFieldGroup("Misc");
+}
+
+namespace
+{
+   /// The members of the network form sent as "differs from the class
+   /// default" flags, in their order.
+   F32 ShapeBaseData::*const DefaultedFloats[] = {
+      &ShapeBaseData::mass,          &ShapeBaseData::drag,          &ShapeBaseData::density,
+      &ShapeBaseData::maxEnergy,     &ShapeBaseData::cameraMaxDist, &ShapeBaseData::cameraMinDist,
+      &ShapeBaseData::cameraDefaultFov, &ShapeBaseData::cameraMinFov, &ShapeBaseData::cameraMaxFov,
+   };
+
+   /// A datablock id that is sent: 1 bit, then id - 3 in 10 bits.
+   void writeDataBlockId(BitStream *stream, S32 id)
+   {
+      if (stream->writeBit(id != 0))
+         stream->writeUInt(U32(id - 3), 10);
+   }
+
+   S32 readDataBlockId(BitStream *stream)
+   {
+      return stream->readBit() ? S32(stream->readUInt(10)) + 3 : 0;
+   }
+
+   InternedString readName(BitStream *stream)
+   {
+      char text[256];
+      stream->readText(text);
+      return StringTable->insert(text);
+   }
+}
+
+void ShapeBaseData::packData(BitStream *stream)
+{
+   Parent::packData(stream);
+   if (stream->writeBit(computeCRC))
+      stream->write(computedCRC);
+   stream->writeBit(shadowEnable);
+   stream->writeBit(shadowCanMove);
+   stream->writeBit(shadowCanAnimate);
+   stream->writeText(shapeName ? shapeName : "");
+   stream->writeText(cloakTexName ? cloakTexName : "");
+   if (cameraDefaultFov < cameraMinFov)
+      cameraDefaultFov = cameraMinFov;
+   else if (cameraDefaultFov > cameraMaxFov)
+      cameraDefaultFov = cameraMaxFov;
+   for (F32 ShapeBaseData::*member : DefaultedFloats)
+      if (stream->writeBit(this->*member != classDefaults().*member))
+         stream->write(this->*member);
+   stream->writeText(debrisShapeName ? debrisShapeName : "");
+   stream->writeBit(observeThroughObject);
+   writeDataBlockId(stream, debrisId);
+   stream->writeBit(emap);
+   stream->writeBit(isInvincible);
+   stream->writeBit(renderWhenDestroyed);
+   writeDataBlockId(stream, explosionId);
+   writeDataBlockId(stream, underwaterExplosionId);
+   stream->writeBit(inheritEnergyFromMount);
+   stream->writeBit(firstPersonOnly);
+   stream->writeBit(useEyePoint);
+}
+
+void ShapeBaseData::unpackData(BitStream *stream)
+{
+   Parent::unpackData(stream);
+   computeCRC = stream->readBit();
+   if (computeCRC)
+      stream->read(&computedCRC);
+   shadowEnable = stream->readBit();
+   shadowCanMove = stream->readBit();
+   shadowCanAnimate = stream->readBit();
+   shapeName = readName(stream);
+   cloakTexName = readName(stream);
+   for (F32 ShapeBaseData::*member : DefaultedFloats)
+   {
+      F32 value = classDefaults().*member;
+      if (stream->readBit())
+         stream->read(&value);
+      // A value that is no number would poison every comparison with it.
+      this->*member = std::isfinite(value) ? value : classDefaults().*member;
+   }
+   debrisShapeName = readName(stream);
+   observeThroughObject = stream->readBit();
+   debrisId = readDataBlockId(stream);
+   emap = stream->readBit();
+   isInvincible = stream->readBit();
+   renderWhenDestroyed = stream->readBit();
+   explosionId = readDataBlockId(stream);
+   underwaterExplosionId = readDataBlockId(stream);
+   inheritEnergyFromMount = stream->readBit();
+   firstPersonOnly = stream->readBit();
+   useEyePoint = stream->readBit();
 }
 
 bool ShapeBaseData::onAdd()
@@ -106,8 +243,7 @@ void ShapeBase::getCameraTransform(F32 *, MatrixF *transform)
 void ShapeBase::clampFovLimits(F32 *minFov, F32 *maxFov) const
 {
    ShapeBaseData *data = getShapeDataBlock();
-   static const ShapeBaseData defaults;
-   const ShapeBaseData *limits = data ? data : &defaults;
+   const ShapeBaseData *limits = data ? data : &classDefaults();
    *minFov = limits->cameraMinFov;
    *maxFov = limits->cameraMaxFov;
 }

@@ -18,6 +18,23 @@
 #pragma once
 #include "game/gameBase.h"
 
+// Network form of ShapeBaseData (packData; unpackData reads the same, after
+// GameBaseData's, which writes nothing):
+//   1 bit  computeCRC; when set U32 computedCRC (32 bits)
+//   3 bits shadowEnable, shadowCanMove, shadowCanAnimate
+//   text   shapeFile, text cloakTexture (at most 255 characters each)
+//   for mass, drag, density, maxEnergy, cameraMaxDist, cameraMinDist,
+//       cameraDefaultFov, cameraMinFov, cameraMaxFov: 1 bit set when the
+//       value differs from the class default, then the F32 when set
+//   text   debrisShapeName
+//   1 bit  observeThroughObject
+//   1 bit  debris; when set its datablock id - 3 in 10 bits
+//   3 bits emap, isInvincible, renderWhenDestroyed
+//   explosion, underwaterExplosion: each 1 bit and, when set, id - 3 in 10 bits
+//   3 bits inheritEnergyFromMount, firstPersonOnly, useEyePoint
+// cameraDefaultFov is clamped into [cameraMinFov, cameraMaxFov] (and kept)
+// before it is written. Debris and explosion datablocks do not exist yet: a
+// server sends none, a client keeps the ids it reads.
 class ShapeBaseData : public GameBaseData
 {
    DeclareConsoleClass(ShapeBaseData, GameBaseData);
@@ -26,12 +43,37 @@ public:
    ShapeBaseData();
    static void declareFields();
    bool onAdd() override;
+   void packData(BitStream *stream) override;
+   void unpackData(BitStream *stream) override;
 
+   InternedString shapeName;
+   InternedString cloakTexName;
+   InternedString debrisShapeName;
+   bool computeCRC;
+   U32 computedCRC;
+   bool shadowEnable;
+   bool shadowCanMove;
+   bool shadowCanAnimate;
+   bool emap;
+   bool isInvincible;
+   bool renderWhenDestroyed;
+   bool inheritEnergyFromMount;
+   F32 mass;
+   F32 drag;
+   F32 density;
+   F32 maxEnergy;
+   F32 cameraMaxDist;
+   F32 cameraMinDist;
    F32 cameraDefaultFov;
    F32 cameraMinFov;
    F32 cameraMaxFov;
    bool firstPersonOnly;
    bool useEyePoint;
+   bool observeThroughObject;
+   /// Datablock ids received from the server (0: none).
+   S32 debrisId;
+   S32 explosionId;
+   S32 underwaterExplosionId;
 };
 
 class ShapeBase : public GameBase

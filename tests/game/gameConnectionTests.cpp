@@ -421,6 +421,23 @@ namespace
       move.unquantize();
       return move;
    }
+
+   /// A mover that counts the full control states it reads.
+   class CountingMover : public DemoMover
+   {
+      DeclareConsoleClass(CountingMover, DemoMover);
+
+   public:
+      static void declareFields() { Parent::declareFields(); }
+      void readPacketData(GameConnection *connection, BitStream *stream) override
+      {
+         fullStates++;
+         DemoMover::readPacketData(connection, stream);
+      }
+      int fullStates = 0;
+   };
+
+   ImplementNetObjectClass(CountingMover);
 }
 
 TEST_F(GameConnectionTest, PredictionMatchesAndAMismatchSendsTheFullStateOnce)
@@ -540,7 +557,73 @@ TEST_F(GameConnectionTest, TheGameViewsCameraIsTheControlCameraOfTheServerConnec
    const Point3F eye = camera.cameraMatrix.getPosition();
    EXPECT_FLOAT_EQ(eye.x, 3);
    EXPECT_FLOAT_EQ(eye.y, 4);
-   EXPECT_FLOAT_EQ(eye.z, 5);
+   EXPECT_FLOAT_EQ(eye.z, 5 + DemoMover::EyeHeight);
+   client->deleteObject();
+}
+
+TEST_F(GameConnectionTest, AWrongPredictionGetsTheFullStateAndTheMovesInFlightRunAgainOnIt)
+{
+   GameConnection *server = nullptr;
+   GameConnection *client = connectLocal(&server);
+   ShapeBaseData *db = makeShapeData();
+   CountingMover *mover = new CountingMover;
+   mover->setDataBlock(db);
+   ASSERT_TRUE(mover->registerObject());
+   Sim::getRootGroup()->addObject(mover);
+   server->activateGhosting();
+   server->setControlObject(mover);
+   frames(100);
+   CountingMover *predicted = dynamic_cast<CountingMover *>(client->getControlObject());
+   ASSERT_TRUE(predicted);
+   const int arrived = predicted->fullStates;
+   EXPECT_GE(arrived, 1);
+
+   // Driven as the keys drive it, a move a tick. The server sees the
+   // client's checksum before it has run the moves that came with it, so it
+   // corrects now and then; each correction is the server's older state, on
+   // which the client's next tick runs again every move not yet
+   // acknowledged: after each tick its copy is one move further, never
+   // back. (The frames of runLocalFrames, with a look after each tick.)
+   MoveManager::mForwardAction = 1;
+   frames(8);
+   std::vector<F32> steps;
+   F32 last = predicted->getPosition().y;
+   while (steps.size() < 40)
+   {
+      Platform::advanceTime(4);
+      Sim::advanceTime(4);
+      serverProcessList.advanceServerTime(4);
+      if (clientProcessList.advanceClientTime(4))
+      {
+         steps.push_back(predicted->getPosition().y - last);
+         last = predicted->getPosition().y;
+      }
+      NetConnection::processServerSide();
+      NetConnection::processClientSide();
+   }
+   MoveManager::mForwardAction = 0;
+   EXPECT_GT(predicted->fullStates, arrived) << "corrections came while moves were in flight";
+   for (size_t i = 0; i < steps.size(); i++)
+      EXPECT_NEAR(steps[i], DemoMover::Speed * 0.032f, 1e-4f) << "tick " << i;
+
+   // Once the server has run every move the copy is right: packets carry
+   // the position only.
+   frames(100);
+   const int settled = predicted->fullStates;
+   frames(200);
+   EXPECT_EQ(predicted->fullStates, settled);
+   EXPECT_FLOAT_EQ(predicted->getPosition().y, mover->getPosition().y);
+
+   // A copy put wrong gets the full state, and is right from then on.
+   predicted->setState(predicted->getPosition().plus(Point3F(5, 0, 0)), predicted->getYaw());
+   frames(100);
+   const int corrected = predicted->fullStates;
+   EXPECT_GE(corrected - settled, 1);
+   EXPECT_LE(corrected - settled, 2) << "packets already on their way may carry a second one";
+   EXPECT_FLOAT_EQ(predicted->getPosition().x, mover->getPosition().x);
+   EXPECT_FLOAT_EQ(predicted->getPosition().y, mover->getPosition().y);
+   frames(200);
+   EXPECT_EQ(predicted->fullStates, corrected);
    client->deleteObject();
 }
 

@@ -9,6 +9,8 @@
 #include "game/gameConnection.h"
 #include "game/moveManager.h"
 #include "math/mathMatrix.h"
+#include "platform/platformGL.h"
+#include "sceneGraph/sceneState.h"
 #include <cmath>
 #include <cstdio>
 
@@ -61,9 +63,16 @@ bool DemoMoverData::preload(bool server, char *errorText, U32 errorSize)
    return false;
 }
 
+namespace
+{
+   /// The block drawn for a mover, in object space (forward is +y).
+   const Box3F MoverBox(-0.6f, -0.9f, -0.4f, 0.6f, 0.9f, 0.4f);
+}
+
 DemoMover::DemoMover() : mYaw(0), mLastYaw(0)
 {
    mTypeMask |= PlayerObjectType;
+   mObjBox = MoverBox;
 }
 
 void DemoMover::declareFields()
@@ -80,7 +89,81 @@ bool DemoMover::onAdd()
       setScopeAlways();
    mLastPosition = getPosition();
    mLastYaw = mYaw;
+   // Ghosts are drawn; the server's movers need no place in its scene.
+   if (isGhost())
+      enterScene();
    return true;
+}
+
+void DemoMover::onRemove()
+{
+   leaveScene();
+   Parent::onRemove();
+}
+
+void DemoMover::getEyeTransform(MatrixF *transform)
+{
+   *transform = getRenderTransform();
+   transform->setPosition(getRenderedPosition().plus(Point3F(0, 0, EyeHeight)));
+}
+
+void DemoMover::getCameraTransform(F32 *pos, MatrixF *transform)
+{
+   getEyeTransform(transform);
+   const F32 blend = pos ? (*pos < 0 ? 0 : (*pos > 1 ? 1 : *pos)) : 0;
+   if (blend == 0)
+      return;
+   // Back along the facing and up, tilted down toward the mover a little.
+   const Point3F forward = transform->getColumn(1);
+   Point3F eye = transform->getPosition();
+   Point3F place = eye.plus(forward.times(-ChaseDistance * blend)).plus(Point3F(0, 0, ChaseHeight * blend));
+   const F32 tilt = -0.25f * blend;
+   const F32 c = std::cos(tilt), s = std::sin(tilt);
+   const Point3F right = transform->getColumn(0);
+   const Point3F look = forward.times(c).plus(Point3F(0, 0, s));
+   const Point3F up = mathCross(right, look);
+   transform->setColumn(1, look);
+   transform->setColumn(2, up);
+   transform->setPosition(place);
+}
+
+bool DemoMover::prepRenderImage(SceneState *state, U32, U32, bool)
+{
+   if (!state->isObjectVisible(this))
+      return false;
+   // The camera is inside the connection's own mover in first person.
+   GameConnection *connection = GameConnection::getServerConnection();
+   if (connection && connection->getControlObject() == this && connection->isFirstPerson())
+      return false;
+   SceneRenderImage *image = new SceneRenderImage;
+   image->object = this;
+   state->addRenderImage(image);
+   return false;
+}
+
+void DemoMover::renderObject(SceneState *, SceneRenderImage *)
+{
+   // Six faces: a corner per bit (x from bit 0, y from bit 1, z from bit 2),
+   // the nose (+y) lighter, the top a little lighter than the sides.
+   static const U8 faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+   static const U8 shades[6][3] = {{20, 90, 130}, {60, 190, 240}, {30, 120, 170}, {250, 220, 60},
+                                   {35, 140, 195}, {35, 140, 195}};
+   const MatrixF &transform = getRenderTransform();
+   glBegin(GL_QUADS);
+   for (int face = 0; face < 6; face++)
+   {
+      glColor3ub(shades[face][0], shades[face][1], shades[face][2]);
+      for (U8 corner : faces[face])
+      {
+         Point3F point((corner & 1) ? MoverBox.max.x : MoverBox.min.x,
+                       (corner & 2) ? MoverBox.max.y : MoverBox.min.y,
+                       (corner & 4) ? MoverBox.max.z : MoverBox.min.z);
+         transform.transformPoint(point);
+         glVertex3f(point.x, point.y, point.z);
+      }
+   }
+   glEnd();
+   glColor4ub(255, 255, 255, 255);
 }
 
 void DemoMover::updateTransform(const Point3F &position, F32 yaw, bool render)

@@ -8,6 +8,11 @@
 //
 // Control state (writePacketData/readPacketData), the same on both sides:
 //   F32 x 4   position x, y, z, then yaw (radians, in [0, 2 pi))
+// On clients the mover is drawn as a block with a lighter nose (forward, +y);
+// the connection's own mover is left out while its camera is at the eye.
+// The camera sits at the eye (1 unit above the position) and, as the
+// connection's blend goes to third person, moves back and up behind it.
+//
 // Ghost update, after GameBase's:
 //   1 bit     state follows (not to the controlling client, whose copy
 //             takes its state from the control state); then the same four
@@ -47,11 +52,17 @@ public:
    };
    /// Units a second at full forward or strafe.
    static constexpr F32 Speed = 10.0f;
+   /// The eye above the position, and how far behind and above the eye
+   /// the third-person camera sits.
+   static constexpr F32 EyeHeight = 1.0f;
+   static constexpr F32 ChaseDistance = 7.0f;
+   static constexpr F32 ChaseHeight = 2.5f;
 
    DemoMover();
    static void declareFields();
 
    bool onAdd() override;
+   void onRemove() override;
    void processTick(const Move *move) override;
    void interpolateTick(F32 delta) override;
    void writePacketData(GameConnection *connection, BitStream *stream) override;
@@ -60,6 +71,10 @@ public:
    U32 packUpdate(NetConnection *connection, U32 mask, BitStream *stream) override;
    void unpackUpdate(NetConnection *connection, BitStream *stream) override;
    Point3F getVelocity() const override { return mVelocity; }
+   void getEyeTransform(MatrixF *transform) override;
+   void getCameraTransform(F32 *pos, MatrixF *transform) override;
+   bool prepRenderImage(SceneState *state, U32 stateKey, U32 startZone, bool modifyBaseState) override;
+   void renderObject(SceneState *state, SceneRenderImage *image) override;
 
    F32 getYaw() const { return mYaw; }
    /// Places the mover (and its interpolation start) at once.

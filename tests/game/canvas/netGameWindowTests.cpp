@@ -89,6 +89,26 @@ namespace
    }
 
    std::string readFile(const std::string &name) { return TempDirectory::readFile(name); }
+
+   /// What follows the last occurrence of the marker, up to the end of its
+   /// line; empty when there is none.
+   std::string lastAfter(const std::string &text, const std::string &marker)
+   {
+      const size_t at = text.rfind(marker);
+      if (at == std::string::npos)
+         return std::string();
+      const size_t start = at + marker.size();
+      return text.substr(start, text.find('\n', start) - start);
+   }
+
+   /// "x y z yaw" as numbers; false unless there are four.
+   bool readState(const std::string &text, float state[4])
+   {
+      return std::sscanf(text.c_str(), "%f %f %f %f", &state[0], &state[1], &state[2], &state[3]) == 4;
+   }
+
+   /// The top of a mover's block as the drive view draws it.
+   const Rgb MoverTop = {60, 190, 240};
 }
 
 TEST(NetGameWindowTest, ACopyWithoutTheMoverTextureJoinsDownloadsItAndDrawsIt)
@@ -185,4 +205,74 @@ TEST(NetGameWindowTest, AKeyRecordsADemoThatPlaysBackToItsEnd)
    EXPECT_EQ(replay->waitForExit(60), 0) << replay->output();
    EXPECT_NE(countOf(replay->output(), "Playing the demo demos/demo.rec."), 0u) << replay->output();
    EXPECT_NE(countOf(replay->output(), "Demo playback complete."), 0u) << replay->output();
+}
+
+TEST(NetGameWindowTest, KeysDriveAJoinedMoverAndTheServerStopsItWhereTheClientPredicted)
+{
+   // A second copy joins a server copy; in its drive view (a game view over
+   // the whole window, the mover seen from behind) real keys and mouse
+   // motion drive its mover. The client runs the moves at once on its copy,
+   // the server runs them when they arrive: once the keys stop, the two
+   // copies' movers rest at the same place, also when a tenth of each side's
+   // packets is dropped on purpose.
+   for (const char *loss : {"0", "0.1"})
+   {
+      SCOPED_TRACE(std::string("loss ") + loss);
+      TempDirectory directory;
+      ASSERT_TRUE(gameWindow::copyGame("server"));
+      ASSERT_TRUE(gameWindow::copyGame("client"));
+      const std::string port = std::to_string(freeLoopbackPort(SOCK_DGRAM));
+
+      XvfbDisplay serverDisplay;
+      ASSERT_TRUE(serverDisplay.start());
+      std::unique_ptr<EngineProcess> server(startIn("server", {"main.cs", "-window", "-server", port, "-loss", loss}));
+      ASSERT_TRUE(waitForOutput(*server, "Serving other copies on port " + port)) << server->output();
+
+      XvfbDisplay clientDisplay;
+      ASSERT_TRUE(clientDisplay.start());
+      std::unique_ptr<EngineProcess> client(
+         startIn("client", {"main.cs", "-window", "-join", "127.0.0.1:" + port, "-loss", loss}));
+      ASSERT_TRUE(waitForOutput(*client, "Control object arrived")) << client->output() << server->output();
+      if (std::string(loss) != "0")
+      {
+         EXPECT_TRUE(waitForOutput(*client, "Dropping 10% of the packets")) << client->output();
+         EXPECT_TRUE(waitForOutput(*server, "Dropping 10% of the packets")) << server->output();
+      }
+
+      Display *display = XOpenDisplay(clientDisplay.name().c_str());
+      ASSERT_NE(display, nullptr);
+      Window window = findWindow(clientDisplay);
+      ASSERT_NE(window, 0u) << client->output();
+      EXPECT_EQ(countColour(display, window, MoverTop), 0) << "no mover drawn on the start screen";
+      clientDisplay.run("xdotool mousemove --sync 400 300 && xdotool key F2");
+      ASSERT_TRUE(waitForOutput(*client, "Driving: arrow keys")) << client->output();
+      // The mover's block, seen from behind in the view over the window.
+      EXPECT_TRUE(gameWindow::waitFor([&] { return countColour(display, window, MoverTop) > 300; }))
+         << countColour(display, window, MoverTop) << client->output();
+
+      clientDisplay.run("xdotool keydown Up && sleep 0.6 && xdotool mousemove_relative -- 80 0 && sleep 0.3 && "
+                        "xdotool keydown Right && sleep 0.4 && xdotool keyup Right && sleep 0.3 && xdotool keyup Up");
+      const std::string clientMarker = "Mover stopped at ", serverMarker = " stopped at ";
+      ASSERT_TRUE(waitForOutput(*client, clientMarker)) << client->output();
+      ASSERT_TRUE(waitForOutput(*server, "Server: the mover of client")) << server->output();
+      // Nothing moves any more: the last word of each side is its last.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+      float predicted[4], authoritative[4];
+      ASSERT_TRUE(readState(lastAfter(client->output(), clientMarker), predicted)) << client->output();
+      ASSERT_TRUE(readState(lastAfter(server->output(), serverMarker), authoritative)) << server->output();
+      for (int i = 0; i < 4; i++)
+         EXPECT_FLOAT_EQ(predicted[i], authoritative[i]) << i << "\n" << client->output() << server->output();
+      // It went forward (from y -14) and the mouse and the right key turned it.
+      EXPECT_GT(predicted[1], -14 + 4) << client->output();
+      EXPECT_GT(predicted[0], 6 + 0.5f) << client->output();
+      EXPECT_NE(predicted[3], 0.0f) << client->output();
+
+      // F3 writes the screenshot.
+      clientDisplay.run("xdotool key F3");
+      EXPECT_TRUE(waitForOutput(*client, "Screenshot written to screenshot.png")) << client->output();
+      EXPECT_EQ(readFile("client/screenshot.png").substr(1, 3), "PNG");
+      XCloseDisplay(display);
+      clientDisplay.run("xdotool key ctrl+q");
+      EXPECT_EQ(client->waitForExit(30), 0) << client->output();
+   }
 }
