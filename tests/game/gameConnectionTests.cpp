@@ -9,6 +9,8 @@
 #include "game/shapeBase.h"
 #include "gameTestObjects.h"
 #include "platform/platformTime.h"
+#include "sim/netInterface.h"
+#include "testing/netTestSupport.h"
 #include "testing/printCapture.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +183,59 @@ TEST_F(GameConnectionTest, ScriptJudgesTheRequestAndGetsTheArguments)
    EXPECT_EQ(client->connectLocal(), nullptr);
    EXPECT_STREQ(Con::getVariableString("connectArgs"), "a0/a15");
    client->deleteObject();
+}
+
+TEST_F(GameConnectionTest, AScriptsRefusalTravelsToTheClientsScriptOverUdp)
+{
+   // One engine joining itself over UDP on 127.0.0.1 through an echo socket
+   // (the engine drops datagrams from its own port): the server's script
+   // refuses with its own text, which the client's script receives.
+   Con::evaluateText("function GameConnection::onConnectRequest(%this, %address, %a0)"
+                     "{ $requestFrom = %a0; return $refusal; }"
+                     "function GameConnection::onConnectRequestRejected(%this, %reason) { $rejected = %reason; }");
+   Con::setVariableString("rejected", "");
+   Con::setVariableString("refusal", "Server is full");
+   NetInterface *previous = GNet;
+   {
+      NetInterface net;
+      net.setAllowConnections(true);
+      ASSERT_TRUE(Net::init());
+      ASSERT_TRUE(Net::openPort(freeLoopbackPort(SOCK_DGRAM)));
+      U16 echoPort = 0;
+      const int echo = relaySocket(&echoPort);
+      InterfaceRoutingGame game;
+      NetAddress address;
+      Net::stringToAddress(("127.0.0.1:" + std::to_string(echoPort)).c_str(), &address);
+      GameConnection *client = new GameConnection;
+      ASSERT_TRUE(client->registerObject());
+      Sim::getRootGroup()->addObject(client);
+      const char *name = "Ann";
+      client->setConnectArgs(1, &name);
+      client->connect(address);
+      for (int i = 0; i < 2000 && !Con::getVariableString("rejected")[0]; i++)
+      {
+         U8 datagram[1500];
+         sockaddr_in from = {};
+         socklen_t length = sizeof(from);
+         ssize_t got;
+         while ((got = recvfrom(echo, datagram, sizeof(datagram), 0, reinterpret_cast<sockaddr *>(&from), &length)) > 0)
+         {
+            sendto(echo, datagram, size_t(got), 0, reinterpret_cast<sockaddr *>(&from), length);
+            length = sizeof(from);
+         }
+         usleep(200);
+         Platform::advanceTime(1);
+         Sim::advanceTime(1);
+         Net::process();
+         game.processEvents();
+      }
+      EXPECT_STREQ(Con::getVariableString("requestFrom"), "Ann");
+      EXPECT_STREQ(Con::getVariableString("rejected"), "Server is full");
+      close(echo);
+      Net::shutdown();
+   }
+   GNet = previous;
+   Con::setVariableString("refusal", "");
 }
 
 TEST_F(GameConnectionTest, ThePasswordIsForgottenOnceTheRequestIsAnswered)
@@ -578,12 +633,12 @@ TEST_F(GameConnectionTest, AWrongPredictionGetsTheFullStateAndTheMovesInFlightRu
    const int arrived = predicted->fullStates;
    EXPECT_GE(arrived, 1);
 
-   // Driven as the keys drive it, a move a tick. The server sees the
-   // client's checksum before it has run the moves that came with it, so it
-   // corrects now and then; each correction is the server's older state, on
-   // which the client's next tick runs again every move not yet
-   // acknowledged: after each tick its copy is one move further, never
-   // back. (The frames of runLocalFrames, with a look after each tick.)
+   // Driven as the keys drive it, a move a tick; halfway the copy is put
+   // wrong sideways. The correction is the server's state at the last move
+   // it ran, older than the copy's; the client's next tick runs again every
+   // move not yet acknowledged on it: after each tick the copy is one move
+   // further forward, never back, and sideways where the server has it.
+   // (The frames of runLocalFrames, with a look after each client tick.)
    MoveManager::mForwardAction = 1;
    frames(8);
    std::vector<F32> steps;
@@ -597,14 +652,17 @@ TEST_F(GameConnectionTest, AWrongPredictionGetsTheFullStateAndTheMovesInFlightRu
       {
          steps.push_back(predicted->getPosition().y - last);
          last = predicted->getPosition().y;
+         if (steps.size() == 20)
+            predicted->setState(predicted->getPosition().plus(Point3F(5, 0, 0)), predicted->getYaw());
       }
       NetConnection::processServerSide();
       NetConnection::processClientSide();
    }
    MoveManager::mForwardAction = 0;
-   EXPECT_GT(predicted->fullStates, arrived) << "corrections came while moves were in flight";
+   EXPECT_GT(predicted->fullStates, arrived);
    for (size_t i = 0; i < steps.size(); i++)
       EXPECT_NEAR(steps[i], DemoMover::Speed * 0.032f, 1e-4f) << "tick " << i;
+   EXPECT_EQ(predicted->getPosition().x, 0.0f);
 
    // Once the server has run every move the copy is right: packets carry
    // the position only.
