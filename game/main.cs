@@ -8,7 +8,9 @@
 // closed or "ctrl q"; "-window" keeps the start screen open, "ctrl g"
 // switches to the world and back). A splash fades in and out over the start
 // screen first (a key skips it); "-effect" opens the window with an effect
-// canvas, and "ctrl e" shows the effect screen.
+// canvas, and "ctrl e" shows the effect screen. F2 switches to the game view
+// over the whole window and drives a mover (drive.cs); "-server" serves
+// other copies, which join with "-join 127.0.0.1:28000" (net.cs).
 echo("Crelix engine, demonstration game");
 echo("Platform: " @ $platform);
 echo("Command line: " @ $Game::argc @ " argument(s)");
@@ -267,7 +269,7 @@ function showStartScreen()
 {
    Canvas.setCursor(DefaultCursor);
    Canvas.setContent(MainMenuGui);
-   echo("Start screen shown: rest the mouse on a border box for its tooltip; the Options button opens a slider, a bar, a bubble and raw input; ctrl s opens a dialog, ctrl h help, ctrl e the effect screen, ctrl q quits.");
+   echo("Start screen shown: rest the mouse on a border box for its tooltip; the Options button opens a slider, a bar, a bubble and raw input; ctrl s opens a dialog, ctrl h help, ctrl e the effect screen, F2 drives the mover in the game view, ctrl q quits.");
 }
 
 // The ground's ambient light: a mover crossing a checker light map, shown
