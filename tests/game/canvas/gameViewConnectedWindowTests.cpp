@@ -289,13 +289,15 @@ TEST_F(ConnectedGameViewTest, TheMouseRayRunsFromTheCameraThroughThePointerUntil
    draw();   // the view's matrices for the pointer
    const GameMouseRay &ray = gameMouseRay();
 
+   // The camera is the mover's eye, above its position.
+   const F32 eyeZ = 5 + DemoMover::EyeHeight;
    moveTo(mWidth / 2, mHeight / 2);
    EXPECT_NEAR(ray.start.x, 3, 1e-3);
    EXPECT_NEAR(ray.start.y, 4, 1e-3);
-   EXPECT_NEAR(ray.start.z, 5, 1e-3);
+   EXPECT_NEAR(ray.start.z, eyeZ, 1e-3);
    EXPECT_NEAR(ray.end.x, 3, 2);
    EXPECT_NEAR(ray.end.y, 1004, 1);
-   EXPECT_NEAR(ray.end.z, 5, 2);
+   EXPECT_NEAR(ray.end.z, eyeZ, 2);
 
    // Three quarters of the way to the right edge with a 90 degree view:
    // x over y is 0.75, and the ray is 1000 long.
@@ -314,7 +316,7 @@ TEST_F(ConnectedGameViewTest, TheMouseRayRunsFromTheCameraThroughThePointerUntil
    Con::evaluateText("snapToggle();");
    moveTo(mWidth / 4 + 1, mHeight / 4);
    EXPECT_LT(ray.end.x, 3) << "left of the camera";
-   EXPECT_GT(ray.end.z, 5) << "above it";
+   EXPECT_GT(ray.end.z, eyeZ) << "above it";
 }
 
 TEST_F(ConnectedGameViewTest, APanoramaIsThreeShotsTurnedAboutTheCamerasUpAxis)
