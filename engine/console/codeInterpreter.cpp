@@ -1213,7 +1213,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             // Its text is formatted on the stack, so a text not written yet
             // (a bound parameter's) stays so.
             if (variable && variable->holdsIntegerText() && Interpreter::fastPaths())
-               strings.setInt(variable->mIntValue);
+               strings.setKnownInteger(variable->mIntValue);
             else
                strings.setText(variable ? variable->getText() : nullptr);
             if (variable && variable->mType == VariableTable::Entry::TypeInternalString)
@@ -1730,7 +1730,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             const U32 start = ip - 1;
             variable = selectAt(start);
             if (variable && variable->holdsIntegerText())
-               strings.setInt(variable->mIntValue);
+               strings.setKnownInteger(variable->mIntValue);
             else
                strings.setText(variable ? variable->getText() : nullptr);
             if (variable && variable->mType == VariableTable::Entry::TypeInternalString)
@@ -1936,7 +1936,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             const U32 start = ip - 1;
             variable = selectAt(start);
             if (variable && variable->holdsIntegerText())
-               strings.setInt(variable->mIntValue);
+               strings.setKnownInteger(variable->mIntValue);
             else
                strings.setText(variable ? variable->getText() : nullptr);
             if (variable && variable->mType == VariableTable::Entry::TypeInternalString)
@@ -1963,9 +1963,16 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             S64 value = 0;
             if (currentObject)
             {
-               CRELIX_SAVE_TOPS();
-               value = S64(U32(ScriptObjects::getFieldInt(currentObject, interp.currentField, interp.fieldIndex)));
-               CRELIX_LOAD_TOPS();
+               ScriptObjects::FieldSite& site = ScriptObjects::fieldSite(&code[start]);
+               if (ScriptObjects::siteHolds(site, currentObject, interp.currentField) ||
+                   ScriptObjects::fillSite(site, currentObject, interp.currentField))
+                  value = site.entry ? S64(U32(site.entry->readInt())) : 0;
+               else
+               {
+                  CRELIX_SAVE_TOPS();
+                  value = S64(U32(ScriptObjects::getFieldInt(currentObject, interp.currentField, interp.fieldIndex)));
+                  CRELIX_LOAD_TOPS();
+               }
             }
             ints[++intTop] = value;
             CRELIX_NEXT();
@@ -1982,9 +1989,16 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             F64 value = 0;
             if (currentObject)
             {
-               CRELIX_SAVE_TOPS();
-               value = ScriptObjects::getFieldFloat(currentObject, interp.currentField, interp.fieldIndex);
-               CRELIX_LOAD_TOPS();
+               ScriptObjects::FieldSite& site = ScriptObjects::fieldSite(&code[start]);
+               if (ScriptObjects::siteHolds(site, currentObject, interp.currentField) ||
+                   ScriptObjects::fillSite(site, currentObject, interp.currentField))
+                  value = site.entry ? site.entry->readFloat() : 0;
+               else
+               {
+                  CRELIX_SAVE_TOPS();
+                  value = ScriptObjects::getFieldFloat(currentObject, interp.currentField, interp.fieldIndex);
+                  CRELIX_LOAD_TOPS();
+               }
             }
             fls[++floatTop] = value;
             CRELIX_NEXT();
@@ -2041,12 +2055,32 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             ip = start + 4;
             if (currentObject)
             {
-               CRELIX_SAVE_TOPS();
-               ScriptObjects::setField(currentObject, interp.currentField, interp.fieldIndex, strings.currentText());
-               CRELIX_LOAD_TOPS();
-               currentObject = nullptr;
-               if (interp.aborting)
-                  goto exitRun;
+               // A non-empty text replaces an existing dynamic field in its
+               // entry; anything else (a new field, a removal, a persistent
+               // field) takes the object's own path.
+               ScriptObjects::FieldSite& site = ScriptObjects::fieldSite(&code[start]);
+               const char* text = strings.currentText();
+               S32 known;
+               if (text[0] &&
+                   (ScriptObjects::siteHolds(site, currentObject, interp.currentField) ||
+                    ScriptObjects::fillSite(site, currentObject, interp.currentField)) &&
+                   site.entry)
+               {
+                  if (strings.knownInteger(text, known))
+                     site.entry->storeInteger(text, strings.currentLength(), known);
+                  else
+                     site.entry->store(text, strings.currentLength());
+                  currentObject = nullptr;
+               }
+               else
+               {
+                  CRELIX_SAVE_TOPS();
+                  ScriptObjects::setField(currentObject, interp.currentField, interp.fieldIndex, text);
+                  CRELIX_LOAD_TOPS();
+                  currentObject = nullptr;
+                  if (interp.aborting)
+                     goto exitRun;
+               }
             }
             ip = start + 5;
             CRELIX_NEXT();
@@ -2060,9 +2094,16 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             ip = start + 3;
             if (currentObject)
             {
-               CRELIX_SAVE_TOPS();
-               strings.setText(ScriptObjects::getField(currentObject, interp.currentField, interp.fieldIndex));
-               CRELIX_LOAD_TOPS();
+               ScriptObjects::FieldSite& site = ScriptObjects::fieldSite(&code[start]);
+               if (ScriptObjects::siteHolds(site, currentObject, interp.currentField) ||
+                   ScriptObjects::fillSite(site, currentObject, interp.currentField))
+                  strings.setText(site.entry ? site.entry->value() : nullptr);
+               else
+               {
+                  CRELIX_SAVE_TOPS();
+                  strings.setText(ScriptObjects::getField(currentObject, interp.currentField, interp.fieldIndex));
+                  CRELIX_LOAD_TOPS();
+               }
             }
             else
                strings.setText(nullptr);

@@ -69,6 +69,33 @@ void setField(SimObject* object, InternedString field, const char* index, const 
    object->setDataField(field, index[0] ? index : nullptr, value);
 }
 
+FieldSite& fieldSite(const void* position)
+{
+   enum
+   {
+      LineCount = 256
+   };
+   static FieldSite lines[LineCount];
+   return lines[(reinterpret_cast<uintptr_t>(position) >> 3) & (LineCount - 1)];
+}
+
+bool fillSite(FieldSite& site, SimObject* object, InternedString field)
+{
+   SimDynamicFieldTable* table = object->dynamicFieldsFor(field);
+   if (!table)
+   {
+      site.table = nullptr;
+      return false;
+   }
+   site.table = table;
+   site.field = field;
+   site.entry = table->findEntry(field);
+   site.changeCount = table->getChangeCount();
+   site.destroyedCount = SimDynamicFieldTable::getDestroyedCount();
+   site.objectFlags = fieldFlags(object);
+   return true;
+}
+
 Namespace* getNamespace(SimObject* object)
 {
    return object ? object->getNamespace() : nullptr;

@@ -6,6 +6,7 @@
 // set and this file as the rules of object creation.
 #pragma once
 #include "console/console.h"
+#include "console/simObject.h"
 
 class CodeBlock;
 
@@ -23,6 +24,46 @@ namespace ScriptObjects
    F64 getFieldFloat(SimObject* object, InternedString field, const char* index);
    S32 getFieldInt(SimObject* object, InternedString field, const char* index);
    void setField(SimObject* object, InternedString field, const char* index, const char* value);
+
+   // What a field instruction found the last time it ran: the dynamic field
+   // entry (null when the field was absent) that reading or writing the
+   // field without an index uses on that object. It is the same entry while
+   // the object's table has not changed (its change count), no table has
+   // been destroyed (so no object has gone and another taken its place) and
+   // the object's field flags are the same.
+   struct FieldSite
+   {
+      SimDynamicFieldTable* table;
+      InternedString field;
+      SimDynamicFieldTable::Entry* entry;
+      U32 changeCount;
+      U32 destroyedCount;
+      U32 objectFlags;
+   };
+
+   // The site of an instruction, by its position in the code: a small table
+   // of lines indexed by address, which sites that share a line take turns
+   // in (each check compares the whole key, so a turn only costs a lookup).
+   FieldSite& fieldSite(const void* position);
+
+   inline U32 fieldFlags(SimObject* object)
+   {
+      return object->getFlags() & (SimObject::ModStaticFields | SimObject::ModDynamicFields);
+   }
+
+   // True when the site's entry is the one the field names on the object now.
+   inline bool siteHolds(const FieldSite& site, SimObject* object, InternedString field)
+   {
+      SimDynamicFieldTable* table = object->getDynamicFields();
+      return table && site.table == table && site.field == field &&
+             site.changeCount == table->getChangeCount() &&
+             site.destroyedCount == SimDynamicFieldTable::getDestroyedCount() &&
+             site.objectFlags == fieldFlags(object);
+   }
+
+   // Fills the site for the field of the object; false (and the site left
+   // empty) when the field is no dynamic field there.
+   bool fillSite(FieldSite& site, SimObject* object, InternedString field);
 
    Namespace* getNamespace(SimObject* object);
    const char* getName(SimObject* object);

@@ -30,20 +30,27 @@ namespace
 //-----------------------------------------------------------------------------
 // ScriptClassLinks
 
+ScriptClassLinks::~ScriptClassLinks()
+{
+   delete mRecord;
+}
+
 Namespace *ScriptClassLinks::link(AbstractClassRep *rep, const char *baseName, InternedString superClassName,
                                   InternedString className, InternedString objectName)
 {
-   count = 0;
+   delete mRecord;
+   mRecord = nullptr;
    Namespace *base = baseNamespace(rep, baseName);
    InternedString parentName = base->mName;
    const InternedString names[MaxLinks] = { superClassName, className, objectName };
+   U32 count = 0;
    for (U32 i = 0; i < MaxLinks; i++)
    {
       if (!isSet(names[i]) || !Con::linkNamespacesByName(parentName, names[i]))
          continue;
-      parent[count] = parentName;
-      child[count] = names[i];
-      count++;
+      if (!mRecord)
+         mRecord = new Record{ base->mName, { nullptr, nullptr, nullptr } };
+      mRecord->child[count++] = names[i];
       parentName = names[i];
    }
    return parentName == base->mName ? base : Namespace::find(parentName);
@@ -51,11 +58,15 @@ Namespace *ScriptClassLinks::link(AbstractClassRep *rep, const char *baseName, I
 
 void ScriptClassLinks::unlink()
 {
-   while (count)
+   if (!mRecord)
+      return;
+   for (U32 i = MaxLinks; i-- > 0;)
    {
-      count--;
-      Con::unlinkNamespacesByName(parent[count], child[count]);
+      if (mRecord->child[i])
+         Con::unlinkNamespacesByName(i ? mRecord->child[i - 1] : mRecord->base, mRecord->child[i]);
    }
+   delete mRecord;
+   mRecord = nullptr;
 }
 
 //-----------------------------------------------------------------------------

@@ -12,13 +12,19 @@
 #include "console/simSet.h"
 
 // The namespace links that a script object or group made when it was added,
-// so that its removal undoes exactly those.
-struct ScriptClassLinks
+// so that its removal undoes exactly those. An object that made none keeps
+// only a null pointer; the links of one that made some live in a small
+// record of their own.
+class ScriptClassLinks
 {
+public:
    enum
    {
       MaxLinks = 3,
    };
+
+   ScriptClassLinks() = default;
+   ~ScriptClassLinks();
 
    // Links superClass, class and name below the namespace of the class rep
    // (or of the base name), each below the most derived name linked so far;
@@ -27,9 +33,18 @@ struct ScriptClassLinks
                    InternedString className, InternedString objectName);
    void unlink();
 
-   InternedString parent[MaxLinks];
-   InternedString child[MaxLinks];
-   U32 count = 0;
+private:
+   // Each link's child is linked below the previous link's child, the first
+   // below base; the links made are a prefix of child (the rest null).
+   struct Record
+   {
+      InternedString base;
+      InternedString child[MaxLinks];
+   };
+   Record *mRecord = nullptr;
+
+   ScriptClassLinks(const ScriptClassLinks &) = delete;
+   ScriptClassLinks &operator=(const ScriptClassLinks &) = delete;
 };
 
 class ScriptObject : public SimObject

@@ -22,6 +22,8 @@
 #pragma once
 #include "platform/types.h"
 
+#include <cstring>
+
 class ScriptStringStack
 {
 public:
@@ -45,6 +47,21 @@ public:
    // The same as setText for a text that is the "%d" form of value (its
    // caller knows): the stack knows it as that number, as after setInt.
    void setIntegerText(const char *text, S32 value);
+   // The same as setInt(value); the known number's text is copied when it
+   // is that value's (a variable loaded again and again), not formatted.
+   void setKnownInteger(S32 value)
+   {
+      if (value != mKnownNumber.value)
+      {
+         setInt(value);
+         return;
+      }
+      // The whole known text, its terminator and the bytes after it: a
+      // string of the stack may always grow this far.
+      ensure(mStart + sizeof(mKnownNumber.text) + 2, mStart + 2080);
+      std::memcpy(mBuffer + mStart, mKnownNumber.text, sizeof(mKnownNumber.text));
+      mLength = mKnownNumber.length;
+   }
    const char *currentText() const { return mBuffer + mStart; }
    U32 currentLength() const { return mLength; }
    // The last integer set as the current string (by setInt, or by setFloat

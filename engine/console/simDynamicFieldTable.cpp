@@ -25,6 +25,8 @@ namespace
    }
 }
 
+U32 SimDynamicFieldTable::smDestroyedCount = 0;
+
 SimDynamicFieldTable::Entry *SimDynamicFieldTable::allocEntry()
 {
    EntryPool &pool = entryPool();
@@ -34,52 +36,83 @@ SimDynamicFieldTable::Entry *SimDynamicFieldTable::allocEntry()
    else
       entry = static_cast<Entry *>(pool.chunker.alloc(sizeof(Entry)));
    entry->name = nullptr;
-   entry->value = nullptr;
    entry->next = nullptr;
-   entry->capacity = 0;
-   entry->known = 0;
+   entry->floatValue = 0;
+   entry->storage[0] = 0;
+   entry->setFlags(0);
    return entry;
 }
 
-// Copies the value into the entry's buffer, which grows in steps of 16
-// bytes and is reused while the text fits: fields that scripts update in a
-// loop are not reallocated on every write.
-void SimDynamicFieldTable::storeValue(Entry *entry, const char *value)
+void SimDynamicFieldTable::Entry::learnNumbers()
 {
-   // The value may lie in the entry's own buffer.
-   entry->known = 0;
-   U32 size = U32(strLength(value)) + 1;
-   if (!entry->value && size <= InlineValueSize)
+   const char *text = value();
+   floatValue = ScriptNumbers::textToFloat(text);
+   const S32 whole = ScriptNumbers::textToInt(text);
+   setFlags(U8(flags() | KnownFloat | (F64(whole) == floatValue ? IntIsFloat : 0)));
+}
+
+S32 SimDynamicFieldTable::Entry::parseInt() const
+{
+   return ScriptNumbers::textToInt(value());
+}
+
+void SimDynamicFieldTable::Entry::store(const char *text)
+{
+   storeText(text, U32(strLength(text)));
+}
+
+void SimDynamicFieldTable::Entry::storeInteger(const char *text, U32 length, S32 number)
+{
+   storeText(text, length);
+   floatValue = F64(number);
+   setFlags(U8(flags() | KnownFloat | IntIsFloat));
+}
+
+// A heap copy grows in steps of 16 bytes and is reused while the text fits:
+// fields that scripts update in a loop are not reallocated on every write.
+// The text may lie in the entry's own buffer.
+void SimDynamicFieldTable::Entry::storeText(const char *text, U32 length)
+{
+   const U32 size = length + 1;
+   if (flags() & OnHeap)
    {
-      entry->value = entry->inlineValue;
-      entry->capacity = InlineValueSize;
+      U32 capacity;
+      std::memcpy(&capacity, storage + sizeof(char *), sizeof(capacity));
+      if (size <= capacity)
+      {
+         memMove(const_cast<char *>(value()), text, size);
+         setFlags(OnHeap);
+         return;
+      }
    }
-   if (size > entry->capacity)
+   else if (size <= InlineLength + 1)
    {
-      U32 capacity = (size + 15) & ~15u;
-      char *buffer = static_cast<char *>(memoryAlloc(capacity, true));
-      memCopy(buffer, value, size);
-      freeValue(entry);
-      entry->value = buffer;
-      entry->capacity = capacity;
+      memMove(storage, text, size);
+      setFlags(0);
       return;
    }
-   memMove(entry->value, value, size);
+   const U32 capacity = (size + 15) & ~15u;
+   char *buffer = static_cast<char *>(memoryAlloc(capacity, true));
+   memCopy(buffer, text, size);
+   if (flags() & OnHeap)
+      memoryFree(const_cast<char *>(value()));
+   std::memcpy(storage, &buffer, sizeof(buffer));
+   std::memcpy(storage + sizeof(char *), &capacity, sizeof(capacity));
+   setFlags(OnHeap);
 }
 
 void SimDynamicFieldTable::freeValue(Entry *entry)
 {
-   if (entry->value != entry->inlineValue)
-      memoryFree(entry->value);
-   entry->value = nullptr;
-   entry->capacity = 0;
+   if (entry->flags() & OnHeap)
+      memoryFree(const_cast<char *>(entry->value()));
+   entry->storage[0] = 0;
+   entry->setFlags(0);
 }
 
 void SimDynamicFieldTable::freeEntry(Entry *entry)
 {
    EntryPool &pool = entryPool();
    freeValue(entry);
-   entry->known = 0;
    entry->name = nullptr;
    entry->next = pool.freeList;
    pool.freeList = entry;
@@ -91,8 +124,9 @@ U32 SimDynamicFieldTable::bucketOf(InternedString name)
 }
 
 SimDynamicFieldTable::SimDynamicFieldTable()
-   : mList(nullptr), mBuckets(nullptr), mChangeCount(0), mFieldCount(0)
+   : mList(nullptr), mChangeCount(0), mFieldCount(0)
 {
+   static_assert(sizeof(Entry) == 40 && sizeof(SimDynamicFieldTable) == 16, "the layout the header describes");
 }
 
 SimDynamicFieldTable::~SimDynamicFieldTable()
@@ -103,12 +137,14 @@ SimDynamicFieldTable::~SimDynamicFieldTable()
       it.advance();
       freeEntry(entry);
    }
-   delete[] mBuckets;
+   delete[] buckets();
+   smDestroyedCount++;
 }
 
 SimDynamicFieldTable::Entry *SimDynamicFieldTable::findEntry(InternedString name) const
 {
-   for (Entry *entry = mBuckets ? mBuckets[bucketOf(name)] : mList; entry; entry = entry->next)
+   Entry **chains = buckets();
+   for (Entry *entry = chains ? chains[bucketOf(name)] : mList; entry; entry = entry->next)
    {
       if (entry->name == name)
          return entry;
@@ -119,8 +155,9 @@ SimDynamicFieldTable::Entry *SimDynamicFieldTable::findEntry(InternedString name
 SimDynamicFieldTable::Entry **SimDynamicFieldTable::findLink(InternedString name)
 {
    const U32 bucket = bucketOf(name);
-   Entry **link = mBuckets ? &mBuckets[bucket] : &mList;
-   if (mBuckets)
+   Entry **chains = buckets();
+   Entry **link = chains ? &chains[bucket] : &mList;
+   if (chains)
    {
       while (*link && (*link)->name != name)
          link = &(*link)->next;
@@ -140,14 +177,15 @@ void SimDynamicFieldTable::makeBuckets()
 {
    // The list is in iteration order, so appending each entry to its chain
    // keeps every chain's order.
-   mBuckets = new Entry *[BucketCount];
+   Entry *list = mList;
+   Entry **chains = new Entry *[BucketCount];
    Entry **tails[BucketCount];
    for (U32 i = 0; i < BucketCount; i++)
    {
-      mBuckets[i] = nullptr;
-      tails[i] = &mBuckets[i];
+      chains[i] = nullptr;
+      tails[i] = &chains[i];
    }
-   for (Entry *entry = mList; entry;)
+   for (Entry *entry = list; entry;)
    {
       Entry *next = entry->next;
       const U32 bucket = bucketOf(entry->name);
@@ -156,39 +194,26 @@ void SimDynamicFieldTable::makeBuckets()
       tails[bucket] = &entry->next;
       entry = next;
    }
-   mList = nullptr;
+   mBuckets = chains;
+   mFieldCount |= HasBuckets;
 }
 
 const char *SimDynamicFieldTable::getFieldValue(InternedString name) const
 {
    Entry *entry = findEntry(name);
-   return entry ? entry->value : nullptr;
+   return entry ? entry->value() : nullptr;
 }
 
 F64 SimDynamicFieldTable::getFieldFloat(InternedString name) const
 {
    Entry *entry = findEntry(name);
-   if (!entry)
-      return 0.0;
-   if (!(entry->known & KnownFloat))
-   {
-      entry->floatValue = ScriptNumbers::textToFloat(entry->value);
-      entry->known |= KnownFloat;
-   }
-   return entry->floatValue;
+   return entry ? entry->readFloat() : 0.0;
 }
 
 S32 SimDynamicFieldTable::getFieldInt(InternedString name) const
 {
    Entry *entry = findEntry(name);
-   if (!entry)
-      return 0;
-   if (!(entry->known & KnownInt))
-   {
-      entry->intValue = ScriptNumbers::textToInt(entry->value);
-      entry->known |= KnownInt;
-   }
-   return entry->intValue;
+   return entry ? entry->readInt() : 0;
 }
 
 void SimDynamicFieldTable::setFieldValue(InternedString name, const char *value)
@@ -198,16 +223,16 @@ void SimDynamicFieldTable::setFieldValue(InternedString name, const char *value)
    {
       if (*link && (*link)->name == name)
       {
-         storeValue(*link, value);
+         (*link)->store(value);
          return;
       }
       Entry *entry = allocEntry();
       entry->name = name;
-      storeValue(entry, value);
+      entry->store(value);
       entry->next = *link;
       *link = entry;
       mChangeCount++;
-      if (++mFieldCount > SmallCount && !mBuckets)
+      if (++mFieldCount > SmallCount && !(mFieldCount & HasBuckets))
          makeBuckets();
       return;
    }
@@ -228,13 +253,13 @@ void SimDynamicFieldTable::assignFrom(const SimDynamicFieldTable *other)
    if (!other || other == this)
       return;
    for (Iterator it(other); it.current(); it.advance())
-      setFieldValue(it.current()->name, it.current()->value);
+      setFieldValue(it.current()->name, it.current()->value());
 }
 
 SimDynamicFieldTable::Iterator::Iterator(const SimDynamicFieldTable *table)
    : mTable(table), mBucket(-1), mEntry(nullptr)
 {
-   if (table && !table->mBuckets)
+   if (table && !table->buckets())
       mEntry = table->mList;
    else
       advance();
@@ -250,13 +275,14 @@ SimDynamicFieldTable::Entry *SimDynamicFieldTable::Iterator::advance()
       return mEntry;
    }
    mEntry = nullptr;
-   if (!mTable->mBuckets)
+   Entry **chains = mTable->buckets();
+   if (!chains)
       return nullptr;
    while (++mBucket < S32(BucketCount))
    {
-      if (mTable->mBuckets[mBucket])
+      if (chains[mBucket])
       {
-         mEntry = mTable->mBuckets[mBucket];
+         mEntry = chains[mBucket];
          break;
       }
    }

@@ -5,19 +5,29 @@
 // appended at the end of its chain, and iteration runs bucket 0 to 18, each
 // chain from its head. A table of at most SmallCount fields keeps no bucket
 // array: its entries form one list already in that order (by bucket, then by
-// addition), so a small object pays for two pointers instead of 19; the
+// addition), so a small object pays for one pointer instead of 19; the
 // array is made when the table grows past SmallCount and kept. Entries come
 // from a pool (free list, then carved from a block allocator) and are never
 // returned to the heap; a short value is kept inside its entry. The change
 // counter counts additions and removals and copies from another table, not
-// replacements of a value.
+// replacements of a value: an entry stays where it is until its table's
+// change counter moves or some table is destroyed (getDestroyedCount), so a
+// caller may keep an entry it found while those two counts stay put.
 //
 // An entry remembers the numbers read from its text (as atof and as atoi)
 // until the text changes, so a field that a loop reads as a number is
 // parsed once per write, not once per read.
+//
+// Layout (40 bytes an entry, 16 a table): an entry's storage holds the text
+// itself (up to InlineLength characters and the terminator) or the address
+// and capacity of a heap copy; the storage's last byte holds the entry's
+// flags. The integer read of a text is kept only where it equals the float
+// read (IntIsFloat); any other is parsed at each read.
 #pragma once
 #include "core/stringTable.h"
 #include "platform/types.h"
+
+#include <cstring>
 
 class SimDynamicFieldTable
 {
@@ -30,25 +40,62 @@ public:
 
    enum
    {
-      InlineValueSize = 16,   // values of up to 15 characters stay in the entry
+      StorageSize = 16,
+      InlineLength = StorageSize - 2,   // values of up to 14 characters stay in the entry
+   };
+
+   // An entry's flags, in the last byte of its storage.
+   enum
+   {
+      KnownFloat = 1,   // floatValue is textToFloat of the text
+      IntIsFloat = 2,   // with KnownFloat: textToInt of the text equals floatValue
+      OnHeap     = 4,   // the storage holds a heap copy's address and capacity
    };
 
    struct Entry
    {
       InternedString name;
-      char          *value;     // inlineValue, or a heap copy
       Entry         *next;
-      U32            capacity;  // bytes of the value's buffer
-      U32            known;     // KnownFloat, KnownInt: which numbers below hold
       F64            floatValue;
-      S32            intValue;
-      char           inlineValue[InlineValueSize];
-   };
+      char           storage[StorageSize];
 
-   enum
-   {
-      KnownFloat = 1,
-      KnownInt   = 2,
+      const char *value() const
+      {
+         if (!(flags() & OnHeap))
+            return storage;
+         char *heap;
+         std::memcpy(&heap, storage, sizeof(heap));
+         return heap;
+      }
+      U8 flags() const { return U8(storage[StorageSize - 1]); }
+      void setFlags(U8 flags) { storage[StorageSize - 1] = char(flags); }
+      // The text read as a number: exactly ScriptNumbers::textToFloat and
+      // textToInt of value().
+      F64 readFloat()
+      {
+         if (!(flags() & KnownFloat))
+            learnNumbers();
+         return floatValue;
+      }
+      S32 readInt()
+      {
+         if (!(flags() & KnownFloat))
+            learnNumbers();
+         return (flags() & IntIsFloat) ? S32(floatValue) : parseInt();
+      }
+      // Replaces the text with a non-empty one (of `length` characters),
+      // which may lie in the entry's own buffer.
+      void store(const char *text);
+      void store(const char *text, U32 length) { storeText(text, length); }
+      // The same for a text of `length` characters that is the "%d" form of
+      // `number` with at most nine digits (its caller knows): its numbers
+      // need no parsing.
+      void storeInteger(const char *text, U32 length, S32 number);
+
+   private:
+      void learnNumbers();
+      S32 parseInt() const;
+      void storeText(const char *text, U32 length);
    };
 
    class Iterator
@@ -78,24 +125,39 @@ public:
    S32 getFieldInt(InternedString name) const;
    void assignFrom(const SimDynamicFieldTable *other);
 
+   // The entry of that name, or null. It stays the field's entry while
+   // neither this table's change count nor getDestroyedCount moves.
+   Entry *findEntry(InternedString name) const;
+
    U32 getChangeCount() const { return mChangeCount; }
-   U32 getFieldCount() const { return mFieldCount; }
+   U32 getFieldCount() const { return mFieldCount & ~U32(HasBuckets); }
+   // The number of tables destroyed so far, process-wide.
+   static U32 getDestroyedCount() { return smDestroyedCount; }
 
    static U32 bucketOf(InternedString name);
 
 private:
-   Entry *mList;       // every entry in iteration order, while mBuckets is null
-   Entry **mBuckets;   // BucketCount chains, once the table has grown
-   U32 mChangeCount;
-   U32 mFieldCount;
+   enum : U32
+   {
+      HasBuckets = 0x80000000u,   // in mFieldCount: the chains are made
+   };
 
-   Entry *findEntry(InternedString name) const;
+   union
+   {
+      Entry *mList;       // every entry in iteration order, until the chains are made
+      Entry **mBuckets;   // BucketCount chains, once the table has grown
+   };
+   U32 mChangeCount;
+   U32 mFieldCount;        // with HasBuckets
+
+   static U32 smDestroyedCount;
+
+   Entry **buckets() const { return (mFieldCount & HasBuckets) ? mBuckets : nullptr; }
    // The link that points at the entry of that name, or the null link where
    // a new entry of that name belongs (the end of its bucket's entries).
    Entry **findLink(InternedString name);
    void makeBuckets();
    static Entry *allocEntry();
-   static void storeValue(Entry *entry, const char *value);
    static void freeValue(Entry *entry);
    static void freeEntry(Entry *entry);
 

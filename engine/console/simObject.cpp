@@ -129,17 +129,17 @@ SimObject::SimObject()
    : mNextGroupName(UnlinkedName),
      mNextGlobalName(UnlinkedName),
      mNextId(nullptr),
-     mQueuedEvents(0),
      mGroup(nullptr),
      mObjectName(nullptr),
-     mFlags(ModStaticFields | ModDynamicFields),
      mNotifyList(nullptr),
-     mId(0),
      mNamespace(nullptr),
-     mTypeMask(0),
-     mDynamicFields(nullptr),
-     mCanSaveDynamicFields(true),
      mInternalName(nullptr),
+     mQueuedEvents(0),
+     mFlags(ModStaticFields | ModDynamicFields),
+     mId(0),
+     mTypeMask(0),
+     mCanSaveDynamicFields(true),
+     mHasDynamicFields(false),
      mUnregistering(false),
      mRegistering(false)
 {
@@ -147,8 +147,6 @@ SimObject::SimObject()
 
 SimObject::~SimObject()
 {
-   delete mDynamicFields;
-   mDynamicFields = nullptr;
 }
 
 void SimObject::declareFields()
@@ -555,9 +553,8 @@ void SimObject::setDataField(InternedString slotName, const char *arrayText, con
 
    if (mFlags & ModDynamicFields)
    {
-      if (!mDynamicFields)
-         mDynamicFields = new SimDynamicFieldTable;
-      mDynamicFields->setFieldValue(dynamicFieldName(slotName, arrayText), value);
+      mHasDynamicFields = true;
+      mDynamicFields.setFieldValue(dynamicFieldName(slotName, arrayText), value);
    }
 }
 
@@ -592,9 +589,9 @@ const char *SimObject::getDataField(InternedString slotName, const char *arrayTe
       }
    }
 
-   if ((mFlags & ModDynamicFields) && mDynamicFields)
+   if ((mFlags & ModDynamicFields) && mHasDynamicFields)
    {
-      const char *value = mDynamicFields->getFieldValue(dynamicFieldName(slotName, arrayText));
+      const char *value = mDynamicFields.getFieldValue(dynamicFieldName(slotName, arrayText));
       return value ? value : "";
    }
    return "";
@@ -602,7 +599,7 @@ const char *SimObject::getDataField(InternedString slotName, const char *arrayTe
 
 bool SimObject::readsDynamicField(InternedString slotName)
 {
-   if (!slotName || !(mFlags & ModDynamicFields) || !mDynamicFields)
+   if (!slotName || !(mFlags & ModDynamicFields) || !mHasDynamicFields)
       return false;
    AbstractClassRep *rep = (mFlags & ModStaticFields) ? getClassRep() : nullptr;
    return !rep || !rep->findField(slotName);
@@ -611,14 +608,14 @@ bool SimObject::readsDynamicField(InternedString slotName)
 F64 SimObject::getDataFieldFloat(InternedString slotName, const char *arrayText)
 {
    if (readsDynamicField(slotName))
-      return mDynamicFields->getFieldFloat(dynamicFieldName(slotName, arrayText));
+      return mDynamicFields.getFieldFloat(dynamicFieldName(slotName, arrayText));
    return ScriptNumbers::textToFloat(getDataField(slotName, arrayText));
 }
 
 S32 SimObject::getDataFieldInt(InternedString slotName, const char *arrayText)
 {
    if (readsDynamicField(slotName))
-      return mDynamicFields->getFieldInt(dynamicFieldName(slotName, arrayText));
+      return mDynamicFields.getFieldInt(dynamicFieldName(slotName, arrayText));
    return ScriptNumbers::textToInt(getDataField(slotName, arrayText));
 }
 
@@ -649,27 +646,26 @@ void SimObject::assignFieldsFrom(SimObject *parent)
       }
    }
 
-   if (parent->mDynamicFields)
+   if (parent->mHasDynamicFields)
    {
-      if (!mDynamicFields)
-         mDynamicFields = new SimDynamicFieldTable;
-      mDynamicFields->assignFrom(parent->mDynamicFields);
+      mHasDynamicFields = true;
+      mDynamicFields.assignFrom(parent->getDynamicFields());
    }
 }
 
 bool SimObject::isLocked()
 {
-   if (!mDynamicFields)
+   if (!mHasDynamicFields)
       return false;
-   const char *value = mDynamicFields->getFieldValue(StringTable->insert("locked"));
+   const char *value = mDynamicFields.getFieldValue(StringTable->insert("locked"));
    return value && strToBool(value);
 }
 
 bool SimObject::isHidden()
 {
-   if (!mDynamicFields)
+   if (!mHasDynamicFields)
       return false;
-   const char *value = mDynamicFields->getFieldValue(StringTable->insert("hidden"));
+   const char *value = mDynamicFields.getFieldValue(StringTable->insert("hidden"));
    return value && strToBool(value);
 }
 
@@ -780,24 +776,24 @@ void SimObject::writeFields(Stream &stream, U32 tabStop)
       }
    }
 
-   if (mDynamicFields && mCanSaveDynamicFields)
+   if (mHasDynamicFields && mCanSaveDynamicFields)
       writeDynamicFields(stream, tabStop);
 }
 
 void SimObject::writeDynamicFields(Stream &stream, U32 tabStop)
 {
    AbstractClassRep *rep = getClassRep();
-   for (SimDynamicFieldTable::Iterator it(mDynamicFields); it.current(); it.advance())
+   for (SimDynamicFieldTable::Iterator it(getDynamicFields()); it.current(); it.advance())
    {
       SimDynamicFieldTable::Entry *entry = it.current();
       if (isClassFieldName(rep, entry->name))
          continue;
-      if (!writeField(entry->name, entry->value))
+      if (!writeField(entry->name, entry->value()))
          continue;
       writeTabs(stream, tabStop + 1);
       writeText(stream, entry->name);
       writeText(stream, " = \"");
-      EscapedText escaped(entry->value);
+      EscapedText escaped(entry->value());
       writeText(stream, escaped.text());
       writeText(stream, "\";\r\n");
    }
@@ -837,10 +833,10 @@ void SimObject::dump()
    }
 
    Con::printNormal("Tagged Fields:");
-   if (mDynamicFields)
+   if (getDynamicFields())
    {
       Vector<SimDynamicFieldTable::Entry *> sorted;
-      for (SimDynamicFieldTable::Iterator it(mDynamicFields); it.current(); it.advance())
+      for (SimDynamicFieldTable::Iterator it(getDynamicFields()); it.current(); it.advance())
       {
          if (!isClassFieldName(rep, it.current()->name))
             sorted.pushBack(it.current());
@@ -848,7 +844,7 @@ void SimObject::dump()
       sortVector(sorted, compareDynamicNames);
       for (U32 i = 0; i < sorted.size(); i++)
       {
-         EscapedText escaped(sorted[i]->value);
+         EscapedText escaped(sorted[i]->value());
          Con::printNormal("  %s = \"%s\"", sorted[i]->name, escaped.text());
       }
    }
@@ -1004,7 +1000,7 @@ ConsoleMethod(SimObject, getDynamicField, const char *, 3, 3, "obj.getDynamicFie
             continue;
          enum { ResultSize = 256 };
          char *result = Con::allocReturnBuffer(ResultSize);
-         strFormat(result, ResultSize, "%s\t%s", it.current()->name, it.current()->value);
+         strFormat(result, ResultSize, "%s\t%s", it.current()->name, it.current()->value());
          return result;
       }
    }

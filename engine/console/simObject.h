@@ -18,13 +18,13 @@
 #include <atomic>
 
 #include "console/consoleObject.h"
+#include "console/simDynamicFieldTable.h"
 #include "core/stringTable.h"
 #include "platform/types.h"
 
 class LightManager;
 class Namespace;
 class SimGroup;
-class SimDynamicFieldTable;
 class Stream;
 
 typedef U32 SimObjectId;
@@ -171,8 +171,20 @@ public:
    // a dynamic field parses its text once until the text changes.
    F64 getDataFieldFloat(InternedString slotName, const char *arrayText);
    S32 getDataFieldInt(InternedString slotName, const char *arrayText);
+   // The dynamic field table that getDataField and setDataField of this name
+   // without an index use, or null when they use a persistent field, the
+   // object has no dynamic fields or they are turned off. The answer holds
+   // while the object's ModStaticFields and ModDynamicFields flags stay.
+   SimDynamicFieldTable *dynamicFieldsFor(InternedString slotName)
+   {
+      return readsDynamicField(slotName) ? &mDynamicFields : nullptr;
+   }
    void assignFieldsFrom(SimObject *parent);
-   SimDynamicFieldTable *getDynamicFields() const { return mDynamicFields; }
+   // Null until the first dynamic field is set.
+   SimDynamicFieldTable *getDynamicFields() const
+   {
+      return mHasDynamicFields ? const_cast<SimDynamicFieldTable *>(&mDynamicFields) : nullptr;
+   }
    bool getCanSaveDynamicFields() const { return mCanSaveDynamicFields; }
    void setCanSaveDynamicFields(bool on) { mCanSaveDynamicFields = on; }
    bool isLocked();
@@ -190,24 +202,35 @@ public:
    SimObject *mNextGlobalName;  // UnlinkedName when not in the global table
    SimObject *mNextId;
    static SimObject *const UnlinkedName;
+
+   // The members are ordered by size, so that an object carries no padding.
+protected:
+   SimGroup *mGroup;
+   InternedString mObjectName;
+   SimObjectNotify *mNotifyList;
+   Namespace *mNamespace;
+   InternedString mInternalName;
+   SimDynamicFieldTable mDynamicFields;   // in use once mHasDynamicFields
+
+public:
    // Events in the queue for this object, counted by the event queue under
    // its mutex, so that unregistering an object without events does not
    // walk the queue.
    std::atomic<U32> mQueuedEvents;
 
 protected:
-   SimGroup *mGroup;
-   InternedString mObjectName;
    U32 mFlags;
-   SimObjectNotify *mNotifyList;
    SimObjectId mId;
-   Namespace *mNamespace;
    U32 mTypeMask;
-   SimDynamicFieldTable *mDynamicFields;
-   bool mCanSaveDynamicFields;
-   InternedString mInternalName;
 
 private:
+   U32 mDeletionHolds = 0;
+
+protected:
+   bool mCanSaveDynamicFields;
+
+private:
+   bool mHasDynamicFields;
    // While unregisterObject runs: its callbacks may delete or unregister
    // the object again, which the running call then finishes.
    bool mUnregistering;
@@ -215,7 +238,6 @@ private:
    // unregistered at once and freed by its creator, whose registration
    // fails, so that onAdd and the creator never run on freed memory.
    bool mRegistering;
-   U32 mDeletionHolds = 0;
 
    friend class SimGroup;
 

@@ -90,7 +90,7 @@ void GameConnection::writeDemoState(BitStream &stream)
             continue;
          stream.writeBit(true);
          stream.writeText(entry->name + 4);
-         stream.writeText(entry->value);
+         stream.writeText(entry->value());
          makeRoom(stream);
       }
    stream.writeBit(false);

@@ -308,6 +308,30 @@ namespace
       "  %f = %o * 1.0; %s = %o @ \"\"; %n = -5; %name = \"FieldsByName\";"
       "  echo(%o.a SPC %f.a SPC %s.a SPC %name.a SPC %nothing.a SPC %n.a SPC %o.a[1] SPC (%o.b + 1) SPC (%o.b | 0));"
       "  echo(%o.a * %o.b - %f.a1 SPC %s.b @ %name.b); %o.delete(); echo(%o.a + 1 SPC %s.a); } objectFields();",
+      // one field instruction meeting many objects in turn: fields added and
+      // removed between its runs, a name that is a persistent field of one
+      // class and a dynamic one of another, objects deleted and others made
+      // in their place, a table grown past its small list, and stores of
+      // integers, fractions, large numbers, texts and nothing
+      "function siteRead(%o) { return %o.x SPC %o.y + 1 SPC (%o.y | 0) SPC %o.z @ \"|\" SPC %o.class; }"
+      "function siteObjects() {"
+      "  for (%k = 0; %k < 6; %k++) { %list[%k] = new ScriptObject() { x = %k; y = \"12abc\"; };"
+      "    %sets[%k] = new SimSet() { class = \"set\" @ %k; x = 2e9; y = \" 5\"; }; }"
+      "  for (%r = 0; %r < 3; %r++) for (%k = 0; %k < 6; %k++) {"
+      "    %o = %list[%k]; %o.x = %o.x + %r; %o.f = %o.x / 3; echo(siteRead(%o) SPC %o.f);"
+      "    if (%r == 1) { %o.z = %k; %o.y = \"\"; } if (%r == 2) %o.y = 3000000000;"
+      "    %o = %sets[%k]; echo(siteRead(%o)); %o.x = %o.x * 2; %o.y = \"1e3\"; }"
+      "  %o = %list[0]; for (%r = 0; %r < 5; %r++) { echo(%o.v @ \"|\" @ %o.y @ \"|\" @ (%o.y + 1) @ \"|\" @ (%o.v | 0));"
+      "    if (%r == 0) %o.v = 5; if (%r == 1) %o.y = \"\"; if (%r == 2) %o.y = 7; if (%r == 3) %o.v = \"\"; }"
+      "  for (%k = 0; %k < 3; %k++) { %o = new ScriptObject() { a = 1; b = 2; }; echo(siteRead(%o)); %o.delete();"
+      "    %o = new ScriptObject() { q = 3; y = 4; }; echo(siteRead(%o)); %o.delete(); }"
+      "  for (%k = 0; %k < 6; %k++) { %id = %list[%k]; %id.delete();"
+      "    %list[%k] = new ScriptObject() { w = %k * 3; x = \"n\" @ %k; };"
+      "    echo(siteRead(%id) SPC siteRead(%list[%k]) SPC %list[%k].w); }"
+      "  %g = new ScriptObject() { f0 = 0; f1 = 1; f2 = 2; f3 = 3; f4 = 4; f5 = 5; f6 = 6; f7 = 7; f8 = 8; x = 9; };"
+      "  for (%r = 0; %r < 3; %r++) { echo(siteRead(%g) SPC %g.f8); %g.f8 = %g.f8 + %g.x; %g.f0 = \"\"; %g.x = -0; }"
+      "  for (%k = 0; %k < 6; %k++) { %list[%k].delete(); %sets[%k].delete(); } %g.delete(); echo(siteRead(%g)); }"
+      "siteObjects();",
       // building texts in loops, appending to numbers
       "function texts() { %s = 1; for (%i = 0; %i < 20; %i++) %s = %s @ %i; echo(%s);"
       "  %n = 5; %n = %n @ \"x\"; echo(%n); } texts();",

@@ -7,6 +7,7 @@
 #include "core/memStream.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <utility>
@@ -605,7 +606,7 @@ TEST(SimDynamicFieldTable, OrderAndValuesFollowTheBucketRulesBeforeAndAfterGrowi
          for (const auto &bucket : model)
             expected.insert(expected.end(), bucket.begin(), bucket.end());
          for (SimDynamicFieldTable::Iterator it(&table); it.current(); it.advance())
-            actual.push_back({it.current()->name, it.current()->value});
+            actual.push_back({it.current()->name, it.current()->value()});
          ASSERT_EQ(actual, expected) << "round " << round << " step " << step;
          ASSERT_EQ(table.getFieldCount(), expected.size());
          for (const auto &field : expected)
@@ -627,8 +628,8 @@ TEST(SimDynamicFieldTable, ValuesMoveBetweenTheEntryAndTheHeapIntact)
    consoleTest::start();
    SimDynamicFieldTable table;
    InternedString name = StringTable->insert("dynInlineValue");
-   const std::string lengths[] = { "x", std::string(15, 'a'), std::string(16, 'b'), "y",
-                                   std::string(200, 'c'), std::string(15, 'd'), "" };
+   const std::string lengths[] = { "x", std::string(14, 'e'), std::string(15, 'a'), std::string(16, 'b'), "y",
+                                   std::string(200, 'c'), std::string(15, 'd'), std::string(14, 'f'), "" };
    for (const std::string &value : lengths)
    {
       table.setFieldValue(name, value.c_str());
@@ -644,4 +645,51 @@ TEST(SimDynamicFieldTable, ValuesMoveBetweenTheEntryAndTheHeapIntact)
    table.setFieldValue(name, table.getFieldValue(name));
    EXPECT_STREQ(table.getFieldValue(name), "6789012345");
    EXPECT_EQ(table.getFieldInt(name), ScriptNumbers::textToInt("6789012345"));
+}
+
+// The numbers a field keeps beside its text are exactly those of the text,
+// whichever is read first, after the text changes in place or moves to the
+// heap, and after a store that says which integer the text is.
+TEST(SimDynamicFieldTable, NumbersOfAFieldAreThoseOfItsText)
+{
+   consoleTest::start();
+   const char *texts[] = { "12abc", "1e3", " 5", "2000000000", "4000000000", "-0", "0x10", "1.5", "-7.9",
+                           "abc", "99999999999", "1e-400", "-2147483648", "123456789012345678" };
+   InternedString name = StringTable->insert("dynNumbers");
+   for (bool floatFirst : { true, false })
+   {
+      SimDynamicFieldTable table;
+      for (const char *text : texts)
+      {
+         table.setFieldValue(name, text);
+         const F64 expectedFloat = ScriptNumbers::textToFloat(text);
+         const S32 expectedInt = ScriptNumbers::textToInt(text);
+         for (int read = 0; read < 2; read++)
+         {
+            if (floatFirst)
+            {
+               EXPECT_EQ(table.getFieldFloat(name), expectedFloat) << text;
+               EXPECT_EQ(table.getFieldInt(name), expectedInt) << text;
+            }
+            else
+            {
+               EXPECT_EQ(table.getFieldInt(name), expectedInt) << text;
+               EXPECT_EQ(table.getFieldFloat(name), expectedFloat) << text;
+            }
+         }
+         EXPECT_EQ(std::signbit(table.getFieldFloat(name)), std::signbit(expectedFloat)) << text;
+      }
+   }
+   SimDynamicFieldTable table;
+   table.setFieldValue(name, "7.25");
+   EXPECT_EQ(table.getFieldFloat(name), 7.25);
+   SimDynamicFieldTable::Entry *entry = table.findEntry(name);
+   ASSERT_NE(entry, nullptr);
+   entry->storeInteger("-42", 3, -42);
+   EXPECT_STREQ(table.getFieldValue(name), "-42");
+   EXPECT_EQ(table.getFieldFloat(name), -42.0);
+   EXPECT_EQ(table.getFieldInt(name), -42);
+   entry->store("12abc");
+   EXPECT_EQ(table.getFieldFloat(name), 12.0);
+   EXPECT_EQ(table.getFieldInt(name), 12);
 }
