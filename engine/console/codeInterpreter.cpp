@@ -1469,7 +1469,9 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                }
                state.mThisObject = object;
                Namespace* objectNamespace = ScriptObjects::getNamespace(object);
-               entry = objectNamespace ? objectNamespace->lookup(fnName) : nullptr;
+               entry = !objectNamespace          ? nullptr
+                       : Interpreter::fastPaths() ? ScriptObjects::findMethod(&code[callIp], objectNamespace, fnName)
+                                                  : objectNamespace->lookup(fnName);
             }
             else if (callType == ParentCall)
             {

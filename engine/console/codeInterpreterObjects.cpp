@@ -27,24 +27,17 @@ SimObject* find(const char* text)
    return Sim::findObject(text);
 }
 
-SimObject* findById(S32 id)
+LastFound gLastFound = { -1, nullptr, 0 };
+
+SimObject* findByIdInTable(S32 id)
 {
-   // The last object found, while no object has left the id table since.
-   static struct
-   {
-      S32 id;
-      SimObject* object;
-      U32 removals;
-   } lastFound = { -1, nullptr, 0 };
    const U32 removals = SimObjectIdTable::getRemovalCount();
-   if (id == lastFound.id && removals == lastFound.removals)
-      return lastFound.object;
    SimObject* object = Sim::findObjectById(SimObjectId(id));
    if (object)
    {
-      lastFound.id = id;
-      lastFound.object = object;
-      lastFound.removals = removals;
+      gLastFound.id = id;
+      gLastFound.object = object;
+      gLastFound.removals = removals;
    }
    return object;
 }
@@ -76,6 +69,16 @@ FieldSite& fieldSite(const void* position)
       LineCount = 256
    };
    static FieldSite lines[LineCount];
+   return lines[(reinterpret_cast<uintptr_t>(position) >> 3) & (LineCount - 1)];
+}
+
+MethodSite& methodSite(const void* position)
+{
+   enum
+   {
+      LineCount = 128
+   };
+   static MethodSite lines[LineCount];
    return lines[(reinterpret_cast<uintptr_t>(position) >> 3) & (LineCount - 1)];
 }
 

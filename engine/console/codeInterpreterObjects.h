@@ -6,7 +6,9 @@
 // set and this file as the rules of object creation.
 #pragma once
 #include "console/console.h"
+#include "console/namespace.h"
 #include "console/simObject.h"
+#include "console/simObjectTables.h"
 
 class CodeBlock;
 
@@ -14,8 +16,22 @@ namespace ScriptObjects
 {
    // Sim::findObject of a text (a name or an id); null when none.
    SimObject* find(const char* text);
-   // The registered object of that id; null when none.
-   SimObject* findById(S32 id);
+   // The registered object of that id; null when none. The last object
+   // found is kept while no object has left an id table since.
+   struct LastFound
+   {
+      S32 id;
+      SimObject* object;
+      U32 removals;
+   };
+   extern LastFound gLastFound;
+   SimObject* findByIdInTable(S32 id);
+   inline SimObject* findById(S32 id)
+   {
+      if (id == gLastFound.id && SimObjectIdTable::getRemovalCount() == gLastFound.removals)
+         return gLastFound.object;
+      return findByIdInTable(id);
+   }
 
    // A field's text ("" when unset); an empty index text means no index.
    const char* getField(SimObject* object, InternedString field, const char* index);
@@ -64,6 +80,33 @@ namespace ScriptObjects
    // Fills the site for the field of the object; false (and the site left
    // empty) when the field is no dynamic field there.
    bool fillSite(FieldSite& site, SimObject* object, InternedString field);
+
+   // What a method call found the last time it ran: the entry that the name
+   // finds from the namespace, which stays while the namespace cache
+   // sequence does (every definition, link and package change moves it).
+   // Kept per call site like the field sites.
+   struct MethodSite
+   {
+      Namespace* ns;
+      InternedString name;
+      NamespaceEntry* entry;
+      U32 sequence;
+   };
+   MethodSite& methodSite(const void* position);
+
+   // Namespace::lookup of the name from ns, through the call site's memory.
+   inline NamespaceEntry* findMethod(const void* position, Namespace* ns, InternedString name)
+   {
+      MethodSite& site = methodSite(position);
+      if (site.ns == ns && site.name == name && site.sequence == Namespace::getCacheSequence())
+         return site.entry;
+      NamespaceEntry* entry = ns->lookup(name);
+      site.ns = ns;
+      site.name = name;
+      site.entry = entry;
+      site.sequence = Namespace::getCacheSequence();
+      return entry;
+   }
 
    Namespace* getNamespace(SimObject* object);
    const char* getName(SimObject* object);

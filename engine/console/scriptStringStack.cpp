@@ -30,9 +30,15 @@ ScriptStringStack::ScriptStringStack()
    mBuffer = useStatic ? gInitialBuffer : static_cast<char *>(memoryAlloc(InitialBufferSize, true));
    mBufferSize = InitialBufferSize;
    mBuffer[0] = 0;
-   mKnownNumber.value = 0;
-   mKnownNumber.length = 1;
-   strCopy(mKnownNumber.text, "0");
+   for (KnownNumber &known : mKnown)
+   {
+      known.value = 0;
+      known.length = 1;
+      memSet(known.text, 0, sizeof(known.text));
+      known.text[0] = '0';
+   }
+   mNextKnown = 0;
+   mLastKnown = 0;
    for (U32 i = 0; i <= MaxArguments; i++)
       mArgv[i] = "";
    mFrameOffsets = 0;
@@ -175,12 +181,19 @@ void ScriptStringStack::rememberInteger(S32 value)
 {
    if (value <= -1000000000 || value >= 1000000000)
       return;
+   // A number already known has this very text.
+   if (mKnown[0].value == value || mKnown[1].value == value)
+   {
+      mNextKnown = mKnown[0].value == value ? 1 : 0;
+      return;
+   }
    // The text is at most "-999999999" and its terminator; ensure left room
-   // for all of the copied bytes.
-   // A copy of fixed size: two moves.
-   std::memcpy(mKnownNumber.text, mBuffer + mStart, sizeof(mKnownNumber.text));
-   mKnownNumber.value = value;
-   mKnownNumber.length = mLength;
+   // for all of the copied bytes. A copy of fixed size: two moves.
+   KnownNumber &known = mKnown[mNextKnown];
+   mNextKnown ^= 1;
+   std::memcpy(known.text, mBuffer + mStart, sizeof(known.text));
+   known.value = value;
+   known.length = mLength;
 }
 
 void ScriptStringStack::setLengthFromText()

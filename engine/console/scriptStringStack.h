@@ -47,41 +47,38 @@ public:
    // The same as setText for a text that is the "%d" form of value (its
    // caller knows): the stack knows it as that number, as after setInt.
    void setIntegerText(const char *text, S32 value);
-   // The same as setInt(value); the known number's text is copied when it
-   // is that value's (a variable loaded again and again), not formatted.
+   // The same as setInt(value); a known number's text is copied when it is
+   // that value's (a variable loaded again and again), not formatted.
    void setKnownInteger(S32 value)
    {
-      if (value != mKnownNumber.value)
+      const U32 index = mKnown[0].value == value ? 0 : mKnown[1].value == value ? 1 : 2;
+      if (index == 2)
       {
          setInt(value);
          return;
       }
+      // The other entry is the one a new number replaces.
+      mNextKnown = index ^ 1;
       // The whole known text, its terminator and the bytes after it: a
       // string of the stack may always grow this far.
-      ensure(mStart + sizeof(mKnownNumber.text) + 2, mStart + 2080);
-      std::memcpy(mBuffer + mStart, mKnownNumber.text, sizeof(mKnownNumber.text));
-      mLength = mKnownNumber.length;
+      const KnownNumber &known = mKnown[index];
+      ensure(mStart + sizeof(known.text) + 2, mStart + 2080);
+      std::memcpy(mBuffer + mStart, known.text, sizeof(known.text));
+      mLength = known.length;
    }
    const char *currentText() const { return mBuffer + mStart; }
    U32 currentLength() const { return mLength; }
-   // The last integer set as the current string (by setInt, or by setFloat
-   // for a value that prints as an integer) is remembered with its text: a
-   // text equal to that one is known to read as that number, atoi and atof
-   // alike, without parsing. Any text may be asked about.
+   // The last two integers set as the current string (by setInt, or by
+   // setFloat for a value that prints as an integer) are remembered with
+   // their texts: a text equal to one of those is known to read as that
+   // number, atoi and atof alike, without parsing. Any text may be asked
+   // about.
    bool knownInteger(const char *text, S32 &value) const
    {
-      // Inline: the texts are a few bytes and most differ at the first.
-      for (const char *known = mKnownNumber.text; *text == *known; text++, known++)
-      {
-         if (!*text)
-         {
-            value = mKnownNumber.value;
-            return true;
-         }
-      }
-      return false;
+      return isKnown(0, text, value) || isKnown(1, text, value);
    }
-   U32 knownIntegerLength() const { return mKnownNumber.length; }
+   // The length of the text that knownInteger last recognised.
+   U32 knownIntegerLength() const { return mKnown[mLastKnown].length; }
    // Recomputes the length after a caller wrote into currentText() (a result
    // written through a return buffer of at most LargeResult bytes).
    void setLengthFromText();
@@ -213,10 +210,26 @@ private:
       char text[12];
    };
    void rememberInteger(S32 value);
+   bool isKnown(U32 index, const char *text, S32 &value) const
+   {
+      // Inline: the texts are a few bytes and most differ at the first.
+      for (const char *known = mKnown[index].text; *text == *known; text++, known++)
+      {
+         if (!*text)
+         {
+            value = mKnown[index].value;
+            mLastKnown = index;
+            return true;
+         }
+      }
+      return false;
+   }
 
    char *mBuffer;
    U32 mBufferSize;
-   KnownNumber mKnownNumber;
+   KnownNumber mKnown[2];
+   U32 mNextKnown;           // the entry the next new number replaces: the one used less lately
+   mutable U32 mLastKnown;   // the entry knownInteger last matched
    const char *mArgv[MaxArguments + 1];
    U32 *mFrameOffsets;
    U32 mFrameCapacity;

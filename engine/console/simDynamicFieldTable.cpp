@@ -45,15 +45,18 @@ SimDynamicFieldTable::Entry *SimDynamicFieldTable::allocEntry()
 
 void SimDynamicFieldTable::Entry::learnNumbers()
 {
-   const char *text = value();
-   floatValue = ScriptNumbers::textToFloat(text);
-   const S32 whole = ScriptNumbers::textToInt(text);
-   setFlags(U8(flags() | KnownFloat | (F64(whole) == floatValue ? IntIsFloat : 0)));
+   floatValue = ScriptNumbers::textToFloat(value());
+   setFlags(U8(flags() | KnownFloat));
 }
 
-S32 SimDynamicFieldTable::Entry::parseInt() const
+// An integer read that the float read does not give: parsed, and kept as
+// the float's when the two agree.
+S32 SimDynamicFieldTable::Entry::learnInt()
 {
-   return ScriptNumbers::textToInt(value());
+   const S32 whole = ScriptNumbers::textToInt(value());
+   if (F64(whole) == floatValue)
+      setFlags(U8(flags() | IntIsFloat));
+   return whole;
 }
 
 void SimDynamicFieldTable::Entry::store(const char *text)

@@ -48,7 +48,7 @@ public:
    enum
    {
       KnownFloat = 1,   // floatValue is textToFloat of the text
-      IntIsFloat = 2,   // with KnownFloat: textToInt of the text equals floatValue
+      IntIsFloat = 2,   // with KnownFloat: textToInt of the text equals floatValue (once read)
       OnHeap     = 4,   // the storage holds a heap copy's address and capacity
    };
 
@@ -81,7 +81,7 @@ public:
       {
          if (!(flags() & KnownFloat))
             learnNumbers();
-         return (flags() & IntIsFloat) ? S32(floatValue) : parseInt();
+         return (flags() & IntIsFloat) ? S32(floatValue) : learnInt();
       }
       // Replaces the text with a non-empty one (of `length` characters),
       // which may lie in the entry's own buffer.
@@ -94,7 +94,7 @@ public:
 
    private:
       void learnNumbers();
-      S32 parseInt() const;
+      S32 learnInt();
       void storeText(const char *text, U32 length);
    };
 

@@ -6,6 +6,7 @@
 // name table and the name table of its group. Among objects of equal name a
 // lookup finds the one inserted last.
 #pragma once
+#include "console/console.h"
 #include "console/simObject.h"
 #include "console/simLock.h"
 
@@ -24,15 +25,14 @@ public:
    ~SimObjectIdTable();
 
    void insert(SimObject *object);
+   // Objects enter and leave the table on the main thread only, so a lookup
+   // there needs no lock; other threads take it.
    SimObject *find(SimObjectId id)
    {
+      if (Con::isMainThread())
+         return findInBucket(id);
       SimLockHandle lock(mLock);
-      for (SimObject *object = mBuckets[id & BucketMask]; object; object = object->mNextId)
-      {
-         if (object->getId() == id)
-            return object;
-      }
-      return nullptr;
+      return findInBucket(id);
    }
    void remove(SimObject *object);
 
@@ -42,6 +42,16 @@ public:
    static U32 getRemovalCount() { return smRemovals.load(std::memory_order_relaxed); }
 
 private:
+   SimObject *findInBucket(SimObjectId id) const
+   {
+      for (SimObject *object = mBuckets[id & BucketMask]; object; object = object->mNextId)
+      {
+         if (object->getId() == id)
+            return object;
+      }
+      return nullptr;
+   }
+
    SimObject *mBuckets[BucketCount];
    SimLock mLock;
    static std::atomic<U32> smRemovals;

@@ -261,6 +261,19 @@ namespace
       "function methods() { %o = new ScriptObject() { class = Counter; total = 1; };"
       "  for (%i = 0; %i < 5; %i++) %r = %o.add(%i); echo(%o.total); echo(%r == %o);"
       "  %t = %o @ \"\"; %t.add(10); echo(%o.total); %o.noSuchMethod(); %o.delete(); %o.add(1); } methods();",
+      // one method call meeting objects of other classes, a class without
+      // the method, a redefinition and a package over the method
+      "function SiteA::m(%this) { return \"A\" @ %this.v; } function SiteB::m(%this) { return \"B\" @ %this.v; }"
+      "package SiteP { function SiteB::m(%this) { return \"PB\" @ %this.v; } };"
+      "function callM(%o) { return %o.m(); }"
+      "function methodSites() { %a = new ScriptObject() { class = SiteA; v = 1; };"
+      "  %b = new ScriptObject() { class = SiteB; v = 2; }; %c = new ScriptObject() { v = 3; };"
+      "  for (%k = 0; %k < 2; %k++) echo(callM(%a) SPC callM(%b) SPC callM(%a) SPC callM(%a) SPC callM(%c));"
+      "  eval(\"function SiteA::m(%this) { return 7 @ %this.v; }\"); echo(callM(%a) SPC callM(%a));"
+      "  activatePackage(SiteP); echo(callM(%b) SPC callM(%b)); deactivatePackage(SiteP); echo(callM(%b) SPC callM(%b));"
+      "  %d = new ScriptObject(SiteNamed) { class = SiteA; v = 4; }; echo(callM(%d) SPC callM(%d));"
+      "  eval(\"function SiteNamed::m(%this) { return \\\"N\\\" @ %this.v; }\"); echo(callM(%d) SPC callM(%a));"
+      "  %a.delete(); %b.delete(); %c.delete(); %d.delete(); } methodSites();",
       // numbers in variables read as texts after each kind of change
       "function numbers() { %i = 7; echo(%i @ \"\"); %i++; echo(%i @ \"\"); %i = 1.5; echo(%i @ \"\");"
       "  %i = %i * 2; echo(%i); %i = \"12\"; echo(%i + 1); %i = -2147483648; echo(%i @ \"\"); %i--; echo(%i);"

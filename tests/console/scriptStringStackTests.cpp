@@ -280,10 +280,30 @@ TEST(ScriptStringStack, RemembersTheLastIntegerItFormatted)
    EXPECT_FALSE(stack.knownInteger("-4", value));
    EXPECT_FALSE(stack.knownInteger("", value));
 
+   // The last two are known; a third takes the place of the older.
    stack.setInt(123456789);
    EXPECT_TRUE(stack.knownInteger("123456789", value));
    EXPECT_EQ(value, 123456789);
+   EXPECT_EQ(stack.knownIntegerLength(), 9u);
+   EXPECT_TRUE(stack.knownInteger("-42", value));
+   EXPECT_EQ(value, -42);
+   EXPECT_EQ(stack.knownIntegerLength(), 3u);
+   stack.setInt(7);
    EXPECT_FALSE(stack.knownInteger("-42", value));
+   EXPECT_TRUE(stack.knownInteger("123456789", value));
+   EXPECT_TRUE(stack.knownInteger("7", value));
+   EXPECT_EQ(value, 7);
+
+   // A known number set again comes out as setInt writes it, whichever
+   // entry holds it, and so does one that is not known.
+   for (S32 number : { 7, 123456789, -5, 0, 999999999, 1000000000, -2147483647 - 1 })
+   {
+      ScriptStringStack formatted;
+      formatted.setInt(number);
+      stack.setKnownInteger(number);
+      EXPECT_STREQ(stack.currentText(), formatted.currentText()) << number;
+      EXPECT_EQ(stack.currentLength(), formatted.currentLength()) << number;
+   }
 }
 
 TEST(ScriptStringStack, RemembersNoNumberThatDoesNotPrintAsItself)
