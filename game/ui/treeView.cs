@@ -165,12 +165,12 @@ function showInspectorPage()
    watchInspectorMembers();
 }
 
-// The tree is kept while the dialog is away; the list is watched again when
-// it comes back on this page.
+// The tree is kept while the dialog is away; when it comes back on this
+// page, the tree takes the keys again and the list is watched again.
 function InspectorTree::onWake(%this)
 {
    if (InspectorScroll.isVisible())
-      $InspectorWatch = schedule(0, 0, watchInspectorMembers);
+      $InspectorWatch = schedule(0, 0, showInspectorPage);
 }
 
 function InspectorTree::onSelect(%this, %id)

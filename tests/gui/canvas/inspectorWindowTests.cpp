@@ -157,10 +157,17 @@ TEST_F(InspectorWindowTest, AltRightMovesAnObjectIntoTheGroupAboveWhichOpens)
    EngineProcess game({"main.cs", "-window"}, "game.txt");
    ASSERT_NO_FATAL_FAILURE(openInspectorPage(game));
 
-   // door's text selected by a click, then alt+Right: door joins Lights
-   // (its previous sibling), whose row opens with four rows two levels in.
-   click(TreeX + Indent + 32 + 20, rowY(2));
+   // The dialog closed and opened again comes back on the page with the
+   // keys in the tree: two Downs from the top row select door, then
+   // alt+Right: door joins Lights (its previous sibling), whose row opens
+   // with four rows two levels in.
    ASSERT_TRUE(waitForOutput(game, "Inspector order: Lights(Lamp1 Lamp2 Lamp3) [door]")) << game.output();
+   key("Escape");
+   ASSERT_TRUE(waitForPixel(5, 300, {16, 24, 48})) << game.output();
+   key("ctrl+r");
+   ASSERT_TRUE(waitForPixel(iconX(0), rowY(0), GroupOpen)) << game.output();
+   key("Down Down");
+   ASSERT_TRUE(waitForPixel(TreeX + Indent + 32 + 1, rowY(2) - 9, {60, 90, 170})) << "door's highlight\n" << game.output();
    key("alt+Right");
    EXPECT_TRUE(waitForOutput(game, "Inspector order: Lights(Lamp1 Lamp2 Lamp3 [door]) SimSet(Lamp1 Lamp3)")) << game.output();
    EXPECT_TRUE(waitForPixel(iconX(1), rowY(1), GroupOpen)) << game.output();
