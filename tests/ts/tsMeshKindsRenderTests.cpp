@@ -265,3 +265,26 @@ TEST_F(ShapeRenderTest, ASortedMeshWritesDepthForTranslucentQuadsOnlyWhenAsked)
       expectNear(centre(), 128, 0, 64, writeDepth ? "written depth" : "no depth", 4);
    }
 }
+
+TEST_F(ShapeRenderTest, ASkinnedQuadsShadowFollowsItsBones)
+{
+   colourTexture("shapes/skinshadow/yellow.png", ColorI(250, 250, 0, 255));
+   TSShapeInstance *shape = instance(writeShape("shapes/skinshadow/sheet.dts", skinnedQuad()));
+   ASSERT_NE(shape->getShape(), nullptr);
+   // x from row 0 and y from row 2, 16 bits a unit around the mask's middle
+   // (rows run down).
+   MatrixF projection;
+   projection(0, 0) = 16;
+   projection(0, 3) = 16;
+   projection(2, 2) = 0;
+   projection(2, 1) = -16;
+   projection(2, 3) = 16;
+   std::vector<U32> mask(32, 0);
+   shape->renderShadow(0, projection, 32, mask.data());
+   auto bit = [&mask](U32 x, U32 y) { return (mask[y] >> x) & 1; };
+   // Left edge raised (y -0.1 .. 0.9), right edge lowered (-0.9 .. 0.1).
+   EXPECT_EQ(bit(9, 3), 1u) << "raised left corner";
+   EXPECT_EQ(bit(9, 21), 0u) << "below the raised left edge";
+   EXPECT_EQ(bit(23, 28), 1u) << "lowered right corner";
+   EXPECT_EQ(bit(23, 11), 0u) << "above the lowered right edge";
+}
