@@ -3,7 +3,9 @@
 // (GL not loaded: the binding's stubs answer), skins, shadows and fades, on
 // the card the last byte describes (units, multi-texturing, combining);
 // then a thread on each of the first sequences played through and every
-// level animated and drawn.
+// level animated and drawn, with timed transitions between sequences (of
+// no length, reversed, restarted by others), node rules and a node
+// callback, and the ground transform along the threads' paths.
 #include "fuzzConsole.h"
 
 #include "core/memStream.h"
@@ -18,6 +20,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+namespace
+{
+   void moveNode(TSShapeInstance *, MatrixF *transform, S32 node, void *)
+   {
+      transform->setPosition(Point3F(F32(node), 0.0f, 0.0f));
+   }
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -76,6 +86,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             instance.animate();
             instance.render();
          }
+      }
+      // Transitions: every thread changes to the next sequence, the odd
+      // ones over no time, one runs back, then time and ground move.
+      const S32 nodes = S32(shape->nodes.size());
+      for (S32 n = 0; n < nodes && n < 7; n++)
+         instance.setNodeAnimationState(n, U32(1u << n) | ((card & 0x10) ? 0x10u : 0u));
+      instance.nodeCallback = moveNode;
+      const Vector<TSThread *> threads = instance.getThreads();
+      for (U32 i = 0; i < threads.size(); i++)
+      {
+         const F32 seconds = (i & 1) ? 0.0f : 0.3f * F32(i + 1);
+         instance.blendToSequence(threads[i], S32(i + 1) % sequences, 0.5f, seconds, (card & 0x08) != 0);
+      }
+      if (!threads.empty())
+      {
+         threads[0]->timeScale = -1.0f;
+         instance.setPos(threads[0], 0.5f);
+      }
+      for (F32 step : {0.1f, 0.2f, 1.0f, -0.5f})
+      {
+         instance.advanceTime(step);
+         instance.updateGroundTransform();
+         for (S32 d = -1; d <= levels; d++)
+         {
+            instance.setDetailLevel(d, 0.5f);
+            instance.animate();
+         }
+      }
+      if (threads.size() > 1)
+      {
+         instance.blendToSequence(threads[1], 0, 0.0f, 1.0f, true);
+         instance.groundThread = threads[1];
+         instance.updateGroundTransform();
+         instance.endTransition(threads[1]);
+         MatrixF ground;
+         instance.getGroundTransform(threads[1], 0.0f, 1.0f, &ground);
+         instance.setThreadSequence(threads[0], 0, 0.25f);
       }
       instance.animateSubtrees(true);
       if (!instance.getThreads().empty())

@@ -41,6 +41,14 @@ TSMaterialList::TSMaterialList(const TSMaterialList &other)
      mDetailScales(other.mDetailScales),
      mReflectionAmounts(other.mReflectionAmounts)
 {
+   // An IFL material's name is the shared name of the frame it shows; the
+   // copy's own duplicate goes, and the next frame copied shares again.
+   for (U32 i = 0; i < mNames.size() && i < mFlags.size(); i++)
+      if ((mFlags[i] & IflMaterial) && mNames[i])
+      {
+         memoryFree(mNames[i]);
+         mNames[i] = nullptr;
+      }
 }
 
 TSMaterialList::~TSMaterialList()

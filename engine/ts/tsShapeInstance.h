@@ -18,6 +18,7 @@
 //   lazy: thread changes set dirty bits per sub-shape, and animate /
 //   animateDetailLevel bring one level's sub-shape up to date. The working
 //   buffers of the animation are shared by all instances (main thread only).
+//   Whoever draws an instance whose threads play animates it first.
 #pragma once
 #include "core/resManager.h"
 #include "core/tVector.h"
@@ -26,7 +27,9 @@
 #include "math/mathMatrix.h"
 #include "math/mathPoint.h"
 #include "platform/types.h"
+#include "ts/tsNodeBitSet.h"
 #include "ts/tsShape.h"
+#include "ts/tsTransform.h"
 
 struct DetailRecord;
 class GBitmap;
@@ -190,12 +193,59 @@ public:
    // An immediate change of sequence (the index's low 24 bits; out of range:
    // console error, nothing changes); positions clamp to [0, 1].
    void setThreadSequence(TSThread *thread, S32 sequence, F32 pos);
-   // Moves the thread to pos as an advance, so triggers and the path follow.
+   // A timed change of the thread to another sequence: for duration seconds
+   // its nodes move from the pose they show now to the new sequence, which
+   // plays meanwhile when continuePlay, else holds at pos. A 0 s change ends
+   // at the next advance.
+   void blendToSequence(TSThread *thread, S32 sequence, F32 pos, F32 duration, bool continuePlay);
+   // Ends the thread's transition (nothing when it has none): it keeps its
+   // new sequence.
+   void endTransition(TSThread *thread);
+   // Stores the working pose of the transition nodes as the pose every
+   // transition moves from; each restarts with the rest of its time.
+   void captureTransitionStart();
+   // Moves the thread to pos as an advance, so triggers and the path follow
+   // (the transition's place while in transition).
    void setPos(TSThread *thread, F32 pos);
    // Advances every thread by seconds x its time scale over its sequence's
-   // duration (a 0 s sequence does not move).
+   // duration, or its transition's while in one (a 0 s sequence does not
+   // move; a 0 s transition ends at once).
    void advanceTime(F32 seconds);
    const Vector<TSThread *> &getThreads() const { return threadList; }
+   // Whether some thread plays a sequence that scales nodes.
+   void updateScaleAnimated();
+
+   // Per-node animation rules: the OR of these bits.
+   enum NodeAnimationState
+   {
+      MaskNodeRotation = 0x01, // default rotation, threads do not rotate it
+      MaskNodePosX = 0x02,     // default x translation; threads move y and z
+      MaskNodePosY = 0x04,
+      MaskNodePosZ = 0x08,
+      MaskNodeBlend = 0x10,    // blend threads leave it alone
+      MaskNodeHandsOff = 0x20, // only the parent's transform is applied
+      MaskNodeCallback = 0x40, // the node callback builds its local transform
+      MaskNodeAllPos = MaskNodePosX | MaskNodePosY | MaskNodePosZ,
+   };
+   // Hands-off and callback nodes are blend-disabled too. Nodes outside the
+   // shape are ignored (state 0).
+   void setNodeAnimationState(S32 node, U32 state);
+   U32 getNodeAnimationState(S32 node) const;
+   // Called for each callback node of an animated sub-shape with its local
+   // transform built, before its parent's transform is applied.
+   typedef void (*NodeCallback)(TSShapeInstance *instance, MatrixF *transform, S32 node, void *data);
+   NodeCallback nodeCallback = nullptr;
+   void *nodeCallbackData = nullptr;
+
+   // groundTransform = how far the ground thread (or the first thread not in
+   // transition whose sequence has ground frames) moved along its last
+   // advance, loops included; identity without one.
+   void updateGroundTransform();
+   // The ground movement of the thread from position start to end (identity
+   // while it is in transition).
+   void getGroundTransform(TSThread *thread, F32 start, F32 end, MatrixF *out) const;
+   MatrixF groundTransform;
+   TSThread *groundThread = nullptr;
 
    // Trigger states: bit n - 1 for trigger n.
    bool getTriggerState(U32 n, bool clear = true);
@@ -234,6 +284,29 @@ public:
    Vector<TSThread *> threadList;
    Vector<U32> dirtyFlags;
    U32 triggerStates = 0;
+   bool scaleCurrentlyAnimated = false;
+
+   // Threads in transition, the nodes their transitions move, and the pose
+   // captured for those nodes (scales in the shape's scale kind; aligned and
+   // arbitrary factors share one vector).
+   Vector<TSThread *> transitionThreads;
+   TSNodeBitSet transitionRotationNodes;
+   TSNodeBitSet transitionTranslationNodes;
+   TSNodeBitSet transitionScaleNodes;
+   Vector<Quat16> nodeReferenceRotations;
+   Vector<Point3F> nodeReferenceTranslations;
+   Vector<F32> nodeReferenceUniformScales;
+   Vector<Point3F> nodeReferenceScaleFactors;
+   Vector<Quat16> nodeReferenceArbitraryScaleRotations;
+
+   // The seven node rules, by bit: 0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40.
+   TSNodeBitSet maskRotationNodes;
+   TSNodeBitSet maskPosXNodes;
+   TSNodeBitSet maskPosYNodes;
+   TSNodeBitSet maskPosZNodes;
+   TSNodeBitSet disableBlendNodes;
+   TSNodeBitSet handsOffNodes;
+   TSNodeBitSet callbackNodes;
 
    /// Set by the scene renderer for exactly the first rendered frame when
    /// "$pref::TS::skipFirstFog" is true: shapes draw without fog then.
@@ -256,6 +329,16 @@ private:
    void flagMapMeshes();
    void checkCollisionNames() const;
    void sortThreads();
+   // Which set of node rules a state bit names (null for others).
+   TSNodeBitSet *nodeStateSet(U32 bit);
+   // Steps of animateNodes.
+   void animateNodeScales(S32 first, S32 end, U32 nonBlendThreads);
+   void animateTransitions(S32 first, S32 end);
+   void applyNodeScales(S32 first, S32 end);
+   void blendThread(const TSThread &thread, S32 first, S32 end);
+   // Multiplies groundTransform from the left by the thread's ground
+   // movement from a to b.
+   void accumulateGround(const TSThread &thread, F32 a, F32 b);
    void animateVisibility(S32 subShape);
    // Mesh frames (material false) or material frames (true).
    void animateFrame(S32 subShape, bool material);

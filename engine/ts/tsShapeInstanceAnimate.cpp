@@ -1,30 +1,137 @@
-// Threads on a shape instance and the animation they drive: node transforms,
-// object visibility, mesh and material frames, decal and IFL frames, each
-// brought up to date per sub-shape when its dirty bits say so.
+// Threads on a shape instance and the animation they drive: node transforms
+// (rotations, translations, scales, timed transitions, blend threads, node
+// rules and the node callback), object visibility, mesh and material frames,
+// decal and IFL frames, each brought up to date per sub-shape when its dirty
+// bits say so; and the ground transform the threads move along.
 #include "ts/tsShapeInstance.h"
 
 #include "console/console.h"
+#include "math/mathRoutineTable.h"
 #include "ts/tsThread.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
    // Working pose of the instance animated last, one entry per node, shared
-   // by all instances; grown, never shrunk.
+   // by all instances; grown, never shrunk. Scales are kept in the shape's
+   // scale kind. The owners say which thread set a node's rotation,
+   // translation or scale (null: the default).
    Vector<QuaternionF> gNodeRotations;
    Vector<Point3F> gNodeTranslations;
+   Vector<F32> gNodeUniformScales;
+   Vector<Point3F> gNodeAlignedScales;
+   Vector<TSArbitraryScale> gNodeArbitraryScales;
+   Vector<TSThread *> gRotationOwners;
+   Vector<TSThread *> gTranslationOwners;
+   Vector<TSThread *> gScaleOwners;
 
    void growWorkingBuffers(U32 nodeCount)
    {
-      if (gNodeRotations.size() < nodeCount)
+      const U32 had = gNodeRotations.size();
+      if (had >= nodeCount)
+         return;
+      gNodeRotations.resize(nodeCount);
+      gNodeTranslations.resize(nodeCount);
+      gNodeUniformScales.resize(nodeCount);
+      gNodeAlignedScales.resize(nodeCount);
+      gNodeArbitraryScales.resize(nodeCount);
+      gRotationOwners.resize(nodeCount);
+      gTranslationOwners.resize(nodeCount);
+      gScaleOwners.resize(nodeCount);
+      for (U32 i = had; i < nodeCount; i++)
       {
-         gNodeRotations.resize(nodeCount);
-         gNodeTranslations.resize(nodeCount);
+         gNodeRotations[i].set(0.0f, 0.0f, 0.0f, 1.0f);
+         gNodeTranslations[i].set(0.0f, 0.0f, 0.0f);
+         gNodeUniformScales[i] = 1.0f;
+         gNodeAlignedScales[i].set(1.0f, 1.0f, 1.0f);
+         gNodeArbitraryScales[i].rotation.set(0.0f, 0.0f, 0.0f, 1.0f);
+         gNodeArbitraryScales[i].factors.set(1.0f, 1.0f, 1.0f);
+         gRotationOwners[i] = gTranslationOwners[i] = gScaleOwners[i] = nullptr;
       }
    }
 
    bool isBlend(const TSThread *thread) { return (thread->sequence->flags & TSShape::Sequence::Blend) != 0; }
+
+   // The shape's scale kind is the widest of its sequences' (0: none).
+   U32 shapeScaleKind(const TSShape &shape)
+   {
+      if (shape.flags & TSShape::Sequence::ArbitraryScale)
+         return TSShape::Sequence::ArbitraryScale;
+      if (shape.flags & TSShape::Sequence::AlignedScale)
+         return TSShape::Sequence::AlignedScale;
+      if (shape.flags & TSShape::Sequence::UniformScale)
+         return TSShape::Sequence::UniformScale;
+      return 0;
+   }
+
+   // A sequence's kind: aligned, then arbitrary, else uniform.
+   U32 sequenceScaleKind(const TSShape::Sequence &sequence)
+   {
+      if (sequence.flags & TSShape::Sequence::AlignedScale)
+         return TSShape::Sequence::AlignedScale;
+      if (sequence.flags & TSShape::Sequence::ArbitraryScale)
+         return TSShape::Sequence::ArbitraryScale;
+      return TSShape::Sequence::UniformScale;
+   }
+
+   // The scale key of the k-th scaled node of the thread's sequence between
+   // its two keyframes, widened to an arbitrary scale; uniform also gives
+   // the single factor.
+   TSArbitraryScale scaleKey(const TSShape &shape, const TSThread &thread, S32 k, U32 kind, F32 *uniform)
+   {
+      const TSShape::Sequence &sequence = *thread.sequence;
+      const U32 base = U32(sequence.baseScale + k * sequence.keyframeCount);
+      const U32 a = base + U32(thread.keyNum1), b = base + U32(thread.keyNum2);
+      TSArbitraryScale scale;
+      if (kind == TSShape::Sequence::UniformScale)
+      {
+         const F32 u = shape.nodeUniformScales[a] + (shape.nodeUniformScales[b] - shape.nodeUniformScales[a]) * thread.keyPos;
+         *uniform = u;
+         scale.factors.set(u, u, u);
+      }
+      else if (kind == TSShape::Sequence::AlignedScale)
+         interpolatePoint(shape.nodeAlignedScales[a], shape.nodeAlignedScales[b], thread.keyPos, &scale.factors);
+      else
+      {
+         TSArbitraryScale first, second;
+         shape.getArbitraryScale(sequence, thread.keyNum1, k, &first);
+         shape.getArbitraryScale(sequence, thread.keyNum2, k, &second);
+         interpolateArbitraryScale(first, second, thread.keyPos, &scale);
+      }
+      return scale;
+   }
+
+   // m x (m's scale of the kind).
+   void applyScale(U32 kind, F32 uniform, const TSArbitraryScale &scale, MatrixF *m)
+   {
+      if (kind == TSShape::Sequence::UniformScale)
+         applyUniformScale(uniform, m);
+      else if (kind == TSShape::Sequence::AlignedScale)
+         applyAlignedScale(&scale.factors, m);
+      else
+         applyArbitraryScale(&scale, m);
+   }
+
+   // m to the power n (n >= 0) by squaring.
+   MatrixF matrixPower(MatrixF m, U32 n)
+   {
+      MatrixF result;
+      while (n)
+      {
+         if (n & 1)
+            result.postMultiply(m);
+         n >>= 1;
+         if (n)
+         {
+            MatrixF square;
+            mathMatrixMultiply(m, m, square);
+            m = square;
+         }
+      }
+      return result;
+   }
 }
 
 // ---- Threads ----------------------------------------------------------------
@@ -36,6 +143,7 @@ TSThread *TSShapeInstance::createThread()
    TSThread *thread = new TSThread(this);
    threadList.pushBack(thread);
    setDirty(AllDirty);
+   updateScaleAnimated();
    return thread;
 }
 
@@ -44,31 +152,159 @@ void TSShapeInstance::deleteThread(TSThread *thread)
    const S32 index = thread ? threadList.indexOf(thread) : -1;
    if (index < 0)
       return;
+   endTransition(thread);
    threadList.erase(U32(index));
+   if (groundThread == thread)
+      groundThread = nullptr;
    delete thread;
    setDirty(AllDirty);
+   updateScaleAnimated();
+}
+
+void TSShapeInstance::updateScaleAnimated()
+{
+   scaleCurrentlyAnimated = false;
+   for (U32 i = 0; i < threadList.size() && !scaleCurrentlyAnimated; i++)
+      scaleCurrentlyAnimated = (threadList[i]->sequence->flags & TSShape::Sequence::AnyScale) != 0;
 }
 
 void TSShapeInstance::setThreadSequence(TSThread *thread, S32 sequence, F32 pos)
 {
    if (!thread || !threadList.contains(thread))
       return;
-   if (thread->setSequence(sequence, pos))
-      setDirty(AllDirty);
+   // The pose a remaining transition restarts from must be this instance's.
+   if (!transitionThreads.empty())
+      updateNodeTransforms(true);
+   if (!thread->setSequence(sequence, pos))
+      return;
+   setDirty(AllDirty);
+   groundThread = nullptr;
+   updateScaleAnimated();
+   captureTransitionStart();
+}
+
+void TSShapeInstance::blendToSequence(TSThread *thread, S32 sequence, F32 pos, F32 duration, bool continuePlay)
+{
+   if (!thread || !threadList.contains(thread))
+      return;
+   // The pose to move from.
+   updateNodeTransforms(true);
+   if (!thread->transitionToSequence(sequence, pos, duration, continuePlay))
+      return;
+   setDirty(AllDirty);
+   groundThread = nullptr;
+   updateScaleAnimated();
+   const TSShape::Sequence &playing = *thread->sequence;
+   transitionRotationNodes.overlap(thread->transition.oldRotationNodes);
+   transitionRotationNodes.overlap(playing.rotationSet);
+   transitionTranslationNodes.overlap(thread->transition.oldTranslationNodes);
+   transitionTranslationNodes.overlap(playing.translationSet);
+   transitionScaleNodes.overlap(thread->transition.oldScaleNodes);
+   transitionScaleNodes.overlap(playing.scaleSet);
+   if (!transitionThreads.contains(thread))
+      transitionThreads.pushBack(thread);
+   captureTransitionStart();
+}
+
+void TSShapeInstance::endTransition(TSThread *thread)
+{
+   if (!thread || !thread->inTransition)
+      return;
+   if (transitionThreads.size() > 1)
+      updateNodeTransforms(true);
+   thread->inTransition = false;
+   const S32 index = transitionThreads.indexOf(thread);
+   if (index >= 0)
+      transitionThreads.erase(U32(index));
+   transitionRotationNodes.clearAll();
+   transitionTranslationNodes.clearAll();
+   transitionScaleNodes.clearAll();
+   for (U32 i = 0; i < transitionThreads.size(); i++)
+   {
+      const TSThread &other = *transitionThreads[i];
+      transitionRotationNodes.overlap(other.transition.oldRotationNodes);
+      transitionRotationNodes.overlap(other.sequence->rotationSet);
+      transitionTranslationNodes.overlap(other.transition.oldTranslationNodes);
+      transitionTranslationNodes.overlap(other.sequence->translationSet);
+      transitionScaleNodes.overlap(other.transition.oldScaleNodes);
+      transitionScaleNodes.overlap(other.sequence->scaleSet);
+   }
+   setDirty(ThreadOrderDirty);
+   captureTransitionStart();
+}
+
+void TSShapeInstance::captureTransitionStart()
+{
+   if (transitionThreads.empty() || !mShape)
+      return;
+   const TSShape &shape = *mShape;
+   const U32 nodeCount = shape.nodes.size();
+   const S32 limit = S32(nodeCount);
+   growWorkingBuffers(nodeCount);
+   nodeReferenceRotations.resize(nodeCount);
+   nodeReferenceTranslations.resize(nodeCount);
+   for (S32 i = transitionRotationNodes.start(); i < limit; transitionRotationNodes.next(i))
+      nodeReferenceRotations[U32(i)].set(gNodeRotations[U32(i)]);
+   for (S32 i = transitionTranslationNodes.start(); i < limit; transitionTranslationNodes.next(i))
+      nodeReferenceTranslations[U32(i)] = gNodeTranslations[U32(i)];
+   const U32 kind = shapeScaleKind(shape);
+   if (kind == TSShape::Sequence::UniformScale)
+   {
+      nodeReferenceUniformScales.resize(nodeCount);
+      for (S32 i = transitionScaleNodes.start(); i < limit; transitionScaleNodes.next(i))
+         nodeReferenceUniformScales[U32(i)] = gNodeUniformScales[U32(i)];
+   }
+   else if (kind == TSShape::Sequence::AlignedScale)
+   {
+      nodeReferenceScaleFactors.resize(nodeCount);
+      for (S32 i = transitionScaleNodes.start(); i < limit; transitionScaleNodes.next(i))
+         nodeReferenceScaleFactors[U32(i)] = gNodeAlignedScales[U32(i)];
+   }
+   else if (kind == TSShape::Sequence::ArbitraryScale)
+   {
+      nodeReferenceScaleFactors.resize(nodeCount);
+      nodeReferenceArbitraryScaleRotations.resize(nodeCount);
+      for (S32 i = transitionScaleNodes.start(); i < limit; transitionScaleNodes.next(i))
+      {
+         nodeReferenceScaleFactors[U32(i)] = gNodeArbitraryScales[U32(i)].factors;
+         nodeReferenceArbitraryScaleRotations[U32(i)].set(gNodeArbitraryScales[U32(i)].rotation);
+      }
+   }
+   // Every transition goes on from this pose with the rest of its time.
+   for (U32 i = 0; i < transitionThreads.size(); i++)
+   {
+      TSThread::Transition &transition = transitionThreads[i]->transition;
+      transition.duration *= 1.0f - transition.pos;
+      transition.pos = 0.0f;
+   }
 }
 
 void TSShapeInstance::setPos(TSThread *thread, F32 pos)
 {
    if (!thread || !threadList.contains(thread))
       return;
-   thread->advance(TSThread::clampPos(pos) - thread->pos);
+   const F32 from = thread->inTransition ? thread->transition.pos : thread->pos;
+   thread->advance(TSThread::clampPos(pos) - from);
 }
 
 void TSShapeInstance::advanceTime(F32 seconds)
 {
+   // Indexed: a transition that runs back changes the thread's sequence,
+   // never the list.
    for (U32 i = 0; i < threadList.size(); i++)
    {
       TSThread *thread = threadList[i];
+      if (thread->inTransition)
+      {
+         const F32 step = seconds * thread->timeScale / thread->transition.duration;
+         if (thread->transition.duration > 0.0f && std::isfinite(step))
+         {
+            thread->advance(step);
+            continue;
+         }
+         // A transition of no length is over as soon as time moves.
+         endTransition(thread);
+      }
       const F32 duration = thread->sequence->duration;
       // A sequence of no length (or a broken one) does not move.
       if (!(duration > 0.0f))
@@ -76,7 +312,6 @@ void TSShapeInstance::advanceTime(F32 seconds)
       thread->advance(seconds * thread->timeScale / duration);
    }
 }
-
 bool TSShapeInstance::getTriggerState(U32 n, bool clear)
 {
    if (n < 1 || n > 32)
@@ -99,8 +334,9 @@ void TSShapeInstance::setTriggerState(U32 mask, bool on)
 void TSShapeInstance::sortThreads()
 {
    // Stable, so that threads that compare equal keep their order.
-   std::stable_sort(threadList.begin(), threadList.end(),
-                    [](const TSThread *a, const TSThread *b) { return TSThread::compare(a, b) < 0; });
+   auto before = [](const TSThread *a, const TSThread *b) { return TSThread::compare(a, b) < 0; };
+   std::stable_sort(threadList.begin(), threadList.end(), before);
+   std::stable_sort(transitionThreads.begin(), transitionThreads.end(), before);
 }
 
 // ---- Dirty bits and levels --------------------------------------------------
@@ -197,6 +433,61 @@ void TSShapeInstance::updateNodeTransforms(bool force)
       }
 }
 
+
+// ---- Node rules -------------------------------------------------------------
+
+TSNodeBitSet *TSShapeInstance::nodeStateSet(U32 bit)
+{
+   switch (bit)
+   {
+   case MaskNodeRotation: return &maskRotationNodes;
+   case MaskNodePosX: return &maskPosXNodes;
+   case MaskNodePosY: return &maskPosYNodes;
+   case MaskNodePosZ: return &maskPosZNodes;
+   case MaskNodeBlend: return &disableBlendNodes;
+   case MaskNodeHandsOff: return &handsOffNodes;
+   case MaskNodeCallback: return &callbackNodes;
+   default: return nullptr;
+   }
+}
+
+U32 TSShapeInstance::getNodeAnimationState(S32 node) const
+{
+   if (!mShape || node < 0 || U32(node) >= mShape->nodes.size() || node >= TSNodeBitSet::BitCount)
+      return 0;
+   const TSNodeBitSet *sets[] = {&maskRotationNodes, &maskPosXNodes, &maskPosYNodes, &maskPosZNodes,
+                                 &disableBlendNodes, &handsOffNodes, &callbackNodes};
+   U32 state = 0;
+   for (U32 i = 0; i < 7; i++)
+      if (sets[i]->test(node))
+         state |= 1u << i;
+   return state;
+}
+
+void TSShapeInstance::setNodeAnimationState(S32 node, U32 state)
+{
+   if (!mShape || node < 0 || U32(node) >= mShape->nodes.size() || node >= TSNodeBitSet::BitCount)
+      return;
+   state &= 0x7F;
+   if (state & MaskNodeHandsOff)
+      state |= MaskNodeBlend;
+   else if (state & MaskNodeCallback)
+      state |= MaskNodeBlend;
+   if (state == getNodeAnimationState(node))
+      return;
+   setDirty(AllDirty);
+   // The four default masks: those given are added; none given clears all four.
+   const U32 masks = MaskNodeRotation | MaskNodeAllPos;
+   for (U32 bit = 1; bit <= MaskNodeCallback; bit <<= 1)
+   {
+      TSNodeBitSet &set = *nodeStateSet(bit);
+      if (state & bit)
+         set.set(node);
+      else if (!(bit & masks) || !(state & masks))
+         set.clear(node);
+   }
+}
+
 // ---- Node transforms --------------------------------------------------------
 
 void TSShapeInstance::animateNodes(S32 subShape)
@@ -211,63 +502,118 @@ void TSShapeInstance::animateNodes(S32 subShape)
    const S32 first = shape.subShapeFirstNode[U32(subShape)];
    const S32 end = first + shape.subShapeNodeCount[U32(subShape)];
 
-   // The nodes no non-blend thread rotates or translates take their defaults.
-   TSNodeBitSet rotationsLeft, translationsLeft;
-   rotationsLeft.setAll(S32(nodeCount));
-   translationsLeft.setAll(S32(nodeCount));
+   // Rotations and translations no non-blend thread animates take their
+   // defaults, as do masked rotations and axes; hands-off and callback nodes
+   // are left alone.
+   TSNodeBitSet rotationsSet, translationsSet;
+   rotationsSet.setAll(S32(nodeCount));
+   translationsSet.setAll(S32(nodeCount));
    U32 nonBlend = 0;
    while (nonBlend < threadList.size() && !isBlend(threadList[nonBlend]))
    {
-      rotationsLeft.difference(threadList[nonBlend]->sequence->rotationSet);
-      translationsLeft.difference(threadList[nonBlend]->sequence->translationSet);
+      rotationsSet.difference(threadList[nonBlend]->sequence->rotationSet);
+      translationsSet.difference(threadList[nonBlend]->sequence->translationSet);
       nonBlend++;
    }
+   TSNodeBitSet untouched = handsOffNodes;
+   untouched.overlap(callbackNodes);
+   TSNodeBitSet maskedAxes = maskPosXNodes;
+   maskedAxes.overlap(maskPosYNodes);
+   maskedAxes.overlap(maskPosZNodes);
+   rotationsSet.difference(untouched);
+   rotationsSet.overlap(maskRotationNodes);
+   translationsSet.overlap(maskedAxes);
+   translationsSet.difference(untouched);
    for (S32 m = first; m < end; m++)
    {
-      if (rotationsLeft.test(m))
+      gRotationOwners[U32(m)] = gTranslationOwners[U32(m)] = nullptr;
+      if (rotationsSet.test(m))
          shape.defaultRotations[U32(m)].getQuatF(&gNodeRotations[U32(m)]);
-      if (translationsLeft.test(m))
+      if (translationsSet.test(m))
          gNodeTranslations[U32(m)] = shape.defaultTranslations[U32(m)];
    }
+   // From here the two sets mark the nodes already set.
+   rotationsSet.overlap(untouched);
+   translationsSet.difference(maskedAxes);
+   translationsSet.overlap(untouched);
+
+   // A shape with scaling sequences keeps the default scale in the working
+   // buffer even while none plays, so that a transition captures it.
+   const U32 scaleKind = shapeScaleKind(shape);
+   if (scaleKind)
+      animateNodeScales(first, end, nonBlend);
 
    // Each node takes the keys of the first thread (in thread order) that
-   // animates it; rotationsLeft / translationsLeft now mark the nodes set.
+   // animates it.
    for (U32 t = 0; t < nonBlend; t++)
    {
-      const TSThread &thread = *threadList[t];
-      const TSShape::Sequence &sequence = *thread.sequence;
+      TSThread *thread = threadList[t];
+      const TSShape::Sequence &sequence = *thread->sequence;
       const S32 keys = sequence.keyframeCount;
       S32 k = 0;
       for (S32 v = sequence.rotationSet.start(); v < end; sequence.rotationSet.next(v), k++)
       {
-         if (v < first || rotationsLeft.test(v))
+         if (v < first || rotationsSet.test(v))
             continue;
          const U32 base = U32(sequence.baseRotation + k * keys);
          QuaternionF a, b;
-         shape.nodeRotations[base + U32(thread.keyNum1)].getQuatF(&a);
-         shape.nodeRotations[base + U32(thread.keyNum2)].getQuatF(&b);
-         quatInterpolate(a, b, thread.keyPos, &gNodeRotations[U32(v)]);
-         rotationsLeft.set(v);
+         shape.nodeRotations[base + U32(thread->keyNum1)].getQuatF(&a);
+         shape.nodeRotations[base + U32(thread->keyNum2)].getQuatF(&b);
+         quatInterpolate(a, b, thread->keyPos, &gNodeRotations[U32(v)]);
+         rotationsSet.set(v);
+         gRotationOwners[U32(v)] = thread;
       }
       k = 0;
       for (S32 v = sequence.translationSet.start(); v < end; sequence.translationSet.next(v), k++)
       {
-         if (v < first || translationsLeft.test(v))
+         if (v < first || translationsSet.test(v))
             continue;
          const U32 base = U32(sequence.baseTranslation + k * keys);
-         interpolatePoint(shape.nodeTranslations[base + U32(thread.keyNum1)],
-                          shape.nodeTranslations[base + U32(thread.keyNum2)], thread.keyPos,
-                          &gNodeTranslations[U32(v)]);
-         translationsLeft.set(v);
+         Point3F p;
+         interpolatePoint(shape.nodeTranslations[base + U32(thread->keyNum1)],
+                          shape.nodeTranslations[base + U32(thread->keyNum2)], thread->keyPos, &p);
+         Point3F &translation = gNodeTranslations[U32(v)];
+         if (maskedAxes.test(v))
+         {
+            // Masked axes keep the default written above.
+            if (!maskPosXNodes.test(v))
+               translation.x = p.x;
+            if (!maskPosYNodes.test(v))
+               translation.y = p.y;
+            if (!maskPosZNodes.test(v))
+               translation.z = p.z;
+         }
+         else
+         {
+            translation = p;
+            gTranslationOwners[U32(v)] = thread;
+         }
+         translationsSet.set(v);
       }
    }
 
+   if (!transitionThreads.empty())
+      animateTransitions(first, end);
+
    for (S32 m = first; m < end; m++)
    {
+      if (handsOffNodes.test(m))
+         continue;
       MatrixF &local = nodeTransforms[U32(m)];
       gNodeRotations[U32(m)].toMatrix(local);
       local.setPosition(gNodeTranslations[U32(m)]);
    }
+   if (scaleCurrentlyAnimated && scaleKind)
+      applyNodeScales(first, end);
+
+   if (nodeCallback)
+      for (S32 n = callbackNodes.start(); n < end; callbackNodes.next(n))
+         if (n >= first)
+            nodeCallback(this, &nodeTransforms[U32(n)], n, nodeCallbackData);
+
+   for (U32 t = nonBlend; t < threadList.size(); t++)
+      if (!threadList[t]->blendDisabled)
+         blendThread(*threadList[t], first, end);
 
    // Parents precede their children, so each parent is already final.
    for (S32 v = first; v < end; v++)
@@ -281,6 +627,265 @@ void TSShapeInstance::animateNodes(S32 subShape)
    }
 }
 
+void TSShapeInstance::animateNodeScales(S32 first, S32 end, U32 nonBlendThreads)
+{
+   const TSShape &shape = *mShape;
+   const U32 kind = shapeScaleKind(shape);
+   TSNodeBitSet scalesSet;
+   scalesSet.setAll(S32(shape.nodes.size()));
+   for (U32 t = 0; t < nonBlendThreads; t++)
+      scalesSet.difference(threadList[t]->sequence->scaleSet);
+   scalesSet.difference(handsOffNodes);
+   scalesSet.difference(callbackNodes);
+   for (S32 m = first; m < end; m++)
+   {
+      gScaleOwners[U32(m)] = nullptr;
+      if (!scalesSet.test(m))
+         continue;
+      gNodeUniformScales[U32(m)] = 1.0f;
+      gNodeAlignedScales[U32(m)].set(1.0f, 1.0f, 1.0f);
+      gNodeArbitraryScales[U32(m)].rotation.set(0.0f, 0.0f, 0.0f, 1.0f);
+      gNodeArbitraryScales[U32(m)].factors.set(1.0f, 1.0f, 1.0f);
+   }
+   scalesSet.overlap(handsOffNodes);
+   scalesSet.overlap(callbackNodes);
+
+   for (U32 t = 0; t < nonBlendThreads; t++)
+   {
+      TSThread *thread = threadList[t];
+      const TSShape::Sequence &sequence = *thread->sequence;
+      if (!(sequence.flags & TSShape::Sequence::AnyScale))
+         continue;
+      const U32 own = sequenceScaleKind(sequence);
+      // The shape's kind is the widest, so a wider sequence does not arise.
+      if (own > kind)
+         continue;
+      S32 k = 0;
+      for (S32 v = sequence.scaleSet.start(); v < end; sequence.scaleSet.next(v), k++)
+      {
+         if (v < first || scalesSet.test(v))
+            continue;
+         F32 uniform = 1.0f;
+         const TSArbitraryScale scale = scaleKey(shape, *thread, k, own, &uniform);
+         if (kind == TSShape::Sequence::UniformScale)
+            gNodeUniformScales[U32(v)] = uniform;
+         else if (kind == TSShape::Sequence::AlignedScale)
+            gNodeAlignedScales[U32(v)] = scale.factors;
+         else
+            gNodeArbitraryScales[U32(v)] = scale;
+         gScaleOwners[U32(v)] = thread;
+         scalesSet.set(v);
+      }
+   }
+}
+
+void TSShapeInstance::animateTransitions(S32 first, S32 end)
+{
+   const TSShape &shape = *mShape;
+   const U32 nodeCount = shape.nodes.size();
+   if (nodeReferenceRotations.size() < nodeCount || nodeReferenceTranslations.size() < nodeCount)
+      return;
+   // The thread whose transition moves the node: its owner when that is in
+   // transition, else the first transition thread that animated or now
+   // animates it.
+   auto mover = [this](TSThread *owner, S32 node, const TSNodeBitSet TSThread::Transition::*old,
+                       const TSNodeBitSet TSShape::Sequence::*current) -> const TSThread * {
+      if (owner && owner->inTransition)
+         return owner;
+      for (U32 i = 0; i < transitionThreads.size(); i++)
+      {
+         const TSThread *thread = transitionThreads[i];
+         if ((thread->transition.*old).test(node) || (thread->sequence->*current).test(node))
+            return thread;
+      }
+      return nullptr;
+   };
+   for (S32 v = transitionRotationNodes.start(); v < end; transitionRotationNodes.next(v))
+   {
+      if (v < first)
+         continue;
+      const TSThread *thread = mover(gRotationOwners[U32(v)], v, &TSThread::Transition::oldRotationNodes,
+                                     &TSShape::Sequence::rotationSet);
+      if (!thread)
+         continue;
+      QuaternionF reference;
+      nodeReferenceRotations[U32(v)].getQuatF(&reference);
+      const QuaternionF current = gNodeRotations[U32(v)];
+      quatInterpolate(reference, current, thread->transition.pos, &gNodeRotations[U32(v)]);
+   }
+   for (S32 v = transitionTranslationNodes.start(); v < end; transitionTranslationNodes.next(v))
+   {
+      if (v < first)
+         continue;
+      const TSThread *thread = mover(gTranslationOwners[U32(v)], v, &TSThread::Transition::oldTranslationNodes,
+                                     &TSShape::Sequence::translationSet);
+      if (!thread)
+         continue;
+      const Point3F current = gNodeTranslations[U32(v)];
+      interpolatePoint(nodeReferenceTranslations[U32(v)], current, thread->transition.pos, &gNodeTranslations[U32(v)]);
+   }
+
+   const U32 kind = shapeScaleKind(shape);
+   if (!scaleCurrentlyAnimated || !kind)
+      return;
+   const bool uniform = kind == TSShape::Sequence::UniformScale;
+   if ((uniform ? nodeReferenceUniformScales.size() : nodeReferenceScaleFactors.size()) < nodeCount ||
+       (kind == TSShape::Sequence::ArbitraryScale && nodeReferenceArbitraryScaleRotations.size() < nodeCount))
+      return;
+   for (S32 v = transitionScaleNodes.start(); v < end; transitionScaleNodes.next(v))
+   {
+      if (v < first)
+         continue;
+      const TSThread *thread =
+         mover(gScaleOwners[U32(v)], v, &TSThread::Transition::oldScaleNodes, &TSShape::Sequence::scaleSet);
+      if (!thread)
+         continue;
+      const F32 t = thread->transition.pos;
+      if (uniform)
+      {
+         F32 &scale = gNodeUniformScales[U32(v)];
+         scale = nodeReferenceUniformScales[U32(v)] + t * (scale - nodeReferenceUniformScales[U32(v)]);
+      }
+      else if (kind == TSShape::Sequence::AlignedScale)
+      {
+         const Point3F current = gNodeAlignedScales[U32(v)];
+         interpolatePoint(nodeReferenceScaleFactors[U32(v)], current, t, &gNodeAlignedScales[U32(v)]);
+      }
+      else
+      {
+         TSArbitraryScale &scale = gNodeArbitraryScales[U32(v)];
+         const TSArbitraryScale current = scale;
+         interpolatePoint(nodeReferenceScaleFactors[U32(v)], current.factors, t, &scale.factors);
+         QuaternionF reference;
+         nodeReferenceArbitraryScaleRotations[U32(v)].getQuatF(&reference);
+         quatInterpolate(reference, current.rotation, t, &scale.rotation);
+      }
+   }
+}
+
+void TSShapeInstance::applyNodeScales(S32 first, S32 end)
+{
+   const U32 kind = shapeScaleKind(*mShape);
+   for (S32 m = first; m < end; m++)
+   {
+      if (handsOffNodes.test(m))
+         continue;
+      MatrixF &local = nodeTransforms[U32(m)];
+      if (kind == TSShape::Sequence::UniformScale)
+         applyUniformScale(gNodeUniformScales[U32(m)], &local);
+      else if (kind == TSShape::Sequence::AlignedScale)
+         applyAlignedScale(&gNodeAlignedScales[U32(m)], &local);
+      else
+         applyArbitraryScale(&gNodeArbitraryScales[U32(m)], &local);
+   }
+}
+
+void TSShapeInstance::blendThread(const TSThread &thread, S32 first, S32 end)
+{
+   const TSShape &shape = *mShape;
+   const TSShape::Sequence &sequence = *thread.sequence;
+   const S32 keys = sequence.keyframeCount;
+   const bool scales = (sequence.flags & TSShape::Sequence::AnyScale) != 0;
+   const U32 kind = scales ? sequenceScaleKind(sequence) : 0;
+   TSNodeBitSet all = sequence.rotationSet;
+   all.overlap(sequence.translationSet);
+   all.overlap(sequence.scaleSet);
+   // One key counter per set.
+   S32 kr = 0, kt = 0, ks = 0;
+   for (S32 v = all.start(); v < end; all.next(v))
+   {
+      const bool rotates = sequence.rotationSet.test(v);
+      const bool moves = sequence.translationSet.test(v);
+      const bool scaled = sequence.scaleSet.test(v);
+      if (v >= first && !disableBlendNodes.test(v))
+      {
+         MatrixF blend;
+         if (rotates)
+         {
+            const U32 base = U32(sequence.baseRotation + kr * keys);
+            QuaternionF a, b, q;
+            shape.nodeRotations[base + U32(thread.keyNum1)].getQuatF(&a);
+            shape.nodeRotations[base + U32(thread.keyNum2)].getQuatF(&b);
+            quatInterpolate(a, b, thread.keyPos, &q);
+            q.toMatrix(blend);
+         }
+         if (moves)
+         {
+            const U32 base = U32(sequence.baseTranslation + kt * keys);
+            Point3F p;
+            interpolatePoint(shape.nodeTranslations[base + U32(thread.keyNum1)],
+                             shape.nodeTranslations[base + U32(thread.keyNum2)], thread.keyPos, &p);
+            blend.setPosition(p);
+         }
+         if (scaled && scales)
+         {
+            F32 uniform = 1.0f;
+            const TSArbitraryScale scale = scaleKey(shape, thread, ks, kind, &uniform);
+            applyScale(kind, uniform, scale, &blend);
+         }
+         nodeTransforms[U32(v)].postMultiply(blend);
+      }
+      kr += rotates;
+      kt += moves;
+      ks += scaled;
+   }
+}
+
+// ---- Ground -----------------------------------------------------------------
+
+void TSShapeInstance::getGroundTransform(TSThread *thread, F32 start, F32 end, MatrixF *out) const
+{
+   out->identity();
+   if (!thread || thread->inTransition)
+      return;
+   MatrixF from, to;
+   thread->getGround(start, &from);
+   thread->getGround(end, &to);
+   mathMatrixInverse(from);
+   mathMatrixMultiply(to, from, *out);
+}
+
+void TSShapeInstance::accumulateGround(const TSThread &thread, F32 a, F32 b)
+{
+   MatrixF step, moved;
+   getGroundTransform(const_cast<TSThread *>(&thread), a, b, &step);
+   mathMatrixMultiply(step, groundTransform, moved);
+   groundTransform = moved;
+}
+
+void TSShapeInstance::updateGroundTransform()
+{
+   groundTransform.identity();
+   TSThread *thread = groundThread && threadList.contains(groundThread) ? groundThread : nullptr;
+   for (U32 i = 0; i < threadList.size() && !thread; i++)
+      if (!threadList[i]->inTransition && threadList[i]->sequence->groundFrameCount > 0)
+         thread = threadList[i];
+   if (!thread)
+      return;
+   TSThread::Path &path = thread->path;
+   const F32 p0 = path.start, p1 = path.end;
+   const S32 loop = path.loop;
+   if (loop == 0)
+      accumulateGround(*thread, p0, p1);
+   else
+   {
+      // The whole cycles between the two ends move alike: one cycle's
+      // movement to the power of their count.
+      const bool forward = loop > 0;
+      const U32 cycles = U32(forward ? loop - 1 : -(loop + 1));
+      accumulateGround(*thread, p0, forward ? 1.0f : 0.0f);
+      if (cycles)
+      {
+         MatrixF cycle, moved;
+         getGroundTransform(thread, forward ? 0.0f : 1.0f, forward ? 1.0f : 0.0f, &cycle);
+         mathMatrixMultiply(matrixPower(cycle, cycles), groundTransform, moved);
+         groundTransform = moved;
+      }
+      accumulateGround(*thread, forward ? 0.0f : 1.0f, p1);
+   }
+   path.loop = 0;
+   path.start = p1;
+}
 // ---- Object states ----------------------------------------------------------
 
 void TSShapeInstance::animateVisibility(S32 subShape)

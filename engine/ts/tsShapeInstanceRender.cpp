@@ -438,8 +438,10 @@ void TSShapeInstance::renderDetail(S32 detail, F32 intraDetail, const Point3F *o
       if (materials)
          for (const IflMaterialInstance &ifl : iflMaterialInstances)
          {
-            const S32 frame = ifl.frame < 0 ? 0 : ifl.frame;
-            const U32 source = U32(ifl.iflMaterial->firstFrame + frame);
+            // Frame -1: an IFL without frames keeps its own texture.
+            if (ifl.frame < 0)
+               continue;
+            const U32 source = U32(ifl.iflMaterial->firstFrame + ifl.frame);
             if (source < materials->size() && U32(ifl.iflMaterial->materialSlot) < materials->size())
                materials->copyIflFrame(U32(ifl.iflMaterial->materialSlot), source);
          }

@@ -52,17 +52,20 @@ void TSThread::selectKeyframes(F32 pos, const TSShape::Sequence &sequence, S32 *
       *keyPos = fraction;
 }
 
-bool TSThread::setSequence(S32 sequenceIndex, F32 newPos)
+bool TSThread::sequenceIndexValid(S32 sequenceIndex, U32 *index) const
 {
    TSShape *shape = owner ? owner->getShape() : nullptr;
-   const U32 index = U32(sequenceIndex) & 0xFFFFFF;
-   if (!shape || index >= shape->sequences.size())
-   {
-      Con::printError("TSThread::setSequence: sequence %u is not one of the shape's %u sequences.", index,
-                  shape ? shape->sequences.size() : 0u);
-      return false;
-   }
-   sequence = &shape->sequences[index];
+   *index = U32(sequenceIndex) & 0xFFFFFF;
+   if (shape && *index < shape->sequences.size())
+      return true;
+   Con::printError("TSThread::setSequence: sequence %u is not one of the shape's %u sequences.", *index,
+                   shape ? shape->sequences.size() : 0u);
+   return false;
+}
+
+void TSThread::playSequence(const TSShape::Sequence &playing, F32 newPos)
+{
+   sequence = &playing;
    priority = sequence->priority;
    pos = clampPos(newPos);
    makePath = (sequence->flags & TSShape::Sequence::MakePath) != 0;
@@ -71,6 +74,41 @@ bool TSThread::setSequence(S32 sequenceIndex, F32 newPos)
    path = Path();
    path.start = path.end = pos;
    selectKeyframes(pos);
+}
+
+bool TSThread::setSequence(S32 sequenceIndex, F32 newPos)
+{
+   U32 index;
+   if (!sequenceIndexValid(sequenceIndex, &index))
+      return false;
+   owner->endTransition(this);
+   playSequence(owner->getShape()->sequences[index], newPos);
+   return true;
+}
+
+bool TSThread::transitionToSequence(S32 sequenceIndex, F32 newPos, F32 duration, bool continuePlay)
+{
+   U32 index;
+   if (!sequenceIndexValid(sequenceIndex, &index))
+      return false;
+   // A second change keeps every node the earlier sequences animated.
+   if (!inTransition)
+   {
+      transition.oldRotationNodes.clearAll();
+      transition.oldTranslationNodes.clearAll();
+      transition.oldScaleNodes.clearAll();
+   }
+   transition.oldRotationNodes.overlap(sequence->rotationSet);
+   transition.oldTranslationNodes.overlap(sequence->translationSet);
+   transition.oldScaleNodes.overlap(sequence->scaleSet);
+   transition.oldPos = pos;
+   transition.oldSequence = getSequenceIndex();
+   transition.duration = duration > 0.0f ? duration : 0.0f;
+   transition.pos = 0.0f;
+   transition.direction = timeScale > 0.0f ? 1.0f : -1.0f;
+   transition.targetScale = continuePlay ? 1.0f : 0.0f;
+   inTransition = true;
+   playSequence(owner->getShape()->sequences[index], newPos);
    return true;
 }
 
@@ -99,7 +137,23 @@ void TSThread::advance(F32 delta)
    if (!std::isfinite(delta))
       return;
    if (std::fabs(delta) > 0.00001f && owner)
-      owner->setDirty(sequence->dirtyFlags);
+      owner->setDirty(sequence->dirtyFlags | (inTransition ? U32(TSShape::Sequence::TransformDirty) : 0u));
+   if (inTransition)
+   {
+      transition.pos += delta * transition.direction;
+      if (transition.pos < 0.0f || transition.pos >= 1.0f)
+      {
+         const bool back = transition.pos < 0.0f;
+         owner->endTransition(this);
+         if (back)
+            owner->setThreadSequence(this, transition.oldSequence, transition.oldPos);
+      }
+      // The sequence moves at its own speed while the transition plays it.
+      const F32 length = sequence->duration;
+      delta = length > 0.0f ? delta * transition.targetScale * transition.duration / length : 0.0f;
+      if (!std::isfinite(delta))
+         delta = 0.0f;
+   }
    const bool cyclic = (sequence->flags & TSShape::Sequence::Cyclic) != 0;
    if (makePath)
    {
@@ -198,4 +252,32 @@ S32 TSThread::compare(const TSThread *a, const TSThread *b)
    if (a->priority != b->priority)
       return a->priority > b->priority ? -1 : 1;
    return 0;
+}
+
+void TSThread::getGround(F32 p, MatrixF *out) const
+{
+   const TSShape &shape = *owner->getShape();
+   const S32 frames = sequence->groundFrameCount;
+   if (frames <= 0)
+   {
+      out->identity();
+      return;
+   }
+   // Frame i - 1 to frame i, the first frame counting from the origin.
+   const F32 a = F32(frames) * (clampPos(p) * 0.999999f);
+   const S32 i = S32(a) < frames ? S32(a) : frames - 1;
+   const F32 f = a - F32(i);
+   QuaternionF startRotation(0.0f, 0.0f, 0.0f, 1.0f), endRotation, rotation;
+   Point3F startTranslation(0.0f, 0.0f, 0.0f), translation;
+   const U32 end = U32(sequence->firstGroundFrame + i);
+   if (i > 0)
+   {
+      shape.groundRotations[end - 1].getQuatF(&startRotation);
+      startTranslation = shape.groundTranslations[end - 1];
+   }
+   shape.groundRotations[end].getQuatF(&endRotation);
+   quatInterpolate(startRotation, endRotation, f, &rotation);
+   interpolatePoint(startTranslation, shape.groundTranslations[end], f, &translation);
+   rotation.toMatrix(*out);
+   out->setPosition(translation);
 }

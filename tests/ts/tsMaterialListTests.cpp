@@ -116,6 +116,10 @@ TEST(TSMaterialList, PushTakesItsOwnIndexForReflectance)
    TSMaterialList copy(list);
    EXPECT_EQ(copy.size(), 9u);
    EXPECT_EQ(copy.getReflectanceMap(7), 7);
+   // A copy (a skin's) shows other frames without leaking the name it had
+   // (the leak checker sees it).
+   copy.copyIflFrame(8, 6);
+   EXPECT_EQ(copy.getMaterialName(8), copy.getMaterialName(6));
    list.clearMaterials();
    EXPECT_EQ(list.size(), 0u);
 }
