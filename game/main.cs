@@ -253,7 +253,7 @@ exec("ui/effectScreen.gui");
 MainMenuGui.add(new GuiControl(MainMenuWorldKey) { Visible = false; Accelerator = "ctrl g"; Command = "showWorld();"; });
 // Controls take actions only while active.
 %keys = "MainMenuDialogKey MainMenuQuitKey MainMenuWorldKey DemoDialogCloseKey DemoDialogQuitKey WorldBackKey WorldQuitKey" @
-        " WorldSkinKey WorldFogKey WorldDistanceKey MainMenuEffectKey EffectBackKey EffectQuitKey";
+        " WorldSkinKey WorldFogKey WorldDistanceKey WorldAnimationKey MainMenuEffectKey EffectBackKey EffectQuitKey";
 for (%i = 0; %i < getWordCount(%keys); %i++)
    getWord(%keys, %i).setActive(true);
 
@@ -296,10 +296,12 @@ echo("World: " @ DemoWorld.getCount() @ " quads; ctrl g shows them.");
 // from shapes/demo.txt by the shape writer (tools/run-engine.sh). Keys on
 // the world screen: ctrl k switches its skin between "base" and "blue",
 // ctrl f its fog, ctrl d moves the camera back and forth (the far level is
-// plainer).
+// plainer), ctrl b blends its animation between "spin" (the paddle turning
+// round, the beacon blinking and flickering) and "wave" (the paddle rocking)
+// in half a second; the wave's trigger prints a line each time it passes.
 if (isFile("shapes/demo.dts"))
 {
-   DemoWorld.add(new DemoShape(DemoBlock) { shapeFile = "shapes/demo.dts"; position = "0 0 4.5"; spin = 40; });
+   DemoWorld.add(new DemoShape(DemoBlock) { shapeFile = "shapes/demo.dts"; position = "0 0 4.5"; spin = 40; sequence = "spin"; });
    echo("World: the shape " @ DemoBlock.shapeFile @ " turns above the quads.");
 }
 else
@@ -310,6 +312,18 @@ function toggleShapeSkin()
    $Demo::shapeSkin = $Demo::shapeSkin $= "blue" ? "base" : "blue";
    DemoBlock.setSkin($Demo::shapeSkin);
    echo("Shape skin: " @ $Demo::shapeSkin);
+}
+
+function toggleShapeSequence()
+{
+   %next = DemoBlock.getSequence() $= "spin" ? "wave" : "spin";
+   if (DemoBlock.blendTo(%next, 0.5))
+      echo("Shape animation: blending to " @ %next @ " in 0.5 s");
+}
+
+function DemoShape::onTrigger(%this, %trigger)
+{
+   echo("Shape trigger " @ %trigger @ ": the paddle swings back through the middle.");
 }
 
 function toggleShapeFog()
@@ -334,7 +348,8 @@ function reportShapeDetail()
 function showWorld()
 {
    Canvas.setContent(WorldViewGui);
-   echo("World shown: the camera circles the quads and the shape; ctrl k skin, ctrl f fog, ctrl d distance;" @
+   echo("World shown: the camera circles the quads and the shape; ctrl k skin, ctrl f fog, ctrl d distance," @
+        " ctrl b the shape's animation;" @
         " an orange glider follows the mission path, leaving glowing marks; F2 drives the mover (it leaves" @
         " marks too), F5 switches decals, F6 shows the path's markers; ctrl g returns to the start screen.");
 }

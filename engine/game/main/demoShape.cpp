@@ -3,17 +3,19 @@
 #include "console/consoleTypes.h"
 #include "dgl/dgl.h"
 #include "platform/platformGL.h"
+#include "platform/platformString.h"
 #include "platform/platformTime.h"
 #include "sceneGraph/sceneState.h"
 #include "ts/tsShapeInstance.h"
+#include "ts/tsThread.h"
 
 #include <cmath>
 
 ImplementConsoleClass(DemoShape);
 
 DemoShape::DemoShape()
-   : mShapeFile(""), mSkin(""), mSpin(0.0f), mFog(0.0f), mFogColor(0.5f, 0.5f, 0.6f, 1.0f), mShapeInstance(nullptr),
-     mLastDetail(-1)
+   : mShapeFile(""), mSequence(""), mSkin(""), mSpin(0.0f), mFog(0.0f), mFogColor(0.5f, 0.5f, 0.6f, 1.0f), mShapeInstance(nullptr),
+     mLastDetail(-1), mThread(nullptr), mLastAdvance(0)
 {
    mTypeMask = 1;
    mNetFlags |= IsGhost;
@@ -33,6 +35,7 @@ void DemoShape::declareFields()
    addField("spin", TypeF32, FieldOffset(mSpin, DemoShape));
    addField("fog", TypeF32, FieldOffset(mFog, DemoShape));
    addField("fogColor", TypeColorF, FieldOffset(mFogColor, DemoShape));
+   addField("sequence", TypeString, FieldOffset(mSequence, DemoShape));
    endFieldGroup("Misc");
 }
 
@@ -48,6 +51,14 @@ bool DemoShape::onAdd()
    if (mSkin && *mSkin)
       mShapeInstance->reSkin(mSkin);
    mObjBox = mShape->bounds;
+   if (mSequence && *mSequence)
+   {
+      const S32 index = mShape->findSequence(mShape->findName(mSequence));
+      if (index < 0)
+         Con::printWarning("DemoShape: the shape \"%s\" has no sequence \"%s\".", mShapeFile, mSequence);
+      else if ((mThread = mShapeInstance->createThread()) != nullptr)
+         mShapeInstance->setThreadSequence(mThread, index, 0.0f);
+   }
    if (!Parent::onAdd())
       return false;
    setTransform(getTransform());
@@ -59,6 +70,7 @@ void DemoShape::onRemove()
    leaveScene();
    delete mShapeInstance;
    mShapeInstance = nullptr;
+   mThread = nullptr;
    Parent::onRemove();
 }
 
@@ -74,6 +86,44 @@ void DemoShape::setSkin(const char *skin)
    mSkin = StringTable->insert(skin ? skin : "");
    if (mShapeInstance)
       mShapeInstance->reSkin(*mSkin ? mSkin : "base");
+}
+
+bool DemoShape::blendTo(const char *sequence, F32 seconds)
+{
+   if (!mShapeInstance || !mThread)
+      return false;
+   const S32 index = mShape->findSequence(mShape->findName(sequence));
+   if (index < 0)
+      return false;
+   mShapeInstance->blendToSequence(mThread, index, 0.0f, seconds, true);
+   return true;
+}
+
+const char *DemoShape::getSequenceName() const
+{
+   if (!mThread)
+      return "";
+   const char *name = mShape->getName(mThread->sequence->nameIndex);
+   return name ? name : "";
+}
+
+void DemoShape::advanceThread(U32 milliseconds)
+{
+   if (!mThread)
+      return;
+   // The first draw starts the clock; a long pause (a hidden window) is not
+   // played through all at once.
+   const U32 elapsed = mLastAdvance ? milliseconds - mLastAdvance : 0;
+   mLastAdvance = milliseconds ? milliseconds : 1;
+   mShapeInstance->advanceTime(F32(elapsed < 1000 ? elapsed : 1000) * 0.001f);
+   for (U32 trigger = 1; trigger <= 30; trigger++)
+      if (mShapeInstance->getTriggerState(trigger, true))
+      {
+         char number[12];
+         strFormat(number, sizeof(number), "%u", trigger);
+         const char *argv[] = {"onTrigger", "", number};
+         Con::execute(this, 3, argv);
+      }
 }
 
 F32 DemoShape::angleAt(U32 milliseconds) const
@@ -102,9 +152,11 @@ void DemoShape::renderObject(SceneState *, SceneRenderImage *)
    dgl::MultMatrix(getRenderTransform());
    glScalef(mObjScale.x, mObjScale.y, mObjScale.z);
    glRotatef(angleAt(Platform::getVirtualMilliseconds()), 0.0f, 0.0f, 1.0f);
+   advanceThread(Platform::getVirtualMilliseconds());
    mShapeInstance->pickDetailLevel();
    mLastDetail = mShapeInstance->getCurrentDetail();
    TSShapeInstance::prepareFogTexture(mFog, &mFogColor);
+   mShapeInstance->animate();
    mShapeInstance->render();
    glPopMatrix();
    glDisable(GL_DEPTH_TEST);
@@ -118,4 +170,15 @@ ConsoleMethod(DemoShape, setSkin, void, 3, 3, "(skin) Draws the shape with the s
 ConsoleMethod(DemoShape, getDetail, S32, 2, 2, "() The detail level of the last draw; -1 when nothing was drawn.")
 {
    return object->getLastDetail();
+}
+
+ConsoleMethod(DemoShape, blendTo, bool, 4, 4,
+              "(sequence, seconds) Changes the shape's animation to the named sequence over the seconds.")
+{
+   return object->blendTo(argv[2], strToFloat(argv[3]));
+}
+
+ConsoleMethod(DemoShape, getSequence, const char *, 2, 2, "() The name of the sequence the shape plays.")
+{
+   return object->getSequenceName();
 }

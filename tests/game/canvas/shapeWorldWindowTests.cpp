@@ -1,9 +1,10 @@
 // The demonstration game's shape as a person meets it: the engine runs as its
 // own program on a private Xvfb with a copy of the game whose shape the shape
 // writer made from game/shapes/demo.txt; real key strokes (xdotool) switch to
-// the world screen, change the skin and move the camera back, and the
-// window's pixels are read back from the X server. The block sits above the
-// centre the camera circles, so it stays in the middle column of the window.
+// the world screen, change the skin, blend the animation and move the camera
+// back, and the window's pixels are read back from the X server. The block
+// sits above the centre the camera circles, so it stays in the middle column
+// of the window; the beacon on its top sits on the axis it turns about.
 #include "testing/engineProcess.h"
 #include "testing/gameWindow.h"
 #include "testing/tempDirectory.h"
@@ -63,6 +64,11 @@ protected:
       return false;
    }
 
+   static bool waitForOutput(const EngineProcess &engine, const std::string &line)
+   {
+      return gameWindow::waitFor([&] { return engine.output().find(line) != std::string::npos; }, 15000);
+   }
+
    XvfbDisplay mXvfb;
    Display *mDisplay = nullptr;
    TempDirectory mDirectory;
@@ -77,6 +83,19 @@ TEST_F(ShapeWorldWindowTest, TheWorldShowsTheShapeWithItsSkinAndItsFarLevel)
    mXvfb.run("xdotool key ctrl+g");
    // The near level in its base skin: the red checker.
    EXPECT_TRUE(waitForAny(window, 400, 185, {{200, 60, 40}, {150, 40, 30}})) << game.output();
+
+   // The "spin" sequence: the beacon's texture runs through its two frames
+   // and the beacon blinks off and on.
+   EXPECT_TRUE(waitForAny(window, 400, 147, {{250, 220, 40}})) << game.output();
+   EXPECT_TRUE(waitForAny(window, 400, 147, {{220, 40, 200}})) << game.output();
+   EXPECT_TRUE(waitForAny(window, 400, 147, {{16, 24, 48}})) << game.output();
+   EXPECT_TRUE(waitForAny(window, 400, 147, {{250, 220, 40}, {220, 40, 200}})) << game.output();
+   // ctrl b blends to "wave", whose trigger prints a line as it passes.
+   mXvfb.run("xdotool key ctrl+b");
+   EXPECT_TRUE(waitForOutput(game, "Shape animation: blending to wave in 0.5 s")) << game.output();
+   EXPECT_TRUE(waitForOutput(game, "Shape trigger 1: the paddle swings back through the middle.")) << game.output();
+   mXvfb.run("xdotool key ctrl+b");
+   EXPECT_TRUE(waitForOutput(game, "Shape animation: blending to spin in 0.5 s")) << game.output();
 
    mXvfb.run("xdotool key ctrl+k");
    EXPECT_TRUE(waitForAny(window, 400, 185, {{40, 90, 220}, {30, 60, 160}})) << game.output();
