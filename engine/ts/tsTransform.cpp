@@ -11,12 +11,23 @@ QuaternionF &Quat16::getQuatF(QuaternionF *out) const
    return *out;
 }
 
+// A component of a rotation that came out a little over unit length (a
+// blend's approximate normalising) stops at the largest stored value; NaN
+// stores 0.
+static S16 quatComponent(F32 value)
+{
+   const F32 scaled = value * 32767.0f;
+   if (!(scaled > -32767.0f))
+      return scaled == scaled ? S16(-32767) : S16(0);
+   return scaled < 32767.0f ? S16(scaled) : S16(32767);
+}
+
 void Quat16::set(const QuaternionF &q)
 {
-   x = S16(q.x * 32767.0f);
-   y = S16(q.y * 32767.0f);
-   z = S16(q.z * 32767.0f);
-   w = S16(q.w * 32767.0f);
+   x = quatComponent(q.x);
+   y = quatComponent(q.y);
+   z = quatComponent(q.z);
+   w = quatComponent(q.w);
 }
 
 void quatInterpolate(const QuaternionF &a, const QuaternionF &b, F32 t, QuaternionF *out)

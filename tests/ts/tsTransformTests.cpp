@@ -22,6 +22,12 @@ TEST(Quat16, StoresComponentsTimes32767Truncated)
    EXPECT_EQ(q.x, 16383);
    EXPECT_EQ(q.y, -16383);
    EXPECT_EQ(q.w, 23169);
+   // A blended rotation a little over unit length stops at the largest
+   // stored value (a transition stores such poses); NaN stores 0.
+   q.set(QuaternionF(1.00004f, -1.00004f, NAN, 0.0f));
+   EXPECT_EQ(q.x, 32767);
+   EXPECT_EQ(q.y, -32767);
+   EXPECT_EQ(q.z, 0);
 
    QuaternionF back;
    Quat16 half{16383, 0, 0, 32767};
