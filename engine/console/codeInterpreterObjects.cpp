@@ -62,24 +62,17 @@ void setField(SimObject* object, InternedString field, const char* index, const 
    object->setDataField(field, index[0] ? index : nullptr, value);
 }
 
-FieldSite& fieldSite(const void* position)
-{
-   enum
-   {
-      LineCount = 256
-   };
-   static FieldSite lines[LineCount];
-   return lines[(reinterpret_cast<uintptr_t>(position) >> 3) & (LineCount - 1)];
-}
+FieldSite gFieldSites[FieldSiteLines];
+MethodSite gMethodSites[MethodSiteLines];
 
-MethodSite& methodSite(const void* position)
+NamespaceEntry* findMethodForSite(MethodSite& site, Namespace* ns, InternedString name)
 {
-   enum
-   {
-      LineCount = 128
-   };
-   static MethodSite lines[LineCount];
-   return lines[(reinterpret_cast<uintptr_t>(position) >> 3) & (LineCount - 1)];
+   NamespaceEntry* entry = ns->lookup(name);
+   site.ns = ns;
+   site.name = name;
+   site.entry = entry;
+   site.sequence = Namespace::getCacheSequence();
+   return entry;
 }
 
 bool fillSite(FieldSite& site, SimObject* object, InternedString field)

@@ -12,6 +12,14 @@
 
 class CodeBlock;
 
+// The checks below run inside the interpreter's dispatch loop, which is too
+// large for the compiler to inline into on its own.
+#if defined(__GNUC__)
+#define CRELIX_LOOP_INLINE inline __attribute__((always_inline))
+#else
+#define CRELIX_LOOP_INLINE inline
+#endif
+
 namespace ScriptObjects
 {
    // Sim::findObject of a text (a name or an id); null when none.
@@ -26,7 +34,7 @@ namespace ScriptObjects
    };
    extern LastFound gLastFound;
    SimObject* findByIdInTable(S32 id);
-   inline SimObject* findById(S32 id)
+   CRELIX_LOOP_INLINE SimObject* findById(S32 id)
    {
       if (id == gLastFound.id && SimObjectIdTable::getRemovalCount() == gLastFound.removals)
          return gLastFound.object;
@@ -60,15 +68,24 @@ namespace ScriptObjects
    // The site of an instruction, by its position in the code: a small table
    // of lines indexed by address, which sites that share a line take turns
    // in (each check compares the whole key, so a turn only costs a lookup).
-   FieldSite& fieldSite(const void* position);
+   enum
+   {
+      FieldSiteLines = 256,
+      MethodSiteLines = 128
+   };
+   extern FieldSite gFieldSites[FieldSiteLines];
+   CRELIX_LOOP_INLINE FieldSite& fieldSite(const void* position)
+   {
+      return gFieldSites[(reinterpret_cast<uintptr_t>(position) >> 3) & (FieldSiteLines - 1)];
+   }
 
-   inline U32 fieldFlags(SimObject* object)
+   CRELIX_LOOP_INLINE U32 fieldFlags(SimObject* object)
    {
       return object->getFlags() & (SimObject::ModStaticFields | SimObject::ModDynamicFields);
    }
 
    // True when the site's entry is the one the field names on the object now.
-   inline bool siteHolds(const FieldSite& site, SimObject* object, InternedString field)
+   CRELIX_LOOP_INLINE bool siteHolds(const FieldSite& site, SimObject* object, InternedString field)
    {
       SimDynamicFieldTable* table = object->getDynamicFields();
       return table && site.table == table && site.field == field &&
@@ -92,20 +109,16 @@ namespace ScriptObjects
       NamespaceEntry* entry;
       U32 sequence;
    };
-   MethodSite& methodSite(const void* position);
+   extern MethodSite gMethodSites[MethodSiteLines];
+   NamespaceEntry* findMethodForSite(MethodSite& site, Namespace* ns, InternedString name);
 
    // Namespace::lookup of the name from ns, through the call site's memory.
-   inline NamespaceEntry* findMethod(const void* position, Namespace* ns, InternedString name)
+   CRELIX_LOOP_INLINE NamespaceEntry* findMethod(const void* position, Namespace* ns, InternedString name)
    {
-      MethodSite& site = methodSite(position);
+      MethodSite& site = gMethodSites[(reinterpret_cast<uintptr_t>(position) >> 3) & (MethodSiteLines - 1)];
       if (site.ns == ns && site.name == name && site.sequence == Namespace::getCacheSequence())
          return site.entry;
-      NamespaceEntry* entry = ns->lookup(name);
-      site.ns = ns;
-      site.name = name;
-      site.entry = entry;
-      site.sequence = Namespace::getCacheSequence();
-      return entry;
+      return findMethodForSite(site, ns, name);
    }
 
    Namespace* getNamespace(SimObject* object);
