@@ -1937,19 +1937,21 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
          {
             const U32 start = ip - 1;
             variable = selectAt(start);
+            // A load followed by SelectObject, not by an advance, never
+            // starts an append in place.
+            append.state = AppendInPlace::None;
             if (variable && variable->holdsIntegerText())
-               strings.setKnownInteger(variable->mIntValue);
+            {
+               // The text on the stack is the variable's number: an id.
+               const S32 id = variable->mIntValue;
+               strings.setKnownInteger(id);
+               currentObject = id >= 0 ? ScriptObjects::findById(id) : findObjectFast(strings, strings.currentText());
+            }
             else
+            {
                strings.setText(variable ? variable->getText() : nullptr);
-            if (variable && variable->mType == VariableTable::Entry::TypeInternalString)
-               append.loaded(variable, strings, start + 2);
-            else
-               append.state = AppendInPlace::None;
-            // The text on the stack is the variable's number: an id.
-            if (variable && variable->holdsIntegerText() && variable->mIntValue >= 0)
-               currentObject = ScriptObjects::findById(variable->mIntValue);
-            else
                currentObject = findObjectFast(strings, strings.currentText());
+            }
             ip = start + 4;
             CRELIX_NEXT();
          }

@@ -80,9 +80,10 @@ bool fillSite(FieldSite& site, SimObject* object, InternedString field)
    SimDynamicFieldTable* table = object->dynamicFieldsFor(field);
    if (!table)
    {
-      site.table = nullptr;
+      site.object = nullptr;
       return false;
    }
+   site.object = object;
    site.table = table;
    site.field = field;
    site.entry = table->findEntry(field);

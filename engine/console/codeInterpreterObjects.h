@@ -57,7 +57,8 @@ namespace ScriptObjects
    // the object's field flags are the same.
    struct FieldSite
    {
-      SimDynamicFieldTable* table;
+      SimObject* object;
+      SimDynamicFieldTable* table;   // the object's own table
       InternedString field;
       SimDynamicFieldTable::Entry* entry;
       U32 changeCount;
@@ -85,13 +86,13 @@ namespace ScriptObjects
    }
 
    // True when the site's entry is the one the field names on the object now.
+   // (A live object at the site's address is the site's object while no
+   // table has been destroyed, and its table is the site's table.)
    CRELIX_LOOP_INLINE bool siteHolds(const FieldSite& site, SimObject* object, InternedString field)
    {
-      SimDynamicFieldTable* table = object->getDynamicFields();
-      return table && site.table == table && site.field == field &&
-             site.changeCount == table->getChangeCount() &&
+      return site.object == object && site.field == field &&
              site.destroyedCount == SimDynamicFieldTable::getDestroyedCount() &&
-             site.objectFlags == fieldFlags(object);
+             site.changeCount == site.table->getChangeCount() && site.objectFlags == fieldFlags(object);
    }
 
    // Fills the site for the field of the object; false (and the site left
