@@ -30,6 +30,7 @@ namespace
       Stretch, // aligned scale of the arm (1, 1, 1) -> (1, 2, 3)
       Bend,    // blend: arm turns 0 -> a quarter
       Walk,    // cyclic, path, 1 s: ground frames x 1 then x 2
+      Puff,    // blend, uniform scale of the arm 1 -> 2
       SequenceCount
    };
 
@@ -37,7 +38,7 @@ namespace
    Shape transitionShape()
    {
       Shape shape;
-      shape.names = {"root", "arm", "hand", "detail2", "turn", "swing", "wave", "grow", "stretch", "bend", "walk"};
+      shape.names = {"root", "arm", "hand", "detail2", "turn", "swing", "wave", "grow", "stretch", "bend", "walk", "puff"};
       Node root;
       root.translation = {0, 0, 5};
       Node arm;
@@ -99,7 +100,12 @@ namespace
       walk.flags = 0x10 | 0x20;
       walk.groundFrames = {GroundFrame{kIdentity, {1, 0, 0}}, GroundFrame{kIdentity, {2, 0, 0}}};
 
-      shape.sequences = {turn, swing, wave, grow, stretch, bend, walk};
+      Sequence puff = sequence(11, 1.0f);
+      puff.flags = 0x08 | 0x01;
+      puff.scaleNodes = {1};
+      puff.uniformScales = {1.0f, 2.0f};
+
+      shape.sequences = {turn, swing, wave, grow, stretch, bend, walk, puff};
       return shape;
    }
 
@@ -292,6 +298,52 @@ TEST_F(TransitionTest, ScalesOfEveryKindShowInTheShapesWidestKind)
    }
 }
 
+TEST_F(TransitionTest, AnArbitraryScaleStretchesAlongItsTurnedAxis)
+{
+   // With a sequence of arbitrary scale the shape's kind is arbitrary: a
+   // uniform value still scales every axis, and factors (2, 1, 1) about a
+   // quarter turn stretch the arm's y axis instead of its x.
+   Shape description = transitionShape();
+   description.names.push_back("twist");
+   Sequence twist;
+   twist.name = int32_t(description.names.size() - 1);
+   twist.flags = 0x04;
+   twist.scaleNodes = {1};
+   twist.arbitraryScaleRotations = {kQuarterTurn};
+   twist.arbitraryScaleFactors = {{2, 1, 1}};
+   description.sequences.push_back(twist);
+   shape = shapeTest::load(write(description));
+   ASSERT_TRUE(shape);
+   instance.reset(new TSShapeInstance(shape.get(), false));
+   const struct
+   {
+      S32 sequence;
+      F32 pos;
+      Point3F columns;
+   } cases[] = {{Grow, 0.5f, {2, 2, 2}}, {Stretch, 1.0f, {1, 2, 3}}, {SequenceCount, 0.0f, {1, 2, 1}}};
+   TSThread *thread = play(Wave, 0.0f);
+   for (const auto &c : cases)
+   {
+      instance->setThreadSequence(thread, c.sequence, c.pos);
+      const MatrixF arm = node(1);
+      EXPECT_NEAR(arm.getColumn(0).length(), c.columns.x, 1e-3f) << c.sequence;
+      EXPECT_NEAR(arm.getColumn(1).length(), c.columns.y, 1e-3f) << c.sequence;
+      EXPECT_NEAR(arm.getColumn(2).length(), c.columns.z, 1e-3f) << c.sequence;
+   }
+}
+
+TEST_F(TransitionTest, ScalesMoveFromTheCapturedScaleDuringATransition)
+{
+   TSThread *thread = play(Stretch, 1.0f);
+   instance->blendToSequence(thread, Grow, 0.0f, 0.5f, false);
+   instance->advanceTime(0.25f);
+   // Half way from (1, 2, 3) to Grow's (1, 1, 1).
+   const MatrixF arm = node(1);
+   EXPECT_NEAR(arm.getColumn(0).length(), 1.0f, 1e-3f);
+   EXPECT_NEAR(arm.getColumn(1).length(), 1.5f, 1e-3f);
+   EXPECT_NEAR(arm.getColumn(2).length(), 2.0f, 1e-3f);
+}
+
 TEST_F(TransitionTest, BlendThreadsAddToTheLocalPoseUnlessDisabled)
 {
    TSThread *base = play(Turn, 0.0f);
@@ -308,6 +360,13 @@ TEST_F(TransitionTest, BlendThreadsAddToTheLocalPoseUnlessDisabled)
    // A blend thread never owns a node: the defaults hold without Turn.
    instance->deleteThread(base);
    expectMatrixNear(armAt(kPi / 2, 1, 2), node(1), "bent default");
+
+   // A blend's scale multiplies in too: Puff doubles the bent arm.
+   play(Puff, 1.0f);
+   const MatrixF puffed = node(1);
+   for (S32 column = 0; column < 3; column++)
+      EXPECT_NEAR(puffed.getColumn(column).length(), 2.0f, 1e-3f) << column;
+   EXPECT_NEAR(puffed(0, 3), 1.0f, 1e-4f);
 }
 
 TEST_F(TransitionTest, NodeAnimationStatesKeepDefaultsOrLeaveTheNodeToItsOwner)
