@@ -132,13 +132,14 @@ namespace
       double bytesPerClientPerSecond = 0;
       long largestPacket = 0;
       long packets = 0;
+      long oversized = 0;   // packets longer than the packet size
       long controlled = 0;
    };
 
    /// The clients: each pushes a move a tick and runs it on its copy of its
    /// mover; relays carry their packets to the server and back.
    ClientFigures runClients(U16 serverPort, U16 clientPort, const std::vector<int> &relays,
-                            const std::vector<U16> &relayPorts)
+                            const std::vector<U16> &relayPorts, int packetSize)
    {
       Net::init();
       Net::openPort(clientPort);
@@ -154,7 +155,7 @@ namespace
       const sockaddr_in toServer = loopbackAddress(serverPort), toClients = loopbackAddress(clientPort);
 
       ClientFigures figures;
-      long bytes = 0;
+      long bytes = 0, forwarded = 0;
       RealTime time;
       U32 elapsedMs = 0;
       const Clock::time_point start = Clock::now();
@@ -179,8 +180,16 @@ namespace
                   bytes += got;
                   figures.packets++;
                   figures.largestPacket = std::max(figures.largestPacket, long(got));
+                  figures.oversized += got > packetSize;
                }
                length = sizeof(from);
+               // All clients share one engine socket: it is read often
+               // enough that its buffer never overflows.
+               if (fromServer && ++forwarded % 16 == 0)
+               {
+                  Net::process();
+                  game.processEvents();
+               }
             }
          }
          Net::process();
@@ -240,7 +249,7 @@ namespace
          runServer(serverPort, relayPorts, report[1]);
       }
       close(report[1]);
-      const ClientFigures clients = runClients(serverPort, clientPort, relays, relayPorts);
+      const ClientFigures clients = runClients(serverPort, clientPort, relays, relayPorts, size);
       ServerFigures server;
       const ssize_t got = read(report[0], &server, sizeof(server));
       close(report[0]);
@@ -259,8 +268,9 @@ namespace
              server.ticks ? server.busySeconds * 1000.0 / double(server.ticks) : 0.0, server.ticks, server.connected,
              Clients, server.worstFrameMs, server.lateFrames);
       printf("    clients (%ld with their mover): %.0f bytes each a second, %ld packets, the largest %ld bytes"
-             " (packet size %d)\n",
-             clients.controlled, clients.bytesPerClientPerSecond, clients.packets, clients.largestPacket, size);
+             " (packet size %d; %ld longer, by their last ghost record)\n",
+             clients.controlled, clients.bytesPerClientPerSecond, clients.packets, clients.largestPacket, size,
+             clients.oversized);
    }
 }
 

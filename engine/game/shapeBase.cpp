@@ -6,6 +6,9 @@
 #include "core/bitStream.h"
 #include "core/crc.h"
 #include "core/stringTable.h"
+#include "game/gameConnection.h"
+#include "sceneGraph/sceneGraph.h"
+#include "sim/container.h"
 #include "math/mathMatrix.h"
 #include <cmath>
 
@@ -268,6 +271,37 @@ bool ShapeBase::isValidCameraFov(F32 fov) const
    F32 minFov, maxFov;
    clampFovLimits(&minFov, &maxFov);
    return fov >= minFov && fov <= maxFov;
+}
+
+void ShapeBase::queryCameraScope(NetConnection *connection, CameraScopeQuery *query)
+{
+   MatrixF eye;
+   getEyeTransform(&eye);
+   query->camera = this;
+   query->pos = eye.getPosition();
+   query->orientation = eye.getColumn(1);
+   F32 fov = 0;
+   GameConnection *game = dynamic_cast<GameConnection *>(connection);
+   if (game && game->getControlCameraFov(&fov))
+   {
+      query->fov = F32(fov * 3.14159265358979323846 / 360.0);
+      query->sinFov = std::sin(query->fov);
+      query->cosFov = std::cos(query->fov);
+   }
+   query->visibleDistance =
+      gServerSceneGraph && gServerSceneGraph->getCurrentSky() ? gServerSceneGraph->getVisibleDistance() : 1000.0f;
+   connection->markInScope(this);
+   if (SceneGraph *graph = getSceneGraph())
+   {
+      graph->scopeScene(query->pos, query->visibleDistance, connection);
+      return;
+   }
+   gServerContainer.forEachObject(
+      [](SceneObject *object, void *key) {
+         if (object->isGhostable() && !object->isScopeAlways())
+            static_cast<NetConnection *>(key)->markInScope(object);
+      },
+      connection);
 }
 
 U32 ShapeBase::getPacketDataChecksum(GameConnection *connection)

@@ -108,6 +108,13 @@ public:
    virtual bool isValidCameraFov(F32 fov) const;
    virtual bool isFirstPerson() const { return true; }
 
+   /// The client's view from this object decides what it gets: the query
+   /// is the eye (and the connection's field of view); this object is in
+   /// scope, and then what its scene graph scopes from the eye or, outside
+   /// one, every ghostable object of the server container that is not
+   /// scope-always.
+   void queryCameraScope(NetConnection *connection, CameraScopeQuery *query) override;
+
    /// The CRC of exactly what writePacketData writes for connection.
    U32 getPacketDataChecksum(GameConnection *connection) override;
 

@@ -459,6 +459,12 @@ bool Container::castRay(const Point3F &start, const Point3F &end, U32 mask, RayH
    return true;
 }
 
+void Container::forEachObject(ObjectCallback callback, void *key)
+{
+   for (Link *link = mStart.next; link != &mEnd; link = link->next)
+      callback(static_cast<SceneObject *>(link), key);
+}
+
 bool Container::castRayVisual(const Point3F &start, const Point3F &end, U32 mask, RayHit *hit)
 {
    if (!hit || !isFinite(start) || !isFinite(end))

@@ -77,6 +77,9 @@ public:
    // overlaps or touches box, or that has global bounds.
    void forEachObjectInBox(const Box3F &box, U32 mask, ObjectCallback callback, void *key);
    void findObjectsInBox(const Box3F &box, U32 mask, FindCallback callback, void *user) override;
+   // Calls callback(object, key) for every object in the container, newest
+   // first; the callback must neither add nor remove objects.
+   void forEachObject(ObjectCallback callback, void *key);
 
    // Nearest hit of the segment against the collision geometry (castRay)
    // or against what the objects draw (castRayVisual) of matching objects.
