@@ -68,17 +68,6 @@ void CodeBlock::freeGlobalTables()
    globalFloatCount = 0;
 }
 
-void CodeBlock::acquire()
-{
-   refCount++;
-}
-
-void CodeBlock::release()
-{
-   if (--refCount == 0)
-      delete this;
-}
-
 //-----------------------------------------------------------------------------
 
 void CodeBlock::linkIntoList()
@@ -391,10 +380,8 @@ void CodeBlock::setInstruction(U32 index, U32 opcode)
    fusedOps[index] = opcode;
 }
 
-void CodeBlock::prepareFusedCode()
+void CodeBlock::buildFusedCode()
 {
-   if (fusedOps || fusionRefused)
-      return;
    // A breakpoint hides the instruction it stands on: wait until none is set.
    if (pairsHoldOpcodes)
       for (U32 i = 0; i < lineBreakPairCount; i++)

@@ -121,8 +121,13 @@ public:
                     U32 argc, const char** argv, bool noCalls, InternedString packageName,
                     S32 frameSelector);
 
-   void acquire();
-   void release();
+   // Inline: every run holds its block.
+   void acquire() { refCount++; }
+   void release()
+   {
+      if (--refCount == 0)
+         delete this;
+   }
 
    void linkIntoList();
    void unlinkFromList();
@@ -154,7 +159,11 @@ public:
    CodeWord* fusedOps;
    U8* frameSlots;
    InternedString* frameSlotNames;
-   void prepareFusedCode();
+   void prepareFusedCode()
+   {
+      if (!fusedOps && !fusionRefused)
+         buildFusedCode();
+   }
    // Writes an opcode into the code (a breakpoint, or the instruction one
    // stood for) and keeps the side table in step: the fused runs that cover
    // the index become plain again.
@@ -162,6 +171,7 @@ public:
 
 private:
    bool fusionRefused;           // the scan refused this code: never tried again
+   void buildFusedCode();
    bool parse(const char* fileName, const char* script);
    void writeCompiled(Stream& output);
    // The two passes over the parsed statements: sizeCode fills the compile

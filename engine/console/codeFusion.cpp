@@ -94,6 +94,8 @@ U32 fusedLength(U32 opcode)
       return 2;
    if (opcode >= SelectSelectFloatEqualJumpZero && opcode <= SelectSelectFloatNotEqualJumpNonZero)
       return 9;
+   if (opcode == FloatToStringReturn)
+      return 2;
    return 1;
 }
 
@@ -276,6 +278,8 @@ namespace
          return SelectFieldDropStore;
       if (opcode == FloatToInt && second == IntMod)
          return FloatToIntMod;
+      if (opcode == FloatToString && second == Return)
+         return FloatToStringReturn;
       if (opcode == StoreVarInt && second == IntToNothing)
          return StoreIntDrop;
       if (opcode == StoreVarFloat && second == FloatToNothing)

@@ -135,6 +135,10 @@ namespace CodeFusion
       SelectSelectFloatLessJumpNonZero,
       SelectSelectFloatLessEqualJumpNonZero,
       SelectSelectFloatNotEqualJumpNonZero,
+      // FloatToString, Return: a function's number result. A caller that
+      // turns the result into a number (or drops it) takes the number
+      // itself when its text would read back as the same number.
+      FloatToStringReturn,
 
       End
    };

@@ -48,6 +48,12 @@ namespace
 
       U32 callDepth = 0;
       bool aborting = false;
+      // A script call's result: what the caller does with it (set by the
+      // call right before the callee's run, which takes it at entry), and
+      // the number a function returned in place of its text.
+      U8 resultUse = 0;
+      bool resultIsNumber = false;
+      F64 resultNumber = 0;
       U64 stepLimit = 0;
       U64 stepsLeft = 0;
       Interpreter::DebugHooks* debugHooks = nullptr;
@@ -55,6 +61,14 @@ namespace
    };
 
    InterpreterState gInterp;
+
+   enum ResultUse
+   {
+      ResultText,      // anything that reads the text
+      ResultFloat,     // StringToFloat
+      ResultInt,       // StringToInt
+      ResultNone,      // StringToNothing
+   };
 }
 
 namespace Interpreter
@@ -457,6 +471,8 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
    InterpreterState& interp = gInterp;
    ScriptExecState& state = gExecState;
    ScriptStringStack& strings = gScriptStringStack;
+   const U8 resultUse = interp.resultUse;
+   interp.resultUse = ResultText;
 
    // Too deep, or an evaluation that is being stopped (an engine function
    // that runs more script after a stop): nothing runs. The block is held
@@ -786,6 +802,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
       &&op_Exit,
       &&op_Exit,
       &&op_Exit,
+      &&op_Exit,
    };
    static void* const fusedHandlers[] = {
       CRELIX_PLAIN_HANDLERS,
@@ -861,9 +878,11 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
       &&op_SelectSelectFloatLessJumpNonZero,
       &&op_SelectSelectFloatLessEqualJumpNonZero,
       &&op_SelectSelectFloatNotEqualJumpNonZero,
+      &&op_FloatToStringReturn,
    };
 #undef CRELIX_PLAIN_HANDLERS
    static_assert(sizeof(fusedHandlers) / sizeof(fusedHandlers[0]) == CodeFusion::End, "one handler per opcode");
+   static_assert(sizeof(plainHandlers) / sizeof(plainHandlers[0]) == CodeFusion::End, "one handler per opcode");
    void* const* const handlers = ops == code ? plainHandlers : fusedHandlers;
 #define CRELIX_CASE(name) case name: op_##name
 #define CRELIX_FUSED_CASE(name) case CodeFusion::name: op_##name
@@ -1504,9 +1523,32 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                // A function declared without a body has no entry index.
                if (entry->mCode && entry->mFunctionOffset)
                {
+                  // The use of the result goes with the call, so that a
+                  // function's number result need not become a text.
+                  if (Interpreter::fastPaths() && ip < codeSize)
+                  {
+                     const U32 next = U32(code[ip]);
+                     interp.resultUse = next == StringToFloat ? ResultFloat
+                                        : next == StringToInt ? ResultInt
+                                        : next == StringToNothing ? ResultNone
+                                                                  : ResultText;
+                  }
                   entry->mCode->exec(entry->mFunctionOffset, fnName, entry->mNamespace, callArgc, callArgv,
                                      false, entry->mPackage, -1);
                   CRELIX_LOAD_TOPS();
+                  if (interp.resultIsNumber)
+                  {
+                     // The conversion that follows the call is done.
+                     interp.resultIsNumber = false;
+                     if (!interp.aborting)
+                     {
+                        const U32 conversion = U32(code[ip++]);
+                        if (conversion == StringToFloat)
+                           CRELIX_PUSH_FLOAT(interp.resultNumber);
+                        else
+                           CRELIX_PUSH_INT(S64(U32(S32(interp.resultNumber))));
+                     }
+                  }
                }
                else
                   strings.setText(nullptr);
@@ -2006,6 +2048,31 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             }
             fls[++floatTop] = value;
             CRELIX_NEXT();
+         }
+
+         CRELIX_FUSED_CASE(FloatToStringReturn):
+         {
+            const U32 start = ip - 1;
+            if (floatTop < 1)
+               CRELIX_RUN_PLAIN(start);
+            const F64 value = fls[floatTop--];
+            // Nothing reads the text when the caller drops it or reads it
+            // back as the number it came from (a whole number that prints
+            // as one, which atoi and atof read exactly); a trace line or a
+            // debugger may read it.
+            S32 whole;
+            if (resultUse != ResultText && !state.mTraceOn && !toldDebugger &&
+                (resultUse == ResultNone || ScriptNumbers::isPlainInteger(value, whole)))
+            {
+               if (resultUse != ResultNone)
+               {
+                  interp.resultIsNumber = true;
+                  interp.resultNumber = F64(whole);
+               }
+               goto exitRun;
+            }
+            strings.setFloat(value);
+            goto exitRun;
          }
 
          CRELIX_FUSED_CASE(FloatToIntMod):

@@ -357,6 +357,11 @@ namespace
       "function back(%n) { return %n; }"
       "echo(big(3)); echo(byEval(4)); echo(byEval(\"4x\"));"
       "echo(back(12) @ back(-0) @ back(\"007\") @ back(2147483647) @ back(1e10) @ back(-1000000000) + 1);",
+      // number results taken as floats, as integers, dropped, as texts, traced
+      "function r(%x) { return %x * 1; } function rs(%x) { return %x @ \"\"; } function none(%x) { %y = %x * 2; }"
+      "echo((r(5) + 1) SPC (r(-1) >> 1) SPC (r(-0) + 0) SPC r(-0) SPC (r(999999) + 1) SPC (r(1000000) + 1) SPC (r(2.5) | 0));"
+      "echo((r(1e10) | 0) SPC (r(0.1) + 0.2) SPC (r(\"12abc\") + 1) SPC (r(-2147483648) | 0) SPC (rs(7) + 1) SPC (none(3) + 1));"
+      "r(3); rs(4); trace(1); echo(r(6) + 1); r(7); trace(0); echo(r(r(r(2))) * 2); %v = r(8); echo(%v);",
    };
 }
 
