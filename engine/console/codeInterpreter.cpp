@@ -505,9 +505,10 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
       prepareFusedCode();
    const CodeWord* const ops = Interpreter::fastPaths() && fusedOps ? fusedOps : code;
    const U8* const slots = frameSlots;
-   // The entries of the frame's slots (a function's run through the side
-   // table); a slot number is only ever met in such a run.
-   VariableTable::Entry* slotEntries = nullptr;
+   // The variables of the frame's slots (a function's run through the side
+   // table; a slot number is only ever met in such a run) once they exist:
+   // a slot's entry, once a variable, stays one while the frame lives.
+   VariableTable::Entry* slotVariables[CodeFusion::MaxSlots];
 
    bool pushedFrame = false;
    VariableCache variables(state);
@@ -532,7 +533,8 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
          state.pushFrame(functionName, thisNamespace);
       pushedFrame = true;
       VariableTable* const frame = state.mFrames.last();
-      slotEntries = frame->mSlots;
+      for (U32 i = 0, count = frame->getSlotCount(); i < count; i++)
+         slotVariables[i] = nullptr;
       for (U32 i = 0; i < boundCount; i++)
       {
          InternedString name = identFromWord(code[ip + 6 + i]);
@@ -556,7 +558,9 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             parameter->setIntegerTextOf(known);
          else
             parameter->setText(argv[i + 1]);
-         if (!inSlot)
+         if (inSlot)
+            slotVariables[slots[ip + 6 + i]] = parameter;
+         else
             variables.remember(name, parameter);
       }
       ip = ip + 6 + parameterCount;
@@ -916,12 +920,15 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
    auto selectAt = [&](U32 at) -> VariableTable::Entry*
    {
       const U32 slot = slots[at];
-      if (slot < CodeFusion::MaxSlots && slotEntries[slot].mGeneration)
+      if (slot < CodeFusion::MaxSlots && slotVariables[slot])
       {
-         state.mCurrentVariable = &slotEntries[slot];
-         return &slotEntries[slot];
+         state.mCurrentVariable = slotVariables[slot];
+         return slotVariables[slot];
       }
-      return variables.select(identFromWord(code[at + 1]), U32(code[at]) == SelectVarCreate);
+      VariableTable::Entry* found = variables.select(identFromWord(code[at + 1]), U32(code[at]) == SelectVarCreate);
+      if (slot < CodeFusion::MaxSlots)
+         slotVariables[slot] = found;
+      return found;
    };
 
    for (;;)

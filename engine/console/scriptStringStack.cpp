@@ -252,21 +252,10 @@ bool ScriptStringStack::compareBack()
 //-----------------------------------------------------------------------------
 // Argument frames
 
-void ScriptStringStack::openArgumentFrame()
+void ScriptStringStack::growFrames()
 {
-   if (mFrameCount == mFrameCapacity)
-   {
-      mFrameCapacity = mFrameCapacity ? mFrameCapacity * 2 : 1024;
-      mFrameOffsets = static_cast<U32 *>(memoryRealloc(mFrameCapacity * sizeof(U32), mFrameOffsets));
-   }
-   mFrameOffsets[mFrameCount++] = mStartDepth;
-   pushStart(mStart);
-   // The arguments begin past the current string, which stays intact below
-   // them: the usual gap, or more when the string is longer than the gap.
-   mStart += mLength < ArgumentFrameGap ? U32(ArgumentFrameGap) : mLength + 1;
-   ensure(mStart + 1, mStart + 2048);
-   mLength = 0;
-   mBuffer[mStart] = 0;
+   mFrameCapacity = mFrameCapacity ? mFrameCapacity * 2 : 1024;
+   mFrameOffsets = static_cast<U32 *>(memoryRealloc(mFrameCapacity * sizeof(U32), mFrameOffsets));
 }
 
 const char **ScriptStringStack::argumentVectorForRun()
@@ -302,8 +291,14 @@ void ScriptStringStack::popArgumentVector(const char *name, U32 &argc, const cha
    U32 count = mStartDepth > first ? mStartDepth - first : 0;
    if (count > MaxArguments)
       count = MaxArguments;
-   for (U32 i = 1; i <= count; i++)
-      argv[i] = mBuffer + mStartOffsets[first + i - 1];
+   const U32 *starts = mStartOffsets + first;
+   U32 highest = 0;
+   for (U32 i = 0; i < count; i++)
+   {
+      argv[i + 1] = mBuffer + starts[i];
+      if (starts[i] > highest)
+         highest = starts[i];
+   }
    argc = count + 1;
    // The arguments stay live while the call runs, and the scratch buffers
    // that the called function takes go above them. (Compiled code leaves the
@@ -311,10 +306,6 @@ void ScriptStringStack::popArgumentVector(const char *name, U32 &argc, const cha
    U32 argumentsEnd = mStart + mLength + 1;
    if (count)
    {
-      U32 highest = mStartOffsets[first];
-      for (U32 i = 2; i <= count; i++)
-         if (mStartOffsets[first + i - 1] > highest)
-            highest = mStartOffsets[first + i - 1];
       // An argument that starts at or below the current string's
       // terminator ends there at the latest; only one above it (damaged
       // code) is measured.

@@ -108,7 +108,20 @@ public:
 
    // Argument frames --------------------------------------------------------
 
-   void openArgumentFrame();
+   // Inline: every call opens one.
+   void openArgumentFrame()
+   {
+      if (mFrameCount == mFrameCapacity)
+         growFrames();
+      mFrameOffsets[mFrameCount++] = mStartDepth;
+      pushStart(mStart);
+      // The arguments begin past the current string, which stays intact
+      // below them: the usual gap, or more when the string is longer.
+      mStart += mLength < ArgumentFrameGap ? U32(ArgumentFrameGap) : mLength + 1;
+      ensure(mStart + 1, mStart + 2048);
+      mLength = 0;
+      mBuffer[mStart] = 0;
+   }
    // argv points to the stack's argument vector of the current run; it stays
    // valid until the next pop in the same run (a nested run has its own).
    void popArgumentVector(const char *name, U32 &argc, const char **&argv);
@@ -193,6 +206,7 @@ private:
       mStartOffsets[mStartDepth++] = value;
    }
    void growStarts();
+   void growFrames();
    bool canPopStart() const;
    void noteLive(U32 top)
    {
