@@ -3,9 +3,12 @@
 // (readConnectRequest, after the class group and check); 1: a connect
 // accept (readConnectAccept); 2: a packet body from the client (the server's
 // control-state reader); 3: a packet body from the server (the client's
-// control-state reader); 4: a mover's control state (readPacketData).
+// control-state reader); 4: a mover's control state (readPacketData); 5: a
+// mover's datablock as a server sends it (DemoMoverData::unpackData, with
+// ShapeBaseData's network form).
 // Checks that a request that passes holds at most 16 arguments and the
-// protocol version 12, and that a control state read leaves finite places.
+// protocol version 12, that a control state read leaves finite places and
+// that a datablock read leaves finite numbers.
 #include "core/bitStream.h"
 #include "fuzzConsole.h"
 #include "game/gameConnection.h"
@@ -45,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
    (void)ready;
    if (size < 1 || size > 4096)
       return 0;
-   U8 mode = data[0] % 5;
+   U8 mode = data[0] % 6;
    data++, size--;
    U8 buffer[4200] = {};
    U8 prefix[16] = {};
@@ -93,6 +96,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       check(std::isfinite(connection->getWhiteOut()) && connection->getWhiteOut() <= 1.5f);
       check(connection->getMoves().size() <= GameConnection::MaxMoveCredit || mode == 3);
       connection->deleteObject();
+   }
+   else if (mode == 5)
+   {
+      DemoMoverData dataBlock;
+      dataBlock.unpackData(&stream);
+      for (F32 value : {dataBlock.mass, dataBlock.drag, dataBlock.density, dataBlock.maxEnergy,
+                        dataBlock.cameraMaxDist, dataBlock.cameraMinDist, dataBlock.cameraDefaultFov,
+                        dataBlock.cameraMinFov, dataBlock.cameraMaxFov})
+         check(std::isfinite(value));
+      check(dataBlock.shapeName && dataBlock.cloakTexName && dataBlock.debrisShapeName && dataBlock.texture);
    }
    else
    {

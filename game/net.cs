@@ -190,7 +190,8 @@ function startNetGame()
       if (setNetPort($Net::port))
       {
          allowConnections(true);
-         echo("Serving other copies on port " @ $Net::port @ ".");
+         echo("Serving other copies on port " @ $Net::port @ ": another copy joins with -join 127.0.0.1:" @
+              $Net::port @ ", and F2 drives.");
       }
       else
          echo("Port " @ $Net::port @ " did not open.");
