@@ -7,7 +7,11 @@
 //   division);
 // - a shift-click selecting 10,000 rows against 1,000 (the goal is at most
 //   12: each addSelection scrolls the row into view without rebuilding rows
-//   that are current).
+//   that are current);
+// - opening an inspector tree on a SimGroup of 10,000 objects and
+//   expanding it, against 1,000 (the goal is at most 12: a member's item is
+//   made without a search below the group's item), and the periodic
+//   refresh of the expanded 10,000 in ms.
 //
 //    build-rel/bench/bench_treeView
 #include "benchDrawing.h"
@@ -18,6 +22,7 @@
 #include "dgl/gBitmap.h"
 #include "gui/containers/guiScrollCtrl.h"
 #include "gui/controls/guiTreeViewCtrl.h"
+#include "console/simSet.h"
 #include "platform/platformProcess.h"
 #include "testing/xvfbDisplay.h"
 
@@ -159,6 +164,42 @@ namespace
       return seconds;
    }
 
+   // A group of count plain objects, registered.
+   SimGroup *makeGroup(S32 count)
+   {
+      SimGroup *group = new SimGroup;
+      group->registerObject();
+      for (S32 i = 0; i < count; i++)
+      {
+         SimObject *object = new SimObject;
+         object->registerObject();
+         group->addObject(object);
+      }
+      return group;
+   }
+
+   // Seconds to open an inspector tree on a group of count objects and
+   // build its rows expanded; the refresh of those rows in refresh.
+   double inspectorSeconds(S32 count, double &refresh)
+   {
+      SimGroup *group = makeGroup(count);
+      group->setExpanded(true);
+      GuiScrollCtrl *scroll;
+      GuiTreeViewCtrl *tree = makeTree(scroll);
+      auto start = std::chrono::steady_clock::now();
+      tree->open(group, true);
+      const S32 rows = tree->getRowCount();
+      const double seconds = secondsSince(start);
+      if (rows != count + 1)
+         printf("the open group shows %d rows of %d\n", rows, count + 1);
+      start = std::chrono::steady_clock::now();
+      tree->buildVisibleTree(false);
+      refresh = secondsSince(start);
+      dropTree(scroll);
+      group->deleteObject();
+      return seconds;
+   }
+
    // The tree's 13 glyphs, 16 x 20, between magenta separators.
    bool writeSkin(const std::string &path)
    {
@@ -238,6 +279,24 @@ int main()
    const double largeClear2 = best([] { return clearClickSeconds(10000); });
    printf("a click replacing a selection of 1,000 rows %.2f ms, of 10,000 rows %.2f ms; ratio %.2f (goal <= 12)\n",
           smallClear2 * 1e3, largeClear2 * 1e3, largeClear2 / smallClear2);
+
+   double smallRefresh = 1e9, largeRefresh = 1e9;
+   const double smallOpen = best([&] {
+      double refresh;
+      const double seconds = inspectorSeconds(1000, refresh);
+      smallRefresh = std::min(smallRefresh, refresh);
+      return seconds;
+   });
+   const double largeOpen = best([&] {
+      double refresh;
+      const double seconds = inspectorSeconds(10000, refresh);
+      largeRefresh = std::min(largeRefresh, refresh);
+      return seconds;
+   });
+   printf("opening and expanding a group of 1,000 objects %.2f ms, of 10,000 %.2f ms; ratio %.2f (goal <= 12)\n",
+          smallOpen * 1e3, largeOpen * 1e3, largeOpen / smallOpen);
+   printf("refreshing the open group's rows: 1,000 objects %.2f ms, 10,000 objects %.2f ms\n", smallRefresh * 1e3,
+          largeRefresh * 1e3);
 
    std::system(("rm -rf '" + folder + "'").c_str());
    Sim::shutdown();

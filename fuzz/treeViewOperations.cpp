@@ -2,8 +2,12 @@
 // under any id, removing items and children, expanding, building rows,
 // every selection operation (with callbacks that select again), keys, mouse
 // clicks, drags and releases at any point, refreshes, look-ups and odd
-// "itemHeight" and "tabSize" values. No sequence may read a freed or
-// recycled record, loop for ever or divide by zero.
+// "itemHeight" and "tabSize" values; and inspector mode on a random tree of
+// groups, sets and objects (sets may hold each other): opening it editable
+// or not, drops, Alt+arrow moves, moving items up and down, deleting and
+// locking the selection while objects come and go. No sequence may read a
+// freed or recycled record or object, loop for ever or divide by zero, and
+// no object may end up in no group.
 //
 // Input: pairs of bytes, an operation and its argument (some operations read
 // one more byte).
@@ -17,6 +21,8 @@
 #include "gui/controls/guiTreeViewCtrl.h"
 #include "platform/event.h"
 #include "platform/keyCodes.h"
+#include "console/simManager.h"
+#include "console/simSet.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +66,52 @@ namespace
       gTree = dynamic_cast<GuiTreeViewCtrl *>(Sim::findObject("FuzzTree"));
    }
 
+   // The objects of the random tree, by id (deleted ones stay listed).
+   Vector<SimObjectId> gObjects;
+   SimObjectId gGroup = 0;
+
+   template <class T>
+   T *findFuzzObject(U8 index)
+   {
+      if (gObjects.empty())
+         return nullptr;
+      return dynamic_cast<T *>(Sim::findObject(gObjects[index % gObjects.size()]));
+   }
+
+   // A new tree under FuzzGroup from the bytes: each names a kind and the
+   // set to go into (every object is owned by some group under FuzzGroup).
+   void buildObjectTree(const uint8_t *data, size_t count)
+   {
+      if (SimObject *old = Sim::findObject(gGroup))
+         old->deleteObject();
+      gObjects.clear();
+      SimGroup *root = new SimGroup;
+      root->registerObject();
+      Sim::getRootGroup()->addObject(root);
+      gGroup = root->getId();
+      gObjects.pushBack(gGroup);
+      for (size_t i = 0; i < count; i++)
+      {
+         SimObject *object;
+         switch (data[i] % 3)
+         {
+         case 0: object = new SimGroup; break;
+         case 1: object = new SimSet; break;
+         default: object = new SimObject; break;
+         }
+         object->registerObject();
+         if (data[i] & 0x80)
+            object->setInternalName("inner");
+         SimSet *into = findFuzzObject<SimSet>(U8(data[i] / 3));
+         SimGroup *owner = dynamic_cast<SimGroup *>(into);
+         (owner ? owner : root)->addObject(object);
+         if (into && !owner)
+            into->addObject(object);
+         object->setExpanded(data[i] & 0x40);
+         gObjects.pushBack(object->getId());
+      }
+   }
+
    GuiEventInfo event(const Point2I &point, U8 modifier, U8 clicks)
    {
       GuiEventInfo info;
@@ -90,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
    static const U8 Modifiers[] = {0, ModifierLeftShift, ModifierLeftCtrl, ModifierLeftAlt};
    for (size_t i = 0; i + 1 < size && i < 2000; i += 2)
    {
-      const U8 op = data[i] % 22, arg = data[i + 1];
+      const U8 op = data[i] % 30, arg = data[i + 1];
       const U8 extra = i + 2 < size ? data[i + 2] : 0;
       const S32 id = S32(arg % 40) - 2;
       const Point2I point = tree->toGlobal(Point2I(S32(extra) - 20, S32(arg) * 2 - 30));
@@ -149,8 +201,64 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
          Con::setVariableBool("$fuzzRemove", arg & 4);
          tree->mMultipleSelections = !(arg & 8);
          tree->mFullRowSelect = arg & 16;
+         tree->mDragToItemAllowed = !(arg & 32);
+         tree->mDeleteObjectAllowed = !(arg & 64);
+         break;
+      case 22:
+      {
+         const size_t count = size_t(extra % 24);
+         buildObjectTree(data + i, i + count <= size ? count : size - i);
+         tree->open(findFuzzObject<SimSet>(0), arg & 1);
          break;
       }
+      case 23: tree->moveItemUp(id); break;
+      case 24: tree->moveItemDown(id); break;
+      case 25: tree->deleteSelection(); break;
+      case 26: tree->lockSelection(arg & 1); break;
+      case 27:
+      {
+         // The objects change under the tree: a member added, removed,
+         // reordered or deleted.
+         SimSet *set = findFuzzObject<SimSet>(arg);
+         SimObject *object = findFuzzObject<SimObject>(extra);
+         if (!set || !object || object->getId() == gGroup)
+            break;
+         if (extra & 0x80)
+            object->deleteObject();
+         else if (dynamic_cast<SimGroup *>(set))
+         {
+            if (GuiTreeViewCtrl::setAccepts(set, object))
+               set->addObject(object);
+         }
+         else if (extra & 0x40)
+            set->removeObject(object);
+         else
+            set->addObject(object);
+         break;
+      }
+      case 28:
+      {
+         // A drag from one row to another, onto, above or below it.
+         const Point2I to = tree->toGlobal(Point2I(24, S32(extra) * 2 - 30));
+         tree->onMouseDown(event(point, 0, 1));
+         tree->onMouseDragged(event(to, 0, 1));
+         tree->onMouseUp(event(to, 0, 1));
+         break;
+      }
+      case 29:
+      {
+         GuiEventInfo key = event(point, arg & 1 ? ModifierLeftAlt : 0, 1);
+         static const U8 Moves[] = {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_DELETE};
+         key.keyCode = Moves[(arg >> 1) % 5];
+         tree->onKeyDown(key);
+         break;
+      }
+      }
    }
+   // Every object of the tree is still owned by a group.
+   for (SimObjectId objectId : gObjects)
+      if (SimObject *object = Sim::findObject(objectId))
+         if (!object->getGroup())
+            __builtin_trap();
    return 0;
 }

@@ -312,6 +312,20 @@ TEST_F(TreeInspectorTest, DropsMoveRowsAndObjectsTogetherOrNothingAtAll)
    }
 }
 
+// A script row holding object rows carries their objects with it into the
+// set it is dropped in.
+TEST_F(TreeInspectorTest, AScriptRowCarriesTheObjectsBelowItIntoTheGroupItIsDroppedIn)
+{
+   openDemo();
+   eval("Tree.insertItem(Tree.getFirstRootItem(), \"Folder\");");
+   drag("door", "Folder", Onto);
+   EXPECT_EQ(outline(), "DemoGroup|.Lights|.SimSet|.Folder|..door");
+   EXPECT_EQ(members("DemoGroup"), "Lights,SimSet,door") << "still in its group, which the folder is in";
+   drag("Folder", "Lights", Onto);
+   EXPECT_EQ(outline(), "DemoGroup|.Lights|..Folder|...door|..L1|..L2|..L3|.SimSet");
+   EXPECT_EQ(members("DemoGroup") + "/" + members("Lights"), "Lights,SimSet/L1,L2,L3,door");
+}
+
 TEST_F(TreeInspectorTest, ATreeOpenedNotEditableTakesNoDropsAndNoAltMoves)
 {
    openDemo(false);
