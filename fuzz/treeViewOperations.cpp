@@ -13,6 +13,8 @@
 // one more byte).
 #include "fuzzConsole.h"
 
+#include "console/simManager.h"
+#include "console/simSet.h"
 #include "core/fileStream.h"
 #include "core/resManager.h"
 #include "core/scratchArena.h"
@@ -21,9 +23,8 @@
 #include "gui/controls/guiTreeViewCtrl.h"
 #include "platform/event.h"
 #include "platform/keyCodes.h"
-#include "console/simManager.h"
-#include "console/simSet.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -53,9 +54,12 @@ namespace
       ResourceManager::createGlobal();
       TextureManager::create();
       writeSkin();
+      // A font, so that rows have widths and clicks land on their texts.
+      Con::setVariableString("$GUI::fontCacheDirectory", "fuzzfonts");
       Con::evaluateText(
          "new GuiControlProfile(GuiDefaultProfile) {};"
-         "new GuiControlProfile(FuzzTreeProfile) { bitmap = \"fuzz-tree-skin\"; canKeyFocus = true; };"
+         "new GuiControlProfile(FuzzTreeProfile) { bitmap = \"fuzz-tree-skin\"; canKeyFocus = true;"
+         "   fontType = \"DejaVu Sans\"; fontSize = 14; };"
          "new GuiControl(FuzzRoot) { Extent = \"400 400\"; };"
          "FuzzRoot.add(new GuiTreeViewCtrl(FuzzTree) { Profile = \"FuzzTreeProfile\"; Position = \"3 7\"; });"
          "function FuzzTree::onUnSelect(%this, %id) { if ($fuzzReselect) %this.addSelection(%id); }"
@@ -238,9 +242,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       }
       case 28:
       {
-         // A drag from one row to another, onto, above or below it.
-         const Point2I to = tree->toGlobal(Point2I(24, S32(extra) * 2 - 30));
-         tree->onMouseDown(event(point, 0, 1));
+         // A drag from one row onto, above or below another.
+         const S32 rows = tree->getRowCount();
+         if (rows == 0)
+            break;
+         const S32 height = tree->mItemHeight < 1 ? 1 : tree->mItemHeight;
+         const S32 offsets[] = {0, -height / 2 + 1, height / 2 - 1};
+         // On the row's text, past its indent and expander.
+         auto rowPoint = [&](S32 row, S32 dy) {
+            const S64 indent = S64(tree->getRowItem(row)->mTabLevel) * std::max(tree->mTabSize, 0) + 24;
+            return tree->toGlobal(Point2I(S32(std::min<S64>(indent, 1 << 28)),
+                                          S32(std::min<S64>(S64(row) * height + height / 2 + dy, 1 << 28))));
+         };
+         const Point2I from = rowPoint(arg % rows, 0), to = rowPoint(extra % rows, offsets[(extra >> 5) % 3]);
+         tree->onMouseDown(event(from, 0, 1));
          tree->onMouseDragged(event(to, 0, 1));
          tree->onMouseUp(event(to, 0, 1));
          break;

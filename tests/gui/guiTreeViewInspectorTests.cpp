@@ -312,6 +312,37 @@ TEST_F(TreeInspectorTest, DropsMoveRowsAndObjectsTogetherOrNothingAtAll)
    }
 }
 
+TEST_F(TreeInspectorTest, EverySelectedRowMovesInOneDropInTheirRowOrder)
+{
+   openDemo();
+   clickRow("door");
+   clickRow("SimSet", ModifierLeftCtrl);
+   ASSERT_EQ(tree->getSelectedItemsCount(), 2);
+   drag("door", "Lights", Onto);
+   EXPECT_EQ(outline(), "DemoGroup|.Lights|..door|..SimSet|..L1|..L2|..L3");
+   EXPECT_EQ(members("DemoGroup") + "/" + members("Lights"), "Lights/door,SimSet,L1,L2,L3");
+   EXPECT_EQ(tree->getSelectedItemsCount(), 2) << "still selected";
+}
+
+// A plain set owns nothing: an object dropped into one joins it and stays
+// in its group, whose row no longer shows it twice.
+TEST_F(TreeInspectorTest, AnObjectDroppedIntoAPlainSetJoinsItAndKeepsItsGroup)
+{
+   openDemo();
+   drag("door", "SimSet", Onto);
+   EXPECT_EQ(outline(), "DemoGroup|.Lights|.SimSet|..door|..L1");
+   SimSet *set = dynamic_cast<SimSet *>(find<SimSet>("DemoGroup")->at(2));
+   ASSERT_NE(set, nullptr);
+   EXPECT_EQ(label(set->at(0)) + "," + label(set->at(1)), "door,L1");
+   EXPECT_EQ(members("DemoGroup"), "Lights,door,SimSet");
+   // Out of the set into a group: the group takes it over.
+   drag("door", "Lights", Onto);
+   EXPECT_EQ(members("DemoGroup") + "/" + members("Lights"), "Lights,SimSet/door,L1,L2,L3");
+   EXPECT_EQ(set->size(), 1u);
+   frames(31);
+   EXPECT_EQ(outline(), "DemoGroup|.Lights|..door|..L1|..L2|..L3|.SimSet|..L1");
+}
+
 // A script row holding object rows carries their objects with it into the
 // set it is dropped in.
 TEST_F(TreeInspectorTest, AScriptRowCarriesTheObjectsBelowItIntoTheGroupItIsDroppedIn)

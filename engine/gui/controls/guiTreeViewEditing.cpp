@@ -26,6 +26,16 @@ namespace
       return nullptr;
    }
 
+   // Takes the object out of its old set for a move into the new one. A
+   // plain set owns nothing: an object whose group is the old set stays in
+   // it unless the new set is a group, which takes it over, so that no
+   // move leaves an object in no group.
+   void leaveOldSet(SimSet *oldSet, SimSet *newSet, SimObject *object)
+   {
+      if (oldSet && (oldSet != object->getGroup() || dynamic_cast<SimGroup *>(newSet)))
+         oldSet->removeObject(object);
+   }
+
    // Puts the object right after the given member of the set.
    void reorderAfter(SimSet *set, SimObject *object, SimObject *member)
    {
@@ -157,7 +167,7 @@ void GuiTreeViewCtrl::moveChildObjects(Item *moved, SimSet *oldSet, SimSet *newS
    collectChildObjects(moved, objects);
    for (SimObject *object : objects)
    {
-      oldSet->removeObject(object);
+      leaveOldSet(oldSet, newSet, object);
       newSet->addObject(object);
    }
 }
@@ -197,8 +207,7 @@ void GuiTreeViewCtrl::applyMove(Item *item, Item *oldParent)
       return;
    if (item->mParent != oldParent)
    {
-      if (oldSet)
-         oldSet->removeObject(object);
+      leaveOldSet(oldSet, newSet, object);
       if (newSet)
          newSet->addObject(object);
    }
