@@ -550,6 +550,33 @@ TEST_F(TreeInspectorTest, DeletingTheTreeOrItsHolderByItsOwnDeleteKeyIsSafe)
    }
 }
 
+// Moving the tree's own control to a new parent makes it sleep and wake,
+// which destroys its items in the middle of the move: the control lands in
+// its new parent and the move touches no item after.
+TEST_F(TreeInspectorTest, MovingTheTreesOwnControlToAnotherParentIsSafe)
+{
+   for (bool byKey : {false, true})
+   {
+      SCOPED_TRACE(byKey ? "alt+left" : "drop");
+      TearDown();
+      SetUp();
+      eval("Tree.open(TreeRoot); Tree.expandItem(Tree.getFirstRootItem());");
+      tree->getRowCount();
+      expand("TreeScroll");
+      ASSERT_EQ(outline(), "TreeRoot|.TreeScroll|..Tree");
+      if (byKey)
+      {
+         clickRow("Tree");
+         key(KEY_LEFT, ModifierLeftAlt);
+      }
+      else
+         drag("Tree", "TreeRoot", Onto);
+      ASSERT_EQ(value("isObject(Tree)"), "1");
+      EXPECT_EQ(value("Tree.getGroup() == TreeRoot.getId()"), "1");
+      EXPECT_EQ(value("TreeScroll.getCount()"), "0");
+   }
+}
+
 TEST_F(TreeInspectorTest, LockSelectionLocksTheSelectedObjectsAndPassesOverScriptItems)
 {
    openDemo();

@@ -323,7 +323,7 @@ GuiTreeViewCtrl::GuiTreeViewCtrl()
      mSupportMouseDragging(true), mMultipleSelections(true), mDeleteObjectAllowed(true), mDragToItemAllowed(true),
      mItemCount(0), mItemFreeList(nullptr), mRoot(nullptr), mInstantGroup(0), mMaxWidth(0), mSelectedItem(0),
      mStateBits(ShowTreeLines), mTempItem(-1), mCurrentDragCell(0), mPreviousDragCell(-1), mDragMidPoint(DropOnto),
-     mDragged(false), mRefreshCounter(0), mRebuildCount(0), mLastInserted(nullptr), mLastTopItem(nullptr)
+     mDragged(false), mRefreshCounter(0), mTreeGeneration(0), mRebuildCount(0), mLastInserted(nullptr), mLastTopItem(nullptr)
 {
    mSize.set(1, 0);
    mActive = true;
@@ -484,6 +484,7 @@ GuiTreeViewCtrl::TreeItemId GuiTreeViewCtrl::destroyItem(Item *item)
 
 void GuiTreeViewCtrl::destroyTree()
 {
+   mTreeGeneration++;
    for (Item *item : mItems)
       delete item;
    while (mItemFreeList)

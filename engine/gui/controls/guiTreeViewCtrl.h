@@ -359,8 +359,12 @@ protected:
    /// its object, or its script children's objects, must be accepted by
    /// the new set and never left in no set.
    bool setsTakeMove(const Item *item, const Item *oldParent) const;
-   /// Mirrors a row move that setsTakeMove accepted in the sets.
-   void applyMove(Item *item, Item *oldParent);
+   /// Mirrors a row move that setsTakeMove accepted in the sets; false when
+   /// script run by the sets destroyed the items (or the tree).
+   bool applyMove(Item *item, Item *oldParent);
+   /// After a swap among siblings: the object follows in its set and the
+   /// rows are rebuilt.
+   void followOwningSet(Item *item);
    /// Puts a moved item back at its old place.
    void undoMove(Item *item, Item *oldParent, Item *oldPrevious);
    /// Links a dropped item at the place by the target (onto, above, below).
@@ -409,6 +413,9 @@ protected:
    S32 mDragMidPoint;
    bool mDragged;
    S32 mRefreshCounter;
+   /// Counts destroyTree calls, so that a move can tell that script it ran
+   /// destroyed every item.
+   U32 mTreeGeneration;
    U32 mRebuildCount;
    /// The item the last insert appended, so that appending in order does
    /// not walk the sibling chain (checked live before use).

@@ -26,13 +26,14 @@ namespace
       return nullptr;
    }
 
-   // Takes the object out of its old set for a move into the new one. A
-   // plain set owns nothing: an object whose group is the old set stays in
-   // it unless the new set is a group, which takes it over, so that no
-   // move leaves an object in no group.
+   // The second half of moving an object from the old set to the new one,
+   // which has taken it (a group takes it from its old group itself): it
+   // leaves the old set unless that is its group still (a plain set owns
+   // nothing, so an object moved from its group into a set stays in the
+   // group) or the new set itself.
    void leaveOldSet(SimSet *oldSet, SimSet *newSet, SimObject *object)
    {
-      if (oldSet && (oldSet != object->getGroup() || dynamic_cast<SimGroup *>(newSet)))
+      if (oldSet && oldSet != newSet && oldSet != object->getGroup())
          oldSet->removeObject(object);
    }
 
@@ -163,12 +164,24 @@ void GuiTreeViewCtrl::moveChildObjects(Item *moved, SimSet *oldSet, SimSet *newS
 {
    if (!oldSet || !newSet || oldSet == newSet)
       return;
+   // By id, and the sets by tracked reference: adding a control to a new
+   // parent wakes it, which runs script.
    Vector<SimObject *> objects;
    collectChildObjects(moved, objects);
+   Vector<SimObjectId> ids;
+   ids.reserve(objects.size());
    for (SimObject *object : objects)
+      ids.pushBack(object->getId());
+   SimObjectRef<SimSet> from(oldSet), to(newSet);
+   for (SimObjectId id : ids)
    {
-      leaveOldSet(oldSet, newSet, object);
-      newSet->addObject(object);
+      if (!from.get() || !to.get())
+         return;
+      if (SimObject *object = Sim::findObject(id))
+         to->addObject(object);
+      if (SimObject *object = Sim::findObject(id))
+         if (from.get() && to.get())
+            leaveOldSet(from.get(), to.get(), object);
    }
 }
 
@@ -194,29 +207,56 @@ bool GuiTreeViewCtrl::setsTakeMove(const Item *item, const Item *oldParent) cons
    return true;
 }
 
-void GuiTreeViewCtrl::applyMove(Item *item, Item *oldParent)
+bool GuiTreeViewCtrl::applyMove(Item *item, Item *oldParent)
 {
-   SimSet *oldSet = owningSet(oldParent), *newSet = owningSet(item->mParent);
+   // Adding an object to a set may run script (a control moved to a new
+   // parent sleeps and wakes, and a tree that sleeps may destroy its
+   // items): the sets and the object are tracked, and once the items went
+   // (or the tree) nothing touches them.
+   SimObjectRef<SimSet> oldSet(owningSet(oldParent)), newSet(owningSet(item->mParent));
+   const SimObjectId self = getId();
+   const U32 generation = mTreeGeneration;
+   auto intact = [&] { return stillHere(self, this) && mTreeGeneration == generation; };
    if (!item->isInspectorData())
    {
-      moveChildObjects(item, oldSet, newSet);
-      return;
+      moveChildObjects(item, oldSet.get(), newSet.get());
+      return intact();
    }
-   SimObject *object = item->mObject.get();
-   if (!object)
-      return;
-   if (item->mParent != oldParent)
+   SimObjectRef<SimObject> object(item->mObject.get());
+   if (!object.get())
+      return true;
+   if (item->mParent != oldParent && newSet.get())
    {
-      leaveOldSet(oldSet, newSet, object);
-      if (newSet)
-         newSet->addObject(object);
+      // Into another row of the same set: it goes last, as if it had left
+      // the set and joined it again.
+      if (oldSet.get() == newSet.get())
+         newSet->reorder(object.get(), nullptr);
+      else
+         newSet->addObject(object.get());
+      if (!intact())
+         return false;
+      if (object.get())
+         leaveOldSet(oldSet.get(), newSet.get(), object.get());
+      if (!intact())
+         return false;
    }
-   if (newSet)
-      followSiblings(item, newSet);
+   if (newSet.get() && item->hasObject())
+      followSiblings(item, newSet.get());
+   return intact();
 }
 
 //------------------------------------------------------------------------------
 // Moving an item among its siblings
+
+void GuiTreeViewCtrl::followOwningSet(Item *item)
+{
+   // A reorder may lay a control's children out again, which runs script.
+   const SimObjectId self = getId();
+   if (SimSet *set = owningSet(item->mParent))
+      followSiblings(item, set);
+   if (stillHere(self, this))
+      buildVisibleTree(false);
+}
 
 bool GuiTreeViewCtrl::moveItemUp(TreeItemId id)
 {
@@ -232,9 +272,7 @@ bool GuiTreeViewCtrl::moveItemUp(TreeItemId id)
       return false;
    }
    swapWithNext(item->mPrevious);
-   if (SimSet *set = owningSet(item->mParent))
-      followSiblings(item, set);
-   buildVisibleTree(false);
+   followOwningSet(item);
    return true;
 }
 
@@ -252,9 +290,7 @@ bool GuiTreeViewCtrl::moveItemDown(TreeItemId id)
       return false;
    }
    swapWithNext(item);
-   if (SimSet *set = owningSet(item->mParent))
-      followSiblings(item, set);
-   buildVisibleTree(false);
+   followOwningSet(item);
    return true;
 }
 
@@ -313,9 +349,11 @@ bool GuiTreeViewCtrl::moveByKey(Item *item, U16 keyCode)
    }
    if (keyCode == KEY_RIGHT)
       setItemExpanded(oldPrevious->mId, true);
-   applyMove(item, oldParent);
-   buildVisibleTree(false);
-   scrollVisible(item);
+   if (applyMove(item, oldParent))
+   {
+      buildVisibleTree(false);
+      scrollVisible(item);
+   }
    return true;
 }
 
@@ -443,7 +481,8 @@ void GuiTreeViewCtrl::dropSelection(const Point2I &canvasPoint)
       // items, which stand for theirs), so that the rows and the set
       // agree on the order.
       addMemberItems(parent);
-      applyMove(move.item, move.oldParent);
+      if (!applyMove(move.item, move.oldParent))
+         return;
    }
    buildVisibleTree(false);
    if (Item *shown = getItem(targetId))
