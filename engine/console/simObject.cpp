@@ -46,8 +46,7 @@ namespace
          pool.freeList = node->next;
       else
          node = static_cast<SimObjectNotify *>(pool.chunker.alloc(sizeof(SimObjectNotify)));
-      node->kind = SimObjectNotify::Free;
-      node->target = nullptr;
+      node->set(SimObjectNotify::Free, nullptr);
       node->next = nullptr;
       return node;
    }
@@ -55,8 +54,7 @@ namespace
    void freeNotify(SimObjectNotify *node)
    {
       NotifyPool &pool = notifyPool();
-      node->kind = SimObjectNotify::Free;
-      node->target = nullptr;
+      node->set(SimObjectNotify::Free, nullptr);
       node->next = pool.freeList;
       pool.freeList = node;
    }
@@ -394,14 +392,12 @@ void SimObject::deleteNotify(SimObject *other)
    if (!other)
       return;
    SimObjectNotify *watcher = allocNotify();
-   watcher->kind = SimObjectNotify::WatchesOwner;
-   watcher->target = this;
+   watcher->set(SimObjectNotify::WatchesOwner, this);
    watcher->next = other->mNotifyList;
    other->mNotifyList = watcher;
 
    SimObjectNotify *watched = allocNotify();
-   watched->kind = SimObjectNotify::IsWatched;
-   watched->target = other;
+   watched->set(SimObjectNotify::IsWatched, other);
    watched->next = mNotifyList;
    mNotifyList = watched;
 }
@@ -419,8 +415,7 @@ void SimObject::clearNotify(SimObject *other)
 void SimObject::addReference(SimObject **pointer)
 {
    SimObjectNotify *node = allocNotify();
-   node->kind = SimObjectNotify::Reference;
-   node->target = pointer;
+   node->set(SimObjectNotify::Reference, pointer);
    node->next = mNotifyList;
    mNotifyList = node;
 }
@@ -436,7 +431,7 @@ SimObjectNotify *SimObject::removeFromNotifyList(void *target, U32 kind)
    for (SimObjectNotify **link = &mNotifyList; *link; link = &(*link)->next)
    {
       SimObjectNotify *node = *link;
-      if (node->kind == kind && node->target == target)
+      if (node->kind() == kind && node->target() == target)
       {
          *link = node->next;
          node->next = nullptr;
@@ -452,13 +447,13 @@ void SimObject::clearAllWatches()
    while (*link)
    {
       SimObjectNotify *node = *link;
-      if (node->kind != SimObjectNotify::IsWatched)
+      if (node->kind() != SimObjectNotify::IsWatched)
       {
          link = &node->next;
          continue;
       }
       *link = node->next;
-      SimObject *watched = static_cast<SimObject *>(node->target);
+      SimObject *watched = static_cast<SimObject *>(node->target());
       if (SimObjectNotify *partner = watched->removeFromNotifyList(this, SimObjectNotify::WatchesOwner))
          freeNotify(partner);
       freeNotify(node);
@@ -470,15 +465,15 @@ void SimObject::processDeleteNotifies()
    while (SimObjectNotify *node = mNotifyList)
    {
       mNotifyList = node->next;
-      if (node->kind == SimObjectNotify::WatchesOwner)
+      if (node->kind() == SimObjectNotify::WatchesOwner)
       {
-         SimObject *watcher = static_cast<SimObject *>(node->target);
+         SimObject *watcher = static_cast<SimObject *>(node->target());
          if (SimObjectNotify *partner = watcher->removeFromNotifyList(this, SimObjectNotify::IsWatched))
             freeNotify(partner);
          watcher->onDeleteNotify(this);
       }
-      else if (node->kind == SimObjectNotify::Reference)
-         *static_cast<SimObject **>(node->target) = nullptr;
+      else if (node->kind() == SimObjectNotify::Reference)
+         *static_cast<SimObject **>(node->target()) = nullptr;
       freeNotify(node);
    }
 }

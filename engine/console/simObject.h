@@ -39,6 +39,9 @@ enum SimObjectIds
 };
 
 // One node of an object's notify list (pooled; never returned to the heap).
+// The target's address and the kind share one word: targets (objects and
+// pointers) are aligned to at least four bytes, so the kind takes the two
+// low bits.
 struct SimObjectNotify
 {
    enum Kind
@@ -52,8 +55,12 @@ struct SimObjectNotify
       Free = 3,
    };
 
-   U32 kind;
-   void *target;   // a SimObject, or the address of a SimObject pointer
+   U32 kind() const { return U32(targetAndKind & 3); }
+   // A SimObject, or the address of a SimObject pointer.
+   void *target() const { return reinterpret_cast<void *>(targetAndKind & ~uintptr_t(3)); }
+   void set(U32 kind, void *target) { targetAndKind = reinterpret_cast<uintptr_t>(target) | kind; }
+
+   uintptr_t targetAndKind;
    SimObjectNotify *next;
 };
 
