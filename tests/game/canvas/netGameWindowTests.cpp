@@ -267,6 +267,15 @@ TEST(NetGameWindowTest, KeysDriveAJoinedMoverAndTheServerStopsItWhereTheClientPr
       EXPECT_GT(predicted[0], 6 + 0.5f) << client->output();
       EXPECT_NE(predicted[3], 0.0f) << client->output();
 
+      // V: the view from the mover's eye, which leaves the mover out; V again
+      // goes back behind it.
+      clientDisplay.run("xdotool key v");
+      EXPECT_TRUE(gameWindow::waitFor([&] { return countColour(display, window, MoverTop) == 0; }))
+         << countColour(display, window, MoverTop);
+      clientDisplay.run("xdotool key v");
+      EXPECT_TRUE(gameWindow::waitFor([&] { return countColour(display, window, MoverTop) > 300; }))
+         << countColour(display, window, MoverTop);
+
       // F3 writes the screenshot.
       clientDisplay.run("xdotool key F3");
       EXPECT_TRUE(waitForOutput(*client, "Screenshot written to screenshot.png")) << client->output();
