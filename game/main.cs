@@ -292,7 +292,8 @@ new SimGroup(DemoWorld)
 };
 echo("World: " @ DemoWorld.getCount() @ " quads; ctrl g shows them.");
 
-// A shape among the quads: a turning block with a pane of glass, written
+// A shape among the quads: a turning block with a pane of glass and a
+// skinned stalk on its top that bends as the paddle's node turns, written
 // from shapes/demo.txt by the shape writer (tools/run-engine.sh). Keys on
 // the world screen: ctrl k switches its skin between "base" and "blue",
 // ctrl f its fog, ctrl d moves the camera back and forth (the far level is

@@ -4,7 +4,8 @@
 // the world screen, change the skin, blend the animation and move the camera
 // back, and the window's pixels are read back from the X server. The block
 // sits above the centre the camera circles, so it stays in the middle column
-// of the window; the beacon on its top sits on the axis it turns about.
+// of the window; the beacon on its top sits on the axis it turns about, the
+// skinned stalk beside it bends as it goes round.
 #include "testing/engineProcess.h"
 #include "testing/gameWindow.h"
 #include "testing/tempDirectory.h"
@@ -83,6 +84,9 @@ TEST_F(ShapeWorldWindowTest, TheWorldShowsTheShapeWithItsSkinAndItsFarLevel)
    mXvfb.run("xdotool key ctrl+g");
    // The near level in its base skin: the red checker.
    EXPECT_TRUE(waitForAny(window, 400, 185, {{200, 60, 40}, {150, 40, 30}})) << game.output();
+   // The skinned stalk on the block's top bends through the column above
+   // the beacon as the block and the rotor turn: its green checker.
+   EXPECT_TRUE(waitForAny(window, 400, 110, {{60, 200, 80}, {40, 150, 60}})) << game.output();
 
    // The "spin" sequence: the beacon's texture runs through its two frames
    // and the beacon blinks off and on.
@@ -100,6 +104,7 @@ TEST_F(ShapeWorldWindowTest, TheWorldShowsTheShapeWithItsSkinAndItsFarLevel)
    mXvfb.run("xdotool key ctrl+k");
    EXPECT_TRUE(waitForAny(window, 400, 185, {{40, 90, 220}, {30, 60, 160}})) << game.output();
    EXPECT_NE(game.output().find("Shape skin: blue"), std::string::npos);
+   EXPECT_TRUE(waitForAny(window, 400, 110, {{60, 200, 220}, {40, 150, 170}})) << "the stalk's blue skin" << game.output();
 
    // Fog 0.6 of (0.5, 0.5, 0.6) over the blue checker.
    mXvfb.run("xdotool key ctrl+f");
