@@ -8,6 +8,7 @@
 //    ASSERT_EQ(chdir("game"), 0);
 //    EngineProcess game({"main.cs", "-window"}, "game.txt");
 //    const std::string id = gameWindow::focusEngineWindow(xvfb);
+//    ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return game.output(); }));
 #pragma once
 #include "testing/xvfbDisplay.h"
 
@@ -31,6 +32,20 @@ namespace gameWindow
          std::this_thread::sleep_for(std::chrono::milliseconds(25));
       }
       return false;
+   }
+
+   /// Waits (up to 30 s) until the game's start-up splash has gone, as its
+   /// output says ("Splash done." or "Splash skipped."). Until then a key or
+   /// click only ends the splash, and its fade passes through the start
+   /// screen's colours: a test waits here before its first input.
+   inline bool waitForSplashEnd(const std::function<std::string()> &output, int milliseconds = 30000)
+   {
+      return waitFor(
+         [&] {
+            const std::string text = output();
+            return text.find("Splash done.") != std::string::npos || text.find("Splash skipped.") != std::string::npos;
+         },
+         milliseconds);
    }
 
    /// Copies the demonstration game into the directory (made if need be),

@@ -194,6 +194,7 @@ TEST(NetGameWindowTest, AKeyRecordsADemoThatPlaysBackToItsEnd)
       std::unique_ptr<EngineProcess> game(startIn("game", {"main.cs", "-window"}));
       ASSERT_TRUE(waitForOutput(*game, "Control object arrived")) << game->output();
       ASSERT_NE(findWindow(display), 0u) << game->output();
+      ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return game->output(); })) << game->output();
       display.run("xdotool key F4");
       ASSERT_TRUE(waitForOutput(*game, "Recording a demo (F4 stops).")) << game->output();
       display.run("xdotool key F2 && xdotool keydown Up && sleep 1 && xdotool keyup Up && sleep 0.3 && xdotool key F4");

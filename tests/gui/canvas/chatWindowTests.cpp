@@ -106,9 +106,7 @@ TEST_F(ChatWindowTest, ATypedUrlIsALinkWhoseClickEchoesItOnceAndTheLogIsSaved)
    ASSERT_NE(mWindow, 0u);
    // The start screen's backdrop once the splash (which takes any key) is gone.
    ASSERT_TRUE(waitFor([&] { return nearColour(pixel(5, 300), {16, 24, 48}, 12); })) << game.output();
-   // A fading splash can pass through the backdrop's colour, and a key while
-   // it shows only skips it: wait until it has gone.
-   ASSERT_TRUE(waitFor([&] { return game.output().find("Splash done.") != std::string::npos; })) << game.output();
+   ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return game.output(); })) << game.output();
    mXvfb.run("xdotool key --window " + mWindowId + " ctrl+j");
    ASSERT_TRUE(waitFor([&] { return nearColour(pixel(130, 300), PanelFill, 6); })) << game.output();
 

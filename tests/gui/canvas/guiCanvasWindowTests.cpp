@@ -99,6 +99,7 @@ TEST_F(CanvasWindowTest, TheStartScreenShowsTooltipsPushesTheDialogAndQuitsOnCtr
    ASSERT_NE(window, 0u);
    // The start screen's backdrop, then its border boxes.
    ASSERT_TRUE(waitForPixel(window, 5, 300, {16, 24, 48})) << game.output();
+   ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return game.output(); })) << game.output();
    EXPECT_TRUE(near(pixel(window, 24, 470), {220, 220, 240})) << "border 1's outline";
    // The nine-piece frame's corner comes from the profile bitmap, loaded
    // before the window existed (the screen is built ahead of the canvas).
@@ -179,6 +180,7 @@ TEST_F(CanvasWindowTest, TheFileBrowserOpensOnCtrlFAndShowsTheClickedRow)
    Window window = findWindow(game);
    ASSERT_NE(window, 0u);
    ASSERT_TRUE(waitForPixel(window, 5, 300, {16, 24, 48})) << game.output();
+   ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return game.output(); })) << game.output();
 
    // ctrl+f pushes the browser's panel over the start screen.
    const Rgb panelFill = {24, 34, 70};
@@ -239,6 +241,7 @@ TEST_F(CanvasWindowTest, TheStartScreensNumberFieldStepsOnArrowClicksAndReportsO
    Window window = findWindow(game);
    ASSERT_NE(window, 0u);
    ASSERT_TRUE(waitForPixel(window, 5, 300, {16, 24, 48})) << game.output();
+   ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return game.output(); })) << game.output();
 
    // The field at (606, 528), 80 x 24: its arrow box is the right 14 pixels,
    // filled in the field's fill colour, the up arrow in the upper half.
@@ -265,6 +268,7 @@ TEST_F(CanvasWindowTest, TheVideoWindowPlaysTheIntroWhichStopsPlaysAgainAndEnds)
    Window window = findWindow(game);
    ASSERT_NE(window, 0u);
    ASSERT_TRUE(waitForPixel(window, 5, 300, {16, 24, 48})) << game.output();
+   ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return game.output(); })) << game.output();
 
    // ctrl m pushes the window at (288, 150); the player fills (300, 178) to
    // (500, 328) with the video's quadrants: red top right, green bottom left.
@@ -312,6 +316,7 @@ TEST_F(CanvasWindowTest, TheConsoleKeyOpensTheConsoleWhereTypedLinesRunRecallCom
    ASSERT_NE(window, 0u);
    const Rgb backdrop = {16, 24, 48};
    ASSERT_TRUE(waitForPixel(window, 5, 300, backdrop)) << game.output();
+   ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return game.output(); })) << game.output();
 
    // The key left of 1 opens the console: its log fills the top of the
    // window (the log's fill is the scroll control's; right of its lines).
@@ -391,8 +396,8 @@ TEST_F(CanvasWindowTest, TheLayoutWindowSwitchesTabsDragsFramesCollapsesPanesAnd
    Engine game({"main.cs", "-window"}, "game.txt");
    Window window = findWindow(game);
    ASSERT_NE(window, 0u);
-   ASSERT_TRUE(waitForOutput(game, "Splash ")) << game.output();
    ASSERT_TRUE(waitForPixel(window, 5, 300, {16, 24, 48})) << game.output();
+   ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return game.output(); })) << game.output();
 
    // ctrl+t pushes the window; its book's tabs lie at y 86 to 110 from x 156,
    // 64 wide each (Stack, Grid, Panes, Frames), its pages from y 110.
@@ -485,6 +490,7 @@ TEST_F(CanvasWindowTest, TheTreeDialogOpensOnCtrlRAndAClickedExpanderShowsAContr
    Window window = findWindow(game);
    ASSERT_NE(window, 0u);
    ASSERT_TRUE(waitForPixel(window, 5, 300, {16, 24, 48})) << game.output();
+   ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return game.output(); })) << game.output();
 
    // ctrl+r pushes the tree's panel; its scroll control's content (the tree)
    // starts at 131, 111, rows 20 high: Canvas, then its children, closed.
@@ -526,6 +532,7 @@ TEST_F(CanvasWindowTest, TheFoldersPageListsAFoldersSubfoldersOnceWhenItsBoxIsCl
    Window window = findWindow(game);
    ASSERT_NE(window, 0u);
    ASSERT_TRUE(waitForPixel(window, 5, 300, {16, 24, 48})) << game.output();
+   ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return game.output(); })) << game.output();
 
    pressKeys("ctrl+r");
    ASSERT_TRUE(waitForPixel(window, 600, 95, {24, 34, 70})) << game.output();

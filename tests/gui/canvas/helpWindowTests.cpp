@@ -93,6 +93,7 @@ TEST_F(HelpWindowTest, HelpShowsTheRichTextWhoseSelectionCopiesAndWhoseLinksEcho
    mWindow = findWindow(game);
    ASSERT_NE(mWindow, 0u);
    ASSERT_TRUE(waitForPixel(5, 300, {16, 24, 48})) << game.output();
+   ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return game.output(); })) << game.output();
    ASSERT_FALSE(nearColour(pixel(EmblemX, EmblemY), Amber, 40));
    const Rgb panel = pixel(300, 200);   // the menu panel, under the help text
 

@@ -103,6 +103,7 @@ TEST_F(OptionsWindowTest, TheSliderDrivesTheBarTheBubbleOpensAndClosesAndRawInpu
    mWindow = findWindow(game);
    ASSERT_NE(mWindow, 0u);
    ASSERT_TRUE(waitForPixel(5, 300, {16, 24, 48})) << game.output();
+   ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return game.output(); })) << game.output();
 
    // Options opens at the saved volume (0.5 the first time): half a bar.
    click(OptionsX, OptionsY);
