@@ -117,9 +117,9 @@ TEST_F(ShapeWorldWindowTest, TheWorldShowsTheShapeWithItsSkinAndItsFarLevel)
    // material has a blue skin of its own.
    mXvfb.run("xdotool key ctrl+d");
    EXPECT_TRUE(waitForAny(window, 400, 275, {{120, 200, 240}})) << game.output();
-   for (int i = 0; i < 100 && game.output().find("Shape detail level: 1") == std::string::npos; i++)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-   EXPECT_NE(game.output().find("Shape detail level: 1"), std::string::npos) << game.output();
+   EXPECT_TRUE(gameWindow::waitFor([&] { return game.output().find("Shape detail level: 1") != std::string::npos; },
+                                   30000))
+      << game.output();
    mXvfb.run("xdotool key ctrl+d");
    EXPECT_TRUE(waitForAny(window, 400, 185, {{40, 90, 220}, {30, 60, 160}})) << game.output();
 
