@@ -244,6 +244,7 @@ TEST(NetGameWindowTest, KeysDriveAJoinedMoverAndTheServerStopsItWhereTheClientPr
       ASSERT_NE(display, nullptr);
       Window window = findWindow(clientDisplay);
       ASSERT_NE(window, 0u) << client->output();
+      ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return client->output(); })) << client->output();
       EXPECT_EQ(countColour(display, window, MoverTop), 0) << "no mover drawn on the start screen";
       clientDisplay.run("xdotool mousemove --sync 400 300 && xdotool key F2");
       ASSERT_TRUE(waitForOutput(*client, "Driving: arrow keys")) << client->output();

@@ -117,9 +117,7 @@ TEST_F(ShapeWorldWindowTest, TheWorldShowsTheShapeWithItsSkinAndItsFarLevel)
    // material has a blue skin of its own.
    mXvfb.run("xdotool key ctrl+d");
    EXPECT_TRUE(waitForAny(window, 400, 275, {{120, 200, 240}})) << game.output();
-   EXPECT_TRUE(gameWindow::waitFor([&] { return game.output().find("Shape detail level: 1") != std::string::npos; },
-                                   30000))
-      << game.output();
+   EXPECT_TRUE(waitForOutput(game, "Shape detail level: 1")) << game.output();
    mXvfb.run("xdotool key ctrl+d");
    EXPECT_TRUE(waitForAny(window, 400, 185, {{40, 90, 220}, {30, 60, 160}})) << game.output();
 

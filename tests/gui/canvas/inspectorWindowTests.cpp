@@ -61,8 +61,7 @@ protected:
       mWindowId = gameWindow::focusEngineWindow(mXvfb);
       ASSERT_FALSE(mWindowId.empty()) << game.output();
       mWindow = Window(std::stoul(mWindowId));
-      // A key while the splash fades would go to the splash.
-      ASSERT_TRUE(waitForOutput(game, "Splash done.")) << game.output();
+      ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return game.output(); })) << game.output();
       ASSERT_TRUE(waitForPixel(5, 300, {16, 24, 48})) << game.output();
       key("ctrl+r");
       ASSERT_TRUE(waitForPixel(600, 95, {24, 34, 70})) << game.output();
