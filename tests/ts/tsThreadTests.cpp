@@ -1,10 +1,7 @@
 // Threads on a shape instance: keyframe selection, advancing and wrapping,
 // triggers, and the node transforms and object states that the threads'
 // keys give, on shapes made by the test writer.
-#include "shapeTestSupport.h"
-#include "ts/tsShapeInstance.h"
-#include "ts/tsThread.h"
-#include "ts/writer/shapeWriter.h"
+#include "threadTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +10,7 @@
 namespace
 {
    using namespace shapeWriter;
-
-   constexpr float kPi = 3.14159265f;
-   const shapeWriter::Quat16 kIdentity{0, 0, 0, 32767};
-   const shapeWriter::Quat16 kQuarterTurn{0, 0, 23170, 23170}; // 90 degrees about z
+   using namespace threadTest;
 
    // Sequences, by index.
    enum
@@ -116,23 +110,10 @@ namespace
       return shape;
    }
 
-   class ThreadTest : public ::testing::Test
+   class ThreadTest : public ShapeInstanceTest
    {
    protected:
-      void SetUp() override
-      {
-         shape = shapeTest::load(write(animatedShape()));
-         ASSERT_TRUE(shape);
-         ASSERT_EQ(shape->sequences.size(), U32(SequenceCount));
-         instance.reset(new TSShapeInstance(shape.get(), false));
-      }
-
-      TSThread *play(S32 sequence, F32 pos)
-      {
-         TSThread *thread = instance->createThread();
-         instance->setThreadSequence(thread, sequence, pos);
-         return thread;
-      }
+      void SetUp() override { ASSERT_NO_FATAL_FAILURE(loadShape(animatedShape(), SequenceCount)); }
 
       // The arm's world transform after animating the level.
       MatrixF arm()
@@ -140,26 +121,7 @@ namespace
          instance->animate();
          return instance->nodeTransforms[1];
       }
-
-      std::unique_ptr<TSShape> shape;
-      std::unique_ptr<TSShapeInstance> instance;
    };
-
-   void expectMatrixNear(const MatrixF &expected, const MatrixF &actual, const char *what)
-   {
-      for (U32 r = 0; r < 4; r++)
-         for (U32 c = 0; c < 4; c++)
-            EXPECT_NEAR(expected(r, c), actual(r, c), 2e-4f) << what << " row " << r << " column " << c;
-   }
-
-   // A turn of the angle about z, placed at the point.
-   MatrixF turnAt(F32 angle, Point3F at)
-   {
-      MatrixF m;
-      AngAxisF(Point3F(0, 0, 1), angle).toMatrix(m);
-      m.setPosition(at);
-      return m;
-   }
 }
 
 TEST(ThreadKeyframes, PositionsSelectTheKeysAroundThem)

@@ -3,10 +3,7 @@
 // length), node scales of every kind, blend threads, the per-node animation
 // states and the node callback, and the ground transform along loops; on a
 // shape made by the test writer.
-#include "shapeTestSupport.h"
-#include "ts/tsShapeInstance.h"
-#include "ts/tsThread.h"
-#include "ts/writer/shapeWriter.h"
+#include "threadTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +13,11 @@
 namespace
 {
    using namespace shapeWriter;
+   using namespace threadTest;
 
-   constexpr float kPi = 3.14159265f;
-   const shapeWriter::Quat16 kIdentity{0, 0, 0, 32767};
-   const shapeWriter::Quat16 kQuarterTurn{0, 0, 23170, 23170}; // 90 degrees about z
+   // Poses on these sequences are compared looser than the thread tests'
+   // single keys.
+   constexpr F32 kPoseTolerance = 2e-3f;
 
    enum
    {
@@ -109,49 +107,17 @@ namespace
       return shape;
    }
 
-   class TransitionTest : public ::testing::Test
+   class TransitionTest : public ShapeInstanceTest
    {
    protected:
-      void SetUp() override
-      {
-         shape = shapeTest::load(write(transitionShape()));
-         ASSERT_TRUE(shape);
-         ASSERT_EQ(shape->sequences.size(), U32(SequenceCount));
-         instance.reset(new TSShapeInstance(shape.get(), false));
-      }
-
-      TSThread *play(S32 sequence, F32 pos)
-      {
-         TSThread *thread = instance->createThread();
-         instance->setThreadSequence(thread, sequence, pos);
-         return thread;
-      }
+      void SetUp() override { ASSERT_NO_FATAL_FAILURE(loadShape(transitionShape(), SequenceCount)); }
 
       MatrixF node(S32 index)
       {
          instance->animate();
          return instance->nodeTransforms[U32(index)];
       }
-
-      std::unique_ptr<TSShape> shape;
-      std::unique_ptr<TSShapeInstance> instance;
    };
-
-   void expectMatrixNear(const MatrixF &expected, const MatrixF &actual, const std::string &what, F32 tolerance = 2e-3f)
-   {
-      for (S32 r = 0; r < 4; r++)
-         for (S32 c = 0; c < 4; c++)
-            EXPECT_NEAR(expected(r, c), actual(r, c), tolerance) << what << " row " << r << " column " << c;
-   }
-
-   // A turn of the angle about z, placed at the point.
-   MatrixF turnAt(F32 angle, Point3F at)
-   {
-      MatrixF m;
-      AngAxisF(Point3F(0, 0, 1), angle).toMatrix(m);
-      m.setPosition(at);
-      return m;
-   }
 
    // The arm under the root (up 5).
    MatrixF armAt(F32 angle, F32 x, F32 y) { return turnAt(angle, Point3F(x, y, 5)); }
@@ -173,22 +139,22 @@ TEST_F(TransitionTest, ATransitionStartsFromTheCapturedPoseAndHoldsOrPlaysTheNew
    {
       instance.reset(new TSShapeInstance(shape.get(), false));
       TSThread *thread = play(Turn, 1.0f);
-      expectMatrixNear(armAt(kPi / 2, 3, 0), node(1), "before");
+      expectMatrixNear(armAt(kPi / 2, 3, 0), node(1), "before", kPoseTolerance);
       instance->blendToSequence(thread, Swing, 0.0f, 0.5f, c.continuePlay);
       EXPECT_TRUE(thread->inTransition);
       EXPECT_EQ(thread->getSequenceIndex(), S32(Swing));
       // At the start the arm still shows the pose it had.
-      expectMatrixNear(armAt(kPi / 2, 3, 0), node(1), "at the start");
+      expectMatrixNear(armAt(kPi / 2, 3, 0), node(1), "at the start", kPoseTolerance);
 
       instance->advanceTime(0.25f);
       EXPECT_NEAR(thread->transition.pos, 0.5f, 1e-5f);
       EXPECT_NEAR(thread->getPos(), c.halfwayPos, 1e-5f) << c.continuePlay;
-      expectMatrixNear(armAt(kPi / 4, c.halfway.x, c.halfway.y), node(1), "half way");
+      expectMatrixNear(armAt(kPi / 4, c.halfway.x, c.halfway.y), node(1), "half way", kPoseTolerance);
 
       instance->advanceTime(0.25f);
       EXPECT_FALSE(thread->inTransition);
       EXPECT_TRUE(instance->transitionThreads.empty());
-      expectMatrixNear(armAt(0, c.after.x, c.after.y), node(1), "after");
+      expectMatrixNear(armAt(0, c.after.x, c.after.y), node(1), "after", kPoseTolerance);
    }
 }
 
@@ -206,7 +172,7 @@ TEST_F(TransitionTest, RunningATransitionBackReturnsToTheOldSequenceAndPlace)
    EXPECT_TRUE(instance->transitionThreads.empty());
    EXPECT_EQ(thread->getSequenceIndex(), S32(Turn));
    EXPECT_FLOAT_EQ(thread->getPos(), 0.5f);
-   expectMatrixNear(armAt(kPi / 4, 2, 0), node(1), "back on Turn");
+   expectMatrixNear(armAt(kPi / 4, 2, 0), node(1), "back on Turn", kPoseTolerance);
 }
 
 TEST_F(TransitionTest, ASecondTransitionRestartsTheFirstFromThePoseAtItsStart)
@@ -216,14 +182,14 @@ TEST_F(TransitionTest, ASecondTransitionRestartsTheFirstFromThePoseAtItsStart)
    instance->blendToSequence(arm, Swing, 0.0f, 0.5f, true);
    instance->advanceTime(0.25f);
    const MatrixF halfway = node(1);
-   expectMatrixNear(armAt(kPi / 4, 1.5f, 0.5f), halfway, "half way");
+   expectMatrixNear(armAt(kPi / 4, 1.5f, 0.5f), halfway, "half way", kPoseTolerance);
 
    instance->blendToSequence(hand, Wave, 1.0f, 0.4f, false);
    // The first goes on from the pose it showed, with its quarter second left.
    EXPECT_EQ(instance->transitionThreads.size(), 2u);
    EXPECT_NEAR(arm->transition.pos, 0.0f, 1e-6f);
    EXPECT_NEAR(arm->transition.duration, 0.25f, 1e-6f);
-   expectMatrixNear(halfway, node(1), "restarted");
+   expectMatrixNear(halfway, node(1), "restarted", kPoseTolerance);
 
    // An eighth later: half way from (1.5, 0.5) to Swing at 0.375, y 1.5; the
    // first transition carried on alone would show y 1.125.
@@ -245,7 +211,7 @@ TEST_F(TransitionTest, TransitionsOfNoLengthEndAtOnceAndAnImmediateChangeEndsOne
    instance->advanceTime(0.1f);
    EXPECT_FALSE(thread->inTransition);
    EXPECT_NEAR(thread->getPos(), 0.6f, 1e-5f);
-   expectMatrixNear(armAt(0, 0, 2.4f), node(1), "Swing");
+   expectMatrixNear(armAt(0, 0, 2.4f), node(1), "Swing", kPoseTolerance);
 
    instance->blendToSequence(thread, Turn, 0.0f, NAN, false);
    instance->advanceTime(0.1f);
@@ -255,7 +221,7 @@ TEST_F(TransitionTest, TransitionsOfNoLengthEndAtOnceAndAnImmediateChangeEndsOne
    instance->setThreadSequence(thread, Turn, 0.5f);
    EXPECT_FALSE(thread->inTransition);
    EXPECT_TRUE(instance->transitionThreads.empty());
-   expectMatrixNear(armAt(kPi / 4, 2, 0), node(1), "Turn");
+   expectMatrixNear(armAt(kPi / 4, 2, 0), node(1), "Turn", kPoseTolerance);
 
    // A bad index changes nothing.
    {
@@ -349,17 +315,17 @@ TEST_F(TransitionTest, BlendThreadsAddToTheLocalPoseUnlessDisabled)
    TSThread *base = play(Turn, 0.0f);
    TSThread *bend = play(Bend, 1.0f);
    // Turn's arm at x 1 (unturned), turned a further quarter by Bend.
-   expectMatrixNear(armAt(kPi / 2, 1, 0), node(1), "bent");
+   expectMatrixNear(armAt(kPi / 2, 1, 0), node(1), "bent", kPoseTolerance);
    bend->blendDisabled = true;
    instance->setDirty(TSShapeInstance::AllDirty);
-   expectMatrixNear(armAt(0, 1, 0), node(1), "blend disabled");
+   expectMatrixNear(armAt(0, 1, 0), node(1), "blend disabled", kPoseTolerance);
    bend->blendDisabled = false;
    instance->setNodeAnimationState(1, TSShapeInstance::MaskNodeBlend);
-   expectMatrixNear(armAt(0, 1, 0), node(1), "node blend-disabled");
+   expectMatrixNear(armAt(0, 1, 0), node(1), "node blend-disabled", kPoseTolerance);
    instance->setNodeAnimationState(1, 0);
    // A blend thread never owns a node: the defaults hold without Turn.
    instance->deleteThread(base);
-   expectMatrixNear(armAt(kPi / 2, 1, 2), node(1), "bent default");
+   expectMatrixNear(armAt(kPi / 2, 1, 2), node(1), "bent default", kPoseTolerance);
 
    // A blend's scale multiplies in too: Puff doubles the bent arm.
    play(Puff, 1.0f);
@@ -390,7 +356,7 @@ TEST_F(TransitionTest, NodeAnimationStatesKeepDefaultsOrLeaveTheNodeToItsOwner)
       instance->setNodeAnimationState(1, 0);
       instance->setNodeAnimationState(1, c.state);
       EXPECT_EQ(instance->getNodeAnimationState(1), c.state);
-      expectMatrixNear(armAt(c.angle, c.x, c.y), node(1), "state " + std::to_string(c.state));
+      expectMatrixNear(armAt(c.angle, c.x, c.y), node(1), "state " + std::to_string(c.state), kPoseTolerance);
    }
 
    // The default masks add up; a state without any clears them.
@@ -403,7 +369,7 @@ TEST_F(TransitionTest, NodeAnimationStatesKeepDefaultsOrLeaveTheNodeToItsOwner)
    instance->setNodeAnimationState(1, TSShapeInstance::MaskNodeHandsOff);
    EXPECT_EQ(instance->getNodeAnimationState(1), 0x30u);
    instance->nodeTransforms[1] = turnAt(kPi, Point3F(4, 0, 0));
-   expectMatrixNear(turnAt(kPi, Point3F(4, 0, 5)), node(1), "hands off");
+   expectMatrixNear(turnAt(kPi, Point3F(4, 0, 5)), node(1), "hands off", kPoseTolerance);
    // Setting the same state again changes nothing.
    instance->animate();
    instance->setNodeAnimationState(1, TSShapeInstance::MaskNodeHandsOff);
@@ -446,9 +412,9 @@ TEST_F(TransitionTest, TheNodeCallbackBuildsItsNodeOncePerAnimationBeforeThePare
    EXPECT_EQ(log.calls, 1);
    EXPECT_EQ(log.node, 1);
    // Placed in the parent's space: the root's height 5 is applied after.
-   expectMatrixNear(turnAt(0, Point3F(7, 0, 5)), arm, "placed");
+   expectMatrixNear(turnAt(0, Point3F(7, 0, 5)), arm, "placed", kPoseTolerance);
    // The hand follows the placed arm.
-   expectMatrixNear(turnAt(0, Point3F(7, 1, 5)), instance->nodeTransforms[2], "hand");
+   expectMatrixNear(turnAt(0, Point3F(7, 1, 5)), instance->nodeTransforms[2], "hand", kPoseTolerance);
    instance->animate();
    EXPECT_EQ(log.calls, 1);
 }
