@@ -103,8 +103,9 @@ inline void canvasMouseMove(GuiCanvas *canvas, S32 x, S32 y)
    canvas->processMouseMoveEvent(&event);
 }
 
-// The platform's left mouse button going down or up.
-inline void canvasLeftButton(GuiCanvas *canvas, bool down)
+// The platform's left mouse button going down or up, with the modifier
+// keys held.
+inline void canvasLeftButton(GuiCanvas *canvas, bool down, U8 modifier = 0)
 {
    InputEvent event;
    event.deviceType = MouseDeviceType;
@@ -112,5 +113,6 @@ inline void canvasLeftButton(GuiCanvas *canvas, bool down)
    event.objInst = KEY_BUTTON0;
    event.action = down ? InputMake : InputBreak;
    event.fValue = down ? 1.0f : 0.0f;
+   event.modifier = modifier;
    canvas->processInputEvent(&event);
 }

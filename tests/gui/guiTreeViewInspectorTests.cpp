@@ -133,24 +133,12 @@ protected:
                                     row * tree->mItemHeight + tree->mItemHeight / 2 + dy));
    }
 
-   void mouseButton(bool down, U8 modifier = 0)
-   {
-      InputEvent event;
-      event.deviceType = MouseDeviceType;
-      event.objType = ButtonObjectType;
-      event.objInst = KEY_BUTTON0;
-      event.action = down ? InputMake : InputBreak;
-      event.fValue = down ? 1.0f : 0.0f;
-      event.modifier = modifier;
-      canvas->processInputEvent(&event);
-   }
-
    void clickRow(const std::string &text, U8 modifier = 0)
    {
       const Point2I at = rowPoint(rowOf(text));
       canvasMouseMove(canvas, at.x, at.y);
-      mouseButton(true, modifier);
-      mouseButton(false, modifier);
+      canvasLeftButton(canvas, true, modifier);
+      canvasLeftButton(canvas, false, modifier);
    }
 
    void key(U16 code, U8 modifier = 0)
@@ -170,11 +158,11 @@ protected:
    {
       const Point2I start = rowPoint(rowOf(from));
       canvasMouseMove(canvas, start.x, start.y);
-      mouseButton(true);
+      canvasLeftButton(canvas, true);
       const Point2I end = rowPoint(rowOf(to), place == Above ? -8 : place == Below ? 8 : 0);
       canvasMouseMove(canvas, end.x, end.y + 1);
       canvasMouseMove(canvas, end.x, end.y);
-      mouseButton(false);
+      canvasLeftButton(canvas, false);
    }
 
    // DemoGroup opened with its own row expanded.
@@ -183,6 +171,15 @@ protected:
       eval(std::string("Tree.open(DemoGroup, ") + (editable ? "true" : "false") +
            "); Tree.expandItem(Tree.getFirstRootItem());");
       tree->getRowCount();
+   }
+
+   // A fresh fixture with DemoGroup open and the case's script run.
+   void reopenDemo(const char *setup)
+   {
+      TearDown();
+      SetUp();
+      openDemo();
+      eval(setup);
    }
 
    void expand(const char *name)
@@ -303,10 +300,7 @@ TEST_F(TreeInspectorTest, DropsMoveRowsAndObjectsTogetherOrNothingAtAll)
    for (const Case &c : cases)
    {
       SCOPED_TRACE(c.name);
-      TearDown();
-      SetUp();
-      openDemo();
-      eval(c.setup);
+      reopenDemo(c.setup);
       const std::string before = outline();
       drag(c.from, c.to, c.place);
       EXPECT_EQ(outline(), c.outline ? c.outline : before);
@@ -407,10 +401,7 @@ TEST_F(TreeInspectorTest, AltArrowsIndentOutdentAndMoveTheRowAndItsObject)
    for (const Case &c : cases)
    {
       SCOPED_TRACE(c.name);
-      TearDown();
-      SetUp();
-      openDemo();
-      eval(c.setup);
+      reopenDemo(c.setup);
       tree->getRowCount();
       clickRow(c.row);
       const std::string before = outline();

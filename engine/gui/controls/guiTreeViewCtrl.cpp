@@ -134,6 +134,16 @@ GuiTreeViewCtrl::Item::~Item()
    memoryFree(mValue);
 }
 
+GuiTreeViewCtrl::Item *GuiTreeViewCtrl::Item::nextInSubtree(const Item *root, bool enter) const
+{
+   if (enter && mChild)
+      return mChild;
+   const Item *walk = this;
+   while (walk != root && !walk->mNext)
+      walk = walk->mParent;
+   return walk == root ? nullptr : walk->mNext;
+}
+
 bool GuiTreeViewCtrl::Item::isParent() const
 {
    if (mChild)

@@ -132,6 +132,10 @@ public:
       bool isExpanded() const;
       void setExpanded(bool expanded);
       bool hasObject() const { return isInspectorData() && !mObject.isNull(); }
+      /// The item after this one in a walk of root's subtree (this one
+      /// under root), its children first unless enter is false; null once
+      /// the walk is back at root.
+      Item *nextInSubtree(const Item *root, bool enter = true) const;
 
       // Kind-guarded accessors: the wrong kind prints an error and reads
       // null (text, value, object) or 0 (images), or changes nothing.

@@ -145,19 +145,9 @@ void GuiTreeViewCtrl::collectChildObjects(const Item *moved, Vector<SimObject *>
 {
    // Script items are entered; an inspector item stands for its object,
    // whose own members go with it.
-   for (const Item *walk = moved->mChild; walk;)
-   {
+   for (const Item *walk = moved->mChild; walk; walk = walk->nextInSubtree(moved, !walk->isInspectorData()))
       if (walk->hasObject())
          objects.pushBack(walk->mObject.get());
-      if (walk->mChild && !walk->isInspectorData())
-      {
-         walk = walk->mChild;
-         continue;
-      }
-      while (walk != moved && !walk->mNext)
-         walk = walk->mParent;
-      walk = walk == moved ? nullptr : walk->mNext;
-   }
 }
 
 void GuiTreeViewCtrl::moveChildObjects(Item *moved, SimSet *oldSet, SimSet *newSet)
@@ -526,19 +516,9 @@ void GuiTreeViewCtrl::deleteSelection()
             continue;
          if (item->hasObject())
             doomed.pushBack(item->mObject->getId());
-         for (Item *walk = item->mChild; walk;)
-         {
+         for (const Item *walk = item->mChild; walk; walk = walk->nextInSubtree(item))
             if (walk->hasObject())
                doomed.pushBack(walk->mObject->getId());
-            if (walk->mChild)
-               walk = walk->mChild;
-            else
-            {
-               while (walk != item && !walk->mNext)
-                  walk = walk->mParent;
-               walk = walk == item ? nullptr : walk->mNext;
-            }
-         }
          removeItem(id);
       }
    }

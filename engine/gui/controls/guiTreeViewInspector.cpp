@@ -90,20 +90,12 @@ void GuiTreeViewCtrl::addMemberItems(Item *item, const SimObject *skip)
       if (above->hasObject())
          shown.insert(above->mObject.get());
    Item *last = nullptr;
-   for (Item *walk = item->mChild; walk;)
+   for (Item *walk = item->mChild; walk; walk = walk->nextInSubtree(item))
    {
       if (walk->mParent == item)
          last = walk;
       if (walk->hasObject())
          shown.insert(walk->mObject.get());
-      if (walk->mChild)
-         walk = walk->mChild;
-      else
-      {
-         while (walk != item && !walk->mNext)
-            walk = walk->mParent;
-         walk = walk == item ? nullptr : walk->mNext;
-      }
    }
    bool added = false;
    for (SimObject *member : *set)

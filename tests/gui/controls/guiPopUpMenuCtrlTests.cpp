@@ -47,27 +47,13 @@ namespace
          return find<GuiPopUpMenuCtrl>("Pop");
       }
 
-      void moveTo(S32 x, S32 y)
-      {
-         MouseMoveEvent event;
-         event.xPos = x;
-         event.yPos = y;
-         canvas->processMouseMoveEvent(&event);
-      }
+      void moveTo(S32 x, S32 y) { canvasMouseMove(canvas, x, y); }
 
       void click(S32 x, S32 y)
       {
          moveTo(x, y);
-         for (bool down : {true, false})
-         {
-            InputEvent event;
-            event.deviceType = MouseDeviceType;
-            event.objType = ButtonObjectType;
-            event.objInst = KEY_BUTTON0;
-            event.action = down ? InputMake : InputBreak;
-            event.fValue = down ? 1.0f : 0.0f;
-            canvas->processInputEvent(&event);
-         }
+         canvasLeftButton(canvas, true);
+         canvasLeftButton(canvas, false);
       }
 
       static GuiEventInfo key(U8 code)
