@@ -8,6 +8,7 @@
 #include "sceneGraph/sceneGraph.h"
 #include "sceneGraph/sceneRoot.h"
 #include "sim/container.h"
+#include "testing/clientScene.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,7 @@ namespace
       void SetUp() override
       {
          GuiRenderTest::SetUp();
-         gClientSceneGraph = new SceneGraph(true);
-         gClientSceneRoot = new SceneRoot;
-         gClientSceneGraph->insertObject(gClientSceneRoot);
+         openClientScene();
          gClientContainer.clearSearch();
          std::string script = gameScript("ambient.cs");
          ASSERT_FALSE(script.empty());
@@ -36,11 +35,7 @@ namespace
       void TearDown() override
       {
          GuiRenderTest::TearDown();
-         gClientSceneGraph->removeObject(gClientSceneRoot);
-         delete gClientSceneRoot;
-         gClientSceneRoot = nullptr;
-         delete gClientSceneGraph;
-         gClientSceneGraph = nullptr;
+         closeClientScene();
       }
 
       void advance(U32 milliseconds)

@@ -16,6 +16,7 @@
 #include "sim/decalData.h"
 #include "sim/decalManager.h"
 #include "sim/pathMarker.h"
+#include "testing/clientScene.h"
 
 #include <cmath>
 
@@ -67,9 +68,7 @@ protected:
       GuiRenderTest::SetUp();
       DecalManager::smDecalsOn = true;
       DecalManager::smMaxNumDecals = 256;
-      gClientSceneGraph = new SceneGraph(true);
-      gClientSceneRoot = new SceneRoot;
-      gClientSceneGraph->insertObject(gClientSceneRoot);
+      openClientScene();
       gDecalManager = new DecalManager;
       gClientContainer.addObject(gDecalManager);
       gClientSceneGraph->insertObject(gDecalManager);
@@ -91,13 +90,9 @@ protected:
       Sim::shutdown();   // the ground and the datablocks go
       gClientSceneGraph->removeObject(gDecalManager);
       gClientContainer.removeObject(gDecalManager);
-      gClientSceneGraph->removeObject(gClientSceneRoot);
-      delete gClientSceneRoot;
-      delete gClientSceneGraph;
+      closeClientScene();
       delete gDecalManager;
       gDecalManager = nullptr;
-      gClientSceneRoot = nullptr;
-      gClientSceneGraph = nullptr;
       GuiRenderTest::TearDown();
    }
 

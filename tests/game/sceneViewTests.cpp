@@ -13,6 +13,7 @@
 #include "sceneGraph/sceneRoot.h"
 #include "math/mathRoutineTable.h"
 #include "sim/container.h"
+#include "testing/clientScene.h"
 #include "ts/shapeRenderTestSupport.h"
 
 #include <cmath>
@@ -43,9 +44,7 @@ protected:
    void SetUp() override
    {
       GuiRenderTest::SetUp();
-      gClientSceneGraph = new SceneGraph(true);
-      gClientSceneRoot = new SceneRoot;
-      gClientSceneGraph->insertObject(gClientSceneRoot);
+      openClientScene();
       eval("new GuiControlProfile(GuiDefaultProfile) { fontType = \"DejaVu Sans\"; fontSize = 14; };");
       mView = new ForwardView;
       mView->setExtent(Point2I(mWidth, mHeight));
@@ -55,11 +54,7 @@ protected:
    void TearDown() override
    {
       Sim::shutdown();   // the quads leave the scene
-      gClientSceneGraph->removeObject(gClientSceneRoot);
-      delete gClientSceneRoot;
-      delete gClientSceneGraph;
-      gClientSceneRoot = nullptr;
-      gClientSceneGraph = nullptr;
+      closeClientScene();
       GuiRenderTest::TearDown();
    }
 

@@ -5,6 +5,7 @@
 #include "platform/platformTime.h"
 #include "sceneTestObjects.h"
 #include "terrain/terrData.h"
+#include "testing/clientScene.h"
 
 #include <gtest/gtest.h>
 
@@ -56,9 +57,7 @@ protected:
    void SetUp() override
    {
       SceneTest::SetUp();
-      gClientSceneGraph = new SceneGraph(true);
-      gClientSceneRoot = new SceneRoot;
-      gClientSceneGraph->insertObject(gClientSceneRoot);
+      openClientScene();
       gClientContainer.clearSearch();
 
       // An 8 x 8 light map: white, but black in the columns u >= 4.
@@ -79,11 +78,7 @@ protected:
          delete mover;
       }
       terrain.leaveScene();
-      gClientSceneGraph->removeObject(gClientSceneRoot);
-      delete gClientSceneRoot;
-      gClientSceneRoot = nullptr;
-      delete gClientSceneGraph;
-      gClientSceneGraph = nullptr;
+      closeClientScene();
       SceneTest::TearDown();
    }
 

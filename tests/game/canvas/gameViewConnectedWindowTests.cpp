@@ -26,6 +26,7 @@
 #include "sceneGraph/sceneGraph.h"
 #include "sceneGraph/sceneRoot.h"
 #include "terrain/waterBlock.h"
+#include "testing/clientScene.h"
 #include "testing/tempDirectory.h"
 
 #include <cmath>
@@ -117,9 +118,7 @@ namespace
          GameConnection::setChaseQueueSize(0);
          gameCameraFov() = GameCameraFov();
          gameMouseRay() = GameMouseRay();
-         gClientSceneGraph = new SceneGraph(true);
-         gClientSceneRoot = new SceneRoot;
-         gClientSceneGraph->insertObject(gClientSceneRoot);
+         openClientScene();
          gClientSceneGraph->setFogDistance(1000);
          gClientSceneGraph->setVisibleDistance(1000);
 
@@ -170,14 +169,7 @@ namespace
       {
          NetConnection::setServerConnection(nullptr);
          Sim::shutdown();   // the connections, the mover and the quad go
-         if (gClientSceneGraph)
-         {
-            gClientSceneGraph->removeObject(gClientSceneRoot);
-            delete gClientSceneRoot;
-            delete gClientSceneGraph;
-         }
-         gClientSceneRoot = nullptr;
-         gClientSceneGraph = nullptr;
+         closeClientScene();
          GuiCanvasInputTest::TearDown();
       }
 
