@@ -96,6 +96,8 @@ U32 fusedLength(U32 opcode)
       return 9;
    if (opcode == FloatToStringReturn)
       return 2;
+   if (opcode == SelectLoadStringReturn)
+      return 4;
    return 1;
 }
 
@@ -213,7 +215,12 @@ namespace
       if (second == LoadVarInt)
          return SelectLoadInt;
       if (second == LoadVarString)
-         return scan.next(at, 2) == SelectObject ? U32(SelectLoadObject) : U32(SelectLoadString);
+      {
+         const U32 third = scan.next(at, 2);
+         return third == SelectObject ? U32(SelectLoadObject)
+                : third == Return     ? U32(SelectLoadStringReturn)
+                                      : U32(SelectLoadString);
+      }
       if (second != LoadVarFloat)
          return hasSlot ? U32(SelectSlot) : U32(scan.code[at]);
       U32 thirdIndex = 0;

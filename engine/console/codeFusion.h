@@ -139,6 +139,9 @@ namespace CodeFusion
       // turns the result into a number (or drops it) takes the number
       // itself when its text would read back as the same number.
       FloatToStringReturn,
+      // SelectVar(Create) x, LoadVarString, Return: the same for a variable
+      // whose text is the "%d" form of its integer.
+      SelectLoadStringReturn,
 
       End
    };

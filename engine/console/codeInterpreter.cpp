@@ -807,6 +807,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
       &&op_Exit,
       &&op_Exit,
       &&op_Exit,
+      &&op_Exit,
    };
    static void* const fusedHandlers[] = {
       CRELIX_PLAIN_HANDLERS,
@@ -883,6 +884,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
       &&op_SelectSelectFloatLessEqualJumpNonZero,
       &&op_SelectSelectFloatNotEqualJumpNonZero,
       &&op_FloatToStringReturn,
+      &&op_SelectLoadStringReturn,
    };
 #undef CRELIX_PLAIN_HANDLERS
    static_assert(sizeof(fusedHandlers) / sizeof(fusedHandlers[0]) == CodeFusion::End, "one handler per opcode");
@@ -2079,6 +2081,26 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                goto exitRun;
             }
             strings.setFloat(value);
+            goto exitRun;
+         }
+
+         CRELIX_FUSED_CASE(SelectLoadStringReturn):
+         {
+            variable = selectAt(ip - 1);
+            const bool isInteger = variable && variable->holdsIntegerText();
+            if (resultUse != ResultText && !state.mTraceOn && !toldDebugger && (resultUse == ResultNone || isInteger))
+            {
+               if (resultUse != ResultNone)
+               {
+                  interp.resultIsNumber = true;
+                  interp.resultNumber = F64(variable->mIntValue);
+               }
+               goto exitRun;
+            }
+            if (isInteger)
+               strings.setKnownInteger(variable->mIntValue);
+            else
+               strings.setText(variable ? variable->getText() : nullptr);
             goto exitRun;
          }
 

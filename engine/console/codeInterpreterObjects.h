@@ -12,13 +12,8 @@
 
 class CodeBlock;
 
-// The checks below run inside the interpreter's dispatch loop, which is too
-// large for the compiler to inline into on its own.
-#if defined(__GNUC__)
-#define CRELIX_LOOP_INLINE inline __attribute__((always_inline))
-#else
-#define CRELIX_LOOP_INLINE inline
-#endif
+// The checks below run inside the interpreter's dispatch loop
+// (CRELIX_LOOP_INLINE, see console.h).
 
 namespace ScriptObjects
 {

@@ -20,6 +20,14 @@
 
 #include <cstdarg>
 
+// For what runs inside the interpreter's dispatch loop, which is too large
+// for the compiler to inline into on its own.
+#if defined(__GNUC__)
+#define CRELIX_LOOP_INLINE inline __attribute__((always_inline))
+#else
+#define CRELIX_LOOP_INLINE inline
+#endif
+
 class SimObject;
 class Namespace;
 class NamespaceEntry;

@@ -95,7 +95,7 @@ public:
       }
       // Inline for the interpreter's stores; an engine-bound variable goes
       // through its console type.
-      void setInt(S32 value)
+      CRELIX_LOOP_INLINE void setInt(S32 value)
       {
          if (isEngineBound())
          {
@@ -108,7 +108,7 @@ public:
          mStaleNumbers = 0;
          mType = TypeInternalInt;
       }
-      void setFloat(F32 value)
+      CRELIX_LOOP_INLINE void setFloat(F32 value)
       {
          if (isEngineBound())
          {

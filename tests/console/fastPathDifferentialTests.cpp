@@ -361,7 +361,11 @@ namespace
       "function r(%x) { return %x * 1; } function rs(%x) { return %x @ \"\"; } function none(%x) { %y = %x * 2; }"
       "echo((r(5) + 1) SPC (r(-1) >> 1) SPC (r(-0) + 0) SPC r(-0) SPC (r(999999) + 1) SPC (r(1000000) + 1) SPC (r(2.5) | 0));"
       "echo((r(1e10) | 0) SPC (r(0.1) + 0.2) SPC (r(\"12abc\") + 1) SPC (r(-2147483648) | 0) SPC (rs(7) + 1) SPC (none(3) + 1));"
-      "r(3); rs(4); trace(1); echo(r(6) + 1); r(7); trace(0); echo(r(r(r(2))) * 2); %v = r(8); echo(%v);",
+      "r(3); rs(4); trace(1); echo(r(6) + 1); r(7); trace(0); echo(r(r(r(2))) * 2); %v = r(8); echo(%v);"
+      "function p(%n) { return %n; } function pf(%n) { %n = %n * 1; return %n; }"
+      "echo((p(5) + 1) SPC (p(-1) >> 1) SPC (p(\"12abc\") + 1) SPC (p(2147483647) | 0) SPC (p(-2147483648) + 0) SPC (p() + 1));"
+      "echo((pf(2.5) + 1) SPC (pf(7) | 0) SPC (p(\"007\") + 1) SPC (p(\" 5\") | 0)); p(3); trace(1); echo(p(4) + 1); trace(0);"
+      "$Con::warnUndefinedVariables = 1; function pu() { return %never; } echo(pu() + 1); pu(); $Con::warnUndefinedVariables = 0;",
    };
 }
 
