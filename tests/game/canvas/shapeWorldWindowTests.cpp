@@ -6,14 +6,7 @@
 // sits above the centre the camera circles, so it stays in the middle column
 // of the window; the beacon on its top sits on the axis it turns about, the
 // skinned stalk beside it bends as it goes round.
-#include "testing/engineProcess.h"
-#include "testing/gameWindow.h"
-#include "testing/tempDirectory.h"
-#include "testing/windowPixel.h"
-#include "testing/xvfbDisplay.h"
-
-#include "platformLinux/x11.h"
-#include <gtest/gtest.h>
+#include "testing/gameWindowTest.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -22,31 +15,14 @@
 #include <thread>
 #include <unistd.h>
 
-class ShapeWorldWindowTest : public ::testing::Test
+class ShapeWorldWindowTest : public GameWindowTest
 {
 protected:
+   // The demonstration shape is written afresh from its text.
    void SetUp() override
    {
-      ASSERT_TRUE(mXvfb.start());
-      mDisplay = XOpenDisplay(mXvfb.name().c_str());
-      ASSERT_NE(mDisplay, nullptr);
-      ASSERT_TRUE(gameWindow::copyGame("game", "shapes/*.dts"));
-      ASSERT_EQ(std::system((std::string("'") + CRELIX_SHAPEWRITER + "' game/shapes/demo.txt game/shapes/demo.dts").c_str()),
-                0);
-      ASSERT_EQ(chdir("game"), 0);
-   }
-
-   void TearDown() override
-   {
-      if (mDisplay)
-         XCloseDisplay(mDisplay);
-   }
-
-   Window findWindow(const EngineProcess &engine)
-   {
-      const std::string id = gameWindow::focusEngineWindow(mXvfb);
-      EXPECT_FALSE(id.empty()) << engine.output();
-      return id.empty() ? 0 : Window(std::stoul(id));
+      ASSERT_NO_FATAL_FAILURE(enterGame("shapes/*.dts"));
+      ASSERT_EQ(std::system((std::string("'") + CRELIX_SHAPEWRITER + "' shapes/demo.txt shapes/demo.dts").c_str()), 0);
    }
 
    // Polls the pixel until it is near one of the colours (the block turns,
@@ -69,10 +45,6 @@ protected:
    {
       return gameWindow::waitFor([&] { return engine.output().find(line) != std::string::npos; }, 15000);
    }
-
-   XvfbDisplay mXvfb;
-   Display *mDisplay = nullptr;
-   TempDirectory mDirectory;
 };
 
 TEST_F(ShapeWorldWindowTest, TheWorldShowsTheShapeWithItsSkinAndItsFarLevel)

@@ -4,14 +4,7 @@
 // "url: <text>"), types a colour tag into the notes editor, cuts and pastes
 // there through the desktop clipboard, and clicks the Save log button,
 // whose file is read back.
-#include "testing/engineProcess.h"
-#include "testing/gameWindow.h"
-#include "testing/tempDirectory.h"
-#include "testing/windowPixel.h"
-#include "testing/xvfbDisplay.h"
-
-#include "platformLinux/x11.h"
-#include <gtest/gtest.h>
+#include "testing/gameWindowTest.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -43,44 +36,9 @@ namespace
    }
 }
 
-class ChatWindowTest : public ::testing::Test
+class ChatWindowTest : public GameWindowTest
 {
 protected:
-   void SetUp() override
-   {
-      ASSERT_TRUE(mXvfb.start());
-      mDisplay = XOpenDisplay(mXvfb.name().c_str());
-      ASSERT_NE(mDisplay, nullptr);
-      ASSERT_TRUE(gameWindow::copyGame("game"));
-      ASSERT_EQ(chdir("game"), 0);
-   }
-
-   void TearDown() override
-   {
-      if (mDisplay)
-         XCloseDisplay(mDisplay);
-   }
-
-   Window findWindow(const EngineProcess &engine)
-   {
-      mWindowId = gameWindow::focusEngineWindow(mXvfb);
-      EXPECT_FALSE(mWindowId.empty()) << engine.output();
-      return mWindowId.empty() ? 0 : Window(std::stoul(mWindowId));
-   }
-
-   Rgb pixel(int x, int y) { return readWindowPixel(mDisplay, mWindow, x, y); }
-
-   bool waitForOutput(const EngineProcess &engine, const std::string &text)
-   {
-      return waitFor([&] { return engine.output().find(text) != std::string::npos; });
-   }
-
-   void click(int x, int y)
-   {
-      mXvfb.run("xdotool mousemove --sync --window " + mWindowId + " " + std::to_string(x) + " " + std::to_string(y));
-      mXvfb.run("xdotool click 1");
-   }
-
    // The first point of a row band [top, top + height) between x0 and x1
    // drawn in the colour, or x -1.
    std::pair<int, int> findColour(int x0, int x1, int top, int height, const Rgb &colour)
@@ -91,12 +49,6 @@ protected:
                return {x, y};
       return {-1, -1};
    }
-
-   XvfbDisplay mXvfb;
-   Display *mDisplay = nullptr;
-   Window mWindow = 0;
-   std::string mWindowId;
-   TempDirectory mDirectory;
 };
 
 TEST_F(ChatWindowTest, ATypedUrlIsALinkWhoseClickEchoesItOnceAndTheLogIsSaved)

@@ -3,14 +3,7 @@
 // drags over a line of the rich text and presses Ctrl+C, clicks an outside
 // link and a contents link, and Escape closes the window; the window's pixels
 // and the desktop's clipboard are read back.
-#include "testing/engineProcess.h"
-#include "testing/gameWindow.h"
-#include "testing/tempDirectory.h"
-#include "testing/windowPixel.h"
-#include "testing/xvfbDisplay.h"
-
-#include "platformLinux/x11.h"
-#include <gtest/gtest.h>
+#include "testing/gameWindowTest.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -32,59 +25,8 @@ namespace
    const Rgb Amber = {240, 185, 40};
 }
 
-class HelpWindowTest : public ::testing::Test
+class HelpWindowTest : public GameWindowTest
 {
-protected:
-   void SetUp() override
-   {
-      ASSERT_TRUE(mXvfb.start());
-      mDisplay = XOpenDisplay(mXvfb.name().c_str());
-      ASSERT_NE(mDisplay, nullptr);
-      ASSERT_TRUE(gameWindow::copyGame("game"));
-      ASSERT_EQ(chdir("game"), 0);
-   }
-
-   void TearDown() override
-   {
-      if (mDisplay)
-         XCloseDisplay(mDisplay);
-   }
-
-   Window findWindow(const EngineProcess &engine)
-   {
-      mWindowId = gameWindow::focusEngineWindow(mXvfb);
-      EXPECT_FALSE(mWindowId.empty()) << engine.output();
-      return mWindowId.empty() ? 0 : Window(std::stoul(mWindowId));
-   }
-
-   Rgb pixel(int x, int y) { return readWindowPixel(mDisplay, mWindow, x, y); }
-
-   bool waitForPixel(int x, int y, const Rgb &colour, int tolerance = 12)
-   {
-      return waitFor([&] { return nearColour(pixel(x, y), colour, tolerance); });
-   }
-
-   bool waitForOutput(const EngineProcess &engine, const std::string &text)
-   {
-      return waitFor([&] { return engine.output().find(text) != std::string::npos; });
-   }
-
-   void moveTo(int x, int y)
-   {
-      mXvfb.run("xdotool mousemove --sync --window " + mWindowId + " " + std::to_string(x) + " " + std::to_string(y));
-   }
-
-   void click(int x, int y)
-   {
-      moveTo(x, y);
-      mXvfb.run("xdotool click 1");
-   }
-
-   XvfbDisplay mXvfb;
-   Display *mDisplay = nullptr;
-   Window mWindow = 0;
-   std::string mWindowId;
-   TempDirectory mDirectory;
 };
 
 TEST_F(HelpWindowTest, HelpShowsTheRichTextWhoseSelectionCopiesAndWhoseLinksEchoAndScroll)

@@ -3,14 +3,7 @@
 // click turns to the page, and the rows of DemoGroup are read back by the
 // colours of their icons (each default icon has a colour of its own) while
 // the page echoes the group's member order as "Inspector order: ...".
-#include "testing/engineProcess.h"
-#include "testing/gameWindow.h"
-#include "testing/tempDirectory.h"
-#include "testing/windowPixel.h"
-#include "testing/xvfbDisplay.h"
-
-#include "platformLinux/x11.h"
-#include <gtest/gtest.h>
+#include "testing/gameWindowTest.h"
 
 #include <string>
 #include <unistd.h>
@@ -36,24 +29,9 @@ namespace
    int rowY(int row) { return TreeY + RowHeight * row + 10; }
 }
 
-class InspectorWindowTest : public ::testing::Test
+class InspectorWindowTest : public GameWindowTest
 {
 protected:
-   void SetUp() override
-   {
-      ASSERT_TRUE(mXvfb.start());
-      mDisplay = XOpenDisplay(mXvfb.name().c_str());
-      ASSERT_NE(mDisplay, nullptr);
-      ASSERT_TRUE(gameWindow::copyGame("game"));
-      ASSERT_EQ(chdir("game"), 0);
-   }
-
-   void TearDown() override
-   {
-      if (mDisplay)
-         XCloseDisplay(mDisplay);
-   }
-
    /// Starts the game, opens the tree dialog and turns to the "Inspector"
    /// page: DemoGroup's row open, its three members below it.
    void openInspectorPage(EngineProcess &game)
@@ -69,31 +47,8 @@ protected:
       ASSERT_TRUE(waitForPixel(iconX(0), rowY(0), GroupOpen)) << game.output();
    }
 
-   Rgb pixel(int x, int y) { return readWindowPixel(mDisplay, mWindow, x, y); }
-   bool waitForPixel(int x, int y, const Rgb &colour)
-   {
-      return waitFor([&] { return nearColour(pixel(x, y), colour, 8); });
-   }
-   bool waitForOutput(const EngineProcess &game, const std::string &text)
-   {
-      return waitFor([&] { return game.output().find(text) != std::string::npos; });
-   }
-   void move(int x, int y)
-   {
-      mXvfb.run("xdotool mousemove --sync --window " + mWindowId + " " + std::to_string(x) + " " + std::to_string(y));
-   }
-   void click(int x, int y)
-   {
-      move(x, y);
-      mXvfb.run("xdotool click 1");
-   }
-   void key(const std::string &keys) { mXvfb.run("xdotool key " + keys); }
-
-   XvfbDisplay mXvfb;
-   Display *mDisplay = nullptr;
-   std::string mWindowId;
-   Window mWindow = 0;
-   TempDirectory mDirectory;
+   // The icons' fills are matched closer than the shared default.
+   bool waitForPixel(int x, int y, const Rgb &colour) { return GameWindowTest::waitForPixel(x, y, colour, 8); }
 };
 
 TEST_F(InspectorWindowTest, ThePageShowsDemoGroupsMembersInOrderAndAGroupsBoxOpensItsRows)
@@ -132,11 +87,11 @@ TEST_F(InspectorWindowTest, DraggingTheLastRowAboveItsPreviousSiblingReordersThe
    // The set's row (3) held by its text and carried, in steps, into the top
    // fifth of door's row (2): a drop above door.
    const int textX = TreeX + Indent + 32 + 20;
-   move(textX, rowY(3));
+   moveTo(textX, rowY(3));
    mXvfb.run("xdotool mousedown 1");
-   move(textX, rowY(3) - 6);
-   move(textX, rowY(2) + 4);
-   move(textX, rowY(2) - 7);
+   moveTo(textX, rowY(3) - 6);
+   moveTo(textX, rowY(2) + 4);
+   moveTo(textX, rowY(2) - 7);
    mXvfb.run("xdotool mouseup 1");
 
    // The group's order follows and the two rows read back swapped: the

@@ -4,14 +4,7 @@
 // follows), opens and closes the bubble text, binds Ctrl+A through the input
 // dialog and right-drags out of the mouse pad; the window's pixels and the
 // engine's output are read back.
-#include "testing/engineProcess.h"
-#include "testing/gameWindow.h"
-#include "testing/tempDirectory.h"
-#include "testing/windowPixel.h"
-#include "testing/xvfbDisplay.h"
-
-#include "platformLinux/x11.h"
-#include <gtest/gtest.h>
+#include "testing/gameWindowTest.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -35,66 +28,14 @@ namespace
    const Rgb Green = {60, 170, 80}, BubbleYellow = {250, 240, 160};
 }
 
-class OptionsWindowTest : public ::testing::Test
+class OptionsWindowTest : public GameWindowTest
 {
 protected:
    void SetUp() override
    {
-      ASSERT_TRUE(mXvfb.start());
-      mDisplay = XOpenDisplay(mXvfb.name().c_str());
-      ASSERT_NE(mDisplay, nullptr);
-      ASSERT_EQ(std::system((std::string("cp -r '") + CRELIX_GAME_DIRECTORY + "/.' game").c_str()), 0);
-      ASSERT_EQ(std::system("rm -rf game/fonts game/saved && find game -name '*.dso' -delete"), 0);
-      ASSERT_EQ(chdir("game"), 0);
+      GameWindowTest::SetUp();
+      mMoveSettleMs = 60;
    }
-
-   void TearDown() override
-   {
-      if (mDisplay)
-         XCloseDisplay(mDisplay);
-   }
-
-   Window findWindow(const EngineProcess &engine)
-   {
-      const std::string found =
-         mXvfb.output("timeout 30 xdotool search --sync --onlyvisible --classname 'Vantrell Window Class'");
-      EXPECT_FALSE(found.empty()) << engine.output();
-      if (found.empty())
-         return 0;
-      mWindowId = found.substr(0, found.find('\n'));
-      mXvfb.run("xdotool windowfocus --sync " + mWindowId);
-      return Window(std::stoul(mWindowId));
-   }
-
-   Rgb pixel(int x, int y) { return readWindowPixel(mDisplay, mWindow, x, y); }
-
-   bool waitForPixel(int x, int y, const Rgb &colour, int tolerance = 12)
-   {
-      return waitFor([&] { return nearColour(pixel(x, y), colour, tolerance); });
-   }
-
-   bool waitForOutput(const EngineProcess &engine, const std::string &text)
-   {
-      return waitFor([&] { return engine.output().find(text) != std::string::npos; });
-   }
-
-   void moveTo(int x, int y)
-   {
-      mXvfb.run("xdotool mousemove --sync --window " + mWindowId + " " + std::to_string(x) + " " + std::to_string(y));
-      std::this_thread::sleep_for(std::chrono::milliseconds(60));
-   }
-
-   void click(int x, int y)
-   {
-      moveTo(x, y);
-      mXvfb.run("xdotool click 1");
-   }
-
-   XvfbDisplay mXvfb;
-   Display *mDisplay = nullptr;
-   Window mWindow = 0;
-   std::string mWindowId;
-   TempDirectory mDirectory;
 };
 
 TEST_F(OptionsWindowTest, TheSliderDrivesTheBarTheBubbleOpensAndClosesAndRawInputReachesScript)
