@@ -1,5 +1,5 @@
-// Test helpers: a started console and string table, and shapes read from
-// writer bytes held in memory.
+// Test helpers: a started console and string table, shapes read from writer
+// bytes held in memory, and the shape texts of the test data.
 #pragma once
 #include "console/console.h"
 #include "core/memStream.h"
@@ -8,7 +8,11 @@
 #include "ts/tsShape.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace shapeTest
@@ -30,5 +34,21 @@ namespace shapeTest
       startConsole();
       MemStream stream(U32(bytes.size()), bytes.data(), true, false);
       return std::unique_ptr<TSShape>(static_cast<TSShape *>(TSShape::createFromStream(stream)));
+   }
+
+   // The shape text ts/data/<file> of the test data (CRELIX_TEST_DATA), its
+   // "version 25" line turned to the version; empty when the file is
+   // missing or has no such line.
+   inline std::string dataShapeText(const std::string &file, int version)
+   {
+      const char *root = std::getenv("CRELIX_TEST_DATA");
+      std::ifstream in(std::string(root ? root : ".") + "/ts/data/" + file);
+      std::stringstream text;
+      text << in.rdbuf();
+      std::string description = text.str();
+      const size_t at = description.find("version 25");
+      if (at == std::string::npos)
+         return std::string();
+      return description.replace(at, 10, "version " + std::to_string(version));
    }
 }

@@ -528,13 +528,8 @@ class TSMeshText : public testing::TestWithParam<int>
 
 TEST_P(TSMeshText, MeshShapeFromTextReadsBack)
 {
-   const char *root = std::getenv("CRELIX_TEST_DATA");
-   std::ifstream in(std::string(root ? root : ".") + "/ts/data/meshes.txt");
-   std::stringstream text;
-   text << in.rdbuf();
-   std::string description = text.str();
-   ASSERT_NE(description.find("version 25"), std::string::npos) << "ts/data/meshes.txt not found";
-   description.replace(description.find("version 25"), 10, "version " + std::to_string(GetParam()));
+   const std::string description = shapeTest::dataShapeText("meshes.txt", GetParam());
+   ASSERT_FALSE(description.empty()) << "ts/data/meshes.txt not found";
 
    shapeWriter::Shape shape;
    Breakage breakage;
@@ -557,13 +552,8 @@ INSTANTIATE_TEST_SUITE_P(Versions, TSMeshText, testing::Values(19, 21, 22, 24, 2
 // version, its skins sharing, its decal laid on the board by an instance.
 TEST_P(TSMeshText, EveryKindFromTextReadsBack)
 {
-   const char *root = std::getenv("CRELIX_TEST_DATA");
-   std::ifstream in(std::string(root ? root : ".") + "/ts/data/kinds.txt");
-   std::stringstream text;
-   text << in.rdbuf();
-   std::string description = text.str();
-   ASSERT_NE(description.find("version 25"), std::string::npos) << "ts/data/kinds.txt not found";
-   description.replace(description.find("version 25"), 10, "version " + std::to_string(GetParam()));
+   const std::string description = shapeTest::dataShapeText("kinds.txt", GetParam());
+   ASSERT_FALSE(description.empty()) << "ts/data/kinds.txt not found";
 
    shapeWriter::Shape shape;
    Breakage breakage;

@@ -446,29 +446,13 @@ TEST(ShapeRead, EveryTruncationFailsCleanly)
    }
 }
 
-namespace
-{
-   std::string richDescription(int version)
-   {
-      const char *root = std::getenv("CRELIX_TEST_DATA");
-      std::ifstream in(std::string(root ? root : ".") + "/ts/data/rich.txt");
-      std::stringstream text;
-      text << in.rdbuf();
-      std::string description = text.str();
-      const size_t at = description.find("version 25");
-      if (at != std::string::npos)
-         description.replace(at, 10, "version " + std::to_string(version));
-      return description;
-   }
-}
-
 TEST_P(ShapeReadVersion, RichTextShapeReadsBack)
 {
    const int version = GetParam();
    shapeWriter::Shape description;
    Breakage breakage;
    std::string error;
-   const std::string text = richDescription(version);
+   const std::string text = shapeTest::dataShapeText("rich.txt", version);
    ASSERT_NE(text.find("sequence walk"), std::string::npos) << "ts/data/rich.txt not found";
    ASSERT_TRUE(shapeWriter::parseShapeText(text, &description, &breakage, &error)) << error;
    std::unique_ptr<TSShape> shape = shapeTest::load(shapeWriter::write(description, breakage));
