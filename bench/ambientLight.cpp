@@ -11,6 +11,7 @@
 #include "sim/container.h"
 #include "sim/sceneObject.h"
 #include "terrain/terrData.h"
+#include "testing/clientScene.h"
 
 #include <chrono>
 #include <cstdio>
@@ -79,9 +80,7 @@ double runFrames(std::vector<std::unique_ptr<BenchGhost>> &ghosts, U32 moving, M
 
 int main()
 {
-   gClientSceneGraph = new SceneGraph(true);
-   gClientSceneRoot = new SceneRoot;
-   gClientSceneGraph->insertObject(gClientSceneRoot);
+   openClientScene();
 
    MRandomLCG random(77);
    BenchGround ground;
@@ -114,8 +113,6 @@ int main()
    for (std::unique_ptr<BenchGhost> &ghost : ghosts)
       ghost->leaveScene();
    ground.leaveScene();
-   gClientSceneGraph->removeObject(gClientSceneRoot);
-   delete gClientSceneRoot;
-   delete gClientSceneGraph;
+   closeClientScene();
    return 0;
 }

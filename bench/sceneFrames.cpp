@@ -20,6 +20,7 @@
 #include "sceneGraph/sceneGraph.h"
 #include "sceneGraph/sceneRoot.h"
 #include "sim/container.h"
+#include "testing/clientScene.h"
 #include "testing/xvfbDisplay.h"
 
 #include <chrono>
@@ -43,9 +44,7 @@ int main()
    if (!openBenchWindow("Scene frames"))
       return 1;
 
-   gClientSceneGraph = new SceneGraph(true);
-   gClientSceneRoot = new SceneRoot;
-   gClientSceneGraph->insertObject(gClientSceneRoot);
+   openClientScene();
    MRandomLCG random(99);
    std::vector<std::unique_ptr<DemoQuad>> quads;
    for (U32 i = 0; i < 60; i++)
@@ -88,10 +87,7 @@ int main()
       gClientContainer.removeObject(quad.get());
    }
    quads.clear();
-   gClientSceneGraph->removeObject(gClientSceneRoot);
-   delete gClientSceneRoot;
-   delete gClientSceneGraph;
-   gClientSceneGraph = nullptr;
+   closeClientScene();
    Sim::shutdown();
    TextureManager::preDestroy();
    Platform::shutdown();

@@ -9,6 +9,7 @@
 #include "sceneGraph/sceneState.h"
 #include "sim/container.h"
 #include "sim/sceneObject.h"
+#include "testing/clientScene.h"
 
 #include <chrono>
 #include <cstdio>
@@ -79,9 +80,7 @@ private:
 
 int main()
 {
-   gClientSceneGraph = new SceneGraph(true);
-   gClientSceneRoot = new SceneRoot;
-   gClientSceneGraph->insertObject(gClientSceneRoot);
+   openClientScene();
 
    // In view: ahead of a camera at the origin looking along +y (a 90 degree
    // view), within 450. The rest lie behind it or beyond the visible distance.
@@ -127,8 +126,6 @@ int main()
       gClientContainer.removeObject(object.get());
    }
    objects.clear();
-   gClientSceneGraph->removeObject(gClientSceneRoot);
-   delete gClientSceneRoot;
-   delete gClientSceneGraph;
+   closeClientScene();
    return 0;
 }
