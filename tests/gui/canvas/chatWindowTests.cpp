@@ -24,7 +24,9 @@ namespace
    const int EntryX = 200, EntryY = 456, SaveX = 620, SaveY = 456;
    const int ViewLeft = 116, ViewRight = 456, ViewTop = 100, ViewBottom = 430;
    const int NotesLeft = 492, NotesTop = 124;
-   const Rgb PanelFill = {20, 24, 40};
+   // The dialog panel's own fill, seen between its left edge and the view.
+   const int PanelX = 108, PanelY = 300;
+   const Rgb PanelFill = {24, 34, 70};
    const Rgb LinkBlue = {90, 160, 255};
 
    size_t count(const std::string &text, const std::string &what)
@@ -60,7 +62,7 @@ TEST_F(ChatWindowTest, ATypedUrlIsALinkWhoseClickEchoesItOnceAndTheLogIsSaved)
    ASSERT_TRUE(waitFor([&] { return nearColour(pixel(5, 300), {16, 24, 48}, 12); })) << game.output();
    ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return game.output(); })) << game.output();
    mXvfb.run("xdotool key --window " + mWindowId + " ctrl+j");
-   ASSERT_TRUE(waitFor([&] { return nearColour(pixel(130, 300), PanelFill, 6); })) << game.output();
+   ASSERT_TRUE(waitFor([&] { return nearColour(pixel(PanelX, PanelY), PanelFill, 6); })) << game.output();
 
    click(EntryX, EntryY);
    mXvfb.run("xdotool type --delay 20 'see HTTP://a.b/c ok'");
