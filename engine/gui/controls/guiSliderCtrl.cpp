@@ -9,6 +9,7 @@
 #include "math/mathTypes.h"
 #include "platform/event.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -93,7 +94,7 @@ F32 GuiSliderCtrl::valueAt(const Point2I &globalPoint) const
 
 F32 GuiSliderCtrl::snapToTick(F32 value) const
 {
-   const F32 step = (mRange.y - mRange.x) / F32(tickCount() + 1);
+   const F32 step = (mRange.y - mRange.x) / (F32(tickCount()) + 1.0f);
    if (!(step > 0.0f) || !std::isfinite(step))
       return value;
    return clampToRange(mRange.x + step * std::trunc((value - mRange.x) / step + 0.5f));
@@ -212,7 +213,10 @@ void GuiSliderCtrl::renderLines(Point2I offset, RectI &thumbDrawn)
    color.alpha = 255;
    const S32 trackX = offset.x + TrackInset;
    const S32 trackLength = mBounds.extent.x - TrackShortening;
-   const S32 intervals = tickCount() + 1;
+   // More intervals than pixels mark every pixel already; the cap also
+   // keeps a huge tick count from overflowing or drawing for ever.
+   const S32 pixels = std::max(std::abs(isHorizontal() ? trackLength - 1 : mBounds.extent.y - 1), 1);
+   const S32 intervals = S32(std::min<S64>(S64(tickCount()) + 1, pixels));
    if (isHorizontal())
    {
       const S32 middle = mDisplayValue ? ThumbBreadth / 2 : mBounds.extent.y / 2;

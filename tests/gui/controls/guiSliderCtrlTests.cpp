@@ -159,3 +159,18 @@ TEST_F(SliderTest, PressDragAndReleaseThroughTheCanvas)
    EXPECT_EQ(Con::getVariableInt("$cmd"), 1);
    EXPECT_EQ(Con::getVariableInt("$alt"), 2);
 }
+
+TEST_F(SliderTest, ATickCountAtTheIntegerLimitSnapsWithoutOverflow)
+{
+   GuiSliderCtrl *control = slider("range = \"0 10\"; ticks = 2147483647;");
+   canvasMouseMove(canvas, 120, 110);
+   canvasLeftButton(canvas, true);
+   MouseMoveEvent drag;
+   drag.xPos = 150;
+   drag.yPos = 110;
+   drag.modifier = ModifierLeftShift;
+   canvas->processMouseMoveEvent(&drag);
+   canvasLeftButton(canvas, false);
+   // Ticks finer than a float can tell apart: the snapped value is the value.
+   EXPECT_NEAR(control->getSliderValue(), 5.0f, 1e-4f);
+}
