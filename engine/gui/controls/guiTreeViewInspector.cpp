@@ -30,30 +30,12 @@ GuiTreeViewCtrl::Item *GuiTreeViewCtrl::addInspectorDataItem(Item *parent, SimOb
    if (dynamic_cast<SimSet *>(object))
       item->mState |= Item::VirtualParent;
    item->setObject(object);
+   // Either link asks for the rows to be rebuilt before anything reads them
+   // (never from inside a rebuild, which is where members are added).
    if (parent)
-   {
-      Item *last = parent->mChild;
-      while (last && last->mNext)
-         last = last->mNext;
-      if (last)
-      {
-         last->mNext = item;
-         item->mPrevious = last;
-      }
-      else
-         parent->mChild = item;
-      item->mParent = parent;
-   }
+      linkLastChild(item, parent);
    else
-   {
-      item->mNext = mRoot;
-      if (mRoot)
-         mRoot->mPrevious = item;
-      mRoot = item;
-   }
-   // The rows are rebuilt before anything reads them (never from inside a
-   // rebuild, which is where members are added).
-   mStateBits |= RebuildVisible;
+      linkFirstChild(item, nullptr);
    return item;
 }
 
