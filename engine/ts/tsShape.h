@@ -178,6 +178,16 @@ public:
       // Reads one shape-file record of the version; false when the stream
       // runs out or a set is wider than 192 bits.
       bool read(Stream &stream, S32 version);
+
+      // The objects that have keyed states: one run of keyframes each, in
+      // set order, from baseObjectState.
+      TSNodeBitSet objectSet() const
+      {
+         TSNodeBitSet all = visibilitySet;
+         all.overlap(frameSet);
+         all.overlap(materialFrameSet);
+         return all;
+      }
    };
 
    // The convex hull of one collision detail level, made on demand.

@@ -565,9 +565,7 @@ void TSShapeInstance::animateVisibility(S32 subShape)
    {
       const TSThread &thread = *threadList[t];
       const TSShape::Sequence &sequence = *thread.sequence;
-      TSNodeBitSet all = sequence.visibilitySet;
-      all.overlap(sequence.frameSet);
-      all.overlap(sequence.materialFrameSet);
+      const TSNodeBitSet all = sequence.objectSet();
       S32 k = 0;
       for (S32 e = all.start(); e < end; all.next(e), k++)
       {
@@ -611,9 +609,7 @@ void TSShapeInstance::animateFrame(S32 subShape, bool material)
    {
       const TSThread &thread = *threadList[t];
       const TSShape::Sequence &sequence = *thread.sequence;
-      TSNodeBitSet all = sequence.visibilitySet;
-      all.overlap(sequence.frameSet);
-      all.overlap(sequence.materialFrameSet);
+      const TSNodeBitSet all = sequence.objectSet();
       const S32 key = thread.keyPos < 0.5f ? thread.keyNum1 : thread.keyNum2;
       S32 k = 0;
       for (S32 e = all.start(); e < end; all.next(e), k++)

@@ -672,9 +672,7 @@ bool TSShape::validateSequence(const Sequence &sequence) const
          return false;
    }
 
-   TSNodeBitSet objectSet = sequence.visibilitySet;
-   objectSet.overlap(sequence.frameSet);
-   objectSet.overlap(sequence.materialFrameSet);
+   const TSNodeBitSet objectSet = sequence.objectSet();
    if (objectSet.end() > c.objects || !keysFit(sequence.baseObjectState, objectSet.count(), objectStates.size()))
       return false;
    if (sequence.decalSet.end() > c.decals ||
