@@ -181,9 +181,10 @@ void NetConnection::saveDownloadedFile()
 
 void NetConnection::fileDownloadRequested(U32 count, const char *const *names)
 {
-   if (mDownloadStream)
+   // Only a server sends files: a server asking its client for them is
+   // refused, as is a client asking again before its file arrived.
+   if (isConnectionToServer() || mDownloadStream)
    {
-      // The client asked again before the file it asked for arrived.
       setPacketError("Invalid packet.");
       return;
    }

@@ -322,3 +322,15 @@ TEST_F(FileDownloadTest, ARequestWhileAFileIsStillBeingSentIsAPacketError)
    host->fileDownloadRequested(1, names);
    EXPECT_STREQ(NetConnection::getPacketError(), "Invalid packet.");
 }
+
+TEST_F(FileDownloadTest, AServerAskingItsClientForFilesIsAPacketError)
+{
+   mkdir("pack", 0755);
+   TempDirectory::writeFile("pack/secret.bin", bytes(100, 5));
+   DownloadConnection *client = makeConnection(true);
+   const char *names[] = {"pack/secret.bin"};
+   NetConnection::clearPacketError();
+   client->fileDownloadRequested(1, names);
+   EXPECT_FALSE(client->isSendingFile());
+   EXPECT_STREQ(NetConnection::getPacketError(), "Invalid packet.");
+}
