@@ -8,11 +8,6 @@
 ImplementDataBlockClass(AudioDescription);
 ImplementDataBlockClass(AudioProfile);
 
-namespace
-{
-   const U32 DataBlockIdBits = 10;
-}
-
 //-----------------------------------------------------------------------------
 // AudioDescription
 
@@ -78,8 +73,7 @@ void AudioProfile::packData(BitStream *stream)
    Parent::packData(stream);
    stream->writeText(mFileName ? mFileName : "");
    if (stream->writeBit(mDescription != nullptr))
-      stream->writeUInt(U32(mDescription->getId() - DataBlockObjectIdFirst) & ((1u << DataBlockIdBits) - 1),
-                        DataBlockIdBits);
+      SimDataBlock::writeId(stream, mDescription->getId());
 }
 
 void AudioProfile::unpackData(BitStream *stream)
@@ -89,7 +83,7 @@ void AudioProfile::unpackData(BitStream *stream)
    stream->readText(name);
    mFileName = StringTable->insert(name);
    mDescription = nullptr;
-   mDescriptionId = stream->readBit() ? stream->readUInt(DataBlockIdBits) + DataBlockObjectIdFirst : 0;
+   mDescriptionId = stream->readBit() ? SimDataBlock::readId(stream) : 0;
 }
 
 bool AudioProfile::preload(bool server, char *errorText, U32 errorSize)

@@ -2,6 +2,7 @@
 #include "console/simDatablock.h"
 
 #include "console/console.h"
+#include "core/bitStream.h"
 #include "console/simManager.h"
 
 ImplementDataBlockClass(SimDataBlock);
@@ -10,11 +11,22 @@ namespace
 {
    U32 gKeyCounter = 0;
    SimObjectId gNextDataBlockId = DataBlockObjectIdFirst;
+   const U32 IdBits = 10;
+}
 
-   bool isDataBlockId(SimObjectId id)
-   {
-      return id >= DataBlockObjectIdFirst && id <= DataBlockObjectIdLast;
-   }
+bool SimDataBlock::isDataBlockId(SimObjectId id)
+{
+   return id >= DataBlockObjectIdFirst && id <= DataBlockObjectIdLast;
+}
+
+void SimDataBlock::writeId(BitStream *stream, SimObjectId id)
+{
+   stream->writeUInt(U32(id - DataBlockObjectIdFirst) & ((1u << IdBits) - 1), IdBits);
+}
+
+SimObjectId SimDataBlock::readId(BitStream *stream)
+{
+   return stream->readUInt(IdBits) + DataBlockObjectIdFirst;
 }
 
 SimDataBlock::SimDataBlock()

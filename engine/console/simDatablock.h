@@ -38,6 +38,12 @@ public:
 
    U32 getModifiedKey() const { return mModifiedKey; }
 
+   // Ids 3 to 1026 are the datablock ids every client knows.
+   static bool isDataBlockId(SimObjectId id);
+   // A datablock id as the network sends it: id - 3 in 10 bits.
+   static void writeId(BitStream *stream, SimObjectId id);
+   static SimObjectId readId(BitStream *stream);
+
    static U32 getKeyCounter();
    static SimObjectId getNextDataBlockId();
    // Deletes every datablock from the last to the first, then restarts ids

@@ -18,16 +18,9 @@ ConsoleDatablockType(TypeGameBaseDataPtr, GameBaseData)
 
 namespace
 {
-   const U32 DataBlockIdBits = 10;
-
    bool isSet(InternedString text)
    {
       return text && *text;
-   }
-
-   bool isSharedDataBlockId(SimObjectId id)
-   {
-      return id >= DataBlockObjectIdFirst && id <= DataBlockObjectIdLast;
    }
 }
 
@@ -320,9 +313,9 @@ U32 GameBase::packUpdate(NetConnection *, U32 mask, BitStream *stream)
       stream->write(scale.z);
    }
    // Only shared datablocks (ids 3..1026) have a number a client knows.
-   bool sendDataBlock = (mask & DataBlockMask) && mDataBlock && isSharedDataBlockId(mDataBlock->getId());
+   bool sendDataBlock = (mask & DataBlockMask) && mDataBlock && SimDataBlock::isDataBlockId(mDataBlock->getId());
    if (stream->writeBit(sendDataBlock))
-      stream->writeUInt(mDataBlock->getId() - DataBlockObjectIdFirst, DataBlockIdBits);
+      SimDataBlock::writeId(stream, mDataBlock->getId());
    return 0;
 }
 
@@ -345,7 +338,7 @@ void GameBase::unpackUpdate(NetConnection *connection, BitStream *stream)
    }
    if (stream->readBit())
    {
-      SimObjectId id = stream->readUInt(DataBlockIdBits) + DataBlockObjectIdFirst;
+      SimObjectId id = SimDataBlock::readId(stream);
       if (!stream->isValid())
          return;
       GameBaseData *db = dynamic_cast<GameBaseData *>(Sim::findObject(id));

@@ -19,20 +19,9 @@ ImplementNetEventClass(SetMissionCRCEvent, AbstractClassRep::EventServerToClient
 
 namespace
 {
-   const U32 IdBits = 10;
    const U32 IndexBits = 10;
    const U32 TotalBits = 11;
    const char *const InvalidDataBlock = "Invalid packet in SimDataBlockEvent::unpack()";
-
-   U32 idField(SimObjectId id)
-   {
-      return U32(id - DataBlockObjectIdFirst) & ((1u << IdBits) - 1);
-   }
-
-   U32 readId(BitStream *stream)
-   {
-      return stream->readUInt(IdBits) + DataBlockObjectIdFirst;
-   }
 
    const AudioProfile *findProfile(U32 id)
    {
@@ -61,7 +50,7 @@ SimDataBlockEvent::~SimDataBlockEvent()
 void SimDataBlockEvent::packBody(NetConnection *connection, BitStream *stream, SimDataBlock *dataBlock)
 {
    const U32 group = connection->getNetClassGroup();
-   stream->writeUInt(idField(dataBlock->getId()), IdBits);
+   SimDataBlock::writeId(stream, dataBlock->getId());
    stream->writeClassIndex(U32(dataBlock->getClassRep()->getClassId(group)), AbstractClassRep::DataBlockType, group);
    stream->writeUInt(mIndex & ((1u << IndexBits) - 1), IndexBits);
    stream->writeUInt(mTotal & ((1u << TotalBits) - 1), TotalBits);
@@ -93,7 +82,7 @@ void SimDataBlockEvent::unpack(NetConnection *connection, BitStream *stream)
    if (!stream->readBit())
       return;
    mProcess = true;
-   mDataBlockId = readId(stream);
+   mDataBlockId = SimDataBlock::readId(stream);
    const U32 group = connection->getNetClassGroup();
    const S32 classId = stream->readClassIndex(AbstractClassRep::DataBlockType, group);
    mIndex = stream->readUInt(IndexBits);
@@ -194,7 +183,7 @@ const AudioProfile *Sim2DAudioEvent::getProfile() const
 
 void Sim2DAudioEvent::pack(NetConnection *, BitStream *stream)
 {
-   stream->writeUInt(idField(mProfileId), IdBits);
+   SimDataBlock::writeId(stream, mProfileId);
 }
 
 void Sim2DAudioEvent::writeForDemo(NetConnection *connection, BitStream *stream)
@@ -204,7 +193,7 @@ void Sim2DAudioEvent::writeForDemo(NetConnection *connection, BitStream *stream)
 
 void Sim2DAudioEvent::unpack(NetConnection *, BitStream *stream)
 {
-   mProfileId = readId(stream);
+   mProfileId = SimDataBlock::readId(stream);
 }
 
 void Sim2DAudioEvent::process(NetConnection *)
@@ -228,7 +217,7 @@ const AudioProfile *Sim3DAudioEvent::getProfile() const
 
 void Sim3DAudioEvent::pack(NetConnection *, BitStream *stream)
 {
-   stream->writeUInt(idField(mProfileId), IdBits);
+   SimDataBlock::writeId(stream, mProfileId);
    const AudioProfile *profile = getProfile();
    const AudioDescription *description = profile ? profile->getDescription() : nullptr;
    const bool directional = description && (description->coneInsideAngle != 0 || description->coneOutsideAngle != 0);
@@ -247,7 +236,7 @@ void Sim3DAudioEvent::pack(NetConnection *, BitStream *stream)
 
 void Sim3DAudioEvent::unpack(NetConnection *, BitStream *stream)
 {
-   mProfileId = readId(stream);
+   mProfileId = SimDataBlock::readId(stream);
    mTransform.identity();
    if (stream->readBit())
    {

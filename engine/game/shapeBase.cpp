@@ -101,12 +101,12 @@ namespace
    void writeDataBlockId(BitStream *stream, S32 id)
    {
       if (stream->writeBit(id != 0))
-         stream->writeUInt(U32(id - 3), 10);
+         SimDataBlock::writeId(stream, SimObjectId(id));
    }
 
    S32 readDataBlockId(BitStream *stream)
    {
-      return stream->readBit() ? S32(stream->readUInt(10)) + 3 : 0;
+      return stream->readBit() ? S32(SimDataBlock::readId(stream)) : 0;
    }
 
    InternedString readName(BitStream *stream)
