@@ -87,7 +87,10 @@ private:
 // Life
 
 NetConnection::NetConnection()
-   : mTypeFlags(0), mNetClassGroup(0), mLastSendTime(0), mRoundTripTime(0), mPacketLoss(0), mSimulatedLatency(0),
+   : mTypeFlags(0), mNetClassGroup(0),
+     // Reckoned from its making, so a connection made late in a run does not
+     // start with a second of credit to burst away.
+     mLastSendTime(Platform::getVirtualMilliseconds()), mRoundTripTime(0), mPacketLoss(0), mSimulatedLatency(0),
      mSimulatedPacketLoss(0), mSendDelayCredit(0), mMissionPathsSent(false), mCurrentRate{102, 200, false},
      mMaxRate{102, 200, false}, mNetAddress(), mPingSendCount(0), mPingRetryCount(DefaultPingRetryCount),
      mLastPingSendTime(Platform::getVirtualMilliseconds()), mNotesHead(nullptr), mNotesTail(nullptr),

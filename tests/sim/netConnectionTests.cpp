@@ -98,6 +98,8 @@ ImplementConsoleClass(TestConnection);
 
 TEST_F(NetConnectionTest, LocalPairSendsAtTheDefaultRates)
 {
+   // Made long after the clock started, as in a game that has run a while.
+   Platform::advanceTime(5000);
    TestConnection *client = makePair();
    TestConnection *host = server(client);
    EXPECT_EQ(host->getCurrentRate().updateDelay, 102u);
