@@ -349,6 +349,8 @@ protected:
    /// Appends items for the members of the item's set that no item below
    /// it (or above it, which would nest a set in itself) stands for.
    void addMemberItems(Item *item, const SimObject *skip = nullptr);
+   /// A new, unlinked inspector item standing for the object.
+   Item *createInspectorItem(SimObject *object);
    /// The objects of the inspector items below moved reached through
    /// script items (inspector items are not entered: their members move
    /// with them).

@@ -23,13 +23,19 @@ void GuiTreeViewCtrl::open(SimSet *set, bool okToEdit)
       addInspectorDataItem(nullptr, set);
 }
 
-GuiTreeViewCtrl::Item *GuiTreeViewCtrl::addInspectorDataItem(Item *parent, SimObject *object)
+GuiTreeViewCtrl::Item *GuiTreeViewCtrl::createInspectorItem(SimObject *object)
 {
    Item *item = createItem(iconIndexForClass(object->getClassName()));
    item->mState |= Item::InspectorData;
    if (dynamic_cast<SimSet *>(object))
       item->mState |= Item::VirtualParent;
    item->setObject(object);
+   return item;
+}
+
+GuiTreeViewCtrl::Item *GuiTreeViewCtrl::addInspectorDataItem(Item *parent, SimObject *object)
+{
+   Item *item = createInspectorItem(object);
    // Either link asks for the rows to be rebuilt before anything reads them
    // (never from inside a rebuild, which is where members are added).
    if (parent)
@@ -85,11 +91,7 @@ void GuiTreeViewCtrl::addMemberItems(Item *item, const SimObject *skip)
       if (!member || shown.count(member))
          continue;
       added = true;
-      Item *child = createItem(iconIndexForClass(member->getClassName()));
-      child->mState |= Item::InspectorData;
-      if (dynamic_cast<SimSet *>(member))
-         child->mState |= Item::VirtualParent;
-      child->setObject(member);
+      Item *child = createInspectorItem(member);
       child->mParent = item;
       if (last)
       {
