@@ -88,6 +88,7 @@ bool gFastPaths = !plainRequested();
 void setFastPaths(bool on)
 {
    gFastPaths = on;
+   ScriptStringStack::smDeferNumbers = on;
 }
 
 U32 intStackDepth()
@@ -131,6 +132,9 @@ void setTagInterner(TagInterner interner)
 }
 
 }
+
+// Initialised after gFastPaths (same file, in order); false before.
+bool ScriptStringStack::smDeferNumbers = Interpreter::gFastPaths;
 
 //-----------------------------------------------------------------------------
 // Guards and helpers of the dispatch loop.
@@ -395,7 +399,7 @@ namespace
    inline S32 textAsInt(const ScriptStringStack& strings)
    {
       S32 known;
-      if (strings.knownInteger(strings.currentText(), known))
+      if (strings.currentInteger(known) || strings.knownInteger(strings.currentText(), known))
          return known;
       return ScriptNumbers::textToInt(strings.currentText());
    }
@@ -403,7 +407,7 @@ namespace
    inline F64 textAsFloat(const ScriptStringStack& strings)
    {
       S32 known;
-      if (strings.knownInteger(strings.currentText(), known))
+      if (strings.currentInteger(known) || strings.knownInteger(strings.currentText(), known))
          return F64(known);
       return ScriptNumbers::textToFloat(strings.currentText());
    }
@@ -417,6 +421,15 @@ namespace
       if ((strings.knownInteger(text, id) || ScriptNumbers::isIntegerText(text, id, length)) && id >= 0)
          return ScriptObjects::findById(id);
       return ScriptObjects::find(text);
+   }
+
+   // The same for the current string, whose number needs no text.
+   inline SimObject* findCurrentObjectFast(const ScriptStringStack& strings)
+   {
+      S32 id;
+      if (strings.currentInteger(id) && id >= 0)
+         return ScriptObjects::findById(id);
+      return findObjectFast(strings, strings.currentText());
    }
 
    // Turns a tag literal into a network tag the first time it runs: the text
@@ -1268,6 +1281,8 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                S32 known;
                if (append.canStore(variable, strings, ip - 1, code))
                   variable->setTextAfterPrefix(strings.currentText(), strings.currentLength(), append.length);
+               else if (Interpreter::fastPaths() && strings.currentInteger(known))
+                  variable->setIntegerTextOf(known);
                else if (Interpreter::fastPaths() && strings.knownInteger(strings.currentText(), known))
                   variable->setIntegerText(strings.currentText(), strings.currentLength(), known);
                else
@@ -1279,7 +1294,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
          CRELIX_CASE(SelectObject):
          {
             // A text the stack formatted from a number is an id: no parsing.
-            currentObject = Interpreter::fastPaths() ? findObjectFast(strings, strings.currentText())
+            currentObject = Interpreter::fastPaths() ? findCurrentObjectFast(strings)
                                                      : ScriptObjects::find(strings.currentText());
             CRELIX_NEXT();
          }

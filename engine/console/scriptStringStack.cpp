@@ -39,6 +39,8 @@ ScriptStringStack::ScriptStringStack()
    }
    mNextKnown = 0;
    mLastKnown = 0;
+   mPending = false;
+   mPendingValue = 0;
    for (U32 i = 0; i <= MaxArguments; i++)
       mArgv[i] = "";
    mFrameOffsets = 0;
@@ -138,6 +140,7 @@ void ScriptStringStack::growStarts()
 
 void ScriptStringStack::setText(const char *text)
 {
+   mPending = false;
    if (!text)
    {
       mLength = 0;
@@ -152,11 +155,23 @@ void ScriptStringStack::setText(const char *text)
    mLength = length;
 }
 
-void ScriptStringStack::setInt(S32 value)
+void ScriptStringStack::writePendingText() const
 {
-   ensure(mStart + 32, mStart + 2080);
-   mLength = ScriptNumbers::formatInt(mBuffer + mStart, value);
-   rememberInteger(value);
+   mPending = false;
+   const S32 value = mPendingValue;
+   const U32 index = mKnown[0].value == value ? 0 : mKnown[1].value == value ? 1 : 2;
+   if (index == 2)
+   {
+      mLength = ScriptNumbers::formatInt(mBuffer + mStart, value);
+      rememberInteger(value);
+      return;
+   }
+   // A known number's text is copied whole (setInt left room for it); the
+   // other entry is the one a new number replaces.
+   mNextKnown = index ^ 1;
+   const KnownNumber &known = mKnown[index];
+   std::memcpy(mBuffer + mStart, known.text, sizeof(known.text));
+   mLength = known.length;
 }
 
 void ScriptStringStack::setIntegerText(const char *text, S32 value)
@@ -173,11 +188,12 @@ void ScriptStringStack::setFloat(F64 value)
       setInt(whole);
       return;
    }
+   mPending = false;
    ensure(mStart + 32, mStart + 2080);
    mLength = ScriptNumbers::formatFloat(mBuffer + mStart, value);
 }
 
-void ScriptStringStack::rememberInteger(S32 value)
+void ScriptStringStack::rememberInteger(S32 value) const
 {
    if (value <= -1000000000 || value >= 1000000000)
       return;
@@ -198,6 +214,7 @@ void ScriptStringStack::rememberInteger(S32 value)
 
 void ScriptStringStack::setLengthFromText()
 {
+   mPending = false;
    mLength = U32(strLength(mBuffer + mStart));
 }
 
@@ -215,6 +232,7 @@ bool ScriptStringStack::canPopStart() const
 
 void ScriptStringStack::joinBack()
 {
+   writePending();
    if (!canPopStart())
       return;
    U32 later = mStart;
@@ -232,6 +250,8 @@ void ScriptStringStack::dropBack()
 {
    if (!canPopStart())
       return;
+   // The dropped string is never read: a pending number is not written.
+   mPending = false;
    mBuffer[mStart] = 0;
    mStart = mStartOffsets[--mStartDepth];
    mLength = U32(strLength(mBuffer + mStart));
@@ -239,6 +259,7 @@ void ScriptStringStack::dropBack()
 
 bool ScriptStringStack::compareBack()
 {
+   writePending();
    if (!canPopStart())
       return false;
    U32 later = mStart;
@@ -278,6 +299,7 @@ const char **ScriptStringStack::argumentVectorForRun()
 
 void ScriptStringStack::popArgumentVector(const char *name, U32 &argc, const char **&argv)
 {
+   writePending();
    argv = argumentVectorForRun();
    argv[0] = name;
    if (!mFrameCount)
@@ -329,6 +351,8 @@ void ScriptStringStack::popArgumentVector(const char *name, U32 &argc, const cha
 
 char *ScriptStringStack::returnBuffer(U32 size)
 {
+   // The caller may write over the current string: it holds its text first.
+   writePending();
    if (size <= LargeResult)
    {
       ensure(mStart + size, mStart + size + 2048);
@@ -342,6 +366,7 @@ char *ScriptStringStack::returnBuffer(U32 size)
 
 char *ScriptStringStack::scratchBuffer(U32 size)
 {
+   writePending();
    U32 offset = mStart + mScratchOffset;
    ensure(offset + size, offset + size + 2048);
    mScratchOffset += size;
@@ -354,6 +379,7 @@ char *ScriptStringStack::scratchBuffer(U32 size)
 
 ScriptStringStack::RunGuard::RunGuard(ScriptStringStack &stack) : mStack(stack)
 {
+   stack.writePending();
    mStart = stack.mStart;
    mLength = stack.mLength;
    mScratchOffset = stack.mScratchOffset;
@@ -380,6 +406,7 @@ ScriptStringStack::RunGuard::~RunGuard()
 {
    mStack.mStart = mStart;
    mStack.mLength = mLength;
+   mStack.mPending = false;
    mStack.mScratchOffset = mScratchOffset;
    mStack.mLiveTop = mLiveTop;
    // A run that stopped early (an error inside a call) may leave strings or

@@ -18,6 +18,12 @@
 //   scratch buffers and argument vectors are placed apart from everything the
 //   outer statement still holds, and the outer state comes back when the
 //   guard ends.
+// - An integer set as the current string (setInt, setFloat of a whole
+//   number, setKnownInteger) is kept as that number: its text is written
+//   when something first reads it (currentText, currentLength, a nesting, an
+//   argument frame, a result buffer, a run guard). Every reader
+//   sees the text setInt would have written; currentInteger lets a reader
+//   that wants the number take it without the text.
 // - Main thread only.
 #pragma once
 #include "platform/types.h"
@@ -42,34 +48,42 @@ public:
    // The current string ---------------------------------------------------
 
    void setText(const char *text);
-   void setInt(S32 value);
+   // Inline: kept as the number (see the invariants above).
+   void setInt(S32 value)
+   {
+      ensure(mStart + 32, mStart + 2080);
+      mPendingValue = value;
+      mPending = true;
+      if (!smDeferNumbers)
+         writePendingText();
+   }
    void setFloat(F64 value);
    // The same as setText for a text that is the "%d" form of value (its
    // caller knows): the stack knows it as that number, as after setInt.
    void setIntegerText(const char *text, S32 value);
-   // The same as setInt(value); a known number's text is copied when it is
-   // that value's (a variable loaded again and again), not formatted.
-   void setKnownInteger(S32 value)
+   // The same as setInt (kept for the loads of integer variables).
+   void setKnownInteger(S32 value) { setInt(value); }
+   const char *currentText() const
    {
-      const U32 index = mKnown[0].value == value ? 0 : mKnown[1].value == value ? 1 : 2;
-      if (index == 2)
-      {
-         setInt(value);
-         return;
-      }
-      // The other entry is the one a new number replaces.
-      mNextKnown = index ^ 1;
-      // The whole known text, its terminator and the bytes after it: a
-      // string of the stack may always grow this far.
-      const KnownNumber &known = mKnown[index];
-      ensure(mStart + sizeof(known.text) + 2, mStart + 2080);
-      std::memcpy(mBuffer + mStart, known.text, sizeof(known.text));
-      mLength = known.length;
+      writePending();
+      return mBuffer + mStart;
    }
-   const char *currentText() const { return mBuffer + mStart; }
-   U32 currentLength() const { return mLength; }
-   // The last two integers set as the current string (by setInt, or by
-   // setFloat for a value that prints as an integer) are remembered with
+   U32 currentLength() const
+   {
+      writePending();
+      return mLength;
+   }
+   // True, with its value, when the current string is an integer set by
+   // setInt (or setFloat of a whole number) whose text is not written yet:
+   // the text would be that value's "%d" form.
+   bool currentInteger(S32 &value) const
+   {
+      value = mPendingValue;
+      return mPending;
+   }
+   // The last two integers whose text the stack wrote as the current string
+   // (set by setInt, or by setFloat for a value that prints as an integer,
+   // and then read as text) are remembered with
    // their texts: a text equal to one of those is known to read as that
    // number, atoi and atof alike, without parsing. Any text may be asked
    // about.
@@ -88,12 +102,14 @@ public:
    // Inline: the interpreter nests a string for every operand and argument.
    void beginNext()
    {
+      writePending();
       pushStart(mStart);
       mStart += mLength;
       mLength = 0;
    }
    void beginNextWithChar(char character)
    {
+      writePending();
       pushStart(mStart);
       ensure(mStart + mLength + 2, mStart + mLength + 2050);
       mBuffer[mStart + mLength] = character;
@@ -111,6 +127,7 @@ public:
    // Inline: every call opens one.
    void openArgumentFrame()
    {
+      writePending();
       if (mFrameCount == mFrameCapacity)
          growFrames();
       mFrameOffsets[mFrameCount++] = mStartDepth;
@@ -159,6 +176,7 @@ public:
    };
    Mark mark() const
    {
+      writePending();
       Mark m = { mStart, mLength, mStartDepth, mFrameCount };
       return m;
    }
@@ -168,11 +186,16 @@ public:
       mLength = m.length;
       mStartDepth = m.startDepth;
       mFrameCount = m.frameCount;
+      mPending = false;
    }
 
    // Frees the blocks that growth left behind. Only where no statement is
    // running: between events of the main loop and at shut-down.
    void releaseRetiredBlocks();
+
+   // Whether setInt keeps the number (on with the interpreter's fast paths,
+   // see Interpreter::setFastPaths) or writes its text at once.
+   static bool smDeferNumbers;
 
    // Inspection, for tests and the debugger ---------------------------------
 
@@ -183,7 +206,11 @@ public:
    U32 getFrameCount() const { return mFrameCount; }
    U32 getScratchOffset() const { return mScratchOffset; }
    U32 getRunDepth() const { return mRunDepth; }
-   const char *getBuffer() const { return mBuffer; }
+   const char *getBuffer() const
+   {
+      writePending();
+      return mBuffer;
+   }
 
 private:
    struct RetiredBlock
@@ -192,6 +219,13 @@ private:
       char *memory;
    };
 
+   // Writes the text of a pending integer (setInt made room for it).
+   void writePending() const
+   {
+      if (mPending)
+         writePendingText();
+   }
+   void writePendingText() const;
    void growBuffer(U32 newSize);
    void growReturnBuffer(U32 newSize);
    void ensure(U32 size, U32 grownSize)
@@ -223,7 +257,7 @@ private:
       U32 length;
       char text[12];
    };
-   void rememberInteger(S32 value);
+   void rememberInteger(S32 value) const;
    bool isKnown(U32 index, const char *text, S32 &value) const
    {
       // Inline: the texts are a few bytes and most differ at the first.
@@ -241,8 +275,8 @@ private:
 
    char *mBuffer;
    U32 mBufferSize;
-   KnownNumber mKnown[2];
-   U32 mNextKnown;           // the entry the next new number replaces: the one used less lately
+   mutable KnownNumber mKnown[2];
+   mutable U32 mNextKnown;   // the entry the next new number replaces: the one used less lately
    mutable U32 mLastKnown;   // the entry knownInteger last matched
    const char *mArgv[MaxArguments + 1];
    U32 *mFrameOffsets;
@@ -251,7 +285,9 @@ private:
    U32 mStartCapacity;
    U32 mFrameCount;
    U32 mStart;
-   U32 mLength;
+   mutable U32 mLength;      // not up to date while mPending
+   mutable bool mPending;    // the current string is mPendingValue, not written yet
+   S32 mPendingValue;
    U32 mStartDepth;
    U32 mScratchOffset;
    U32 mReturnBufferSize;

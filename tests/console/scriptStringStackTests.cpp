@@ -280,8 +280,10 @@ TEST(ScriptStringStack, RemembersTheLastIntegerItFormatted)
    EXPECT_FALSE(stack.knownInteger("-4", value));
    EXPECT_FALSE(stack.knownInteger("", value));
 
-   // The last two are known; a third takes the place of the older.
+   // The last two written are known; a third takes the place of the older.
+   // A number is remembered when its text is written (read).
    stack.setInt(123456789);
+   EXPECT_STREQ(stack.currentText(), "123456789");
    EXPECT_TRUE(stack.knownInteger("123456789", value));
    EXPECT_EQ(value, 123456789);
    EXPECT_EQ(stack.knownIntegerLength(), 9u);
@@ -289,6 +291,7 @@ TEST(ScriptStringStack, RemembersTheLastIntegerItFormatted)
    EXPECT_EQ(value, -42);
    EXPECT_EQ(stack.knownIntegerLength(), 3u);
    stack.setInt(7);
+   EXPECT_EQ(stack.currentLength(), 1u);
    EXPECT_FALSE(stack.knownInteger("-42", value));
    EXPECT_TRUE(stack.knownInteger("123456789", value));
    EXPECT_TRUE(stack.knownInteger("7", value));
@@ -311,6 +314,7 @@ TEST(ScriptStringStack, RemembersNoNumberThatDoesNotPrintAsItself)
    ScriptStringStack stack;
    S32 value = 0;
    stack.setInt(7);
+   EXPECT_STREQ(stack.currentText(), "7");
    stack.setFloat(1e6);
    EXPECT_STREQ(stack.currentText(), "1e+06");
    EXPECT_FALSE(stack.knownInteger("1e+06", value));
@@ -321,8 +325,10 @@ TEST(ScriptStringStack, RemembersNoNumberThatDoesNotPrintAsItself)
    EXPECT_FALSE(stack.knownInteger("-0", value));
    // Ten digits: left to the ordinary reading.
    stack.setInt(-2147483647 - 1);
+   EXPECT_STREQ(stack.currentText(), "-2147483648");
    EXPECT_FALSE(stack.knownInteger("-2147483648", value));
    stack.setInt(1000000000);
+   EXPECT_STREQ(stack.currentText(), "1000000000");
    EXPECT_FALSE(stack.knownInteger("1000000000", value));
    // Still the last remembered one.
    EXPECT_TRUE(stack.knownInteger("7", value));
@@ -372,4 +378,132 @@ TEST(ScriptStringStack, ScratchAfterAPopLiesAboveAnArgumentPastTheCurrentString)
       const char *end = argv[2] + strLength(argv[2]) + 1;
       EXPECT_GE(stack.scratchBuffer(1), end) << length;
    }
+}
+
+// An integer set as the current string is kept as the number until read;
+// every way of reading it must see what a stack that wrote the text at once
+// shows. Each operation runs on a deferring stack and on one writing at once.
+TEST(ScriptStringStack, ADeferredIntegerReadsAsItsTextEverywhere)
+{
+   struct Operation
+   {
+      const char *name;
+      std::string (*run)(ScriptStringStack &stack);
+   };
+   const Operation operations[] = {
+      { "text", [](ScriptStringStack &s) { return std::string(s.currentText()); } },
+      { "length", [](ScriptStringStack &s) { return std::to_string(s.currentLength()); } },
+      { "join", [](ScriptStringStack &s) {
+           s.beginNextWithChar(' ');
+           s.setText("x");
+           s.joinBack();
+           return std::string(s.currentText()) + "|" + std::to_string(s.currentLength());
+        } },
+      { "join, the later one deferred", [](ScriptStringStack &s) {
+           s.setText("a");
+           s.beginNext();
+           s.setInt(-12);
+           s.joinBack();
+           return std::string(s.currentText()) + "|" + std::to_string(s.currentLength());
+        } },
+      { "drop", [](ScriptStringStack &s) {
+           s.beginNext();
+           s.setInt(5);
+           s.dropBack();
+           return std::string(s.currentText()) + "|" + std::to_string(s.currentLength());
+        } },
+      { "compare", [](ScriptStringStack &s) {
+           s.beginNext();
+           s.setText("2147483647");
+           return std::to_string(s.compareBack()) + "|" + s.currentText();
+        } },
+      { "compare, the later one deferred", [](ScriptStringStack &s) {
+           s.beginNext();
+           s.setInt(2147483647);
+           return std::to_string(s.compareBack());
+        } },
+      { "arguments", [](ScriptStringStack &s) {
+           std::string below = s.currentText();
+           s.openArgumentFrame();
+           s.setInt(0);
+           s.pushArgument();
+           s.setInt(-7);
+           s.pushArgument();
+           U32 argc;
+           const char **argv;
+           s.popArgumentVector("f", argc, argv);
+           return below + "|" + std::to_string(argc) + argv[1] + "," + argv[2] + "|" + s.currentText();
+        } },
+      { "a frame over it", [](ScriptStringStack &s) {
+           s.openArgumentFrame();
+           s.setText("arg");
+           s.pushArgument();
+           U32 argc;
+           const char **argv;
+           s.popArgumentVector("f", argc, argv);
+           // The string below the frame stayed intact.
+           return std::string(s.getBuffer() + s.getStart()) + "|" + argv[1];
+        } },
+      { "a small return buffer", [](ScriptStringStack &s) { return std::string(s.returnBuffer(64)); } },
+      { "a scratch buffer", [](ScriptStringStack &s) {
+           char *scratch = s.scratchBuffer(4);
+           scratch[0] = 0;
+           return std::string(s.currentText());
+        } },
+      { "a nested run", [](ScriptStringStack &s) {
+           {
+              ScriptStringStack::RunGuard guard(s);
+              s.setInt(99);
+              s.beginNext();
+           }
+           return std::string(s.currentText()) + "|" + std::to_string(s.currentLength());
+        } },
+      { "mark and restore", [](ScriptStringStack &s) {
+           const ScriptStringStack::Mark mark = s.mark();
+           s.beginNext();
+           s.setText("later");
+           s.restore(mark);
+           return std::string(s.currentText()) + "|" + std::to_string(s.currentLength());
+        } },
+      { "the buffer", [](ScriptStringStack &s) { return std::string(s.getBuffer() + s.getStart()); } },
+      { "a text over it", [](ScriptStringStack &s) {
+           s.setText("t");
+           return std::string(s.currentText());
+        } },
+   };
+   const bool deferred = ScriptStringStack::smDeferNumbers;
+   for (S32 value : { 0, 7, -1, 123456789, 1000000000, -2147483647 - 1 })
+   {
+      for (const Operation &operation : operations)
+      {
+         std::string results[2];
+         for (int defer = 0; defer < 2; defer++)
+         {
+            ScriptStringStack::smDeferNumbers = defer != 0;
+            ScriptStringStack stack;
+            stack.setText("longer text below");
+            stack.setInt(value);
+            results[defer] = operation.run(stack);
+         }
+         EXPECT_EQ(results[1], results[0]) << operation.name << " " << value;
+      }
+   }
+
+   // The number itself is there for a reader that wants it, until the
+   // current string changes.
+   ScriptStringStack::smDeferNumbers = true;
+   ScriptStringStack stack;
+   S32 number = 0;
+   stack.setInt(-42);
+   EXPECT_TRUE(stack.currentInteger(number));
+   EXPECT_EQ(number, -42);
+   stack.setFloat(3);
+   EXPECT_TRUE(stack.currentInteger(number));
+   EXPECT_EQ(number, 3);
+   stack.setFloat(2.5);
+   EXPECT_FALSE(stack.currentInteger(number));
+   stack.setInt(8);
+   stack.setText("8");
+   EXPECT_FALSE(stack.currentInteger(number));
+   ScriptStringStack::smDeferNumbers = deferred;
 }
