@@ -98,6 +98,10 @@ U32 fusedLength(U32 opcode)
       return 2;
    if (opcode == SelectLoadStringReturn)
       return 4;
+   if (opcode >= SelectObjectFieldLoadInt && opcode <= SelectObjectFieldLoadString)
+      return 7;
+   if (opcode == FloatStoreObjectField)
+      return 11;
    return 1;
 }
 
@@ -217,6 +221,12 @@ namespace
       if (second == LoadVarString)
       {
          const U32 third = scan.next(at, 2);
+         if (third == SelectObject && scan.next(at, 3) == SelectField)
+         {
+            const U32 load = scan.next(at, 4);
+            if (load >= LoadFieldInt && load <= LoadFieldString)
+               return SelectObjectFieldLoadInt + (load - LoadFieldInt);
+         }
          return third == SelectObject ? U32(SelectLoadObject)
                 : third == Return     ? U32(SelectLoadStringReturn)
                                       : U32(SelectLoadString);
@@ -287,6 +297,12 @@ namespace
          return FloatToIntMod;
       if (opcode == FloatToString && second == Return)
          return FloatToStringReturn;
+      U32 select;
+      if (opcode == FloatToString && second == StringAdvance && isSelect(scan.next(at, 2, &select)) &&
+          scan.code[select + 1] && scan.next(at, 3) == LoadVarString && scan.next(at, 4) == SelectObject &&
+          scan.next(at, 5) == SelectField && scan.next(at, 6) == StringDropRewind &&
+          scan.next(at, 7) == StoreFieldString && scan.next(at, 8) == StringToNothing)
+         return FloatStoreObjectField;
       if (opcode == StoreVarInt && second == IntToNothing)
          return StoreIntDrop;
       if (opcode == StoreVarFloat && second == FloatToNothing)

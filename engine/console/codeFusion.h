@@ -142,6 +142,17 @@ namespace CodeFusion
       // SelectVar(Create) x, LoadVarString, Return: the same for a variable
       // whose text is the "%d" form of its integer.
       SelectLoadStringReturn,
+      // SelectVar(Create) x, LoadVarString, SelectObject, SelectField f and
+      // LoadFieldInt / LoadFieldFloat / LoadFieldString: a field of the
+      // object that x names.
+      SelectObjectFieldLoadInt,
+      SelectObjectFieldLoadFloat,
+      SelectObjectFieldLoadString,
+      // FloatToString, StringAdvance, SelectVar(Create) x, LoadVarString,
+      // SelectObject, SelectField f, StringDropRewind, StoreFieldString,
+      // StringToNothing: the top float stored in a field of the object that
+      // x names (the code of x.f = e for a number e).
+      FloatStoreObjectField,
 
       End
    };
@@ -154,7 +165,7 @@ namespace CodeFusion
    // MaxFusedLength).
    enum
    {
-      MaxFusedLength = 9
+      MaxFusedLength = 11
    };
    U32 fusedLength(U32 opcode);
 

@@ -432,6 +432,15 @@ namespace
       return findObjectFast(strings, strings.currentText());
    }
 
+   // The object that a variable's text names (SelectObject of the text the
+   // variable would put on the string stack), without putting it there.
+   CRELIX_LOOP_INLINE SimObject* objectOfVariable(const ScriptStringStack& strings, VariableTable::Entry* variable)
+   {
+      if (variable && variable->holdsIntegerText() && variable->mIntValue >= 0)
+         return ScriptObjects::findById(variable->mIntValue);
+      return findObjectFast(strings, variable ? variable->getText() : "");
+   }
+
    // Turns a tag literal into a network tag the first time it runs: the text
    // is interned in the tagged-string table and its first byte becomes 0x01
    // followed by the tag id in decimal. A tag constant owns at least 7 bytes;
@@ -476,6 +485,12 @@ namespace
 
 //-----------------------------------------------------------------------------
 // The dispatch loop.
+
+#if defined(__GNUC__)
+#define CRELIX_LAMBDA_INLINE __attribute__((always_inline))
+#else
+#define CRELIX_LAMBDA_INLINE
+#endif
 
 const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* thisNamespace,
                             U32 argc, const char** argv, bool noCalls, InternedString packageName,
@@ -821,6 +836,10 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
       &&op_Exit,
       &&op_Exit,
       &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
    };
    static void* const fusedHandlers[] = {
       CRELIX_PLAIN_HANDLERS,
@@ -898,6 +917,10 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
       &&op_SelectSelectFloatNotEqualJumpNonZero,
       &&op_FloatToStringReturn,
       &&op_SelectLoadStringReturn,
+      &&op_SelectObjectFieldLoadInt,
+      &&op_SelectObjectFieldLoadFloat,
+      &&op_SelectObjectFieldLoadString,
+      &&op_FloatStoreObjectField,
    };
 #undef CRELIX_PLAIN_HANDLERS
    static_assert(sizeof(fusedHandlers) / sizeof(fusedHandlers[0]) == CodeFusion::End, "one handler per opcode");
@@ -932,7 +955,10 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
    // once it exists; the others, and a slot's first creation or its use
    // before it exists (a warning, perhaps), go by name through the run's
    // cache.
-   auto selectAt = [&](U32 at) -> VariableTable::Entry*
+   // Always inline: GCC stops inlining it on its own once the loop has
+   // enough handlers that use it (a loop step on locals then costs a call
+   // per select).
+   auto selectAt = [&](U32 at) CRELIX_LAMBDA_INLINE -> VariableTable::Entry*
    {
       const U32 slot = slots[at];
       if (slot < CodeFusion::MaxSlots && slotVariables[slot])
@@ -2222,6 +2248,153 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             }
             else
                strings.setText(nullptr);
+            CRELIX_NEXT();
+         }
+
+   // SelectVar x, LoadVarString, SelectObject and SelectField f of the run
+   // at `start`: the variable's text on the stack (its number, while it is
+   // one), the object it names and the field.
+#define CRELIX_SELECT_OBJECT_FIELD(start) \
+   do \
+   { \
+      variable = selectAt(start); \
+      append.state = AppendInPlace::None; \
+      if (variable && variable->holdsIntegerText()) \
+      { \
+         const S32 id = variable->mIntValue; \
+         strings.setInt(id); \
+         currentObject = id >= 0 ? ScriptObjects::findById(id) : findCurrentObjectFast(strings); \
+      } \
+      else \
+      { \
+         strings.setText(variable ? variable->getText() : nullptr); \
+         currentObject = findObjectFast(strings, strings.currentText()); \
+      } \
+      interp.currentField = identFromWord(code[(start) + 5]); \
+      interp.fieldIndex[0] = 0; \
+   } while (0)
+
+         CRELIX_FUSED_CASE(SelectObjectFieldLoadInt):
+         {
+            const U32 start = ip - 1;
+            if (intTop >= Interpreter::StackSize - 1)
+               CRELIX_RUN_PLAIN(start);
+            CRELIX_SELECT_OBJECT_FIELD(start);
+            ip = start + 7;
+            S64 value = 0;
+            if (currentObject)
+            {
+               ScriptObjects::FieldSite& site = ScriptObjects::fieldSite(&code[start + 4]);
+               if (ScriptObjects::siteHolds(site, currentObject, interp.currentField) ||
+                   ScriptObjects::fillSite(site, currentObject, interp.currentField))
+                  value = site.entry ? S64(U32(site.entry->readInt())) : 0;
+               else
+               {
+                  CRELIX_SAVE_TOPS();
+                  value = S64(U32(ScriptObjects::getFieldInt(currentObject, interp.currentField, interp.fieldIndex)));
+                  CRELIX_LOAD_TOPS();
+               }
+            }
+            ints[++intTop] = value;
+            CRELIX_NEXT();
+         }
+
+         CRELIX_FUSED_CASE(SelectObjectFieldLoadFloat):
+         {
+            const U32 start = ip - 1;
+            if (floatTop >= Interpreter::StackSize - 1)
+               CRELIX_RUN_PLAIN(start);
+            CRELIX_SELECT_OBJECT_FIELD(start);
+            ip = start + 7;
+            F64 value = 0;
+            if (currentObject)
+            {
+               ScriptObjects::FieldSite& site = ScriptObjects::fieldSite(&code[start + 4]);
+               if (ScriptObjects::siteHolds(site, currentObject, interp.currentField) ||
+                   ScriptObjects::fillSite(site, currentObject, interp.currentField))
+                  value = site.entry ? site.entry->readFloat() : 0;
+               else
+               {
+                  CRELIX_SAVE_TOPS();
+                  value = ScriptObjects::getFieldFloat(currentObject, interp.currentField, interp.fieldIndex);
+                  CRELIX_LOAD_TOPS();
+               }
+            }
+            fls[++floatTop] = value;
+            CRELIX_NEXT();
+         }
+
+         CRELIX_FUSED_CASE(SelectObjectFieldLoadString):
+         {
+            const U32 start = ip - 1;
+            CRELIX_SELECT_OBJECT_FIELD(start);
+            ip = start + 7;
+            if (currentObject)
+            {
+               ScriptObjects::FieldSite& site = ScriptObjects::fieldSite(&code[start + 4]);
+               if (ScriptObjects::siteHolds(site, currentObject, interp.currentField) ||
+                   ScriptObjects::fillSite(site, currentObject, interp.currentField))
+                  strings.setText(site.entry ? site.entry->value() : nullptr);
+               else
+               {
+                  CRELIX_SAVE_TOPS();
+                  strings.setText(ScriptObjects::getField(currentObject, interp.currentField, interp.fieldIndex));
+                  CRELIX_LOAD_TOPS();
+               }
+            }
+            else
+               strings.setText(nullptr);
+            CRELIX_NEXT();
+         }
+#undef CRELIX_SELECT_OBJECT_FIELD
+
+         CRELIX_FUSED_CASE(FloatStoreObjectField):
+         {
+            const U32 start = ip - 1;
+            if (floatTop < 1)
+               CRELIX_RUN_PLAIN(start);
+            // The number's text would lie below the object's, which the
+            // store drops again: only the number stays, as the current
+            // string (a whole number unwritten until read).
+            const F64 number = fls[floatTop--];
+            S32 whole;
+            if (ScriptNumbers::isPlainInteger(number, whole))
+               strings.setInt(whole);
+            else
+               strings.setFloat(number);
+            variable = selectAt(start + 2);
+            append.state = AppendInPlace::None;
+            currentObject = objectOfVariable(strings, variable);
+            interp.currentField = identFromWord(code[start + 7]);
+            interp.fieldIndex[0] = 0;
+            ip = start + 10;
+            if (currentObject)
+            {
+               // As SelectFieldDropStore: an existing dynamic field takes the
+               // value in its entry (a whole number as the number).
+               ScriptObjects::FieldSite& site = ScriptObjects::fieldSite(&code[start + 6]);
+               if ((ScriptObjects::siteHolds(site, currentObject, interp.currentField) ||
+                    ScriptObjects::fillSite(site, currentObject, interp.currentField)) &&
+                   site.entry)
+               {
+                  S32 whole;
+                  if (strings.currentInteger(whole))
+                     site.entry->storeNumber(whole);
+                  else
+                     site.entry->store(strings.currentText(), strings.currentLength());
+                  currentObject = nullptr;
+               }
+               else
+               {
+                  CRELIX_SAVE_TOPS();
+                  ScriptObjects::setField(currentObject, interp.currentField, interp.fieldIndex, strings.currentText());
+                  CRELIX_LOAD_TOPS();
+                  currentObject = nullptr;
+                  if (interp.aborting)
+                     goto exitRun;
+               }
+            }
+            ip = start + 11;
             CRELIX_NEXT();
          }
 #undef CRELIX_SELECT_FLOAT_COMPARE_JUMP

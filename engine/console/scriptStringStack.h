@@ -26,6 +26,7 @@
 //   that wants the number take it without the text.
 // - Main thread only.
 #pragma once
+#include "console/console.h"
 #include "platform/types.h"
 
 #include <cstring>
@@ -48,8 +49,9 @@ public:
    // The current string ---------------------------------------------------
 
    void setText(const char *text);
-   // Inline: kept as the number (see the invariants above).
-   void setInt(S32 value)
+   // Inline into the dispatch loop: kept as the number (see the invariants
+   // above).
+   CRELIX_LOOP_INLINE void setInt(S32 value)
    {
       ensure(mStart + 32, mStart + 2080);
       mPendingValue = value;

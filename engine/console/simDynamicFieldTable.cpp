@@ -71,6 +71,25 @@ void SimDynamicFieldTable::Entry::storeInteger(const char *text, U32 length, S32
    setFlags(U8(flags() | KnownFloat | IntIsFloat));
 }
 
+// The text of a stored number: at most eleven characters, written into the
+// entry's own storage (its flags byte lies past them).
+const char *SimDynamicFieldTable::Entry::writePendingText() const
+{
+   char *text = const_cast<char *>(storage);
+   ScriptNumbers::formatInt(text, S32(floatValue));
+   const_cast<Entry *>(this)->setFlags(KnownFloat | IntIsFloat);
+   return text;
+}
+
+void SimDynamicFieldTable::Entry::storeNumberOnHeap(S32 number)
+{
+   char text[ScriptNumbers::NumberTextSize];
+   const U32 length = ScriptNumbers::formatInt(text, number);
+   storeText(text, length);
+   floatValue = F64(number);
+   setFlags(U8(flags() | KnownFloat | IntIsFloat));
+}
+
 // A heap copy grows in steps of 16 bytes and is reused while the text fits:
 // fields that scripts update in a loop are not reallocated on every write.
 // The text may lie in the entry's own buffer.

@@ -22,7 +22,8 @@
 // itself (up to InlineLength characters and the terminator) or the address
 // and capacity of a heap copy; the storage's last byte holds the entry's
 // flags. The integer read of a text is kept only where it equals the float
-// read (IntIsFloat); any other is parsed at each read.
+// read (IntIsFloat); any other is parsed at each read. A number stored as
+// such (storeNumber) keeps only the number until its text is first read.
 #pragma once
 #include "core/stringTable.h"
 #include "platform/types.h"
@@ -50,6 +51,8 @@ public:
       KnownFloat = 1,   // floatValue is textToFloat of the text
       IntIsFloat = 2,   // with KnownFloat: textToInt of the text equals floatValue (once read)
       OnHeap     = 4,   // the storage holds a heap copy's address and capacity
+      TextPending = 8,  // with KnownFloat and IntIsFloat: the text is the "%d" form of
+                        // floatValue, not written yet (value() writes it)
    };
 
    struct Entry
@@ -61,8 +64,10 @@ public:
 
       const char *value() const
       {
-         if (!(flags() & OnHeap))
+         if (!(flags() & (OnHeap | TextPending)))
             return storage;
+         if (flags() & TextPending)
+            return writePendingText();
          char *heap;
          std::memcpy(&heap, storage, sizeof(heap));
          return heap;
@@ -91,8 +96,22 @@ public:
       // `number` with at most nine digits (its caller knows): its numbers
       // need no parsing.
       void storeInteger(const char *text, U32 length, S32 number);
+      // The same for the "%d" form of any number: the text is written when
+      // first read.
+      void storeNumber(S32 number)
+      {
+         if (flags() & OnHeap)
+         {
+            storeNumberOnHeap(number);
+            return;
+         }
+         floatValue = F64(number);
+         setFlags(KnownFloat | IntIsFloat | TextPending);
+      }
 
    private:
+      const char *writePendingText() const;
+      void storeNumberOnHeap(S32 number);
       void learnNumbers();
       S32 learnInt();
       void storeText(const char *text, U32 length);

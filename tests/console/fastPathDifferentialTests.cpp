@@ -366,6 +366,39 @@ namespace
       "echo((p(5) + 1) SPC (p(-1) >> 1) SPC (p(\"12abc\") + 1) SPC (p(2147483647) | 0) SPC (p(-2147483648) + 0) SPC (p() + 1));"
       "echo((pf(2.5) + 1) SPC (pf(7) | 0) SPC (p(\"007\") + 1) SPC (p(\" 5\") | 0)); p(3); trace(1); echo(p(4) + 1); trace(0);"
       "$Con::warnUndefinedVariables = 1; function pu() { return %never; } echo(pu() + 1); pu(); $Con::warnUndefinedVariables = 0;",
+      // numbers stored into fields over texts that are no plain numbers, a
+      // long text kept on the heap and nothing; read back as texts, as
+      // numbers and by the engine (getFieldValue, the field list, dump)
+      "function numberStores() {"
+      "  %o = new ScriptObject() { a = \"12abc\"; b = \"1e3\"; c = \" 5\"; d = 2e9; e = \"-0\"; f = \"0x10\"; h = \"x\";"
+      "    long = \"a text longer than an entry holds\"; };"
+      "  %o.a = %o.a + 1; %o.b = %o.b * 2; %o.c = %o.c - 0.5; %o.d = %o.d * 2; %o.e = %o.e * -1; %o.f = %o.f + 16;"
+      "  %o.g = %o.g + 1; %o.h = 1 / 3; %o.n = 7 * 1; %o.i = -2147483648 * 1; %o.j = 2147483647 + 0; %o.k = 0 * -1;"
+      "  %o.l = 1e6 * 1; %o.m = 999999 + 1; %o.long = %o.long + 5;"
+      "  echo(%o.a SPC %o.b SPC %o.c SPC %o.d SPC %o.e SPC %o.f SPC %o.g SPC %o.h SPC %o.n SPC %o.i SPC %o.j SPC %o.k SPC %o.l SPC %o.m SPC %o.long);"
+      "  %o.x = 4 * 1; %o.y = %o.x * 2;"
+      "  echo(%o.getFieldValue(\"x\") SPC %o.getFieldValue(\"y\") SPC %o.getDynamicFieldCount() SPC %o.getDynamicField(0) SPC %o.getDynamicField(5));"
+      "  %o.dump();"
+      "  for (%r = 0; %r < 3; %r++) { %o.n = %o.n + %r; %o.a = %o.n * 1; %o.long = \"another long text, on the heap again\";"
+      "    echo(%o.getFieldValue(\"n\") @ \"|\" @ %o.a @ \"|\" @ (%o.a | 0) @ \"|\" @ (%o.n + 0.5) @ \"|\" @ %o.long); %o.long = %r * 3; }"
+      "  %o.n = 12345678901234 * 1; echo(%o.n SPC (%o.n | 0) SPC %o.long SPC %o.getFieldValue(\"long\"));"
+      "  %o.n = \"\"; %o.p = %o.n + 0; echo(%o.getDynamicFieldCount() SPC %o.p); %o.delete(); } numberStores();",
+      // field reads and numeric stores through ids held as integers, floats,
+      // texts, names, negative numbers, nothing and a deleted object's id
+      "function idKinds() { %o = new ScriptObject(LazyTarget) { v = 2; };"
+      "  %i = %o + 0; %f = %o * 1.0; %f2 = %o + 0.5; %t = %o @ \"\"; %n = \"LazyTarget\"; %neg = -3; %z = 0; %e = \"\";"
+      "  %i.v = %i.v + 1; echo(%o.v); %f.v = %f.v * 2; echo(%o.v); %t.v = %t.v + 1; echo(%o.v); %n.v = %n.v * 3;"
+      "  echo(%o.v); %neg.v = %neg.v + 1; %z.v = 1 * 2; %e.v = 3 * 1; echo(%o.v); %f2.v = 4 * 1; %nothing.v = 5 * 1;"
+      "  echo(%o.v SPC %i.v SPC %f.v SPC %t.v SPC %n.v SPC %neg.v SPC %z.v SPC %e.v SPC %f2.v SPC %nothing.v SPC (%t.v | 0) SPC %n.v @ \"!\");"
+      "  %o.delete(); %i.v = %i.v + 1; echo(%i.v SPC %t.v SPC %n.v SPC (%i.v * 2) SPC (%f.v | 0)); } idKinds();",
+      // the current text after a field store or load is what `return;` gives
+      "function retStore(%o) { %o.x = %o.y * 2; return; } function retFraction(%o) { %o.x = %o.y / 3; return; }"
+      "function retLoad(%o) { %q = %o.y + 1; return; } function retText(%o) { %q = %o.y; return; }"
+      "function retSelect(%o) { %q = %o.y * 1; return; } function retInt(%o) { %q = %o.y | 0; return; }"
+      "function rets(%o) { return \"[\" @ retStore(%o) @ \"][\" @ retFraction(%o) @ \"][\" @ retLoad(%o) @ \"][\" @ retText(%o)"
+      "  @ \"][\" @ retSelect(%o) @ \"][\" @ retInt(%o) @ \"]\" SPC (retSelect(%o) + 1) SPC (retStore(%o) | 0); }"
+      "%a = new ScriptObject(RetTarget) { y = 21; }; echo(rets(%a)); echo(rets(%a @ \"\")); echo(rets(\"RetTarget\"));"
+      "echo(rets(%a * 1.0)); trace(1); retStore(%a); retSelect(%a); trace(0); %a.delete(); echo(rets(%a)); echo(rets(-4));",
    };
 }
 

@@ -692,4 +692,38 @@ TEST(SimDynamicFieldTable, NumbersOfAFieldAreThoseOfItsText)
    entry->store("12abc");
    EXPECT_EQ(table.getFieldFloat(name), 12.0);
    EXPECT_EQ(table.getFieldInt(name), 12);
+
+   // A number stored as such: its numbers at once, its text when read, over
+   // an inline text, a heap text and after another number, and a text after it.
+   const char *longText = "a text longer than fits inside an entry";
+   struct NumberCase
+   {
+      const char *before;
+      S32 number;
+      const char *text;
+   };
+   const NumberCase numbers[] = {
+      { "x", 0, "0" },          { "12abc", -2147483647 - 1, "-2147483648" },
+      { longText, 2147483647, "2147483647" }, { longText, -5, "-5" }, { nullptr, 123456789, "123456789" },
+   };
+   for (const NumberCase &number : numbers)
+   {
+      if (number.before)
+         table.setFieldValue(name, number.before);
+      entry = table.findEntry(name);
+      ASSERT_NE(entry, nullptr);
+      entry->storeNumber(number.number);
+      EXPECT_EQ(table.getFieldInt(name), number.number) << number.text;
+      EXPECT_EQ(table.getFieldFloat(name), F64(number.number)) << number.text;
+      EXPECT_STREQ(table.getFieldValue(name), number.text);
+      EXPECT_STREQ(SimDynamicFieldTable::Iterator(&table).current()->value(), number.text);
+   }
+   entry->storeNumber(77);
+   entry->store("abc");
+   EXPECT_STREQ(table.getFieldValue(name), "abc");
+   EXPECT_EQ(table.getFieldFloat(name), 0.0);
+   entry->storeNumber(78);
+   SimDynamicFieldTable copy;
+   copy.assignFrom(&table);
+   EXPECT_STREQ(copy.getFieldValue(name), "78");
 }
