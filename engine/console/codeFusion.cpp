@@ -102,6 +102,8 @@ U32 fusedLength(U32 opcode)
       return 7;
    if (opcode == FloatStoreObjectField)
       return 11;
+   if (opcode >= SelectObjectFieldAddFloat && opcode <= SelectObjectFieldDivFloat)
+      return 8;
    return 1;
 }
 
@@ -224,6 +226,17 @@ namespace
          if (third == SelectObject && scan.next(at, 3) == SelectField)
          {
             const U32 load = scan.next(at, 4);
+            if (load == LoadFieldFloat)
+            {
+               switch (scan.next(at, 5))
+               {
+                  case FloatAdd: return SelectObjectFieldAddFloat;
+                  case FloatSub: return SelectObjectFieldSubFloat;
+                  case FloatMul: return SelectObjectFieldMulFloat;
+                  case FloatDiv: return SelectObjectFieldDivFloat;
+                  default: break;
+               }
+            }
             if (load >= LoadFieldInt && load <= LoadFieldString)
                return SelectObjectFieldLoadInt + (load - LoadFieldInt);
          }

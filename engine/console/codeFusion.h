@@ -153,6 +153,12 @@ namespace CodeFusion
       // StringToNothing: the top float stored in a field of the object that
       // x names (the code of x.f = e for a number e).
       FloatStoreObjectField,
+      // SelectObjectFieldLoadFloat's run and FloatAdd / FloatSub / FloatMul /
+      // FloatDiv: the top float becomes the field op top.
+      SelectObjectFieldAddFloat,
+      SelectObjectFieldSubFloat,
+      SelectObjectFieldMulFloat,
+      SelectObjectFieldDivFloat,
 
       End
    };

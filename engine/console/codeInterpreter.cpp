@@ -840,6 +840,10 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
       &&op_Exit,
       &&op_Exit,
       &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
    };
    static void* const fusedHandlers[] = {
       CRELIX_PLAIN_HANDLERS,
@@ -921,6 +925,10 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
       &&op_SelectObjectFieldLoadFloat,
       &&op_SelectObjectFieldLoadString,
       &&op_FloatStoreObjectField,
+      &&op_SelectObjectFieldAddFloat,
+      &&op_SelectObjectFieldSubFloat,
+      &&op_SelectObjectFieldMulFloat,
+      &&op_SelectObjectFieldDivFloat,
    };
 #undef CRELIX_PLAIN_HANDLERS
    static_assert(sizeof(fusedHandlers) / sizeof(fusedHandlers[0]) == CodeFusion::End, "one handler per opcode");
@@ -2299,6 +2307,26 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             CRELIX_NEXT();
          }
 
+   // The float of the run's field (0 without an object).
+#define CRELIX_OBJECT_FIELD_FLOAT(start, value) \
+   do \
+   { \
+      value = 0; \
+      if (currentObject) \
+      { \
+         ScriptObjects::FieldSite& site = ScriptObjects::fieldSite(&code[(start) + 4]); \
+         if (ScriptObjects::siteHolds(site, currentObject, interp.currentField) || \
+             ScriptObjects::fillSite(site, currentObject, interp.currentField)) \
+            value = site.entry ? site.entry->readFloat() : 0; \
+         else \
+         { \
+            CRELIX_SAVE_TOPS(); \
+            value = ScriptObjects::getFieldFloat(currentObject, interp.currentField, interp.fieldIndex); \
+            CRELIX_LOAD_TOPS(); \
+         } \
+      } \
+   } while (0)
+
          CRELIX_FUSED_CASE(SelectObjectFieldLoadFloat):
          {
             const U32 start = ip - 1;
@@ -2306,23 +2334,32 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                CRELIX_RUN_PLAIN(start);
             CRELIX_SELECT_OBJECT_FIELD(start);
             ip = start + 7;
-            F64 value = 0;
-            if (currentObject)
-            {
-               ScriptObjects::FieldSite& site = ScriptObjects::fieldSite(&code[start + 4]);
-               if (ScriptObjects::siteHolds(site, currentObject, interp.currentField) ||
-                   ScriptObjects::fillSite(site, currentObject, interp.currentField))
-                  value = site.entry ? site.entry->readFloat() : 0;
-               else
-               {
-                  CRELIX_SAVE_TOPS();
-                  value = ScriptObjects::getFieldFloat(currentObject, interp.currentField, interp.fieldIndex);
-                  CRELIX_LOAD_TOPS();
-               }
-            }
+            F64 value;
+            CRELIX_OBJECT_FIELD_FLOAT(start, value);
             fls[++floatTop] = value;
             CRELIX_NEXT();
          }
+
+#define CRELIX_OBJECT_FIELD_FLOAT_OPERATION(name, operation) \
+   CRELIX_FUSED_CASE(name): \
+   { \
+      const U32 start = ip - 1; \
+      if (floatTop < 1 || floatTop >= Interpreter::StackSize - 1) \
+         CRELIX_RUN_PLAIN(start); \
+      CRELIX_SELECT_OBJECT_FIELD(start); \
+      ip = start + 7; \
+      F64 value; \
+      CRELIX_OBJECT_FIELD_FLOAT(start, value); \
+      fls[floatTop] = value operation fls[floatTop]; \
+      ip = start + 8; \
+      CRELIX_NEXT(); \
+   }
+         CRELIX_OBJECT_FIELD_FLOAT_OPERATION(SelectObjectFieldAddFloat, +)
+         CRELIX_OBJECT_FIELD_FLOAT_OPERATION(SelectObjectFieldSubFloat, -)
+         CRELIX_OBJECT_FIELD_FLOAT_OPERATION(SelectObjectFieldMulFloat, *)
+         CRELIX_OBJECT_FIELD_FLOAT_OPERATION(SelectObjectFieldDivFloat, /)
+#undef CRELIX_OBJECT_FIELD_FLOAT_OPERATION
+#undef CRELIX_OBJECT_FIELD_FLOAT
 
          CRELIX_FUSED_CASE(SelectObjectFieldLoadString):
          {

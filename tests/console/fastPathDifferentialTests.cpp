@@ -399,6 +399,12 @@ namespace
       "  @ \"][\" @ retSelect(%o) @ \"][\" @ retInt(%o) @ \"]\" SPC (retSelect(%o) + 1) SPC (retStore(%o) | 0); }"
       "%a = new ScriptObject(RetTarget) { y = 21; }; echo(rets(%a)); echo(rets(%a @ \"\")); echo(rets(\"RetTarget\"));"
       "echo(rets(%a * 1.0)); trace(1); retStore(%a); retSelect(%a); trace(0); %a.delete(); echo(rets(%a)); echo(rets(-4));",
+      // arithmetic with a field on either side, in every order
+      "function fieldOps(%o, %a) { return (%o.x - %a) SPC (%o.x / %a) SPC (%a - %o.x) SPC (%a / %o.x) SPC (%o.x - %o.y)"
+      "  SPC (%o.y / %o.x) SPC (%o.x * %o.b) SPC (%o.b + %a) SPC (%o.b - %o.nothing) SPC (%o.x / %o.zero) SPC (%o.y - %o.y * %o.x); }"
+      "%f = new ScriptObject(OpsTarget) { x = 7; y = \"2.5\"; b = \"12abc\"; zero = 0; };"
+      "echo(fieldOps(%f, 2)); echo(fieldOps(%f, \"3x\")); echo(fieldOps(\"OpsTarget\", \"\")); echo(fieldOps(%f @ \"\", -0.5));"
+      "%f.delete(); echo(fieldOps(%f, 2));",
    };
 }
 
