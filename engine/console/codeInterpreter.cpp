@@ -25,6 +25,14 @@
 
 using namespace Compiler;
 
+// A lambda of the dispatch loop, inlined as CRELIX_LOOP_INLINE does for
+// functions.
+#if defined(__GNUC__)
+#define CRELIX_LAMBDA_INLINE __attribute__((always_inline))
+#else
+#define CRELIX_LAMBDA_INLINE
+#endif
+
 namespace
 {
    struct NewObjectRecord
@@ -222,17 +230,18 @@ namespace
          SlotCount = 16
       };
 
-      // The names are cleared at the first use: a run whose names all have
-      // frame slots never needs them.
-      explicit VariableCache(ScriptExecState& state) : mState(state), mCleared(false)
+      // Forgets every name, for a new run. The names are cleared at the
+      // first use: a run whose names all have frame slots never needs them.
+      void reset()
       {
+         mCleared = false;
       }
 
       VariableTable::Entry* select(InternedString name, bool create)
       {
          if (!name)
          {
-            mState.mCurrentVariable = nullptr;
+            gExecState.mCurrentVariable = nullptr;
             return nullptr;
          }
          clearOnce();
@@ -240,14 +249,14 @@ namespace
          Slot& slot = mSlots[index];
          if (mNames[index] == name && (name[0] != '$' || slot.removals == VariableTable::smRemovals))
          {
-            mState.mCurrentVariable = slot.entry;
+            gExecState.mCurrentVariable = slot.entry;
             return slot.entry;
          }
          if (create)
-            mState.selectVariableCreate(name);
+            gExecState.selectVariableCreate(name);
          else
-            mState.selectVariable(name);
-         VariableTable::Entry* entry = mState.mCurrentVariable;
+            gExecState.selectVariable(name);
+         VariableTable::Entry* entry = gExecState.mCurrentVariable;
          if (entry)
          {
             mNames[index] = name;
@@ -292,8 +301,7 @@ namespace
          }
       }
 
-      ScriptExecState& mState;
-      bool mCleared;
+      bool mCleared = false;
       InternedString mNames[SlotCount];
       Slot mSlots[SlotCount];
    };
@@ -485,19 +493,273 @@ namespace
 
 //-----------------------------------------------------------------------------
 // The dispatch loop.
+//
+// A run is the execution of one block's code from one entry: a top level, or
+// a function called from script or from the engine. Every run has a record
+// (ScriptRun) in a stack indexed by the call depth. A script function called
+// from script runs in its caller's dispatch loop: the Call instruction saves
+// the caller's place in its record, starts the callee's record and goes on at
+// the callee's first instruction; the callee's end takes the caller's record
+// back and goes on after the call. Engine functions that run script (and the
+// plain paths) enter the interpreter again through CodeBlock::exec, which
+// starts a loop of its own. A run's start (beginRun) and end (endRun) do the
+// same work whichever way the run began.
 
-#if defined(__GNUC__)
-#define CRELIX_LAMBDA_INLINE __attribute__((always_inline))
-#else
-#define CRELIX_LAMBDA_INLINE
-#endif
+namespace
+{
+   struct ScriptRun
+   {
+      CodeBlock* block;
+      const CodeWord* ops;         // the code or its fused side table
+      const F64* floats;           // the constant tables of the run's code
+      char* constants;
+      U32 constantsSize;
+      InternedString functionName; // null for a top level
+      Namespace* thisNamespace;
+      InternedString packageName;
+      bool isFunction;
+      bool noCalls;
+      bool pushedFrame;
+      bool toldDebugger;           // the debugger was told of the run's frame
+      U8 resultUse;                // how the caller uses the result (ResultUse)
+      U32 entryIntTop;             // where an abort puts the stacks back
+      U32 entryFloatTop;
+      ScriptStringStack::Mark entryStrings;
+      SimObject* entryThisObject;
+      CodeBlock* previousBlock;    // the current block when the run began
+      // The objects under construction, innermost last: a new-expression in
+      // a field value or in a function that a field value calls has its own
+      // record. Records above this run's base belong to it.
+      U32 objectBase;
+      VariableCache variables;
+      AppendInPlace append;
+      // The variables of the frame's slots (a function's run through the
+      // side table; a slot number is only ever met in such a run) once they
+      // exist: a slot's entry, once a variable, stays one while the frame
+      // lives.
+      VariableTable::Entry* slotVariables[CodeFusion::MaxSlots];
+
+      // Kept while a function called from this run runs in the same loop.
+      U32 ip;                      // the instruction after the call
+      VariableTable::Entry* variable;
+      SimObject* savedThis;        // the object selected before a method call
+      U32 callType;
+   };
+
+   ScriptRun gRuns[Interpreter::MaxCallDepth];
+
+   // Most functions have a few slots: stores beat a call to memset.
+   CRELIX_LOOP_INLINE void clearSlotVariables(VariableTable::Entry** variables, U32 count)
+   {
+      switch (count)
+      {
+         case 4: variables[3] = nullptr; [[fallthrough]];
+         case 3: variables[2] = nullptr; [[fallthrough]];
+         case 2: variables[1] = nullptr; [[fallthrough]];
+         case 1: variables[0] = nullptr; [[fallthrough]];
+         case 0: break;
+         default: memSet(variables, 0, count * sizeof(variables[0])); break;
+      }
+   }
+
+   // The work of a run's start: the depth, the block's hold, the stack marks
+   // an abort returns to, the frame with its bound parameters, the trace
+   // line, the debugger and the current file. Returns the index of the run's
+   // first instruction.
+   CRELIX_LOOP_INLINE U32 beginRun(ScriptRun& run, CodeBlock* block, U32 ip, InternedString functionName,
+                                   Namespace* thisNamespace, U32 argc, const char** argv, bool noCalls,
+                                   InternedString packageName, S32 frameSelector, U8 resultUse)
+   {
+      InterpreterState& interp = gInterp;
+      ScriptExecState& state = gExecState;
+      ScriptStringStack& strings = gScriptStringStack;
+
+      if (interp.callDepth == 0)
+         interp.stepsLeft = interp.stepLimit;
+      interp.callDepth++;
+
+      block->acquire();
+      strings.resetScratch();
+
+      run.block = block;
+      run.functionName = functionName;
+      run.thisNamespace = thisNamespace;
+      run.packageName = packageName;
+      run.isFunction = argv != nullptr;
+      run.noCalls = noCalls;
+      run.resultUse = resultUse;
+      run.entryIntTop = interp.intTop;
+      run.entryFloatTop = interp.floatTop;
+      run.entryStrings = strings.mark();
+      run.entryThisObject = state.mThisObject;
+      run.variables.reset();
+      run.append.state = AppendInPlace::None;
+
+      // With the fast paths on, a function's code runs through its block's
+      // fused side table and keeps the variables of its frame slots.
+      if (argv && Interpreter::fastPaths())
+         block->prepareFusedCode();
+      const CodeWord* const code = block->code;
+      const CodeWord* const ops = Interpreter::fastPaths() && block->fusedOps ? block->fusedOps : code;
+      const U8* const slots = block->frameSlots;
+      run.ops = ops;
+
+      bool pushedFrame = false;
+      if (argv)
+      {
+         // A function call: bind the parameters and start after the header.
+         const U32 parameterCount = U32(code[ip + 5]);
+         U32 boundCount = argc > 0 ? argc - 1 : 0;
+         if (boundCount > parameterCount)
+            boundCount = parameterCount;
+
+         if (state.mTraceOn)
+            traceEntry(packageName, thisNamespace, functionName, argv, boundCount);
+
+         if (ops != code)
+            state.pushFrame(functionName, thisNamespace, block->frameSlotNames + ip, slots[ip]);
+         else
+            state.pushFrame(functionName, thisNamespace);
+         pushedFrame = true;
+         VariableTable* const frame = state.mFrames.last();
+         clearSlotVariables(run.slotVariables, frame->getSlotCount());
+         for (U32 i = 0; i < boundCount; i++)
+         {
+            InternedString name = identFromWord(code[ip + 6 + i]);
+            if (!name)
+               continue;
+            const bool inSlot = ops != code && slots[ip + 6 + i] < CodeFusion::MaxSlots;
+            VariableTable::Entry* parameter = name[0] == '$' ? state.mGlobalVars.findOrAdd(name)
+                                              : inSlot       ? frame->bindSlot(slots[ip + 6 + i])
+                                                             : frame->findOrAdd(name);
+            S32 known;
+            U32 knownLength;
+            if (strings.knownInteger(argv[i + 1], known))
+            {
+               // A number's text is written only if the function reads it.
+               if (Interpreter::fastPaths())
+                  parameter->setIntegerTextOf(known);
+               else
+                  parameter->setIntegerText(argv[i + 1], strings.knownIntegerLength(), known);
+            }
+            else if (Interpreter::fastPaths() && ScriptNumbers::isIntegerText(argv[i + 1], known, knownLength))
+               parameter->setIntegerTextOf(known);
+            else
+               parameter->setText(argv[i + 1]);
+            if (inSlot)
+               run.slotVariables[slots[ip + 6 + i]] = parameter;
+            else
+               run.variables.remember(name, parameter);
+         }
+         ip = ip + 6 + parameterCount;
+         run.floats = block->functionFloats;
+         run.constants = block->functionStrings;
+         run.constantsSize = block->functionStringsSize;
+      }
+      else
+      {
+         run.floats = block->globalFloats;
+         run.constants = block->globalStrings;
+         run.constantsSize = block->globalStringsSize;
+         if (frameSelector < 0)
+         {
+            state.pushFrame(nullptr, nullptr);
+            pushedFrame = true;
+         }
+         else if (!state.mFrames.empty())
+         {
+            const S32 position = S32(state.mFrames.size()) - frameSelector - 1;
+            if (position >= 0)
+            {
+               state.pushSharedFrame(U32(position));
+               pushedFrame = true;
+            }
+         }
+      }
+      run.pushedFrame = pushedFrame;
+
+      Interpreter::DebugHooks* hooks = interp.debugHooks;
+      run.toldDebugger = hooks && frameSelector < 0 && hooks->isConnected();
+      if (run.toldDebugger)
+         hooks->pushStackFrame();
+
+      run.previousBlock = CodeBlock::currentCodeBlock;
+      CodeBlock::currentCodeBlock = block;
+      if (block->name)
+      {
+         Con::gCurrentFile = block->name;
+         Con::gCurrentRoot = block->directory;
+      }
+      run.objectBase = interp.newObjects.size();
+      return ip;
+   }
+
+   // The work of a run's end (the stack tops are saved): objects left under
+   // construction, the unwinding of an abort, the debugger, the frame, the
+   // trace line, the current file, the depth and the block's hold. Returns
+   // the run's result text.
+   CRELIX_LOOP_INLINE const char* endRun(ScriptRun& run)
+   {
+      InterpreterState& interp = gInterp;
+      ScriptExecState& state = gExecState;
+      ScriptStringStack& strings = gScriptStringStack;
+
+      // A run that stopped between creating an object and registering it
+      // frees the object.
+      while (interp.newObjects.size() > run.objectBase)
+      {
+         if (interp.newObjects.last().pending)
+            ScriptObjects::discard(interp.newObjects.last().object);
+         interp.newObjects.popBack();
+      }
+      if (interp.aborting)
+      {
+         // Unwind: the stacks return to their depths at entry and the result
+         // is the empty text.
+         interp.intTop = run.entryIntTop;
+         interp.floatTop = run.entryFloatTop;
+         strings.restore(run.entryStrings);
+         strings.setText(nullptr);
+         // A stop inside a method call leaves the call's object selected.
+         state.mThisObject = run.entryThisObject;
+      }
+
+      if (run.toldDebugger)
+         interp.debugHooks->popStackFrame();
+      if (run.pushedFrame)
+         state.popFrame();
+
+      if (!run.isFunction)
+         run.block->freeGlobalTables();
+      else if (state.mTraceOn)
+         traceExit(run.packageName, run.thisNamespace, run.functionName, strings.currentText());
+
+      CodeBlock* const previousBlock = run.previousBlock;
+      CodeBlock::currentCodeBlock = previousBlock;
+      if (previousBlock && previousBlock->name)
+      {
+         Con::gCurrentFile = previousBlock->name;
+         Con::gCurrentRoot = previousBlock->directory;
+      }
+
+      interp.callDepth--;
+      if (interp.callDepth == 0)
+         interp.aborting = false;
+
+      const char* result = strings.currentText();
+      run.block->release();
+      return result;
+   }
+
+}
+
+static const char* runLoop(ScriptRun* baseRun, U32 ip);
 
 const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* thisNamespace,
                             U32 argc, const char** argv, bool noCalls, InternedString packageName,
                             S32 frameSelector)
 {
    InterpreterState& interp = gInterp;
-   ScriptExecState& state = gExecState;
    ScriptStringStack& strings = gScriptStringStack;
    const U8 resultUse = interp.resultUse;
    interp.resultUse = ResultText;
@@ -515,132 +777,34 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
       release();
       return empty;
    }
-   if (interp.callDepth == 0)
-      interp.stepsLeft = interp.stepLimit;
-   interp.callDepth++;
 
-   acquire();
-   strings.resetScratch();
+   ScriptRun* const run = &gRuns[interp.callDepth];
+   const U32 start = beginRun(*run, this, ip, functionName, thisNamespace, argc, argv, noCalls, packageName,
+                              frameSelector, resultUse);
+   return runLoop(run, start);
+}
 
-   const U32 entryIntTop = interp.intTop;
-   const U32 entryFloatTop = interp.floatTop;
-   const ScriptStringStack::Mark entryStrings = strings.mark();
-   SimObject* const entryThisObject = state.mThisObject;
+// Runs the run of baseRun from ip until it ends, with the runs of the script
+// functions it calls; returns its result text.
+static const char* runLoop(ScriptRun* const baseRun, U32 ip)
+{
+   InterpreterState& interp = gInterp;
+   ScriptExecState& state = gExecState;
+   ScriptStringStack& strings = gScriptStringStack;
 
-   // With the fast paths on, a function's code runs through its block's
-   // fused side table and keeps the variables of its frame slots.
-   if (argv && Interpreter::fastPaths())
-      prepareFusedCode();
-   const CodeWord* const ops = Interpreter::fastPaths() && fusedOps ? fusedOps : code;
-   const U8* const slots = frameSlots;
-   // The variables of the frame's slots (a function's run through the side
-   // table; a slot number is only ever met in such a run) once they exist:
-   // a slot's entry, once a variable, stays one while the frame lives.
-   VariableTable::Entry* slotVariables[CodeFusion::MaxSlots];
-
-   bool pushedFrame = false;
-   VariableCache variables(state);
-   const F64* floats;
-   char* constants;
-   U32 constantsSize;
-
-   if (argv)
-   {
-      // A function call: bind the parameters and start after the header.
-      const U32 parameterCount = U32(code[ip + 5]);
-      U32 boundCount = argc > 0 ? argc - 1 : 0;
-      if (boundCount > parameterCount)
-         boundCount = parameterCount;
-
-      if (state.mTraceOn)
-         traceEntry(packageName, thisNamespace, functionName, argv, boundCount);
-
-      if (ops != code)
-         state.pushFrame(functionName, thisNamespace, frameSlotNames + ip, slots[ip]);
-      else
-         state.pushFrame(functionName, thisNamespace);
-      pushedFrame = true;
-      VariableTable* const frame = state.mFrames.last();
-      for (U32 i = 0, count = frame->getSlotCount(); i < count; i++)
-         slotVariables[i] = nullptr;
-      for (U32 i = 0; i < boundCount; i++)
-      {
-         InternedString name = identFromWord(code[ip + 6 + i]);
-         if (!name)
-            continue;
-         const bool inSlot = ops != code && slots[ip + 6 + i] < CodeFusion::MaxSlots;
-         VariableTable::Entry* parameter = name[0] == '$' ? state.mGlobalVars.findOrAdd(name)
-                                           : inSlot       ? frame->bindSlot(slots[ip + 6 + i])
-                                                          : frame->findOrAdd(name);
-         S32 known;
-         U32 knownLength;
-         if (strings.knownInteger(argv[i + 1], known))
-         {
-            // A number's text is written only if the function reads it.
-            if (Interpreter::fastPaths())
-               parameter->setIntegerTextOf(known);
-            else
-               parameter->setIntegerText(argv[i + 1], strings.knownIntegerLength(), known);
-         }
-         else if (Interpreter::fastPaths() && ScriptNumbers::isIntegerText(argv[i + 1], known, knownLength))
-            parameter->setIntegerTextOf(known);
-         else
-            parameter->setText(argv[i + 1]);
-         if (inSlot)
-            slotVariables[slots[ip + 6 + i]] = parameter;
-         else
-            variables.remember(name, parameter);
-      }
-      ip = ip + 6 + parameterCount;
-      floats = functionFloats;
-      constants = functionStrings;
-      constantsSize = functionStringsSize;
-   }
-   else
-   {
-      floats = globalFloats;
-      constants = globalStrings;
-      constantsSize = globalStringsSize;
-      if (frameSelector < 0)
-      {
-         state.pushFrame(nullptr, nullptr);
-         pushedFrame = true;
-      }
-      else if (!state.mFrames.empty())
-      {
-         const S32 position = S32(state.mFrames.size()) - frameSelector - 1;
-         if (position >= 0)
-         {
-            state.pushSharedFrame(U32(position));
-            pushedFrame = true;
-         }
-      }
-   }
-
-   Interpreter::DebugHooks* hooks = interp.debugHooks;
-   const bool toldDebugger = hooks && frameSelector < 0 && hooks->isConnected();
-   if (toldDebugger)
-      hooks->pushStackFrame();
-
-   CodeBlock* previousBlock = currentCodeBlock;
-   currentCodeBlock = this;
-   if (name)
-   {
-      Con::gCurrentFile = name;
-      Con::gCurrentRoot = directory;
-   }
+   // The innermost run and its code, in locals while its instructions run.
+   ScriptRun* run = baseRun;
+   CodeBlock* block = run->block;
+   CodeWord* code = block->code;
+   const CodeWord* ops = run->ops;
+   const U8* slots = block->frameSlots;
 
    VariableTable::Entry* variable = nullptr;
-   AppendInPlace append;
    // The object whose fields the next field instructions use. Compiled code
    // selects it right before those instructions; anything that may run
    // script (calls, object creation) forgets it, so a stale object is never
    // used.
    SimObject* currentObject = nullptr;
-   // The objects under construction, innermost last: a new-expression in a
-   // field value or in a function that a field value calls has its own
-   // record. Records above this run's base belong to it.
-   const U32 objectBase = interp.newObjects.size();
    S64* const ints = interp.intStack;
    F64* const fls = interp.floatStack;
    // The stack tops live in registers while the loop runs; they are written
@@ -651,7 +815,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
 #define CRELIX_SAVE_TOPS() (interp.intTop = intTop, interp.floatTop = floatTop)
 #define CRELIX_LOAD_TOPS() (intTop = interp.intTop, floatTop = interp.floatTop)
 
-#define CRELIX_STOP(what) do { abortEvaluation(this, ip, what); goto exitRun; } while (0)
+#define CRELIX_STOP(what) do { abortEvaluation(block, ip, what); goto exitRun; } while (0)
 #define CRELIX_PUSH_INT(value) do { if (intTop >= Interpreter::StackSize - 1) CRELIX_STOP("integer stack overflow"); ints[++intTop] = (value); } while (0)
 #define CRELIX_PUSH_FLOAT(value) do { if (floatTop >= Interpreter::StackSize - 1) CRELIX_STOP("float stack overflow"); fls[++floatTop] = (value); } while (0)
 #define CRELIX_NEED_INTS(n) do { if (intTop < (n)) CRELIX_STOP("integer stack underflow"); } while (0)
@@ -933,7 +1097,8 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
 #undef CRELIX_PLAIN_HANDLERS
    static_assert(sizeof(fusedHandlers) / sizeof(fusedHandlers[0]) == CodeFusion::End, "one handler per opcode");
    static_assert(sizeof(plainHandlers) / sizeof(plainHandlers[0]) == CodeFusion::End, "one handler per opcode");
-   void* const* const handlers = ops == code ? plainHandlers : fusedHandlers;
+   void* const* handlers = ops == code ? plainHandlers : fusedHandlers;
+#define CRELIX_SET_HANDLERS() (handlers = ops == code ? plainHandlers : fusedHandlers)
 #define CRELIX_CASE(name) case name: op_##name
 #define CRELIX_FUSED_CASE(name) case CodeFusion::name: op_##name
 #define CRELIX_NEXT() \
@@ -948,7 +1113,18 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
 #define CRELIX_CASE(name) case name
 #define CRELIX_FUSED_CASE(name) case CodeFusion::name
 #define CRELIX_NEXT() break
+#define CRELIX_SET_HANDLERS() ((void)0)
 #endif
+   // Makes the innermost run's code the one the loop runs.
+#define CRELIX_ENTER_RUN() \
+   do \
+   { \
+      block = run->block; \
+      code = block->code; \
+      ops = run->ops; \
+      slots = block->frameSlots; \
+      CRELIX_SET_HANDLERS(); \
+   } while (0)
    // A fused handler that finds the plain instructions of its run would
    // stop with an error runs the first of them instead.
 #define CRELIX_RUN_PLAIN(start) \
@@ -969,19 +1145,20 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
    auto selectAt = [&](U32 at) CRELIX_LAMBDA_INLINE -> VariableTable::Entry*
    {
       const U32 slot = slots[at];
-      if (slot < CodeFusion::MaxSlots && slotVariables[slot])
+      if (slot < CodeFusion::MaxSlots && run->slotVariables[slot])
       {
-         state.mCurrentVariable = slotVariables[slot];
-         return slotVariables[slot];
+         state.mCurrentVariable = run->slotVariables[slot];
+         return run->slotVariables[slot];
       }
-      VariableTable::Entry* found = variables.select(identFromWord(code[at + 1]), U32(code[at]) == SelectVarCreate);
+      VariableTable::Entry* found = run->variables.select(identFromWord(code[at + 1]), U32(code[at]) == SelectVarCreate);
       if (slot < CodeFusion::MaxSlots)
-         slotVariables[slot] = found;
+         run->slotVariables[slot] = found;
       return found;
    };
 
    for (;;)
    {
+   nextInstruction:
       U32 instruction = U32(ops[ip++]);
       // Plain code ends a run at any opcode after the plain ones.
       if (ops == code && instruction > Breakpoint)
@@ -992,7 +1169,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
          CRELIX_CASE(DefineFunction):
          {
             CRELIX_STEP();
-            if (!noCalls)
+            if (!run->noCalls)
             {
                InternedString fnName = identFromWord(code[ip]);
                InternedString fnNamespace = identFromWord(code[ip + 1]);
@@ -1000,7 +1177,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                const bool hasBody = code[ip + 3] != 0;
                Con::suspendPackages();
                Namespace* ns = Namespace::find(fnNamespace, fnPackage);
-               ns->defineScriptFunction(fnName, this, hasBody ? ip : 0);
+               ns->defineScriptFunction(fnName, block, hasBody ? ip : 0);
                Con::resumePackages();
             }
             ip = U32(code[ip + 4]);
@@ -1016,9 +1193,9 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             U32 objectArgc;
             const char** objectArgv;
             strings.popArgumentVector(nullptr, objectArgc, objectArgv);
-            append.popped(strings);
+            run->append.popped(strings);
             CRELIX_STEP();
-            if (noCalls)
+            if (run->noCalls)
             {
                ip = failIndex;
                CRELIX_NEXT();
@@ -1027,7 +1204,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                CRELIX_STOP("new-expressions nested too deeply");
             CRELIX_SAVE_TOPS();
             SimObject* created = nullptr;
-            const bool made = ScriptObjects::create(this, ip - 4, parentName, isDatablock,
+            const bool made = ScriptObjects::create(block, ip - 4, parentName, isDatablock,
                                                     objectArgc, objectArgv, created);
             CRELIX_LOAD_TOPS();
             currentObject = nullptr;
@@ -1046,7 +1223,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
          CRELIX_CASE(AddNewObject):
          {
             const bool atRoot = code[ip++] != 0;
-            if (interp.newObjects.size() <= objectBase)
+            if (interp.newObjects.size() <= run->objectBase)
                CRELIX_STOP("object registration without a new object");
             S32 enclosingId = 0;
             if (!atRoot)
@@ -1057,7 +1234,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             NewObjectRecord& record = interp.newObjects.last();
             record.pending = false;
             CRELIX_SAVE_TOPS();
-            const S32 id = ScriptObjects::add(this, ip - 2, record.object, atRoot, enclosingId);
+            const S32 id = ScriptObjects::add(block, ip - 2, record.object, atRoot, enclosingId);
             CRELIX_LOAD_TOPS();
             currentObject = nullptr;
             if (id == 0)
@@ -1081,7 +1258,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
          }
 
          CRELIX_CASE(EndNewObject):
-            if (interp.newObjects.size() > objectBase)
+            if (interp.newObjects.size() > run->objectBase)
             {
                // Damaged code may end an object it never registered.
                if (interp.newObjects.last().pending)
@@ -1257,11 +1434,11 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             CRELIX_NEXT();
 
          CRELIX_CASE(SelectVar):
-            variable = variables.select(identFromWord(code[ip++]), false);
+            variable = run->variables.select(identFromWord(code[ip++]), false);
             CRELIX_NEXT();
 
          CRELIX_CASE(SelectVarCreate):
-            variable = variables.select(identFromWord(code[ip++]), true);
+            variable = run->variables.select(identFromWord(code[ip++]), true);
             CRELIX_NEXT();
 
          CRELIX_CASE(SelectVarByString):
@@ -1292,9 +1469,9 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             else
                strings.setText(variable ? variable->getText() : nullptr);
             if (variable && variable->mType == VariableTable::Entry::TypeInternalString)
-               append.loaded(variable, strings, ip - 1);
+               run->append.loaded(variable, strings, ip - 1);
             else
-               append.state = AppendInPlace::None;
+               run->append.state = AppendInPlace::None;
             CRELIX_NEXT();
 
          CRELIX_CASE(StoreVarInt):
@@ -1313,8 +1490,8 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             if (variable)
             {
                S32 known;
-               if (append.canStore(variable, strings, ip - 1, code))
-                  variable->setTextAfterPrefix(strings.currentText(), strings.currentLength(), append.length);
+               if (run->append.canStore(variable, strings, ip - 1, code))
+                  variable->setTextAfterPrefix(strings.currentText(), strings.currentLength(), run->append.length);
                else if (Interpreter::fastPaths() && strings.currentInteger(known))
                   variable->setIntegerTextOf(known);
                else if (Interpreter::fastPaths() && strings.knownInteger(strings.currentText(), known))
@@ -1322,7 +1499,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                else
                   variable->setText(strings.currentText(), strings.currentLength());
             }
-            append.state = AppendInPlace::None;
+            run->append.state = AppendInPlace::None;
             CRELIX_NEXT();
 
          CRELIX_CASE(SelectObject):
@@ -1334,7 +1511,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
          }
 
          CRELIX_CASE(SelectNewObject):
-            currentObject = interp.newObjects.size() > objectBase ? interp.newObjects.last().object : nullptr;
+            currentObject = interp.newObjects.size() > run->objectBase ? interp.newObjects.last().object : nullptr;
             CRELIX_NEXT();
 
          CRELIX_CASE(SelectField):
@@ -1461,25 +1638,25 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             CRELIX_NEXT();
 
          CRELIX_CASE(PushFloatConst):
-            CRELIX_PUSH_FLOAT(floats[code[ip++]]);
+            CRELIX_PUSH_FLOAT(run->floats[code[ip++]]);
             CRELIX_NEXT();
 
          CRELIX_CASE(TagStringConst):
          {
             code[ip - 1] = PushStringConst;
-            if (fusedOps)
-               fusedOps[ip - 1] = PushStringConst;
+            if (block->fusedOps)
+               block->fusedOps[ip - 1] = PushStringConst;
             const U32 offset = U32(code[ip]);
-            char* constant = constants + offset;
+            char* constant = run->constants + offset;
             if (constant[0] != 1)
-               tagConstant(constant, constantsSize - offset);
+               tagConstant(constant, run->constantsSize - offset);
             strings.setText(constant);
             ip++;
             CRELIX_NEXT();
          }
 
          CRELIX_CASE(PushStringConst):
-            strings.setText(constants + code[ip++]);
+            strings.setText(run->constants + code[ip++]);
             CRELIX_NEXT();
 
          CRELIX_CASE(PushIdentConst):
@@ -1494,7 +1671,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             NamespaceEntry* entry = ns->lookup(fnName);
             if (!entry)
             {
-               Con::printWarning("%s: Unable to find function %s%s%s", describePosition(ip - 1),
+               Con::printWarning("%s: Unable to find function %s%s%s", block->describePosition(ip - 1),
                                  fnNamespace ? fnNamespace : "", fnNamespace ? "::" : "", fnName);
                U32 ignoredArgc;
                const char** ignoredArgv;
@@ -1504,8 +1681,8 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                CRELIX_NEXT();
             }
             code[ip - 1] = Call;
-            if (fusedOps)
-               fusedOps[ip - 1] = Call;
+            if (block->fusedOps)
+               block->fusedOps[ip - 1] = Call;
             code[ip + 1] = CodeWord(reinterpret_cast<uintptr_t>(entry));
             instruction = Call;
             goto dispatch;
@@ -1523,13 +1700,13 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
 
             if (!state.mFrames.empty())
             {
-               state.mFrames.last()->mCode = this;
+               state.mFrames.last()->mCode = block;
                state.mFrames.last()->mInstructionIndex = callIp;
             }
             U32 callArgc;
             const char** callArgv;
             strings.popArgumentVector(fnName, callArgc, callArgv);
-            append.popped(strings);
+            run->append.popped(strings);
 
             SimObject* savedThis = state.mThisObject;
             if (callType == MethodCall)
@@ -1540,7 +1717,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                if (!object)
                {
                   Con::printWarning("%s: Unable to find object: '%s' attempting to call function '%s'",
-                                    describePosition(callIp), callArgc > 1 ? callArgv[1] : "", fnName);
+                                    block->describePosition(callIp), callArgc > 1 ? callArgv[1] : "", fnName);
                   strings.setText(nullptr);
                   CRELIX_NEXT();
                }
@@ -1552,14 +1729,14 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             }
             else if (callType == ParentCall)
             {
-               entry = (thisNamespace && thisNamespace->mParent) ? thisNamespace->mParent->lookup(fnName) : nullptr;
+               entry = (run->thisNamespace && run->thisNamespace->mParent) ? run->thisNamespace->mParent->lookup(fnName) : nullptr;
             }
 
-            if (!entry || noCalls)
+            if (!entry || run->noCalls)
             {
-               if (!noCalls)
+               if (!run->noCalls)
                {
-                  Con::printWarning("%s: Unknown command %s.", describePosition(callIp), fnName);
+                  Con::printWarning("%s: Unknown command %s.", block->describePosition(callIp), fnName);
                   if (callType == MethodCall)
                   {
                      char chain[512];
@@ -1583,13 +1760,35 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                {
                   // The use of the result goes with the call, so that a
                   // function's number result need not become a text.
-                  if (Interpreter::fastPaths() && ip < codeSize)
+                  if (Interpreter::fastPaths())
                   {
-                     const U32 next = U32(code[ip]);
-                     interp.resultUse = next == StringToFloat ? ResultFloat
-                                        : next == StringToInt ? ResultInt
-                                        : next == StringToNothing ? ResultNone
-                                                                  : ResultText;
+                     U8 use = ResultText;
+                     if (ip < block->codeSize)
+                     {
+                        const U32 next = U32(code[ip]);
+                        use = next == StringToFloat     ? ResultFloat
+                              : next == StringToInt     ? ResultInt
+                              : next == StringToNothing ? ResultNone
+                                                        : ResultText;
+                     }
+                     if (interp.callDepth < Interpreter::MaxCallDepth && !interp.aborting)
+                     {
+                        // The callee runs in this loop; its end takes this
+                        // run back and goes on after the call (see exitRun).
+                        run->ip = ip;
+                        run->variable = variable;
+                        run->savedThis = savedThis;
+                        run->callType = callType;
+                        ScriptRun* const callee = run + 1;
+                        ip = beginRun(*callee, entry->mCode, entry->mFunctionOffset, fnName, entry->mNamespace,
+                                      callArgc, callArgv, false, entry->mPackage, -1, use);
+                        run = callee;
+                        CRELIX_ENTER_RUN();
+                        variable = nullptr;
+                        currentObject = nullptr;
+                        CRELIX_NEXT();
+                     }
+                     interp.resultUse = use;
                   }
                   entry->mCode->exec(entry->mFunctionOffset, fnName, entry->mNamespace, callArgc, callArgv,
                                      false, entry->mPackage, -1);
@@ -1618,10 +1817,10 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             {
                if (!entry->argCountInRange(S32(callArgc)))
                {
-                  const char* where = describePosition(callIp);
+                  const char* where = block->describePosition(callIp);
                   Con::printWarningOfType(ConsoleLogEntry::Script, "%s: %s::%s - wrong number of arguments.", where,
                                           entry->mNamespace->mName ? entry->mNamespace->mName : "", fnName);
-                  Con::printWarningOfType(ConsoleLogEntry::Script, "%s: usage: %s", describePosition(callIp),
+                  Con::printWarningOfType(ConsoleLogEntry::Script, "%s: usage: %s", block->describePosition(callIp),
                                           entry->mUsage ? entry->mUsage : "");
                   strings.setText(nullptr);
                }
@@ -1698,8 +1897,9 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
                         CRELIX_LOAD_TOPS();
                         if (next != StringToNothing && !interp.aborting)
                            Con::printWarning("%s: Call to %s in %s uses result of void function call.",
-                                             describePosition(callIp), fnName,
-                                             functionName ? functionName : (name ? name : ""));
+                                             block->describePosition(callIp), fnName,
+                                             run->functionName ? run->functionName
+                                             : (block->name ? block->name : ""));
                         strings.setText(nullptr);
                         break;
                      }
@@ -1725,12 +1925,12 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
 
          CRELIX_CASE(StringAdvance):
             strings.beginNext();
-            append.advanced(strings, ip - 1);
+            run->append.advanced(strings, ip - 1);
             CRELIX_NEXT();
 
          CRELIX_CASE(StringAdvanceChar):
             strings.beginNextWithChar(char(code[ip++]));
-            append.advanced(strings, ip - 2);
+            run->append.advanced(strings, ip - 2);
             CRELIX_NEXT();
 
          CRELIX_CASE(StringAdvanceComma):
@@ -1743,10 +1943,10 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
 
          CRELIX_CASE(StringRewind):
             {
-               const bool joining = append.joining(strings);
+               const bool joining = run->append.joining(strings);
                strings.joinBack();
                if (joining)
-                  append.joined(strings, ip - 1);
+                  run->append.joined(strings, ip - 1);
             }
             // Joining is how a text grows; one that doubles itself in a loop
             // would take all memory within a few dozen rounds.
@@ -1755,12 +1955,12 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             CRELIX_NEXT();
 
          CRELIX_CASE(StringDropRewind):
-            append.leaving(strings);
+            run->append.leaving(strings);
             strings.dropBack();
             CRELIX_NEXT();
 
          CRELIX_CASE(StringCompare):
-            append.leaving(strings);
+            run->append.leaving(strings);
             CRELIX_PUSH_INT(strings.compareBack() ? 1 : 0);
             CRELIX_NEXT();
 
@@ -1776,15 +1976,15 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
          {
             if (!state.mFrames.empty())
             {
-               state.mFrames.last()->mCode = this;
+               state.mFrames.last()->mCode = block;
                state.mFrames.last()->mInstructionIndex = ip - 1;
             }
             U32 line, savedOpcode;
-            lineForInstruction(ip - 1, line, savedOpcode);
+            block->lineForInstruction(ip - 1, line, savedOpcode);
             if (line != 0 && interp.debugHooks)
             {
                CRELIX_SAVE_TOPS();
-               interp.debugHooks->executionStopped(this, line);
+               interp.debugHooks->executionStopped(block, line);
                CRELIX_LOAD_TOPS();
                currentObject = nullptr;
             }
@@ -1836,9 +2036,9 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             else
                strings.setText(variable ? variable->getText() : nullptr);
             if (variable && variable->mType == VariableTable::Entry::TypeInternalString)
-               append.loaded(variable, strings, start + 2);
+               run->append.loaded(variable, strings, start + 2);
             else
-               append.state = AppendInPlace::None;
+               run->append.state = AppendInPlace::None;
             ip = start + 3;
             CRELIX_NEXT();
          }
@@ -1979,7 +2179,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
       const U32 start = ip - 1; \
       if (floatTop >= Interpreter::StackSize - 2) \
          CRELIX_RUN_PLAIN(start); \
-      const F64 constant = floats[code[start + 1]]; \
+      const F64 constant = run->floats[code[start + 1]]; \
       variable = selectAt(start + 2); \
       const F64 left = variable ? variableFloat(variable) : 0; \
       fls[++floatTop] = left operation constant; \
@@ -1997,7 +2197,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             const U32 start = ip - 1;
             if (floatTop >= Interpreter::StackSize - 2)
                CRELIX_RUN_PLAIN(start);
-            const F64 constant = floats[code[start + 1]];
+            const F64 constant = run->floats[code[start + 1]];
             variable = selectAt(start + 2);
             const F64 sum = (variable ? variableFloat(variable) : 0) + constant;
             if (variable)
@@ -2012,7 +2212,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
       const U32 start = ip - 1; \
       if (floatTop >= Interpreter::StackSize - 2 || intTop >= Interpreter::StackSize - 1) \
          CRELIX_RUN_PLAIN(start); \
-      const F64 constant = floats[code[start + 1]]; \
+      const F64 constant = run->floats[code[start + 1]]; \
       variable = selectAt(start + 2); \
       const F64 left = variable ? variableFloat(variable) : 0; \
       ip = start + 7; \
@@ -2039,7 +2239,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             variable = selectAt(start);
             // A load followed by SelectObject, not by an advance, never
             // starts an append in place.
-            append.state = AppendInPlace::None;
+            run->append.state = AppendInPlace::None;
             if (variable && variable->holdsIntegerText())
             {
                // The text on the stack is the variable's number: an id.
@@ -2119,10 +2319,10 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             // as one, which atoi and atof read exactly); a trace line or a
             // debugger may read it.
             S32 whole;
-            if (resultUse != ResultText && !state.mTraceOn && !toldDebugger &&
-                (resultUse == ResultNone || ScriptNumbers::isPlainInteger(value, whole)))
+            if (run->resultUse != ResultText && !state.mTraceOn && !run->toldDebugger &&
+                (run->resultUse == ResultNone || ScriptNumbers::isPlainInteger(value, whole)))
             {
-               if (resultUse != ResultNone)
+               if (run->resultUse != ResultNone)
                {
                   interp.resultIsNumber = true;
                   interp.resultNumber = F64(whole);
@@ -2137,9 +2337,9 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
          {
             variable = selectAt(ip - 1);
             const bool isInteger = variable && variable->holdsIntegerText();
-            if (resultUse != ResultText && !state.mTraceOn && !toldDebugger && (resultUse == ResultNone || isInteger))
+            if (run->resultUse != ResultText && !state.mTraceOn && !run->toldDebugger && (run->resultUse == ResultNone || isInteger))
             {
-               if (resultUse != ResultNone)
+               if (run->resultUse != ResultNone)
                {
                   interp.resultIsNumber = true;
                   interp.resultNumber = F64(variable->mIntValue);
@@ -2199,7 +2399,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
             const U32 start = ip - 1;
             interp.currentField = identFromWord(code[start + 1]);
             interp.fieldIndex[0] = 0;
-            append.leaving(strings);
+            run->append.leaving(strings);
             strings.dropBack();
             ip = start + 4;
             if (currentObject)
@@ -2443,6 +2643,42 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
       }
    }
 
+exitRun:
+   CRELIX_SAVE_TOPS();
+   {
+      const char* result = endRun(*run);
+      if (run == baseRun)
+         return result;
+   }
+   // A function called from this loop has ended: its caller goes on after
+   // the call, as after a call through exec.
+   run--;
+   CRELIX_ENTER_RUN();
+   ip = run->ip;
+   variable = run->variable;
+   CRELIX_LOAD_TOPS();
+   if (interp.resultIsNumber)
+   {
+      // The conversion that follows the call is done.
+      interp.resultIsNumber = false;
+      if (!interp.aborting)
+      {
+         const U32 conversion = U32(code[ip++]);
+         if (conversion == StringToFloat)
+            CRELIX_PUSH_FLOAT(interp.resultNumber);
+         else
+            CRELIX_PUSH_INT(S64(U32(S32(interp.resultNumber))));
+      }
+   }
+   if (run->callType == MethodCall)
+      state.mThisObject = run->savedThis;
+   currentObject = nullptr;
+   if (interp.aborting)
+      goto exitRun;
+   goto nextInstruction;
+
+#undef CRELIX_ENTER_RUN
+#undef CRELIX_SET_HANDLERS
 #undef CRELIX_RUN_PLAIN
 #undef CRELIX_NEXT
 #undef CRELIX_FUSED_CASE
@@ -2454,55 +2690,8 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
 #undef CRELIX_PUSH_FLOAT
 #undef CRELIX_PUSH_INT
 #undef CRELIX_STOP
-
-exitRun:
-   CRELIX_SAVE_TOPS();
-   // A run that stopped between creating an object and registering it
-   // frees the object.
-   while (interp.newObjects.size() > objectBase)
-   {
-      if (interp.newObjects.last().pending)
-         ScriptObjects::discard(interp.newObjects.last().object);
-      interp.newObjects.popBack();
-   }
 #undef CRELIX_LOAD_TOPS
 #undef CRELIX_SAVE_TOPS
-   if (interp.aborting)
-   {
-      // Unwind: the stacks return to their depths at entry and the result is
-      // the empty text.
-      interp.intTop = entryIntTop;
-      interp.floatTop = entryFloatTop;
-      strings.restore(entryStrings);
-      strings.setText(nullptr);
-      // A stop inside a method call leaves the call's object selected.
-      state.mThisObject = entryThisObject;
-   }
-
-   if (toldDebugger)
-      hooks->popStackFrame();
-   if (pushedFrame)
-      state.popFrame();
-
-   if (!argv)
-      freeGlobalTables();
-   else if (state.mTraceOn)
-      traceExit(packageName, thisNamespace, functionName, strings.currentText());
-
-   currentCodeBlock = previousBlock;
-   if (previousBlock && previousBlock->name)
-   {
-      Con::gCurrentFile = previousBlock->name;
-      Con::gCurrentRoot = previousBlock->directory;
-   }
-
-   interp.callDepth--;
-   if (interp.callDepth == 0)
-      interp.aborting = false;
-
-   const char* result = strings.currentText();
-   release();
-   return result;
 }
 
 //-----------------------------------------------------------------------------

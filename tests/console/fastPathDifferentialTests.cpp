@@ -8,6 +8,7 @@
 #include "console/codeBlock.h"
 #include "console/codeInterpreter.h"
 #include "console/console.h"
+#include "console/scriptExecState.h"
 #include "console/simBase.h"
 #include "core/memStream.h"
 #include "core/stringTable.h"
@@ -66,7 +67,10 @@ namespace
       BreaksLater,    // definitions run, then calls with a breakpoint on every
                       // line of the definitions, then the calls again without
       Compiled,       // a compiled file after its version word
+      Sequence,       // several evaluations, the interpreter's state after each
    };
+
+   std::string describeInterpreter();
 
    void runInChild(Source source, const std::string &input)
    {
@@ -112,6 +116,19 @@ namespace
          }
          else
             delete definitions;
+      }
+      else if (source == Source::Sequence)
+      {
+         size_t at = 0;
+         while (at < input.size())
+         {
+            size_t end = input.find("//next\n", at);
+            if (end == std::string::npos)
+               end = input.size();
+            result += std::string(Con::evaluateText(input.substr(at, end - at).c_str())) + "|";
+            writeAll(describeInterpreter());
+            at = end + 7;
+         }
       }
       else
       {
@@ -405,13 +422,111 @@ namespace
       "%f = new ScriptObject(OpsTarget) { x = 7; y = \"2.5\"; b = \"12abc\"; zero = 0; };"
       "echo(fieldOps(%f, 2)); echo(fieldOps(%f, \"3x\")); echo(fieldOps(\"OpsTarget\", \"\")); echo(fieldOps(%f @ \"\", -0.5));"
       "%f.delete(); echo(fieldOps(%f, 2));",
+      // script calls made in the dispatch loop (see CodeBlock::exec): the
+      // depth limit reached from script, from an engine function that calls
+      // script, from methods and with an engine call in every third frame
+      "function deepCall(%n) { $deepest = %n; return call(\"deepCall\", %n + 1); } echo(deepCall(0));",
+      "function DeepM::m(%this, %n) { $deepest = %n; return %this.m(%n + 1) + 1; }"
+      "%o = new ScriptObject() { class = DeepM; }; echo(%o.m(0));",
+      "function deepMixed(%n) { $deepest = %n; if (%n % 3 == 0) return eval(\"return deepMixed(\" @ %n + 1 @ \");\");"
+      "  return deepMixed(%n + 1) @ \"x\"; } echo(deepMixed(0));",
+      // the step limit and an error stopping deep inside nested calls, with
+      // objects under construction and methods in between
+      "function Spinner::spin(%this, %n) { if (%n > 0) return %this.spin(%n - 1) + 1; for (%i = 0; 1; %i++) %j = %i; }"
+      "function startSpin() { %o = new ScriptObject(SpinObj) { class = Spinner; v = spinValue(); }; return %o; }"
+      "function spinValue() { %p = new ScriptObject() { class = Spinner; }; return %p.spin(30); } echo(startSpin());",
+      "function tooDeepIn(%n) { %o = new ScriptObject() { v = %n; w = tooDeepIn(%n + 1); }; return %o; } echo(tooDeepIn(0));",
+      // trace lines and backtraces of nested calls: functions, methods,
+      // parent calls, packages and engine calls in between
+      "function TraceBase::m(%this, %a) { backtrace(); return %a + 1; }"
+      "function TraceKid::m(%this, %a) { return Parent::m(%this, %a * 2) @ \"k\"; }"
+      "function tracePlain(%x) { return %x * 3; }"
+      "package TracePack { function tracePlain(%x) { return Parent::tracePlain(%x) + 100; } };"
+      "function traceAll(%o) { %r = %o.m(3) SPC tracePlain(2) SPC call(\"tracePlain\", 5); backtrace(); return %r; }"
+      "%o = new ScriptObject() { class = TraceKid; superClass = TraceBase; };"
+      "trace(1); echo(traceAll(%o)); activatePackage(TracePack); echo(traceAll(%o)); deactivatePackage(TracePack);"
+      "trace(0); echo(traceAll(%o)); %o.delete();",
+      // %this and the selected object after method calls nested in method
+      // calls, one of them deleting its object, one with no such method
+      "function NestA::m(%this, %b) { %r = %b.n(%this); return %this.v @ %r @ %this.v; }"
+      "function NestB::n(%this, %a) { %x = %a.v; %this.v++; return %this.v @ %x; }"
+      "function NestB::gone(%this) { %this.delete(); return 7; }"
+      "function nested() { %a = new ScriptObject() { class = NestA; v = 1; }; %b = new ScriptObject() { class = NestB; v = 5; };"
+      "  echo(%a.m(%b) SPC %a.m(%b) SPC %b.v); echo(%b.gone() SPC %a.v SPC isObject(%b)); echo(%a.m(%b)); %a.noSuch();"
+      "  echo(%a.v); %a.delete(); } nested();",
+      // a function redefined while it runs, by itself and by its callee; a
+      // function whose block nothing else holds once it is redefined
+      "function redef(%n) { eval(\"function redef(%n) { return \\\"new\\\" @ %n; }\"); %x = 5; return \"old\" @ %n @ %x SPC redef(%n + 1) SPC %x; }"
+      "echo(redef(1)); echo(redef(2));"
+      "function redefBy() { return \"first\"; } function callsRedef(%k) { %a = redefBy(); redefiner(%k); return %a SPC redefBy(); }"
+      "function redefiner(%k) { eval(\"function redefBy() { return \\\"then\" @ %k @ \"\\\"; }\"); }"
+      "echo(callsRedef(1)); echo(callsRedef(2));"
+      "eval(\"function once(%n) { eval(\\\"function once(%n) { return 2 * %n; }\\\"); %q = 9; return 1 + %n + %q; }\");"
+      "echo(once(1)); echo(once(1));",
+      // callees in other code blocks calling back, warnings placed in each
+      // block, and eval reading the locals of the function it runs in
+      "eval(\"function otherBlock(%n) { %here = %n * 2; noSuchInOther(); if (%n > 0) return mainBlock(%n - 1) + %here; return %here; }\");"
+      "function mainBlock(%n) { %mine = %n; noSuchInMain(); %r = otherBlock(%n); eval(\"echo(%mine SPC %r);\"); return %r + %mine; }"
+      "echo(mainBlock(3)); echo(otherBlock(2));",
+      // returns of every kind, used as texts, floats, integers, conditions
+      // and dropped
+      "function rInt() { return 5; } function rFloat() { return 2.5; } function rText() { return \"s\" @ 1; }"
+      "function rNone() { return; } function rEnd() { %x = 1; } function rLoop() { for (%i = 0; %i < 10; %i++) if (%i == 3) return %i; }"
+      "function rEngine() { return strlen(\"abcd\"); } function rCall() { return rInt(); } function rCmp(%a) { return %a < 2; }"
+      "function rVar() { %v = \"t\" @ 2; return %v; } function rGlobal() { $rg = 9; return $rg; } function rObject() { return new ScriptObject(); }"
+      "function rBare() { %s = \"left\"; %t = %s @ \"over\"; return; } function rVoid() { echo(\"v\"); }"
+      "echo(rInt() SPC rFloat() SPC rText() SPC rNone() SPC rEnd() SPC rLoop() SPC rEngine() SPC rCall() SPC rCmp(1) SPC rVar() SPC rGlobal() SPC rBare() SPC rVoid());"
+      "echo((rInt() + 1) SPC (rFloat() | 0) SPC (rText() + 1) SPC (rNone() + 1) SPC (rEnd() * 2) SPC (rLoop() / 2) SPC (rEngine() - 1) SPC (rCall() % 3));"
+      "echo((rCmp(3) + 1) SPC (rVar() | 0) SPC (rGlobal() * 1.5) SPC (rBare() @ \"|\"));"
+      "if (rCmp(1)) echo(\"yes\"); if (!rCmp(5)) echo(\"no\"); while (rLoop() < 3) echo(\"never\");"
+      "rInt(); rFloat(); rText(); rNone(); rEnd(); rLoop(); rEngine(); rCall(); rVar(); rGlobal(); rBare(); %ob = rObject(); echo(isObject(%ob)); %ob.delete();",
+      // many locals in every frame of a recursion through another block
+      "function wide(%n, %p) { %a = %n; %b = %a + 1; %c = %b @ \"c\"; %d = %p; %e = %d * 2; %f = %e - %n; %g = %f; %h = %g @ %a;"
+      "  if (%n > 0) %r = wide(%n - 1, %e); else %r = \"end\"; return %h SPC %c SPC %r; }"
+      "eval(\"function wideOther(%n) { return wide(%n, 1) @ \\\"|\\\" @ %n; }\"); echo(wideOther(40)); echo(strlen(wideOther(300)));",
    };
+
+   // Scripts of several evaluations (separated by lines "//next"); after
+   // each the interpreter's depths and selections are printed, so a stop
+   // that unwinds wrongly shows in the next evaluation.
+   const char *const SequenceScripts[] = {
+      "function deepCall(%n) { $deepest = %n; %t = %n @ \"t\"; return deepCall(%n + 1) @ %t; } echo(deepCall(0));\n//next\n"
+      "echo($deepest); echo(deepCall(1000)); echo($deepest);\n//next\n"
+      "function deepEngine(%n) { $deepest = %n; return call(\"deepEngine\", %n + 1); } echo(deepEngine(0));\n//next\n"
+      "echo($deepest); function NestDeep::m(%this, %n) { $deepest = %n; return %this.m(%n + 1); }"
+      "function NestDeep::ok(%this) { return %this.getId() - %this; }"
+      "$nd = new ScriptObject() { class = NestDeep; }; echo($nd.m(0));\n//next\necho($deepest); echo($nd.ok());",
+      "function Spinner::spin(%this, %n) { if (%n > 0) return %this.spin(%n - 1) + 1; for (%i = 0; 1; %i++) %j = %i; }"
+      "function spinIn(%n) { %o = new ScriptObject() { class = Spinner; }; $spun = %o; return %o.spin(%n) @ \"x\"; }"
+      "echo(spinIn(20));\n//next\necho(isObject($spun)); echo(spinIn(0));\n//next\n"
+      "function makeIn() { return new ScriptObject(Made) { v = spinIn(5); }; } echo(makeIn());\n//next\n"
+      "echo(isObject(Made)); echo(\"done\");",
+   };
+
+   std::string describeInterpreter()
+   {
+      const SimObject *thisObject = gExecState.mThisObject;
+      return "state: ints " + std::to_string(Interpreter::intStackDepth()) + " floats " +
+             std::to_string(Interpreter::floatStackDepth()) + " depth " + std::to_string(Interpreter::callDepth()) +
+             " frames " + std::to_string(gExecState.getFrameCount()) + " this " +
+             (thisObject ? std::to_string(thisObject->getId()) : std::string("none")) + "\n";
+   }
 }
 
 TEST_F(FastPathDifferential, GuardScriptsPrintTheSameBothWays)
 {
    for (const char *script : GuardScripts)
       expectSameBothWays(Source::Text, script, script);
+}
+
+TEST_F(FastPathDifferential, EvaluationsStoppedInNestedCallsLeaveTheSameStateBothWays)
+{
+   for (const char *script : SequenceScripts)
+      expectSameBothWays(Source::Sequence, script, script);
+   // Each stop is unwound completely: nothing is left on the stacks.
+   const std::string fast = runOnce(Source::Sequence, SequenceScripts[0], true);
+   EXPECT_NE(fast.find("script calls nested too deeply"), std::string::npos) << fast;
+   EXPECT_EQ(fast.find("state: ints 0 floats 0 depth 0 frames 0 this none\n"), fast.find("state:")) << fast;
 }
 
 TEST_F(FastPathDifferential, BreakpointsStopAtTheSameLinesBothWays)
@@ -422,6 +537,13 @@ TEST_F(FastPathDifferential, BreakpointsStopAtTheSameLinesBothWays)
    expectSameBothWays(Source::TextWithBreaks, script, script);
    const std::string both = runOnce(Source::TextWithBreaks, script, true);
    EXPECT_NE(both.find("stopped at 5\n"), std::string::npos) << both;
+   // Breakpoints in callees: functions and methods called from functions.
+   const std::string nested = "function leaf(%x)\n{\n   return %x + 1;\n}\nfunction BreakObj::m(%this, %x)\n{\n"
+                              "   %y = leaf(%x);\n   return leaf(%y) * 2;\n}\n"
+                              "%o = new ScriptObject() { class = BreakObj; };\necho(%o.m(1));\necho(leaf(%o.m(2)));\n";
+   expectSameBothWays(Source::TextWithBreaks, nested, nested);
+   const std::string inCallee = runOnce(Source::TextWithBreaks, nested, true);
+   EXPECT_NE(inCallee.find("stopped at 3\n"), std::string::npos) << inCallee;
 }
 
 // Breakpoints set after a function has run (and so runs its fused code)
