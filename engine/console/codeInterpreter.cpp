@@ -26,11 +26,13 @@
 using namespace Compiler;
 
 // A lambda of the dispatch loop, inlined as CRELIX_LOOP_INLINE does for
-// functions.
+// functions; and a function kept out of it.
 #if defined(__GNUC__)
 #define CRELIX_LAMBDA_INLINE __attribute__((always_inline))
+#define CRELIX_NOINLINE __attribute__((noinline))
 #else
 #define CRELIX_LAMBDA_INLINE
+#define CRELIX_NOINLINE
 #endif
 
 namespace
@@ -565,8 +567,9 @@ namespace
    // The work of a run's start: the depth, the block's hold, the stack marks
    // an abort returns to, the frame with its bound parameters, the trace
    // line, the debugger and the current file. Returns the index of the run's
-   // first instruction.
-   CRELIX_LOOP_INLINE U32 beginRun(ScriptRun& run, CodeBlock* block, U32 ip, InternedString functionName,
+   // first instruction. Not inlined: in the dispatch loop the frame's push
+   // would not be inlined into it.
+   CRELIX_NOINLINE U32 beginRun(ScriptRun& run, CodeBlock* block, U32 ip, InternedString functionName,
                                    Namespace* thisNamespace, U32 argc, const char** argv, bool noCalls,
                                    InternedString packageName, S32 frameSelector, U8 resultUse)
    {

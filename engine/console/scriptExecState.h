@@ -17,9 +17,10 @@ public:
    // A frame with variables of its own; with slotCount, a function's frame
    // whose slots are named by slotNames (see VariableTable), their entries
    // taken from the arena.
-   // Inline: a script call pushes and pops one.
-   void pushFrame(InternedString scopeName, Namespace *ns, const InternedString *slotNames = 0,
-                  U32 slotCount = 0)
+   // Inline (always, for the interpreter's run start): a script call pushes
+   // and pops one.
+   CRELIX_LOOP_INLINE void pushFrame(InternedString scopeName, Namespace *ns, const InternedString *slotNames = 0,
+                                     U32 slotCount = 0)
    {
       VariableTable *frame = takeFrame();
       frame->mScopeName = scopeName;
