@@ -1118,10 +1118,13 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
 #define CRELIX_NEXT() break
 #define CRELIX_SET_HANDLERS() ((void)0)
 #endif
-   // Makes the innermost run's code the one the loop runs.
+   // Makes the innermost run's code the one the loop runs (a run with the
+   // same ops runs the same block's code: nothing to change).
 #define CRELIX_ENTER_RUN() \
    do \
    { \
+      if (run->ops == ops) \
+         break; \
       block = run->block; \
       code = block->code; \
       ops = run->ops; \
@@ -2469,7 +2472,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
    do \
    { \
       variable = selectAt(start); \
-      append.state = AppendInPlace::None; \
+      run->append.state = AppendInPlace::None; \
       if (variable && variable->holdsIntegerText()) \
       { \
          const S32 id = variable->mIntValue; \
@@ -2603,7 +2606,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             else
                strings.setFloat(number);
             variable = selectAt(start + 2);
-            append.state = AppendInPlace::None;
+            run->append.state = AppendInPlace::None;
             currentObject = objectOfVariable(strings, variable);
             interp.currentField = identFromWord(code[start + 7]);
             interp.fieldIndex[0] = 0;
