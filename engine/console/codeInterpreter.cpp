@@ -700,8 +700,10 @@ namespace
    // The work of a run's end (the stack tops are saved): objects left under
    // construction, the unwinding of an abort, the debugger, the frame, the
    // trace line, the current file, the depth and the block's hold. Returns
-   // the run's result text.
-   CRELIX_LOOP_INLINE const char* endRun(ScriptRun& run)
+   // the run's result text when `wantText`, else "": a caller in the same
+   // loop, or a Call instruction that told the run its result's use, takes
+   // the result as the current string, where an unwritten number stays so.
+   CRELIX_LOOP_INLINE const char* endRun(ScriptRun& run, bool wantText)
    {
       InterpreterState& interp = gInterp;
       ScriptExecState& state = gExecState;
@@ -749,7 +751,7 @@ namespace
       if (interp.callDepth == 0)
          interp.aborting = false;
 
-      const char* result = strings.currentText();
+      const char* result = wantText ? strings.currentText() : "";
       run.block->release();
       return result;
    }
@@ -2319,41 +2321,32 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             const U32 start = ip - 1;
             if (floatTop < 1)
                CRELIX_RUN_PLAIN(start);
-            const F64 value = fls[floatTop--];
-            // Nothing reads the text when the caller drops it or reads it
-            // back as the number it came from (a whole number that prints
-            // as one, which atoi and atof read exactly); a trace line or a
-            // debugger may read it.
+            // The result is the current string, as after FloatToString (a
+            // whole number stays unwritten until read: the caller's current
+            // text is the result's, which `return;` there gives). A caller
+            // that reads it back as a number takes the number itself.
+            strings.setFloat(fls[floatTop--]);
             S32 whole;
-            if (run->resultUse != ResultText && !state.mTraceOn && !run->toldDebugger &&
-                (run->resultUse == ResultNone || ScriptNumbers::isPlainInteger(value, whole)))
+            if ((run->resultUse == ResultFloat || run->resultUse == ResultInt) && strings.currentInteger(whole))
             {
-               if (run->resultUse != ResultNone)
-               {
-                  interp.resultIsNumber = true;
-                  interp.resultNumber = F64(whole);
-               }
-               goto exitRun;
+               interp.resultIsNumber = true;
+               interp.resultNumber = F64(whole);
             }
-            strings.setFloat(value);
             goto exitRun;
          }
 
          CRELIX_FUSED_CASE(SelectLoadStringReturn):
          {
             variable = selectAt(ip - 1);
-            const bool isInteger = variable && variable->holdsIntegerText();
-            if (run->resultUse != ResultText && !state.mTraceOn && !run->toldDebugger && (run->resultUse == ResultNone || isInteger))
+            if (variable && variable->holdsIntegerText())
             {
-               if (run->resultUse != ResultNone)
+               strings.setInt(variable->mIntValue);
+               if (run->resultUse == ResultFloat || run->resultUse == ResultInt)
                {
                   interp.resultIsNumber = true;
                   interp.resultNumber = F64(variable->mIntValue);
                }
-               goto exitRun;
             }
-            if (isInteger)
-               strings.setKnownInteger(variable->mIntValue);
             else
                strings.setText(variable ? variable->getText() : nullptr);
             goto exitRun;
@@ -2599,12 +2592,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             // The number's text would lie below the object's, which the
             // store drops again: only the number stays, as the current
             // string (a whole number unwritten until read).
-            const F64 number = fls[floatTop--];
-            S32 whole;
-            if (ScriptNumbers::isPlainInteger(number, whole))
-               strings.setInt(whole);
-            else
-               strings.setFloat(number);
+            strings.setFloat(fls[floatTop--]);
             variable = selectAt(start + 2);
             run->append.state = AppendInPlace::None;
             currentObject = objectOfVariable(strings, variable);
@@ -2652,7 +2640,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
 exitRun:
    CRELIX_SAVE_TOPS();
    {
-      const char* result = endRun(*run);
+      const char* result = endRun(*run, run == baseRun && run->resultUse == ResultText);
       if (run == baseRun)
          return result;
    }

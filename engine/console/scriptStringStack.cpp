@@ -162,8 +162,7 @@ void ScriptStringStack::writePendingText() const
    const U32 index = mKnown[0].value == value ? 0 : mKnown[1].value == value ? 1 : 2;
    if (index == 2)
    {
-      mLength = ScriptNumbers::formatInt(mBuffer + mStart, value);
-      rememberInteger(value);
+      formatPendingText(value);
       return;
    }
    // A known number's text is copied whole (setInt left room for it); the
@@ -180,17 +179,26 @@ void ScriptStringStack::setIntegerText(const char *text, S32 value)
    rememberInteger(value);
 }
 
-void ScriptStringStack::setFloat(F64 value)
+void ScriptStringStack::setFractionText(F64 value)
 {
-   S32 whole;
-   if (ScriptNumbers::isPlainInteger(value, whole))
-   {
-      setInt(whole);
-      return;
-   }
    mPending = false;
    ensure(mStart + 32, mStart + 2080);
    mLength = ScriptNumbers::formatFloat(mBuffer + mStart, value);
+}
+
+// Apart from writePendingText so that its copy of a known text needs no
+// registers saved.
+void ScriptStringStack::formatPendingText(S32 value) const
+{
+   mLength = ScriptNumbers::formatInt(mBuffer + mStart, value);
+   if (value <= -1000000000 || value >= 1000000000)
+      return;
+   // Not known (writePendingText asked): it replaces the older entry.
+   KnownNumber &known = mKnown[mNextKnown];
+   mNextKnown ^= 1;
+   std::memcpy(known.text, mBuffer + mStart, sizeof(known.text));
+   known.value = value;
+   known.length = mLength;
 }
 
 void ScriptStringStack::rememberInteger(S32 value) const

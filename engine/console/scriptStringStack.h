@@ -27,6 +27,7 @@
 // - Main thread only.
 #pragma once
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 #include "platform/types.h"
 
 #include <cstring>
@@ -59,7 +60,15 @@ public:
       if (!smDeferNumbers)
          writePendingText();
    }
-   void setFloat(F64 value);
+   // Inline too: a whole number is kept as the integer.
+   CRELIX_LOOP_INLINE void setFloat(F64 value)
+   {
+      S32 whole;
+      if (ScriptNumbers::isPlainInteger(value, whole))
+         setInt(whole);
+      else
+         setFractionText(value);
+   }
    // The same as setText for a text that is the "%d" form of value (its
    // caller knows): the stack knows it as that number, as after setInt.
    void setIntegerText(const char *text, S32 value);
@@ -227,7 +236,9 @@ private:
       if (mPending)
          writePendingText();
    }
+   void setFractionText(F64 value);
    void writePendingText() const;
+   __attribute__((noinline)) void formatPendingText(S32 value) const;
    void growBuffer(U32 newSize);
    void growReturnBuffer(U32 newSize);
    void ensure(U32 size, U32 grownSize)

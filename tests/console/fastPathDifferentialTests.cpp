@@ -484,6 +484,15 @@ namespace
       "function wide(%n, %p) { %a = %n; %b = %a + 1; %c = %b @ \"c\"; %d = %p; %e = %d * 2; %f = %e - %n; %g = %f; %h = %g @ %a;"
       "  if (%n > 0) %r = wide(%n - 1, %e); else %r = \"end\"; return %h SPC %c SPC %r; }"
       "eval(\"function wideOther(%n) { return wide(%n, 1) @ \\\"|\\\" @ %n; }\"); echo(wideOther(40)); echo(strlen(wideOther(300)));",
+      // a call's dropped result is still the current text that `return;` gives
+      "function twice(%x) { return %x * 2; } function twiceText(%x) { return %x @ \"\"; }"
+      "function Adder::add(%this, %v) { %this.total = %this.total + %v; }"
+      "function dropped(%x) { twice(%x); return; } function droppedText(%x) { twiceText(%x); return; }"
+      "function droppedMethod(%o) { %o.add(3); return; } function asNumber(%x) { %y = twice(%x) + 1; return; }"
+      "function asInteger(%x) { %y = twice(%x) | 0; return; } function passed(%x) { %y = twice(twice(%x) + 1) * 1; return; }"
+      "%d = new ScriptObject() { class = Adder; total = 4; };"
+      "echo(dropped(4) SPC dropped(2.5) SPC droppedText(7) SPC droppedMethod(%d) SPC (dropped(3) + 1) SPC droppedMethod(%d));"
+      "echo(asNumber(5) SPC asNumber(0.25) SPC asInteger(-3) SPC passed(2) SPC passed(\"1x\")); %d.delete();",
    };
 
    // Scripts of several evaluations (separated by lines "//next"); after
