@@ -570,8 +570,8 @@ namespace
    // first instruction. Not inlined: in the dispatch loop the frame's push
    // would not be inlined into it.
    CRELIX_NOINLINE U32 beginRun(ScriptRun& run, CodeBlock* block, U32 ip, InternedString functionName,
-                                   Namespace* thisNamespace, U32 argc, const char** argv, bool noCalls,
-                                   InternedString packageName, S32 frameSelector, U8 resultUse)
+                                Namespace* thisNamespace, U32 argc, const char** argv, U32 numbered,
+                                bool noCalls, InternedString packageName, S32 frameSelector, U8 resultUse)
    {
       InterpreterState& interp = gInterp;
       ScriptExecState& state = gExecState;
@@ -617,7 +617,12 @@ namespace
             boundCount = parameterCount;
 
          if (state.mTraceOn)
+         {
+            if (numbered)
+               strings.writeArgumentTexts(argv, numbered);
+            numbered = 0;
             traceEntry(packageName, thisNamespace, functionName, argv, boundCount);
+         }
 
          if (ops != code)
             state.pushFrame(functionName, thisNamespace, block->frameSlotNames + ip, slots[ip]);
@@ -637,7 +642,9 @@ namespace
                                                              : frame->findOrAdd(name);
             S32 known;
             U32 knownLength;
-            if (strings.knownInteger(argv[i + 1], known))
+            if (numbered & (1u << (i + 1)))
+               parameter->setIntegerTextOf(strings.argumentNumber(i + 1));
+            else if (strings.knownInteger(argv[i + 1], known))
             {
                // A number's text is written only if the function reads it.
                if (Interpreter::fastPaths())
@@ -784,7 +791,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
    }
 
    ScriptRun* const run = &gRuns[interp.callDepth];
-   const U32 start = beginRun(*run, this, ip, functionName, thisNamespace, argc, argv, noCalls, packageName,
+   const U32 start = beginRun(*run, this, ip, functionName, thisNamespace, argc, argv, 0, noCalls, packageName,
                               frameSelector, resultUse);
    return runLoop(run, start);
 }
@@ -1472,14 +1479,21 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             // string stack knows it as that number.
             // Its text is formatted on the stack, so a text not written yet
             // (a bound parameter's) stays so.
+            // An integer stays a number (an argument, say), so no append in
+            // place starts from it: that would measure its text.
             if (variable && variable->holdsIntegerText() && Interpreter::fastPaths())
+            {
                strings.setKnownInteger(variable->mIntValue);
-            else
-               strings.setText(variable ? variable->getText() : nullptr);
-            if (variable && variable->mType == VariableTable::Entry::TypeInternalString)
-               run->append.loaded(variable, strings, ip - 1);
-            else
                run->append.state = AppendInPlace::None;
+            }
+            else
+            {
+               strings.setText(variable ? variable->getText() : nullptr);
+               if (variable && variable->mType == VariableTable::Entry::TypeInternalString)
+                  run->append.loaded(variable, strings, ip - 1);
+               else
+                  run->append.state = AppendInPlace::None;
+            }
             CRELIX_NEXT();
 
          CRELIX_CASE(StoreVarInt):
@@ -1713,17 +1727,34 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             }
             U32 callArgc;
             const char** callArgv;
-            strings.popArgumentVector(fnName, callArgc, callArgv);
+            // Arguments pushed as numbers keep their texts unwritten until
+            // something reads them: a script function's binding takes the
+            // numbers.
+            U32 numbered = strings.popArgumentNumbers(fnName, callArgc, callArgv);
             run->append.popped(strings);
 
             SimObject* savedThis = state.mThisObject;
             if (callType == MethodCall)
             {
-               SimObject* object = callArgc < 2               ? nullptr
-                                   : Interpreter::fastPaths() ? findObjectFast(strings, callArgv[1])
-                                                              : ScriptObjects::find(callArgv[1]);
+               SimObject* object = nullptr;
+               if (callArgc < 2)
+                  object = nullptr;
+               else if ((numbered & 2) && strings.argumentNumber(1) >= 0)
+                  object = ScriptObjects::findById(strings.argumentNumber(1));
+               else
+               {
+                  if (numbered & 2)
+                  {
+                     strings.writeArgumentTexts(callArgv, 2);
+                     numbered &= ~2u;
+                  }
+                  object = Interpreter::fastPaths() ? findObjectFast(strings, callArgv[1])
+                                                    : ScriptObjects::find(callArgv[1]);
+               }
                if (!object)
                {
+                  if (numbered & 2)
+                     strings.writeArgumentTexts(callArgv, 2);
                   Con::printWarning("%s: Unable to find object: '%s' attempting to call function '%s'",
                                     block->describePosition(callIp), callArgc > 1 ? callArgv[1] : "", fnName);
                   strings.setText(nullptr);
@@ -1789,7 +1820,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
                         run->callType = callType;
                         ScriptRun* const callee = run + 1;
                         ip = beginRun(*callee, entry->mCode, entry->mFunctionOffset, fnName, entry->mNamespace,
-                                      callArgc, callArgv, false, entry->mPackage, -1, use);
+                                      callArgc, callArgv, numbered, false, entry->mPackage, -1, use);
                         run = callee;
                         CRELIX_ENTER_RUN();
                         variable = nullptr;
@@ -1798,6 +1829,8 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
                      }
                      interp.resultUse = use;
                   }
+                  if (numbered)
+                     strings.writeArgumentTexts(callArgv, numbered);
                   entry->mCode->exec(entry->mFunctionOffset, fnName, entry->mNamespace, callArgc, callArgv,
                                      false, entry->mPackage, -1);
                   CRELIX_LOAD_TOPS();
@@ -1823,6 +1856,8 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             else if (entry->mType >= NamespaceEntry::StringCallbackType ||
                      entry->mType == NamespaceEntry::GroupMarker)
             {
+               if (numbered)
+                  strings.writeArgumentTexts(callArgv, numbered);
                if (!entry->argCountInRange(S32(callArgc)))
                {
                   const char* where = block->describePosition(callIp);
@@ -2039,14 +2074,20 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
          {
             const U32 start = ip - 1;
             variable = selectAt(start);
+            // As LoadVarString.
             if (variable && variable->holdsIntegerText())
+            {
                strings.setKnownInteger(variable->mIntValue);
-            else
-               strings.setText(variable ? variable->getText() : nullptr);
-            if (variable && variable->mType == VariableTable::Entry::TypeInternalString)
-               run->append.loaded(variable, strings, start + 2);
-            else
                run->append.state = AppendInPlace::None;
+            }
+            else
+            {
+               strings.setText(variable ? variable->getText() : nullptr);
+               if (variable && variable->mType == VariableTable::Entry::TypeInternalString)
+                  run->append.loaded(variable, strings, start + 2);
+               else
+                  run->append.state = AppendInPlace::None;
+            }
             ip = start + 3;
             CRELIX_NEXT();
          }

@@ -46,6 +46,7 @@ ScriptStringStack::ScriptStringStack()
    mFrameOffsets = 0;
    mFrameCapacity = 0;
    mStartOffsets = 0;
+   mStartNumbers = 0;
    mStartCapacity = 0;
    mFrameCount = 0;
    mStart = 0;
@@ -71,6 +72,7 @@ ScriptStringStack::~ScriptStringStack()
       memoryFree(mReturnBuffer);
    memoryFree(mFrameOffsets);
    memoryFree(mStartOffsets);
+   memoryFree(mStartNumbers);
    for (U32 i = 0; i < mRunArgvCount; i++)
       memoryFree(mRunArgv[i]);
    memoryFree(mRunArgv);
@@ -133,6 +135,13 @@ void ScriptStringStack::growStarts()
 {
    mStartCapacity = mStartCapacity ? mStartCapacity * 2 : 1024;
    mStartOffsets = static_cast<U32 *>(memoryRealloc(mStartCapacity * sizeof(U32), mStartOffsets));
+   mStartNumbers = static_cast<StartNumber *>(memoryRealloc(mStartCapacity * sizeof(StartNumber), mStartNumbers));
+}
+
+void ScriptStringStack::writeNumberedText(U32 depth)
+{
+   mStartNumbers[depth].numbered = 0;
+   ScriptNumbers::formatInt(mBuffer + mStartOffsets[depth], mStartNumbers[depth].value);
 }
 
 //-----------------------------------------------------------------------------
@@ -245,6 +254,8 @@ void ScriptStringStack::joinBack()
       return;
    U32 later = mStart;
    mStart = mStartOffsets[--mStartDepth];
+   if (mStartNumbers[mStartDepth].numbered)
+      writeNumberedText(mStartDepth);
    // The two texts lie back to back (with a joining character between), so
    // the length is known; a terminator between them (a join without a
    // character) cuts the text there, and then it is measured.
@@ -262,6 +273,8 @@ void ScriptStringStack::dropBack()
    mPending = false;
    mBuffer[mStart] = 0;
    mStart = mStartOffsets[--mStartDepth];
+   if (mStartNumbers[mStartDepth].numbered)
+      writeNumberedText(mStartDepth);
    mLength = U32(strLength(mBuffer + mStart));
 }
 
@@ -272,6 +285,8 @@ bool ScriptStringStack::compareBack()
       return false;
    U32 later = mStart;
    mStart = mStartOffsets[--mStartDepth];
+   if (mStartNumbers[mStartDepth].numbered)
+      writeNumberedText(mStartDepth);
    bool equal = strCompareNoCase(mBuffer + mStart, mBuffer + later) == 0;
    mLength = 0;
    mBuffer[mStart] = 0;
@@ -307,13 +322,20 @@ const char **ScriptStringStack::argumentVectorForRun()
 
 void ScriptStringStack::popArgumentVector(const char *name, U32 &argc, const char **&argv)
 {
+   const U32 numbered = popArgumentNumbers(name, argc, argv);
+   if (numbered)
+      writeArgumentTexts(argv, numbered);
+}
+
+U32 ScriptStringStack::popArgumentNumbers(const char *name, U32 &argc, const char **&argv)
+{
    writePending();
    argv = argumentVectorForRun();
    argv[0] = name;
    if (!mFrameCount)
    {
       argc = 1;
-      return;
+      return 0;
    }
    mFrameCount--;
    U32 first = mFrameOffsets[mFrameCount] + 1;
@@ -322,12 +344,23 @@ void ScriptStringStack::popArgumentVector(const char *name, U32 &argc, const cha
    if (count > MaxArguments)
       count = MaxArguments;
    const U32 *starts = mStartOffsets + first;
+   const StartNumber *numbers = mStartNumbers + first;
    U32 highest = 0;
+   U32 highestIndex = 0;
+   U32 numbered = 0;
    for (U32 i = 0; i < count; i++)
    {
       argv[i + 1] = mBuffer + starts[i];
+      if (numbers[i].numbered)
+      {
+         numbered |= 1u << (i + 1);
+         mArgumentNumbers[i + 1] = numbers[i].value;
+      }
       if (starts[i] > highest)
+      {
          highest = starts[i];
+         highestIndex = i;
+      }
    }
    argc = count + 1;
    // The arguments stay live while the call runs, and the scratch buffers
@@ -338,10 +371,11 @@ void ScriptStringStack::popArgumentVector(const char *name, U32 &argc, const cha
    {
       // An argument that starts at or below the current string's
       // terminator ends there at the latest; only one above it (damaged
-      // code) is measured.
+      // code) is measured, or its whole room when it is a number.
       if (highest > mStart + mLength || mBuffer[mStart + mLength] != 0)
       {
-         U32 end = highest + U32(strLength(mBuffer + highest)) + 1;
+         U32 end = numbers[highestIndex].numbered ? highest + NumberRoom
+                                                  : highest + U32(strLength(mBuffer + highest)) + 1;
          if (end > argumentsEnd)
             argumentsEnd = end;
       }
@@ -352,6 +386,14 @@ void ScriptStringStack::popArgumentVector(const char *name, U32 &argc, const cha
    mLength = 0;
    if (mStart + mScratchOffset < argumentsEnd)
       mScratchOffset = argumentsEnd - mStart;
+   return numbered;
+}
+
+void ScriptStringStack::writeArgumentTexts(const char **argv, U32 numbered)
+{
+   for (U32 i = 1; numbered >> i; i++)
+      if (numbered & (1u << i))
+         ScriptNumbers::formatInt(const_cast<char *>(argv[i]), mArgumentNumbers[i]);
 }
 
 //-----------------------------------------------------------------------------

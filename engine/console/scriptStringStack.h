@@ -24,6 +24,12 @@
 //   argument frame, a result buffer, a run guard). Every reader
 //   sees the text setInt would have written; currentInteger lets a reader
 //   that wants the number take it without the text.
+// - So is such an integer pushed as an argument (up to nine digits): its
+//   text is written into room kept for it when a string below is read (a
+//   join, drop or compare back to it) or when its frame is popped by
+//   popArgumentVector. popArgumentNumbers hands the numbers over instead;
+//   its caller writes the texts (writeArgumentTexts) before anything reads
+//   argv or changes the stack.
 // - Main thread only.
 #pragma once
 #include "console/console.h"
@@ -128,7 +134,27 @@ public:
       mStart += mLength + 1;
       mLength = 0;
    }
-   void pushArgument() { beginNextWithChar(0); }
+   // Inline: every argument of a call is pushed.
+   void pushArgument()
+   {
+      if (mPending && mPendingValue > -1000000000 && mPendingValue < 1000000000)
+      {
+         // An integer whose text nothing read: it goes on as the number,
+         // in room for its text (setInt left room enough), with a
+         // terminator at the room's end as after a written text.
+         pushStart(mStart);
+         mStartNumbers[mStartDepth - 1].value = mPendingValue;
+         mStartNumbers[mStartDepth - 1].numbered = 1;
+         mPending = false;
+         mBuffer[mStart] = 0;
+         mBuffer[mStart + NumberRoom - 1] = 0;
+         mStart += NumberRoom;
+         mBuffer[mStart] = 0;
+         mLength = 0;
+         return;
+      }
+      beginNextWithChar(0);
+   }
    void joinBack();
    void dropBack();
    bool compareBack();
@@ -153,6 +179,14 @@ public:
    // argv points to the stack's argument vector of the current run; it stays
    // valid until the next pop in the same run (a nested run has its own).
    void popArgumentVector(const char *name, U32 &argc, const char **&argv);
+   // The same without writing the texts of arguments pushed as numbers:
+   // bit i of the result is set when argv[i] is such an argument, whose
+   // value is argumentNumber(i); its text (in room at argv[i]) is written
+   // by writeArgumentTexts, which must come before anything reads argv[i]
+   // and before the stack changes.
+   U32 popArgumentNumbers(const char *name, U32 &argc, const char **&argv);
+   S32 argumentNumber(U32 index) const { return mArgumentNumbers[index]; }
+   void writeArgumentTexts(const char **argv, U32 numbered);
 
    // Result buffers ---------------------------------------------------------
 
@@ -250,8 +284,12 @@ private:
    {
       if (mStartDepth == mStartCapacity)
          growStarts();
+      mStartNumbers[mStartDepth].numbered = 0;
       mStartOffsets[mStartDepth++] = value;
    }
+   // The text of the string at depth, when it is an argument pushed as a
+   // number.
+   void writeNumberedText(U32 depth);
    void growStarts();
    void growFrames();
    bool canPopStart() const;
@@ -292,6 +330,19 @@ private:
    mutable U32 mNextKnown;   // the entry the next new number replaces: the one used less lately
    mutable U32 mLastKnown;   // the entry knownInteger last matched
    const char *mArgv[MaxArguments + 1];
+   // Beside each start: the number of an argument pushed as one (see
+   // pushArgument), and what the last popArgumentNumbers handed over.
+   enum
+   {
+      NumberRoom = 12   // "-999999999" and its terminator, and the one after
+   };
+   struct StartNumber
+   {
+      S32 value;
+      U32 numbered;
+   };
+   StartNumber *mStartNumbers;
+   S32 mArgumentNumbers[MaxArguments + 1];
    U32 *mFrameOffsets;
    U32 mFrameCapacity;
    U32 *mStartOffsets;

@@ -493,6 +493,23 @@ namespace
       "%d = new ScriptObject() { class = Adder; total = 4; };"
       "echo(dropped(4) SPC dropped(2.5) SPC droppedText(7) SPC droppedMethod(%d) SPC (dropped(3) + 1) SPC droppedMethod(%d));"
       "echo(asNumber(5) SPC asNumber(0.25) SPC asInteger(-3) SPC passed(2) SPC passed(\"1x\")); %d.delete();",
+      // arguments that are integers whose texts nothing read yet: bound by
+      // script functions (a global as a parameter, more arguments than
+      // parameters, fewer), read by engine functions and engine methods,
+      // the objects of method calls (ids as numbers, negative, zero, of a
+      // deleted object), traced, nested in other calls' arguments, passed
+      // on through call and eval, and at the depth limit
+      "function argsTo(%a, %b, $argG, %d) { return %a SPC %b SPC $argG SPC %d SPC (%a + %b) SPC strlen(%a @ %b); }"
+      "function ArgObj::m(%this, %x) { return %this.v + %x SPC %this; }"
+      "function args() { %i = 5; %j = -7; %k = 123456789; %big = 2000000000; %o = new ScriptObject() { class = ArgObj; v = 3; };"
+      "  echo(argsTo(%i, %j, %k, %big)); echo(argsTo(%i + 1, %j * 2, %i - %j, 1e3, 9)); echo(argsTo(%k * 1, -%k, 0 - 0, -0));"
+      "  echo(strlen(%k) SPC firstWord(%i) SPC getSubStr(%k, %i, 2) SPC mAbs(%j) SPC %o.m(%i) SPC (%o.getId() == %o) SPC %o.getId(%i));"
+      "  %n = %o + 0; echo(%n.m(%j) SPC %n.getName()); %neg = -1; %neg.m(1); %zero = 0; %zero.m(%zero); %id = %o + 0; %o.delete(); %id.m(2);"
+      "  echo(argsTo(argsTo(%i, %j), %i, argsTo(1, 2, 3, 4), %j)); trace(1); echo(argsTo(%i, %j, %k));"
+      "  %p = new ScriptObject() { class = ArgObj; v = 1; }; echo(%p.m(%k)); echo(%p.m(%p)); trace(0); %p.delete();"
+      "  echo(call(\"argsTo\", %i, %j)); echo(eval(\"return argsTo(\" @ %i @ \", \" @ %j @ \");\")); return argsTo(%i) @ $argG; }"
+      "echo(args());"
+      "function argsDeep(%n, %m) { $deepest = %n; return argsDeep(%n + 1, %m - 1); } echo(argsDeep(0, 0));",
    };
 
    // Scripts of several evaluations (separated by lines "//next"); after

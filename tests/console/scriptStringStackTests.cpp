@@ -466,6 +466,63 @@ TEST(ScriptStringStack, ADeferredIntegerReadsAsItsTextEverywhere)
            return std::string(s.currentText()) + "|" + std::to_string(s.currentLength());
         } },
       { "the buffer", [](ScriptStringStack &s) { return std::string(s.getBuffer() + s.getStart()); } },
+      // Pushed as an argument: kept as a number, read back as its text.
+      { "an argument joined back", [](ScriptStringStack &s) {
+           s.pushArgument();
+           s.setText("x");
+           s.joinBack();
+           return std::string(s.currentText()) + "|" + std::to_string(s.currentLength());
+        } },
+      { "an argument dropped back", [](ScriptStringStack &s) {
+           s.pushArgument();
+           s.setInt(3);
+           s.dropBack();
+           return std::string(s.currentText()) + "|" + std::to_string(s.currentLength());
+        } },
+      { "an argument compared back", [](ScriptStringStack &s) {
+           s.pushArgument();
+           s.setText("7");
+           return std::to_string(s.compareBack()) + "|" + s.currentText();
+        } },
+      { "arguments popped with their numbers", [](ScriptStringStack &s) {
+           s.openArgumentFrame();
+           s.setInt(-5);
+           s.pushArgument();
+           s.setText("t");
+           s.pushArgument();
+           s.setInt(1000000000);
+           s.pushArgument();
+           s.setInt(999999999);
+           s.pushArgument();
+           U32 argc;
+           const char **argv;
+           const U32 numbered = s.popArgumentNumbers("f", argc, argv);
+           s.writeArgumentTexts(argv, numbered);
+           std::string texts = std::to_string(argc);
+           for (U32 i = 1; i < argc; i++)
+           {
+              texts += std::string(",") + argv[i];
+              if ((numbered & (1u << i)) && std::to_string(s.argumentNumber(i)) != argv[i])
+                 texts += "(number differs)";
+           }
+           return texts + "|" + s.currentText();
+        } },
+      { "arguments with a frame between them", [](ScriptStringStack &s) {
+           s.openArgumentFrame();
+           s.setInt(1);
+           s.pushArgument();
+           s.openArgumentFrame();
+           s.setInt(2);
+           s.pushArgument();
+           U32 argc;
+           const char **argv;
+           s.popArgumentVector("g", argc, argv);
+           std::string inner = argv[1];
+           s.setInt(20);
+           s.pushArgument();
+           s.popArgumentVector("f", argc, argv);
+           return inner + "|" + std::to_string(argc) + argv[1] + "," + argv[2] + "|" + s.currentText();
+        } },
       { "a text over it", [](ScriptStringStack &s) {
            s.setText("t");
            return std::string(s.currentText());
@@ -505,5 +562,29 @@ TEST(ScriptStringStack, ADeferredIntegerReadsAsItsTextEverywhere)
    stack.setInt(8);
    stack.setText("8");
    EXPECT_FALSE(stack.currentInteger(number));
+
+   // Integers of up to nine digits pushed as arguments are handed over as
+   // numbers, their texts written only on request.
+   stack.openArgumentFrame();
+   stack.setInt(12);
+   stack.pushArgument();
+   stack.setInt(1000000000);
+   stack.pushArgument();
+   stack.setText("5");
+   stack.pushArgument();
+   stack.setInt(-999999999);
+   stack.pushArgument();
+   U32 argc;
+   const char **argv;
+   const U32 numbered = stack.popArgumentNumbers("f", argc, argv);
+   EXPECT_EQ(argc, 5u);
+   EXPECT_EQ(numbered, (1u << 1) | (1u << 4));
+   EXPECT_EQ(stack.argumentNumber(1), 12);
+   EXPECT_EQ(stack.argumentNumber(4), -999999999);
+   EXPECT_STREQ(argv[2], "1000000000");
+   EXPECT_STREQ(argv[3], "5");
+   stack.writeArgumentTexts(argv, numbered);
+   EXPECT_STREQ(argv[1], "12");
+   EXPECT_STREQ(argv[4], "-999999999");
    ScriptStringStack::smDeferNumbers = deferred;
 }
