@@ -566,13 +566,16 @@ namespace
 
    // The work of a run's start: the depth, the block's hold, the stack marks
    // an abort returns to, the frame with its bound parameters, the trace
-   // line, the debugger and the current file. Returns the index of the run's
-   // first instruction. Not inlined: in the dispatch loop the frame's push
-   // would not be inlined into it.
-   CRELIX_NOINLINE U32 beginRun(ScriptRun& run, CodeBlock* block, U32 ip, InternedString functionName,
-                                Namespace* thisNamespace, U32 argc, const char** argv, U32 numbered,
-                                bool noCalls, InternedString packageName, S32 frameSelector, U8 resultUse)
+   // line, the debugger and the current file. The caller has set the run's
+   // function name, namespace, package, noCalls and result use. Returns the
+   // index of the run's first instruction. Not inlined: in the dispatch loop
+   // the frame's push would not be inlined into it.
+   CRELIX_NOINLINE U32 beginRun(ScriptRun& run, CodeBlock* block, U32 ip, U32 argc, const char** argv,
+                                U32 numbered, S32 frameSelector)
    {
+      const InternedString functionName = run.functionName;
+      Namespace* const thisNamespace = run.thisNamespace;
+      const InternedString packageName = run.packageName;
       InterpreterState& interp = gInterp;
       ScriptExecState& state = gExecState;
       ScriptStringStack& strings = gScriptStringStack;
@@ -585,12 +588,7 @@ namespace
       strings.resetScratch();
 
       run.block = block;
-      run.functionName = functionName;
-      run.thisNamespace = thisNamespace;
-      run.packageName = packageName;
       run.isFunction = argv != nullptr;
-      run.noCalls = noCalls;
-      run.resultUse = resultUse;
       run.entryIntTop = interp.intTop;
       run.entryFloatTop = interp.floatTop;
       run.entryStrings = strings.mark();
@@ -791,8 +789,12 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
    }
 
    ScriptRun* const run = &gRuns[interp.callDepth];
-   const U32 start = beginRun(*run, this, ip, functionName, thisNamespace, argc, argv, 0, noCalls, packageName,
-                              frameSelector, resultUse);
+   run->functionName = functionName;
+   run->thisNamespace = thisNamespace;
+   run->packageName = packageName;
+   run->noCalls = noCalls;
+   run->resultUse = resultUse;
+   const U32 start = beginRun(*run, this, ip, argc, argv, 0, frameSelector);
    return runLoop(run, start);
 }
 
@@ -1819,8 +1821,12 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
                         run->savedThis = savedThis;
                         run->callType = callType;
                         ScriptRun* const callee = run + 1;
-                        ip = beginRun(*callee, entry->mCode, entry->mFunctionOffset, fnName, entry->mNamespace,
-                                      callArgc, callArgv, numbered, false, entry->mPackage, -1, use);
+                        callee->functionName = fnName;
+                        callee->thisNamespace = entry->mNamespace;
+                        callee->packageName = entry->mPackage;
+                        callee->noCalls = false;
+                        callee->resultUse = use;
+                        ip = beginRun(*callee, entry->mCode, entry->mFunctionOffset, callArgc, callArgv, numbered, -1);
                         run = callee;
                         CRELIX_ENTER_RUN();
                         variable = nullptr;

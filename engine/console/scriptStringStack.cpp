@@ -327,68 +327,6 @@ void ScriptStringStack::popArgumentVector(const char *name, U32 &argc, const cha
       writeArgumentTexts(argv, numbered);
 }
 
-U32 ScriptStringStack::popArgumentNumbers(const char *name, U32 &argc, const char **&argv)
-{
-   writePending();
-   argv = argumentVectorForRun();
-   argv[0] = name;
-   if (!mFrameCount)
-   {
-      argc = 1;
-      return 0;
-   }
-   mFrameCount--;
-   U32 first = mFrameOffsets[mFrameCount] + 1;
-   // Damaged code may have popped below the frame's own strings: no arguments.
-   U32 count = mStartDepth > first ? mStartDepth - first : 0;
-   if (count > MaxArguments)
-      count = MaxArguments;
-   const U32 *starts = mStartOffsets + first;
-   const StartNumber *numbers = mStartNumbers + first;
-   U32 highest = 0;
-   U32 highestIndex = 0;
-   U32 numbered = 0;
-   for (U32 i = 0; i < count; i++)
-   {
-      argv[i + 1] = mBuffer + starts[i];
-      if (numbers[i].numbered)
-      {
-         numbered |= 1u << (i + 1);
-         mArgumentNumbers[i + 1] = numbers[i].value;
-      }
-      if (starts[i] > highest)
-      {
-         highest = starts[i];
-         highestIndex = i;
-      }
-   }
-   argc = count + 1;
-   // The arguments stay live while the call runs, and the scratch buffers
-   // that the called function takes go above them. (Compiled code leaves the
-   // current string on top of them; damaged code may not.)
-   U32 argumentsEnd = mStart + mLength + 1;
-   if (count)
-   {
-      // An argument that starts at or below the current string's
-      // terminator ends there at the latest; only one above it (damaged
-      // code) is measured, or its whole room when it is a number.
-      if (highest > mStart + mLength || mBuffer[mStart + mLength] != 0)
-      {
-         U32 end = numbers[highestIndex].numbered ? highest + NumberRoom
-                                                  : highest + U32(strLength(mBuffer + highest)) + 1;
-         if (end > argumentsEnd)
-            argumentsEnd = end;
-      }
-   }
-   noteLive(argumentsEnd);
-   mStartDepth = first - 1;
-   mStart = mStartOffsets[first - 1];
-   mLength = 0;
-   if (mStart + mScratchOffset < argumentsEnd)
-      mScratchOffset = argumentsEnd - mStart;
-   return numbered;
-}
-
 void ScriptStringStack::writeArgumentTexts(const char **argv, U32 numbered)
 {
    for (U32 i = 1; numbered >> i; i++)

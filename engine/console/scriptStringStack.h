@@ -183,8 +183,8 @@ public:
    // bit i of the result is set when argv[i] is such an argument, whose
    // value is argumentNumber(i); its text (in room at argv[i]) is written
    // by writeArgumentTexts, which must come before anything reads argv[i]
-   // and before the stack changes.
-   U32 popArgumentNumbers(const char *name, U32 &argc, const char **&argv);
+   // and before the stack changes. Inline: every script call pops one.
+   CRELIX_LOOP_INLINE U32 popArgumentNumbers(const char *name, U32 &argc, const char **&argv);
    S32 argumentNumber(U32 index) const { return mArgumentNumbers[index]; }
    void writeArgumentTexts(const char **argv, U32 numbered);
 
@@ -366,6 +366,68 @@ private:
    U32 mRunArgvCapacity;
    RetiredBlock *mRetired;
 };
+
+inline U32 ScriptStringStack::popArgumentNumbers(const char *name, U32 &argc, const char **&argv)
+{
+   writePending();
+   argv = mRunDepth == 0 ? mArgv : argumentVectorForRun();
+   argv[0] = name;
+   if (!mFrameCount)
+   {
+      argc = 1;
+      return 0;
+   }
+   mFrameCount--;
+   U32 first = mFrameOffsets[mFrameCount] + 1;
+   // Damaged code may have popped below the frame's own strings: no arguments.
+   U32 count = mStartDepth > first ? mStartDepth - first : 0;
+   if (count > MaxArguments)
+      count = MaxArguments;
+   const U32 *starts = mStartOffsets + first;
+   const StartNumber *numbers = mStartNumbers + first;
+   U32 highest = 0;
+   U32 highestIndex = 0;
+   U32 numbered = 0;
+   for (U32 i = 0; i < count; i++)
+   {
+      argv[i + 1] = mBuffer + starts[i];
+      if (numbers[i].numbered)
+      {
+         numbered |= 1u << (i + 1);
+         mArgumentNumbers[i + 1] = numbers[i].value;
+      }
+      if (starts[i] > highest)
+      {
+         highest = starts[i];
+         highestIndex = i;
+      }
+   }
+   argc = count + 1;
+   // The arguments stay live while the call runs, and the scratch buffers
+   // that the called function takes go above them. (Compiled code leaves the
+   // current string on top of them; damaged code may not.)
+   U32 argumentsEnd = mStart + mLength + 1;
+   if (count)
+   {
+      // An argument that starts at or below the current string's
+      // terminator ends there at the latest; only one above it (damaged
+      // code) is measured, or its whole room when it is a number.
+      if (highest > mStart + mLength || mBuffer[mStart + mLength] != 0)
+      {
+         U32 end = numbers[highestIndex].numbered ? highest + NumberRoom
+                                                  : highest + U32(strLength(mBuffer + highest)) + 1;
+         if (end > argumentsEnd)
+            argumentsEnd = end;
+      }
+   }
+   noteLive(argumentsEnd);
+   mStartDepth = first - 1;
+   mStart = mStartOffsets[first - 1];
+   mLength = 0;
+   if (mStart + mScratchOffset < argumentsEnd)
+      mScratchOffset = argumentsEnd - mStart;
+   return numbered;
+}
 
 // The one process-wide instance.
 extern ScriptStringStack gScriptStringStack;
