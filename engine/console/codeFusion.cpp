@@ -104,6 +104,12 @@ U32 fusedLength(U32 opcode)
       return 11;
    if (opcode >= SelectObjectFieldAddFloat && opcode <= SelectObjectFieldDivFloat)
       return 8;
+   if (opcode >= StepSelectSelectFloatEqualJumpNonZero && opcode <= StepSelectSelectFloatNotEqualJumpNonZero)
+      return 17;
+   if (opcode >= StepConstSelectFloatEqualJumpNonZero && opcode <= StepConstSelectFloatNotEqualJumpNonZero)
+      return 16;
+   if (opcode == FloatToIntModStore)
+      return 6;
    return 1;
 }
 
@@ -287,7 +293,24 @@ namespace
       if (run >= SelectAddFloat && run <= SelectDivFloat)
          return ConstSelectAddFloat + (run - SelectAddFloat);
       if (run == SelectAddToFloat)
+      {
+         // x = x + k followed by a for loop's test.
+         U32 test;
+         const U32 testOpcode = scan.next(at, 6, &test);
+         if (isSelect(testOpcode) && scan.code[test + 1])
+         {
+            const U32 testRun = fuseSelect(scan, test, false);
+            if (testRun >= SelectSelectFloatEqualJumpNonZero && testRun <= SelectSelectFloatNotEqualJumpNonZero)
+               return StepSelectSelectFloatEqualJumpNonZero + (testRun - SelectSelectFloatEqualJumpNonZero);
+         }
+         else if (testOpcode == PushFloatConst)
+         {
+            const U32 testRun = fuseConstant(scan, test);
+            if (testRun >= ConstSelectFloatEqualJumpNonZero && testRun <= ConstSelectFloatNotEqualJumpNonZero)
+               return StepConstSelectFloatEqualJumpNonZero + (testRun - ConstSelectFloatEqualJumpNonZero);
+         }
          return ConstSelectAddToFloat;
+      }
       if (run >= SelectFloatEqualJumpZero && run <= SelectFloatNotEqualJumpNonZero)
          return ConstSelectFloatEqualJumpZero + (run - SelectFloatEqualJumpZero);
       return PushFloatConst;
@@ -307,7 +330,13 @@ namespace
           scan.next(at, 3) == StringToNothing)
          return SelectFieldDropStore;
       if (opcode == FloatToInt && second == IntMod)
+      {
+         U32 store;
+         if (isSelect(scan.next(at, 2, &store)) && scan.code[store + 1] &&
+             fuseSelect(scan, store, false) == SelectStoreIntDrop)
+            return FloatToIntModStore;
          return FloatToIntMod;
+      }
       if (opcode == FloatToString && second == Return)
          return FloatToStringReturn;
       U32 select;

@@ -33,7 +33,9 @@ namespace CodeFusion
    enum
    {
       MaxSlots = 32,
-      NoSlot = 0xFF,
+      // The slot of a select whose name has none: one past the last, so
+      // that a run keeps a null variable there and needs no range test.
+      NoSlot = MaxSlots,
    };
 
    // Fused opcodes follow the plain ones; InvalidOpcode (80) stays an
@@ -159,6 +161,25 @@ namespace CodeFusion
       SelectObjectFieldSubFloat,
       SelectObjectFieldMulFloat,
       SelectObjectFieldDivFloat,
+      // ConstSelectAddToFloat (x = x + k) and one of the six compare-and-
+      // JumpIfIntNonZero runs on two variables: the step and the test at the
+      // end of a for loop (for (...; %i < %n; %i++)).
+      StepSelectSelectFloatEqualJumpNonZero,
+      StepSelectSelectFloatGreaterJumpNonZero,
+      StepSelectSelectFloatGreaterEqualJumpNonZero,
+      StepSelectSelectFloatLessJumpNonZero,
+      StepSelectSelectFloatLessEqualJumpNonZero,
+      StepSelectSelectFloatNotEqualJumpNonZero,
+      // The same with a constant bound (for (...; %i < 10; %i++)).
+      StepConstSelectFloatEqualJumpNonZero,
+      StepConstSelectFloatGreaterJumpNonZero,
+      StepConstSelectFloatGreaterEqualJumpNonZero,
+      StepConstSelectFloatLessJumpNonZero,
+      StepConstSelectFloatLessEqualJumpNonZero,
+      StepConstSelectFloatNotEqualJumpNonZero,
+      // FloatToIntMod and SelectStoreIntDrop: x = the float on top,
+      // truncated, modulo the integer.
+      FloatToIntModStore,
 
       End
    };
@@ -171,7 +192,7 @@ namespace CodeFusion
    // MaxFusedLength).
    enum
    {
-      MaxFusedLength = 11
+      MaxFusedLength = 17
    };
    U32 fusedLength(U32 opcode);
 

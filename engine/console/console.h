@@ -22,10 +22,19 @@
 
 // For what runs inside the interpreter's dispatch loop, which is too large
 // for the compiler to inline into on its own.
+// Only optimized builds force it: unoptimized ones would give the loop's
+// frame a copy of every inlined local. CRELIX_LIKELY marks the usual
+// outcome of a test in the loop.
 #if defined(__GNUC__)
+#if defined(__OPTIMIZE__)
 #define CRELIX_LOOP_INLINE inline __attribute__((always_inline))
 #else
 #define CRELIX_LOOP_INLINE inline
+#endif
+#define CRELIX_LIKELY(condition) __builtin_expect(!!(condition), 1)
+#else
+#define CRELIX_LOOP_INLINE inline
+#define CRELIX_LIKELY(condition) (condition)
 #endif
 
 class SimObject;

@@ -166,7 +166,7 @@ void VariableTable::Entry::setIntegerText(const char *text, U32 length, S32 valu
    if (isEngineBound())
       return;
    mIntValue = value;
-   mFloatValue = F32(value);
+   mFloatValue = F64(F32(value));
    mStaleNumbers = IntegerText;
 }
 
@@ -232,10 +232,10 @@ F32 VariableTable::Entry::getFloat()
       return F32(ScriptNumbers::textToFloat(getText()));
    if (mStaleNumbers & StaleFloat)
    {
-      mFloatValue = F32(ScriptNumbers::textToFloat(mText));
+      mFloatValue = F64(F32(ScriptNumbers::textToFloat(mText)));
       mStaleNumbers &= ~StaleFloat;
    }
-   return mFloatValue;
+   return F32(mFloatValue);
 }
 
 //-----------------------------------------------------------------------------
@@ -521,6 +521,8 @@ void VariableTable::bindEngineVariable(const char *name, S32 type, void *address
    entry->freeText();
    entry->mType = type;
    entry->mEngineData = address;
+   // Its numbers are read through its type each time.
+   entry->mStaleNumbers = Entry::StaleInt | Entry::StaleFloat;
 }
 
 const char *VariableTable::completeName(const char *previousText, U32 baseLength, bool forward) const

@@ -21,6 +21,7 @@
 // lookup by name finds the variable wherever it lives.
 #pragma once
 #include "console/console.h"
+#include "console/scriptNumbers.h"
 
 class ScriptExecState;
 class CodeBlock;
@@ -55,14 +56,18 @@ public:
       U32 mGeneration;      // the table's generation while the variable exists;
                             // in a slot, nonzero while the variable exists
       char *mText;          // own buffer, or the shared empty text
-      S32 mIntValue;        // read through getInt and getFloat: a text's
-      F32 mFloatValue;      // numbers are computed on first use
-      U8 mStaleNumbers;     // StaleInt | StaleFloat: not yet computed from mText;
+      F64 mFloatValue;      // read through getFloat and getInt: a text's numbers
+      S32 mIntValue;        // are computed on first use. The float is an F32
+                            // value (rounded to 32 bits when stored), kept
+                            // widened so that reading it as a number needs
+                            // no conversion.
+      U8 mStaleNumbers;     // StaleInt | StaleFloat: not yet computed from mText
+                            // (always both for an engine-bound variable);
                             // TextFormatted, IntegerText, TextPending: see above
       U32 mBufferSize;      // bytes of mText when it is an own buffer
-      void *mEngineData;    // the bound engine variable (console types only)
       U32 mVersion;         // changes with every change of the text or the kind,
                             // and when a spare entry is reused
+      void *mEngineData;    // the bound engine variable (console types only)
 
       explicit Entry(InternedString name);
       ~Entry();
@@ -90,7 +95,7 @@ public:
          mVersion++;
          mType = TypeInternalString;
          mIntValue = value;
-         mFloatValue = F32(value);
+         mFloatValue = F64(F32(value));
          mStaleNumbers = IntegerText | TextPending;
       }
       // Inline for the interpreter's stores; an engine-bound variable goes
@@ -104,7 +109,7 @@ public:
          }
          mVersion++;
          mIntValue = value;
-         mFloatValue = F32(U32(value));
+         mFloatValue = F64(F32(U32(value)));
          mStaleNumbers = 0;
          mType = TypeInternalInt;
       }
@@ -116,12 +121,10 @@ public:
             return;
          }
          mVersion++;
-         mFloatValue = value;
-         // Truncated through 64 bits; out of that range (or not a number) 0,
-         // as the processor's conversion gives.
-         mIntValue = (value > -9.2233720368547758e18f && value < 9.2233720368547758e18f)
-                        ? S32(U32(U64(S64(value))))
-                        : 0;
+         mFloatValue = F64(value);
+         // Truncated through 64 bits; out of that range (or not a number) 0:
+         // the smallest S64, whose low 32 bits are 0.
+         mIntValue = S32(U32(U64(ScriptNumbers::truncateToS64(mFloatValue))));
          mStaleNumbers = 0;
          mType = TypeInternalFloat;
       }
@@ -130,6 +133,16 @@ public:
       void setBoundIntegerText(S32 value);
       S32 getInt();
       F32 getFloat();
+      // The same for the interpreter: inline while the number is known (one
+      // test, as an engine-bound variable has both numbers stale).
+      CRELIX_LOOP_INLINE F64 floatNumber()
+      {
+         return (mStaleNumbers & StaleFloat) ? F64(getFloat()) : mFloatValue;
+      }
+      CRELIX_LOOP_INLINE S64 intNumber()
+      {
+         return (mStaleNumbers & StaleInt) ? S64(getInt()) : S64(mIntValue);
+      }
       bool isEngineBound() const { return mType >= 0; }
       // True when the text is known to be the "%d" form of mIntValue.
       bool holdsIntegerText() const

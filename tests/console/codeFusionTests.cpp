@@ -153,3 +153,33 @@ TEST(CodeFusion, ABreakpointInsideAFusedRunMakesTheRunPlain)
    block->release();
    Interpreter::setFastPaths(fastPaths);
 }
+
+// A for loop's step and test become one run, and so does a remainder stored
+// in a variable; what the loop computes stays the same.
+TEST(CodeFusion, AForLoopsStepAndTestAndAStoredRemainderAreEachOneRun)
+{
+   consoleTest::start();
+   const bool fastPaths = Interpreter::fastPaths();
+   Interpreter::setFastPaths(true);
+   CodeBlock* block = new CodeBlock();
+   ASSERT_TRUE(block->compileText(StringTable->insert("fusion/loops.cs"),
+                                  "function fusionLoops(%n) { %s = 0; for (%i = 0; %i < %n; %i++) %s = (%s + %i * 3) % 7;"
+                                  "  for (%k = 0; %k <= 4; %k += 2) %s = %s * 2; return %s SPC %i SPC %k; }"));
+   block->acquire();
+   block->exec(0, nullptr, nullptr, 0, nullptr, false, nullptr, -1);
+   EXPECT_STREQ(Con::evaluateText("return fusionLoops(5);"), "16 5 6");
+   ASSERT_NE(block->fusedOps, nullptr);
+   U32 found[3] = {};
+   for (U32 at = 0; at < block->codeSize; at++)
+   {
+      found[0] += block->fusedOps[at] == CodeWord(CodeFusion::StepSelectSelectFloatLessJumpNonZero);
+      found[1] += block->fusedOps[at] == CodeWord(CodeFusion::StepConstSelectFloatLessEqualJumpNonZero);
+      found[2] += block->fusedOps[at] == CodeWord(CodeFusion::FloatToIntModStore);
+   }
+   EXPECT_EQ(found[0], 1u);
+   EXPECT_EQ(found[1], 1u);
+   EXPECT_EQ(found[2], 1u);
+   EXPECT_STREQ(Con::evaluateText("return fusionLoops(0) @ \"|\" @ fusionLoops(2.5);"), "0 0 6|16 3 6");
+   block->release();
+   Interpreter::setFastPaths(fastPaths);
+}

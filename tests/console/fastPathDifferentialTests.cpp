@@ -527,6 +527,28 @@ namespace
       "echo(spinIn(20));\n//next\necho(isObject($spun)); echo(spinIn(0));\n//next\n"
       "function makeIn() { return new ScriptObject(Made) { v = spinIn(5); }; } echo(makeIn());\n//next\n"
       "echo(isObject(Made)); echo(\"done\");",
+      // for loops of every test shape after their step: variables and
+      // constants as bounds, steps of every sign and size, texts, globals,
+      // unassigned variables and locals made or changed by eval in the loop,
+      // a step that 32 bits cannot take; remainders stored in variables
+      "$Con::warnUndefinedVariables = 1;"
+      "function loopShapes(%n, %t) { %c = 0;"
+      "  for (%i = 0; %i < %n; %i++) %c++; for (%i = %n; %i > 0; %i += -1.5) %c = %c + %i;"
+      "  for (%i = 0; %i <= %n; %i += 2) %c = %c + %i; for (%i = 0; %i >= -3; %i += -1) %c++;"
+      "  for (%i = 0; %i != 3; %i++) %c++; for (%i = 0.5; %i == 0.5; %i++) %c++; for (%i = 1; %i == %one; %i++) %c++;"
+      "  for (%i = 0; %i < 4; %i++) %c = %c + 0.25; for (%i = 0; %i > -4; %i += -1) %c++; for (%i = 10; %i >= 8; %i += -1) %c++;"
+      "  for (%i = 0; %i < $loopBound; %i++) %c++; for (%t = %t; %t < 15; %t++) %c++; for (%u = %u; %u < 2; %u++) %c++;"
+      "  %e = (%n | 0) & 7; for (%i = 0; %i != %e; %i++) %c++; for (%i = 0; %i <= %e; %i++) %c++; for (%i = 9; %i >= %e; %i += -2) %c++;"
+      "  %lim = 2; for (%i = 0; %i < %lim; %i++) { if (%i == 1) eval(\"%lim = 4;\"); %c++; }"
+      "  eval(\"%made = 2;\"); for (%i = 0; %i < %made; %i++) { %c++; eval(\"echo(%i SPC %made);\"); }"
+      "  for (%k = 2147483646; %k < 2147483650.0; %k++) { %kc++; if (%kc > 50) break; } for (%k = 0; %k < 0.1000000001; %k += 0.1) %kc++; %b = 0.1; for (%k = 0; %k < %b; %k += 0.1) %kc++;"
+      "  for (%j = 0; %j < 3; %j++) { %m = (%n * %j + 0.5) % 3; %z = (%n / 0) % 3; %w = (%n * -1e12) % 1000; %v = %j % %j;"
+      "    %q = (%n * 7) % -1; echo(%m SPC %z SPC %w SPC %v SPC %q); }"
+      "  echo(%c SPC %i SPC %t SPC %u SPC %k SPC %e SPC %kc); return %c; }"
+      "$loopBound = 3; echo(loopShapes(4, \"12abc\")); echo(loopShapes(2.5, 7)); echo(loopShapes(\"x\")); echo(loopShapes(-2147483648, 14.5));"
+      "$Con::warnUndefinedVariables = 0;",
+      // the step limit stopping a loop whose step and test are one run
+      "function spinStep() { for (%i = 0; %i < 1e9; %i++) %j = %i % 5; } spinStep(); echo(\"never\");",
    };
 
    std::string describeInterpreter()

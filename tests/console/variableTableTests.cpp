@@ -51,6 +51,24 @@ TEST_F(Variables, NumbersConvertAsTheLanguageDefines)
    entry->setText("abc");
    EXPECT_EQ(entry->getInt(), 0);
    EXPECT_STREQ(entry->getText(), "abc");
+
+   // The interpreter reads the float widened: exactly the 32-bit value each
+   // kind of store rounded to.
+   entry->setInt(-1);
+   EXPECT_EQ(entry->floatNumber(), 4294967296.0);
+   EXPECT_EQ(entry->intNumber(), -1);
+   entry->setFloat(0.1f);
+   EXPECT_EQ(entry->floatNumber(), F64(0.1f));
+   entry->setFloat(5e9f);   // through 64 bits, the low 32 of 5000000000
+   EXPECT_EQ(entry->intNumber(), 705032704);
+   entry->setFloat(-5e9f);
+   EXPECT_EQ(entry->intNumber(), -705032704);
+   entry->setText("0.1");
+   EXPECT_EQ(entry->floatNumber(), F64(0.1f));
+   EXPECT_EQ(entry->intNumber(), 0);
+   entry->setIntegerTextOf(16777217);
+   EXPECT_EQ(entry->floatNumber(), 16777216.0);
+   EXPECT_EQ(entry->intNumber(), 16777217);
 }
 
 TEST_F(Variables, TableGrowsTo59BucketsAtThe31stVariable)
@@ -123,6 +141,24 @@ TEST_F(Variables, BoundEngineVariablesGoThroughTheirType)
    entry->setInt(40);
    EXPECT_EQ(engineValue, 40);
    EXPECT_EQ(entry->getFloat(), 40.0f);
+
+   // The interpreter's inline number reads see the engine's value after
+   // every kind of change, and so does a script's loop.
+   for (const char *text : {"8", "12abc", "", "-0"})
+   {
+      entry->setText(text);
+      engineValue += 3;
+      EXPECT_EQ(entry->intNumber(), engineValue) << text;
+      EXPECT_EQ(entry->floatNumber(), F64(engineValue)) << text;
+   }
+   entry->setIntegerTextOf(6);
+   engineValue = -7;
+   EXPECT_EQ(entry->intNumber(), -7);
+   EXPECT_EQ(entry->floatNumber(), -7.0);
+   Con::evaluateText("function varTestBoundLoop() { $varTestBound = 1; for (%i = 0; %i < 3; %i++) $varTestBound += 2.5;"
+                     " return $varTestBound * 10 + ($varTestBound | 0); }");
+   EXPECT_STREQ(Con::evaluateText("return varTestBoundLoop();"), "77");
+   EXPECT_EQ(engineValue, 7);
 }
 
 TEST_F(Variables, LocalNamesLiveInTheInnermostFrame)

@@ -1,0 +1,73 @@
+// Numbers stored in locals and globals (the 32-bit rounding of each store),
+// read back as numbers, as integers and as texts.
+function stores()
+{
+   %a = 2147483647; echo("a" SPC %a SPC (%a | 0) SPC (%a + 0) SPC (%a @ "") SPC -%a SPC (%a == %a));
+   %a = %a + 1; echo("a1" SPC %a SPC (%a | 0) SPC (%a + 0) SPC (%a @ "") SPC -%a SPC (%a == %a));
+   %a++; echo("a2" SPC %a SPC (%a | 0) SPC (%a + 0) SPC (%a @ "") SPC -%a SPC (%a == %a));
+   %a = %a | 0; echo("a3" SPC %a SPC (%a | 0) SPC (%a + 0) SPC (%a @ "") SPC -%a SPC (%a == %a));
+   %b = 2147483648; echo("b" SPC %b SPC (%b | 0) SPC (%b + 0) SPC (%b @ "") SPC -%b SPC (%b == %b));
+   %b = %b * 1; echo("b1" SPC %b SPC (%b | 0) SPC (%b + 0) SPC (%b @ "") SPC -%b SPC (%b == %b));
+   %b = %b | 0; echo("b2" SPC %b SPC (%b | 0) SPC (%b + 0) SPC (%b @ "") SPC -%b SPC (%b == %b));
+   %c = -2147483649; echo("c" SPC %c SPC (%c | 0) SPC (%c + 0) SPC (%c @ "") SPC -%c SPC (%c == %c));
+   %c = %c * 1; echo("c1" SPC %c SPC (%c | 0) SPC (%c + 0) SPC (%c @ "") SPC -%c SPC (%c == %c));
+   %c = %c | 0; echo("c2" SPC %c SPC (%c | 0) SPC (%c + 0) SPC (%c @ "") SPC -%c SPC (%c == %c));
+   %d = 1e10; echo("d" SPC %d SPC (%d | 0) SPC (%d + 0) SPC (%d @ "") SPC -%d SPC (%d == %d));
+   %d = %d * 1; echo("d1" SPC %d SPC (%d | 0) SPC (%d + 0) SPC (%d @ "") SPC -%d SPC (%d == %d));
+   %d = %d | 0; echo("d2" SPC %d SPC (%d | 0) SPC (%d + 0) SPC (%d @ "") SPC -%d SPC (%d == %d));
+   %d = %d % 7; echo("d3" SPC %d SPC (%d | 0) SPC (%d + 0) SPC (%d @ "") SPC -%d SPC (%d == %d));
+   %e = 0.1 + 0.2; echo("e" SPC %e SPC (%e | 0) SPC (%e + 0) SPC (%e @ "") SPC -%e SPC (%e == %e));
+   %e = %e * 3; echo("e1" SPC %e SPC (%e | 0) SPC (%e + 0) SPC (%e @ "") SPC -%e SPC (%e == %e));
+   %e += 0.1; echo("e2" SPC %e SPC (%e | 0) SPC (%e + 0) SPC (%e @ "") SPC -%e SPC (%e == %e));
+   %f = -0; echo("f" SPC %f SPC (%f | 0) SPC (%f + 0) SPC (%f @ "") SPC -%f SPC (%f == %f));
+   %f = -0 * 1; echo("f1" SPC %f SPC (%f | 0) SPC (%f + 0) SPC (%f @ "") SPC -%f SPC (%f == %f));
+   %f = %f * -1; echo("f2" SPC %f SPC (%f | 0) SPC (%f + 0) SPC (%f @ "") SPC -%f SPC (%f == %f));
+   %f = -%f; echo("f3" SPC %f SPC (%f | 0) SPC (%f + 0) SPC (%f @ "") SPC -%f SPC (%f == %f));
+   %g = 0 / 0; echo("g" SPC %g SPC (%g | 0) SPC (%g + 0) SPC (%g @ "") SPC -%g SPC (%g == %g));
+   %g = %g + 1; echo("g1" SPC %g SPC (%g | 0) SPC (%g + 0) SPC (%g @ "") SPC -%g SPC (%g == %g));
+   %g = %g | 0; echo("g2" SPC %g SPC (%g | 0) SPC (%g + 0) SPC (%g @ "") SPC -%g SPC (%g == %g));
+   %g = (0 / 0) % 5; echo("g3" SPC %g SPC (%g | 0) SPC (%g + 0) SPC (%g @ "") SPC -%g SPC (%g == %g));
+   %i = 1 / 0; echo("i" SPC %i SPC (%i | 0) SPC (%i + 0) SPC (%i @ "") SPC -%i SPC (%i == %i));
+   %i = -%i; echo("i1" SPC %i SPC (%i | 0) SPC (%i + 0) SPC (%i @ "") SPC -%i SPC (%i == %i));
+   %i = %i % 3; echo("i2" SPC %i SPC (%i | 0) SPC (%i + 0) SPC (%i @ "") SPC -%i SPC (%i == %i));
+   %j = 1e30 * 1e10; echo("j" SPC %j SPC (%j | 0) SPC (%j + 0) SPC (%j @ "") SPC -%j SPC (%j == %j));
+   %j = 3e38 * 1; echo("j1" SPC %j SPC (%j | 0) SPC (%j + 0) SPC (%j @ "") SPC -%j SPC (%j == %j));
+   %j = 3.5e38 * 1; echo("j2" SPC %j SPC (%j | 0) SPC (%j + 0) SPC (%j @ "") SPC -%j SPC (%j == %j));
+   %k = 1e-30 * 1e-20; echo("k" SPC %k SPC (%k | 0) SPC (%k + 0) SPC (%k @ "") SPC -%k SPC (%k == %k));
+   %k = 1e-40 * 1; echo("k1" SPC %k SPC (%k | 0) SPC (%k + 0) SPC (%k @ "") SPC -%k SPC (%k == %k));
+   %k = 1.5e-45 * 1; echo("k2" SPC %k SPC (%k | 0) SPC (%k + 0) SPC (%k @ "") SPC -%k SPC (%k == %k));
+   %l = 5e9; echo("l" SPC %l SPC (%l | 0) SPC (%l + 0) SPC (%l @ "") SPC -%l SPC (%l == %l));
+   %l = -5e9 * 1; echo("l1" SPC %l SPC (%l | 0) SPC (%l + 0) SPC (%l @ "") SPC -%l SPC (%l == %l));
+   %l += 0.5; echo("l2" SPC %l SPC (%l | 0) SPC (%l + 0) SPC (%l @ "") SPC -%l SPC (%l == %l));
+   %l = %l | 0; echo("l3" SPC %l SPC (%l | 0) SPC (%l + 0) SPC (%l @ "") SPC -%l SPC (%l == %l));
+   %m = 9.2233720368547758e18 * 1; echo("m" SPC %m SPC (%m | 0) SPC (%m + 0) SPC (%m @ "") SPC -%m SPC (%m == %m));
+   %m = -%m; echo("m1" SPC %m SPC (%m | 0) SPC (%m + 0) SPC (%m @ "") SPC -%m SPC (%m == %m));
+   %m = %m * 2; echo("m2" SPC %m SPC (%m | 0) SPC (%m + 0) SPC (%m @ "") SPC -%m SPC (%m == %m));
+   %m = 9.2233715e18 * 1; echo("m3" SPC %m SPC (%m | 0) SPC (%m + 0) SPC (%m @ "") SPC -%m SPC (%m == %m));
+   %n = 16777217; echo("n" SPC %n SPC (%n | 0) SPC (%n + 0) SPC (%n @ "") SPC -%n SPC (%n == %n));
+   %n = %n * 1; echo("n1" SPC %n SPC (%n | 0) SPC (%n + 0) SPC (%n @ "") SPC -%n SPC (%n == %n));
+   %n = %n + 0.5; echo("n2" SPC %n SPC (%n | 0) SPC (%n + 0) SPC (%n @ "") SPC -%n SPC (%n == %n));
+   %o = -1; echo("o" SPC %o SPC (%o | 0) SPC (%o + 0) SPC (%o @ "") SPC -%o SPC (%o == %o));
+   %o = %o | 0; echo("o1" SPC %o SPC (%o | 0) SPC (%o + 0) SPC (%o @ "") SPC -%o SPC (%o == %o));
+   %o = %o * 1; echo("o2" SPC %o SPC (%o | 0) SPC (%o + 0) SPC (%o @ "") SPC -%o SPC (%o == %o));
+   %o = %o >> 1; echo("o3" SPC %o SPC (%o | 0) SPC (%o + 0) SPC (%o @ "") SPC -%o SPC (%o == %o));
+   %o = -2147483648 | 0; echo("o4" SPC %o SPC (%o | 0) SPC (%o + 0) SPC (%o @ "") SPC -%o SPC (%o == %o));
+   %o--; echo("o5" SPC %o SPC (%o | 0) SPC (%o + 0) SPC (%o @ "") SPC -%o SPC (%o == %o));
+   %p = 3.99; %p = %p % 2; echo("p" SPC %p SPC (%p | 0) SPC (%p + 0) SPC (%p @ "") SPC -%p SPC (%p == %p));
+   %q = -3.99; %q = %q % 2; echo("q" SPC %q SPC (%q | 0) SPC (%q + 0) SPC (%q @ "") SPC -%q SPC (%q == %q));
+   %r = 2.5e9; %r = %r % 1000003; echo("r" SPC %r SPC (%r | 0) SPC (%r + 0) SPC (%r @ "") SPC -%r SPC (%r == %r));
+   %w = "1e10"; echo("w" SPC %w SPC (%w | 0) SPC (%w + 0) SPC (%w @ "") SPC -%w SPC (%w == %w));
+   %w = %w * 1; echo("w1" SPC %w SPC (%w | 0) SPC (%w + 0) SPC (%w @ "") SPC -%w SPC (%w == %w));
+   %x = " 12abc"; %x++; echo("x" SPC %x SPC (%x | 0) SPC (%x + 0) SPC (%x @ "") SPC -%x SPC (%x == %x));
+   %y = 4294967295 | 0; echo("y" SPC %y SPC (%y | 0) SPC (%y + 0) SPC (%y @ "") SPC -%y SPC (%y == %y));
+   %y = 4294967296 * 1; echo("y1" SPC %y SPC (%y | 0) SPC (%y + 0) SPC (%y @ "") SPC -%y SPC (%y == %y));
+   %y = %y | 0; echo("y2" SPC %y SPC (%y | 0) SPC (%y + 0) SPC (%y @ "") SPC -%y SPC (%y == %y));
+   for (%t = 16777200; %t < 16777260 && %cnt < 20; %t += 3) { %cnt++; echo("t" SPC %t SPC (%t | 0) SPC %cnt); }
+   for (%u = 0.1; %u < 1; %u += 0.3) echo("u" SPC %u SPC (%u | 0));
+}
+stores();
+   $slotsG = 2147483648; echo("G" SPC $slotsG SPC ($slotsG | 0) SPC ($slotsG + 0) SPC ($slotsG @ "") SPC -$slotsG SPC ($slotsG == $slotsG));
+   $slotsG = $slotsG * 1; echo("G1" SPC $slotsG SPC ($slotsG | 0) SPC ($slotsG + 0) SPC ($slotsG @ "") SPC -$slotsG SPC ($slotsG == $slotsG));
+   $slotsG = 0 / 0; echo("G2" SPC $slotsG SPC ($slotsG | 0) SPC ($slotsG + 0) SPC ($slotsG @ "") SPC -$slotsG SPC ($slotsG == $slotsG));
+   $slotsG = 1e10 * 1; $slotsG = $slotsG | 0; echo("G3" SPC $slotsG SPC ($slotsG | 0) SPC ($slotsG + 0) SPC ($slotsG @ "") SPC -$slotsG SPC ($slotsG == $slotsG));
+quit();
