@@ -25,13 +25,10 @@
 
 using namespace Compiler;
 
-// A lambda of the dispatch loop, inlined as CRELIX_LOOP_INLINE does for
-// functions; and a function kept out of it.
+// A function kept out of the dispatch loop.
 #if defined(__GNUC__)
-#define CRELIX_LAMBDA_INLINE __attribute__((always_inline))
 #define CRELIX_NOINLINE __attribute__((noinline))
 #else
-#define CRELIX_LAMBDA_INLINE
 #define CRELIX_NOINLINE
 #endif
 
@@ -210,13 +207,9 @@ namespace
       Con::printNormal("%s", gInterp.traceLine);
    }
 
-   // Truncation of a float toward zero on 64 bits; NaN and values out of
-   // range give the smallest S64, as the processor's conversion does.
    inline S64 floatToS64(F64 value)
    {
-      if (!(value > -9223372036854775808.0 && value < 9223372036854775808.0))
-         return S64(U64(1) << 63);
-      return S64(value);
+      return ScriptNumbers::truncateToS64(value);
    }
 
    // The variables one run has found, by interned name. A frame's entries
@@ -239,7 +232,7 @@ namespace
          mCleared = false;
       }
 
-      VariableTable::Entry* select(InternedString name, bool create)
+      CRELIX_LOOP_INLINE VariableTable::Entry* select(InternedString name, bool create)
       {
          if (!name)
          {
@@ -390,18 +383,14 @@ namespace
    };
 
    // The numeric forms of a variable, without a call when they are known.
-   inline F64 variableFloat(VariableTable::Entry* variable)
+   CRELIX_LOOP_INLINE F64 variableFloat(VariableTable::Entry* variable)
    {
-      if (!variable->isEngineBound() && !(variable->mStaleNumbers & VariableTable::Entry::StaleFloat))
-         return F64(variable->mFloatValue);
-      return F64(variable->getFloat());
+      return variable->floatNumber();
    }
 
-   inline S64 variableInt(VariableTable::Entry* variable)
+   CRELIX_LOOP_INLINE S64 variableInt(VariableTable::Entry* variable)
    {
-      if (!variable->isEngineBound() && !(variable->mStaleNumbers & VariableTable::Entry::StaleInt))
-         return S64(variable->mIntValue);
-      return S64(variable->getInt());
+      return variable->intNumber();
    }
 
    // The current string's numbers; a number the stack formatted itself (a
@@ -538,8 +527,8 @@ namespace
       // The variables of the frame's slots (a function's run through the
       // side table; a slot number is only ever met in such a run) once they
       // exist: a slot's entry, once a variable, stays one while the frame
-      // lives.
-      VariableTable::Entry* slotVariables[CodeFusion::MaxSlots];
+      // lives. NoSlot's entry stays null.
+      VariableTable::Entry* slotVariables[CodeFusion::MaxSlots + 1];
 
       // Kept while a function called from this run runs in the same loop.
       U32 ip;                      // the instruction after the call
@@ -595,6 +584,7 @@ namespace
       run.entryThisObject = state.mThisObject;
       run.variables.reset();
       run.append.state = AppendInPlace::None;
+      run.slotVariables[CodeFusion::NoSlot] = nullptr;
 
       // With the fast paths on, a function's code runs through its block's
       // fused side table and keeps the variables of its frame slots.
@@ -798,6 +788,34 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
    return runLoop(run, start);
 }
 
+namespace
+{
+   // The variable of a select instruction at `at` in a run through the fused
+   // table: a frame slot's entry once it exists (nothing else to do: the
+   // interpreter keeps the selected variable itself). A name without a slot
+   // (a global, typically) has NoSlot, whose variable stays null: it goes by
+   // name through the run's cache, inline; a slot's first creation or its
+   // use before it exists (a warning, perhaps) goes out of line.
+   CRELIX_NOINLINE VariableTable::Entry* selectSlotByName(ScriptRun* run, const U8* slots, const CodeBlock* block, U32 at)
+   {
+      const CodeWord* const code = block->code;
+      VariableTable::Entry* found = run->variables.select(identFromWord(code[at + 1]), U32(code[at]) == SelectVarCreate);
+      run->slotVariables[slots[at]] = found;
+      return found;
+   }
+
+   CRELIX_LOOP_INLINE VariableTable::Entry* selectSlotVariable(ScriptRun* run, const U8* slots, const CodeBlock* block, U32 at)
+   {
+      const U32 slot = slots[at];
+      VariableTable::Entry* entry = run->slotVariables[slot];
+      if (CRELIX_LIKELY(entry))
+         return entry;
+      if (slot == CodeFusion::NoSlot)
+         return run->variables.select(identFromWord(block->code[at + 1]), U32(block->code[at]) == SelectVarCreate);
+      return selectSlotByName(run, slots, block, at);
+   }
+}
+
 // Runs the run of baseRun from ip until it ends, with the runs of the script
 // functions it calls; returns its result text.
 static const char* runLoop(ScriptRun* const baseRun, U32 ip)
@@ -834,6 +852,8 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
 #define CRELIX_PUSH_FLOAT(value) do { if (floatTop >= Interpreter::StackSize - 1) CRELIX_STOP("float stack overflow"); fls[++floatTop] = (value); } while (0)
 #define CRELIX_NEED_INTS(n) do { if (intTop < (n)) CRELIX_STOP("integer stack underflow"); } while (0)
 #define CRELIX_NEED_FLOATS(n) do { if (floatTop < (n)) CRELIX_STOP("float stack underflow"); } while (0)
+   // True when a stack top lies outside low .. high: one comparison.
+#define CRELIX_OUTSIDE(top, low, high) (U32((top) - (low)) > U32((high) - (low)))
 #define CRELIX_STEP() do { if (interp.stepLimit && interp.stepsLeft-- == 0) CRELIX_STOP("step limit reached"); } while (0)
    // A jump instruction's word after it is its target: a taken jump counts a
    // step and goes there, one not taken steps over the word.
@@ -1022,6 +1042,19 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       &&op_Exit,
       &&op_Exit,
       &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
    };
    static void* const fusedHandlers[] = {
       CRELIX_PLAIN_HANDLERS,
@@ -1107,6 +1140,19 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       &&op_SelectObjectFieldSubFloat,
       &&op_SelectObjectFieldMulFloat,
       &&op_SelectObjectFieldDivFloat,
+      &&op_StepSelectSelectFloatEqualJumpNonZero,
+      &&op_StepSelectSelectFloatGreaterJumpNonZero,
+      &&op_StepSelectSelectFloatGreaterEqualJumpNonZero,
+      &&op_StepSelectSelectFloatLessJumpNonZero,
+      &&op_StepSelectSelectFloatLessEqualJumpNonZero,
+      &&op_StepSelectSelectFloatNotEqualJumpNonZero,
+      &&op_StepConstSelectFloatEqualJumpNonZero,
+      &&op_StepConstSelectFloatGreaterJumpNonZero,
+      &&op_StepConstSelectFloatGreaterEqualJumpNonZero,
+      &&op_StepConstSelectFloatLessJumpNonZero,
+      &&op_StepConstSelectFloatLessEqualJumpNonZero,
+      &&op_StepConstSelectFloatNotEqualJumpNonZero,
+      &&op_FloatToIntModStore,
    };
 #undef CRELIX_PLAIN_HANDLERS
    static_assert(sizeof(fusedHandlers) / sizeof(fusedHandlers[0]) == CodeFusion::End, "one handler per opcode");
@@ -1152,26 +1198,8 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       goto dispatch; \
    } while (0)
 
-   // The variable of a select instruction at `at`: a frame slot's entry
-   // once it exists; the others, and a slot's first creation or its use
-   // before it exists (a warning, perhaps), go by name through the run's
-   // cache.
-   // Always inline: GCC stops inlining it on its own once the loop has
-   // enough handlers that use it (a loop step on locals then costs a call
-   // per select).
-   auto selectAt = [&](U32 at) CRELIX_LAMBDA_INLINE -> VariableTable::Entry*
-   {
-      const U32 slot = slots[at];
-      if (slot < CodeFusion::MaxSlots && run->slotVariables[slot])
-      {
-         state.mCurrentVariable = run->slotVariables[slot];
-         return run->slotVariables[slot];
-      }
-      VariableTable::Entry* found = run->variables.select(identFromWord(code[at + 1]), U32(code[at]) == SelectVarCreate);
-      if (slot < CodeFusion::MaxSlots)
-         run->slotVariables[slot] = found;
-      return found;
-   };
+   // The variable of a select instruction at `at` (see selectSlotVariable).
+#define CRELIX_SELECT_AT(at) selectSlotVariable(run, slots, block, (at))
 
    for (;;)
    {
@@ -2050,7 +2078,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
          // it stands for does, and goes on after that run.
 
          CRELIX_FUSED_CASE(SelectSlot):
-            variable = selectAt(ip - 1);
+            variable = CRELIX_SELECT_AT(ip - 1);
             ip++;
             CRELIX_NEXT();
 
@@ -2059,8 +2087,9 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             const U32 start = ip - 1;
             if (intTop >= Interpreter::StackSize - 1)
                CRELIX_RUN_PLAIN(start);
-            variable = selectAt(start);
-            ints[++intTop] = variable ? variableInt(variable) : 0;
+            VariableTable::Entry* const entry = CRELIX_SELECT_AT(start);
+            ints[++intTop] = entry ? variableInt(entry) : 0;
+            variable = entry;
             ip = start + 3;
             CRELIX_NEXT();
          }
@@ -2070,8 +2099,9 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             const U32 start = ip - 1;
             if (floatTop >= Interpreter::StackSize - 1)
                CRELIX_RUN_PLAIN(start);
-            variable = selectAt(start);
-            fls[++floatTop] = variable ? variableFloat(variable) : 0;
+            VariableTable::Entry* const entry = CRELIX_SELECT_AT(start);
+            fls[++floatTop] = entry ? variableFloat(entry) : 0;
+            variable = entry;
             ip = start + 3;
             CRELIX_NEXT();
          }
@@ -2079,21 +2109,22 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
          CRELIX_FUSED_CASE(SelectLoadString):
          {
             const U32 start = ip - 1;
-            variable = selectAt(start);
+            VariableTable::Entry* const entry = CRELIX_SELECT_AT(start);
             // As LoadVarString.
-            if (variable && variable->holdsIntegerText())
+            if (entry && entry->holdsIntegerText())
             {
-               strings.setKnownInteger(variable->mIntValue);
+               strings.setKnownInteger(entry->mIntValue);
                run->append.state = AppendInPlace::None;
             }
             else
             {
-               strings.setText(variable ? variable->getText() : nullptr);
-               if (variable && variable->mType == VariableTable::Entry::TypeInternalString)
-                  run->append.loaded(variable, strings, start + 2);
+               strings.setText(entry ? entry->getText() : nullptr);
+               if (entry && entry->mType == VariableTable::Entry::TypeInternalString)
+                  run->append.loaded(entry, strings, start + 2);
                else
                   run->append.state = AppendInPlace::None;
             }
+            variable = entry;
             ip = start + 3;
             CRELIX_NEXT();
          }
@@ -2102,11 +2133,12 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
    CRELIX_FUSED_CASE(name): \
    { \
       const U32 start = ip - 1; \
-      if (floatTop < 1 || floatTop >= Interpreter::StackSize - 1) \
+      if (CRELIX_OUTSIDE(floatTop, 1, Interpreter::StackSize - 2)) \
          CRELIX_RUN_PLAIN(start); \
-      variable = selectAt(start); \
-      const F64 left = variable ? variableFloat(variable) : 0; \
+      VariableTable::Entry* const entry = CRELIX_SELECT_AT(start); \
+      const F64 left = entry ? variableFloat(entry) : 0; \
       fls[floatTop] = left operation fls[floatTop]; \
+      variable = entry; \
       ip = start + 4; \
       CRELIX_NEXT(); \
    }
@@ -2119,13 +2151,14 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
          CRELIX_FUSED_CASE(SelectAddToFloat):
          {
             const U32 start = ip - 1;
-            if (floatTop < 1 || floatTop >= Interpreter::StackSize - 1)
+            if (CRELIX_OUTSIDE(floatTop, 1, Interpreter::StackSize - 2))
                CRELIX_RUN_PLAIN(start);
-            variable = selectAt(start);
-            const F64 sum = (variable ? variableFloat(variable) : 0) + fls[floatTop];
-            if (variable)
-               variable->setFloat(F32(sum));
+            VariableTable::Entry* const entry = CRELIX_SELECT_AT(start);
+            const F64 sum = (entry ? variableFloat(entry) : 0) + fls[floatTop];
+            if (entry)
+               entry->setFloat(F32(sum));
             floatTop--;
+            variable = entry;
             ip = start + 6;
             CRELIX_NEXT();
          }
@@ -2153,10 +2186,11 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             const U32 start = ip - 1;
             if (intTop < 1)
                CRELIX_RUN_PLAIN(start);
-            variable = selectAt(start);
-            if (variable)
-               variable->setInt(S32(ints[intTop]));
+            VariableTable::Entry* const entry = CRELIX_SELECT_AT(start);
+            if (entry)
+               entry->setInt(S32(ints[intTop]));
             intTop--;
+            variable = entry;
             ip = start + 4;
             CRELIX_NEXT();
          }
@@ -2166,10 +2200,11 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             const U32 start = ip - 1;
             if (floatTop < 1)
                CRELIX_RUN_PLAIN(start);
-            variable = selectAt(start);
-            if (variable)
-               variable->setFloat(F32(fls[floatTop]));
+            VariableTable::Entry* const entry = CRELIX_SELECT_AT(start);
+            if (entry)
+               entry->setFloat(F32(fls[floatTop]));
             floatTop--;
+            variable = entry;
             ip = start + 4;
             CRELIX_NEXT();
          }
@@ -2193,11 +2228,12 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
    CRELIX_FUSED_CASE(name): \
    { \
       const U32 start = ip - 1; \
-      if (floatTop < 1 || floatTop >= Interpreter::StackSize - 1 || intTop >= Interpreter::StackSize - 1) \
+      if (CRELIX_OUTSIDE(floatTop, 1, Interpreter::StackSize - 2) || intTop >= Interpreter::StackSize - 1) \
          CRELIX_RUN_PLAIN(start); \
-      variable = selectAt(start); \
-      const F64 left = variable ? variableFloat(variable) : 0; \
+      VariableTable::Entry* const entry = CRELIX_SELECT_AT(start); \
+      const F64 left = entry ? variableFloat(entry) : 0; \
       const F64 right = fls[floatTop--]; \
+      variable = entry; \
       ip = start + 5; \
       CRELIX_JUMP_IF((left comparison right) == takenWhen); \
       CRELIX_NEXT(); \
@@ -2235,9 +2271,10 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       if (floatTop >= Interpreter::StackSize - 2) \
          CRELIX_RUN_PLAIN(start); \
       const F64 constant = run->floats[code[start + 1]]; \
-      variable = selectAt(start + 2); \
-      const F64 left = variable ? variableFloat(variable) : 0; \
+      VariableTable::Entry* const entry = CRELIX_SELECT_AT(start + 2); \
+      const F64 left = entry ? variableFloat(entry) : 0; \
       fls[++floatTop] = left operation constant; \
+      variable = entry; \
       ip = start + 6; \
       CRELIX_NEXT(); \
    }
@@ -2253,10 +2290,11 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             if (floatTop >= Interpreter::StackSize - 2)
                CRELIX_RUN_PLAIN(start);
             const F64 constant = run->floats[code[start + 1]];
-            variable = selectAt(start + 2);
-            const F64 sum = (variable ? variableFloat(variable) : 0) + constant;
-            if (variable)
-               variable->setFloat(F32(sum));
+            VariableTable::Entry* const entry = CRELIX_SELECT_AT(start + 2);
+            const F64 sum = (entry ? variableFloat(entry) : 0) + constant;
+            if (entry)
+               entry->setFloat(F32(sum));
+            variable = entry;
             ip = start + 8;
             CRELIX_NEXT();
          }
@@ -2268,8 +2306,9 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       if (floatTop >= Interpreter::StackSize - 2 || intTop >= Interpreter::StackSize - 1) \
          CRELIX_RUN_PLAIN(start); \
       const F64 constant = run->floats[code[start + 1]]; \
-      variable = selectAt(start + 2); \
-      const F64 left = variable ? variableFloat(variable) : 0; \
+      VariableTable::Entry* const entry = CRELIX_SELECT_AT(start + 2); \
+      const F64 left = entry ? variableFloat(entry) : 0; \
+      variable = entry; \
       ip = start + 7; \
       CRELIX_JUMP_IF((left comparison constant) == takenWhen); \
       CRELIX_NEXT(); \
@@ -2291,22 +2330,23 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
          CRELIX_FUSED_CASE(SelectLoadObject):
          {
             const U32 start = ip - 1;
-            variable = selectAt(start);
+            VariableTable::Entry* const entry = CRELIX_SELECT_AT(start);
             // A load followed by SelectObject, not by an advance, never
             // starts an append in place.
             run->append.state = AppendInPlace::None;
-            if (variable && variable->holdsIntegerText())
+            if (entry && entry->holdsIntegerText())
             {
                // The text on the stack is the variable's number: an id.
-               const S32 id = variable->mIntValue;
+               const S32 id = entry->mIntValue;
                strings.setKnownInteger(id);
                currentObject = id >= 0 ? ScriptObjects::findById(id) : findObjectFast(strings, strings.currentText());
             }
             else
             {
-               strings.setText(variable ? variable->getText() : nullptr);
+               strings.setText(entry ? entry->getText() : nullptr);
                currentObject = findObjectFast(strings, strings.currentText());
             }
+            variable = entry;
             ip = start + 4;
             CRELIX_NEXT();
          }
@@ -2384,7 +2424,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
 
          CRELIX_FUSED_CASE(SelectLoadStringReturn):
          {
-            variable = selectAt(ip - 1);
+            variable = CRELIX_SELECT_AT(ip - 1);
             if (variable && variable->holdsIntegerText())
             {
                strings.setInt(variable->mIntValue);
@@ -2402,7 +2442,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
          CRELIX_FUSED_CASE(FloatToIntMod):
          {
             const U32 start = ip - 1;
-            if (floatTop < 1 || intTop < 1 || intTop >= Interpreter::StackSize - 1)
+            if (floatTop < 1 || CRELIX_OUTSIDE(intTop, 1, Interpreter::StackSize - 2))
                CRELIX_RUN_PLAIN(start);
             const S64 left = floatToS64(fls[floatTop--]);
             const S64 right = ints[intTop];
@@ -2412,16 +2452,86 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             CRELIX_NEXT();
          }
 
+         CRELIX_FUSED_CASE(FloatToIntModStore):
+         {
+            const U32 start = ip - 1;
+            if (floatTop < 1 || CRELIX_OUTSIDE(intTop, 1, Interpreter::StackSize - 2))
+               CRELIX_RUN_PLAIN(start);
+            const S64 left = floatToS64(fls[floatTop--]);
+            const S64 right = ints[intTop--];
+            VariableTable::Entry* const entry = CRELIX_SELECT_AT(start + 2);
+            if (entry)
+               entry->setInt(S32((right == 0 || right == -1) ? 0 : left % right));
+            variable = entry;
+            ip = start + 6;
+            CRELIX_NEXT();
+         }
+
+         // A for loop's step and test: x = x + k, then the test run that
+         // follows it (see the runs above).
+#define CRELIX_STEP_SELECT_SELECT_FLOAT_COMPARE_JUMP(name, comparison) \
+   CRELIX_FUSED_CASE(name): \
+   { \
+      const U32 start = ip - 1; \
+      if (floatTop >= Interpreter::StackSize - 2 || intTop >= Interpreter::StackSize - 1) \
+         CRELIX_RUN_PLAIN(start); \
+      VariableTable::Entry* const stepped = CRELIX_SELECT_AT(start + 2); \
+      const F64 sum = (stepped ? variableFloat(stepped) : 0) + run->floats[code[start + 1]]; \
+      if (stepped) \
+         stepped->setFloat(F32(sum)); \
+      VariableTable::Entry* const first = CRELIX_SELECT_AT(start + 8); \
+      const F64 right = first ? variableFloat(first) : 0; \
+      VariableTable::Entry* const second = CRELIX_SELECT_AT(start + 11); \
+      const F64 left = second ? variableFloat(second) : 0; \
+      variable = second; \
+      ip = start + 16; \
+      CRELIX_JUMP_IF(left comparison right); \
+      CRELIX_NEXT(); \
+   }
+#define CRELIX_STEP_CONST_SELECT_FLOAT_COMPARE_JUMP(name, comparison) \
+   CRELIX_FUSED_CASE(name): \
+   { \
+      const U32 start = ip - 1; \
+      if (floatTop >= Interpreter::StackSize - 2 || intTop >= Interpreter::StackSize - 1) \
+         CRELIX_RUN_PLAIN(start); \
+      VariableTable::Entry* const stepped = CRELIX_SELECT_AT(start + 2); \
+      const F64 sum = (stepped ? variableFloat(stepped) : 0) + run->floats[code[start + 1]]; \
+      if (stepped) \
+         stepped->setFloat(F32(sum)); \
+      const F64 bound = run->floats[code[start + 9]]; \
+      VariableTable::Entry* const tested = CRELIX_SELECT_AT(start + 10); \
+      const F64 left = tested ? variableFloat(tested) : 0; \
+      variable = tested; \
+      ip = start + 15; \
+      CRELIX_JUMP_IF(left comparison bound); \
+      CRELIX_NEXT(); \
+   }
+         CRELIX_STEP_SELECT_SELECT_FLOAT_COMPARE_JUMP(StepSelectSelectFloatEqualJumpNonZero, ==)
+         CRELIX_STEP_SELECT_SELECT_FLOAT_COMPARE_JUMP(StepSelectSelectFloatGreaterJumpNonZero, >)
+         CRELIX_STEP_SELECT_SELECT_FLOAT_COMPARE_JUMP(StepSelectSelectFloatGreaterEqualJumpNonZero, >=)
+         CRELIX_STEP_SELECT_SELECT_FLOAT_COMPARE_JUMP(StepSelectSelectFloatLessJumpNonZero, <)
+         CRELIX_STEP_SELECT_SELECT_FLOAT_COMPARE_JUMP(StepSelectSelectFloatLessEqualJumpNonZero, <=)
+         CRELIX_STEP_SELECT_SELECT_FLOAT_COMPARE_JUMP(StepSelectSelectFloatNotEqualJumpNonZero, !=)
+         CRELIX_STEP_CONST_SELECT_FLOAT_COMPARE_JUMP(StepConstSelectFloatEqualJumpNonZero, ==)
+         CRELIX_STEP_CONST_SELECT_FLOAT_COMPARE_JUMP(StepConstSelectFloatGreaterJumpNonZero, >)
+         CRELIX_STEP_CONST_SELECT_FLOAT_COMPARE_JUMP(StepConstSelectFloatGreaterEqualJumpNonZero, >=)
+         CRELIX_STEP_CONST_SELECT_FLOAT_COMPARE_JUMP(StepConstSelectFloatLessJumpNonZero, <)
+         CRELIX_STEP_CONST_SELECT_FLOAT_COMPARE_JUMP(StepConstSelectFloatLessEqualJumpNonZero, <=)
+         CRELIX_STEP_CONST_SELECT_FLOAT_COMPARE_JUMP(StepConstSelectFloatNotEqualJumpNonZero, !=)
+#undef CRELIX_STEP_CONST_SELECT_FLOAT_COMPARE_JUMP
+#undef CRELIX_STEP_SELECT_SELECT_FLOAT_COMPARE_JUMP
+
 #define CRELIX_SELECT_SELECT_FLOAT_COMPARE_JUMP(name, comparison, takenWhen) \
    CRELIX_FUSED_CASE(name): \
    { \
       const U32 start = ip - 1; \
       if (floatTop >= Interpreter::StackSize - 2 || intTop >= Interpreter::StackSize - 1) \
          CRELIX_RUN_PLAIN(start); \
-      variable = selectAt(start); \
-      const F64 right = variable ? variableFloat(variable) : 0; \
-      variable = selectAt(start + 3); \
-      const F64 left = variable ? variableFloat(variable) : 0; \
+      VariableTable::Entry* const first = CRELIX_SELECT_AT(start); \
+      const F64 right = first ? variableFloat(first) : 0; \
+      VariableTable::Entry* const second = CRELIX_SELECT_AT(start + 3); \
+      const F64 left = second ? variableFloat(second) : 0; \
+      variable = second; \
       ip = start + 8; \
       CRELIX_JUMP_IF((left comparison right) == takenWhen); \
       CRELIX_NEXT(); \
@@ -2511,7 +2621,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
 #define CRELIX_SELECT_OBJECT_FIELD(start) \
    do \
    { \
-      variable = selectAt(start); \
+      variable = CRELIX_SELECT_AT(start); \
       run->append.state = AppendInPlace::None; \
       if (variable && variable->holdsIntegerText()) \
       { \
@@ -2590,7 +2700,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
    CRELIX_FUSED_CASE(name): \
    { \
       const U32 start = ip - 1; \
-      if (floatTop < 1 || floatTop >= Interpreter::StackSize - 1) \
+      if (CRELIX_OUTSIDE(floatTop, 1, Interpreter::StackSize - 2)) \
          CRELIX_RUN_PLAIN(start); \
       CRELIX_SELECT_OBJECT_FIELD(start); \
       ip = start + 7; \
@@ -2640,7 +2750,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             // store drops again: only the number stays, as the current
             // string (a whole number unwritten until read).
             strings.setFloat(fls[floatTop--]);
-            variable = selectAt(start + 2);
+            variable = CRELIX_SELECT_AT(start + 2);
             run->append.state = AppendInPlace::None;
             currentObject = objectOfVariable(strings, variable);
             interp.currentField = identFromWord(code[start + 7]);
@@ -2726,6 +2836,7 @@ exitRun:
 #undef CRELIX_CASE
 #undef CRELIX_JUMP_IF
 #undef CRELIX_STEP
+#undef CRELIX_OUTSIDE
 #undef CRELIX_NEED_FLOATS
 #undef CRELIX_NEED_INTS
 #undef CRELIX_PUSH_FLOAT
