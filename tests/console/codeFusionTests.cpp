@@ -180,6 +180,15 @@ TEST(CodeFusion, AForLoopsStepAndTestAndAStoredRemainderAreEachOneRun)
    EXPECT_EQ(found[1], 1u);
    EXPECT_EQ(found[2], 1u);
    EXPECT_STREQ(Con::evaluateText("return fusionLoops(0) @ \"|\" @ fusionLoops(2.5);"), "0 0 6|16 3 6");
+   // An instruction written at the last word of a step-and-test run (its
+   // jump) turns the whole run plain again, which still loops the same.
+   U32 step = 0;
+   while (block->fusedOps[step] != CodeWord(CodeFusion::StepSelectSelectFloatLessJumpNonZero))
+      step++;
+   ASSERT_EQ(block->code[step + 15], CodeWord(JumpIfIntNonZero));
+   block->setInstruction(step + 15, JumpIfIntNonZero);
+   EXPECT_EQ(block->fusedOps[step], block->code[step]);
+   EXPECT_STREQ(Con::evaluateText("return fusionLoops(5);"), "16 5 6");
    block->release();
    Interpreter::setFastPaths(fastPaths);
 }
