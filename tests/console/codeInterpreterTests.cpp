@@ -490,6 +490,15 @@ TEST_F(Interpreter_, AppendingToAVariableKeepsEveryShapeRight)
       { "$g = \"abc\"; $g = $g @ strlen($g); return $g;", "abc3" },
       { "%s = \"ab\"; %s = (%s $= \"ab\") @ %s; return %s;", "1ab" },
       { "%n = 5; %n = %n @ \"0\"; return %n + 1;", "51" },
+      // The appended part loads and stores other variables, fields and
+      // calls, or changes the variable through eval.
+      { "%s = \"ab\"; %i = \"c\"; %s = %s @ (%i = %i @ \"d\"); return %s @ \"|\" @ %i;", "abcd|cd" },
+      { "%s = \"ab\"; %s = %s @ (%t = \"x\") @ (%s = \"q\"); return %s;", "abxq" },
+      { "%s = \"ab\"; %s = %s @ (%s = \"q\") @ \"r\"; return %s;", "abqr" },
+      { "%s = \"ab\"; %s = %s @ eval(\"%s = 5;\"); return %s;", "ab" },
+      { "%s = \"ab\"; %s = %s @ eval(\"%s = 5; return 7;\") @ %s; return %s;", "ab75" },
+      { "%s = 7; %i = 1; %s = %s @ (%i = %i + 1) @ %s; return %s;", "727" },
+      { "%s = \"\"; %i = \"\"; for (%k = 0; %k < 300; %k++) %s = %s @ (%i = %i @ \"x\"); return strlen(%s) SPC strlen(%i);", "45150 300" },
    });
    // A long text grown by appends reads back whole.
    EXPECT_EQ("4000", eval("%s = \"\"; for (%i = 0; %i < 1000; %i++) %s = %s @ \"abcd\"; return strlen(%s);"));
