@@ -580,7 +580,7 @@ namespace
       run.isFunction = argv != nullptr;
       run.entryIntTop = interp.intTop;
       run.entryFloatTop = interp.floatTop;
-      run.entryStrings = strings.mark();
+      run.entryStrings = strings.runMark();
       run.entryThisObject = state.mThisObject;
       run.variables.reset();
       run.append.state = AppendInPlace::None;
@@ -718,8 +718,7 @@ namespace
          // is the empty text.
          interp.intTop = run.entryIntTop;
          interp.floatTop = run.entryFloatTop;
-         strings.restore(run.entryStrings);
-         strings.setText(nullptr);
+         strings.unwindTo(run.entryStrings);
          // A stop inside a method call leaves the call's object selected.
          state.mThisObject = run.entryThisObject;
       }

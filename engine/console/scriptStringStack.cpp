@@ -39,11 +39,11 @@ ScriptStringStack::ScriptStringStack()
    }
    mNextKnown = 0;
    mLastKnown = 0;
-   mPending = false;
+   mPending = NotPending;
    mPendingValue = 0;
    for (U32 i = 0; i <= MaxArguments; i++)
       mArgv[i] = "";
-   mFrameOffsets = 0;
+   mFrames = 0;
    mFrameCapacity = 0;
    mStartOffsets = 0;
    mStartNumbers = 0;
@@ -70,7 +70,7 @@ ScriptStringStack::~ScriptStringStack()
       memoryFree(mBuffer);
    if (!isStaticBlock(mReturnBuffer))
       memoryFree(mReturnBuffer);
-   memoryFree(mFrameOffsets);
+   memoryFree(mFrames);
    memoryFree(mStartOffsets);
    memoryFree(mStartNumbers);
    for (U32 i = 0; i < mRunArgvCount; i++)
@@ -149,7 +149,7 @@ void ScriptStringStack::writeNumberedText(U32 depth)
 
 void ScriptStringStack::setText(const char *text)
 {
-   mPending = false;
+   mPending = NotPending;
    if (!text)
    {
       mLength = 0;
@@ -166,7 +166,16 @@ void ScriptStringStack::setText(const char *text)
 
 void ScriptStringStack::writePendingText() const
 {
-   mPending = false;
+   if (mPending == PendingBelowFrame)
+   {
+      // The bytes as they lay below the frame; the current string stays
+      // empty.
+      mPending = NotPending;
+      ScriptNumbers::formatInt(mBuffer + mStart, mPendingValue);
+      mLength = 0;
+      return;
+   }
+   mPending = NotPending;
    const S32 value = mPendingValue;
    const U32 index = mKnown[0].value == value ? 0 : mKnown[1].value == value ? 1 : 2;
    if (index == 2)
@@ -190,7 +199,7 @@ void ScriptStringStack::setIntegerText(const char *text, S32 value)
 
 void ScriptStringStack::setFractionText(F64 value)
 {
-   mPending = false;
+   mPending = NotPending;
    ensure(mStart + 32, mStart + 2080);
    mLength = ScriptNumbers::formatFloat(mBuffer + mStart, value);
 }
@@ -229,9 +238,34 @@ void ScriptStringStack::rememberInteger(S32 value) const
    known.length = mLength;
 }
 
+const char *ScriptStringStack::getBuffer() const
+{
+   // Every string as it lies in the buffer: the current one, those kept
+   // below open argument frames and the arguments pushed as numbers.
+   writePending();
+   for (U32 depth = 0; depth < mStartDepth; depth++)
+   {
+      if (mStartNumbers[depth].numbered)
+      {
+         mStartNumbers[depth].numbered = 0;
+         ScriptNumbers::formatInt(mBuffer + mStartOffsets[depth], mStartNumbers[depth].value);
+      }
+   }
+   for (U32 i = 0; i < mFrameCount; i++)
+   {
+      Frame &frame = mFrames[i];
+      if (frame.pendingBelow)
+      {
+         ScriptNumbers::formatInt(mBuffer + mStartOffsets[frame.startDepth], frame.pendingValue);
+         frame.pendingBelow = NotPending;
+      }
+   }
+   return mBuffer;
+}
+
 void ScriptStringStack::setLengthFromText()
 {
-   mPending = false;
+   mPending = NotPending;
    mLength = U32(strLength(mBuffer + mStart));
 }
 
@@ -243,7 +277,7 @@ bool ScriptStringStack::canPopStart() const
    // Never below the start that the innermost argument frame saved: only
    // damaged code would ask, and the frame must stay whole.
    if (mFrameCount)
-      return mStartDepth > mFrameOffsets[mFrameCount - 1] + 1;
+      return mStartDepth > mFrames[mFrameCount - 1].startDepth + 1;
    return mStartDepth > 0;
 }
 
@@ -270,7 +304,7 @@ void ScriptStringStack::dropBack()
    if (!canPopStart())
       return;
    // The dropped string is never read: a pending number is not written.
-   mPending = false;
+   mPending = NotPending;
    mBuffer[mStart] = 0;
    mStart = mStartOffsets[--mStartDepth];
    if (mStartNumbers[mStartDepth].numbered)
@@ -299,7 +333,7 @@ bool ScriptStringStack::compareBack()
 void ScriptStringStack::growFrames()
 {
    mFrameCapacity = mFrameCapacity ? mFrameCapacity * 2 : 1024;
-   mFrameOffsets = static_cast<U32 *>(memoryRealloc(mFrameCapacity * sizeof(U32), mFrameOffsets));
+   mFrames = static_cast<Frame *>(memoryRealloc(mFrameCapacity * sizeof(Frame), mFrames));
 }
 
 const char **ScriptStringStack::argumentVectorForRun()
@@ -394,7 +428,7 @@ ScriptStringStack::RunGuard::~RunGuard()
 {
    mStack.mStart = mStart;
    mStack.mLength = mLength;
-   mStack.mPending = false;
+   mStack.mPending = NotPending;
    mStack.mScratchOffset = mScratchOffset;
    mStack.mLiveTop = mLiveTop;
    // A run that stopped early (an error inside a call) may leave strings or

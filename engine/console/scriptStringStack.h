@@ -62,7 +62,7 @@ public:
    {
       ensure(mStart + 32, mStart + 2080);
       mPendingValue = value;
-      mPending = true;
+      mPending = PendingText;
       if (!smDeferNumbers)
          writePendingText();
    }
@@ -96,7 +96,7 @@ public:
    bool currentInteger(S32 &value) const
    {
       value = mPendingValue;
-      return mPending;
+      return mPending == PendingText;
    }
    // The last two integers whose text the stack wrote as the current string
    // (set by setInt, or by setFloat for a value that prints as an integer,
@@ -137,7 +137,7 @@ public:
    // Inline: every argument of a call is pushed.
    void pushArgument()
    {
-      if (mPending && mPendingValue > -1000000000 && mPendingValue < 1000000000)
+      if (mPending == PendingText && mPendingValue > -1000000000 && mPendingValue < 1000000000)
       {
          // An integer whose text nothing read: it goes on as the number,
          // in room for its text (setInt left room enough), with a
@@ -145,7 +145,7 @@ public:
          pushStart(mStart);
          mStartNumbers[mStartDepth - 1].value = mPendingValue;
          mStartNumbers[mStartDepth - 1].numbered = 1;
-         mPending = false;
+         mPending = NotPending;
          mBuffer[mStart] = 0;
          mBuffer[mStart + NumberRoom - 1] = 0;
          mStart += NumberRoom;
@@ -164,14 +164,20 @@ public:
    // Inline: every call opens one.
    void openArgumentFrame()
    {
-      writePending();
       if (mFrameCount == mFrameCapacity)
          growFrames();
-      mFrameOffsets[mFrameCount++] = mStartDepth;
+      // The current string stays intact below the arguments, as it is: a
+      // pending number (at most eleven characters) is written only if it
+      // is read once the frame is gone.
+      Frame &frame = mFrames[mFrameCount++];
+      frame.startDepth = mStartDepth;
+      frame.pendingBelow = mPending;
+      frame.pendingValue = mPendingValue;
       pushStart(mStart);
-      // The arguments begin past the current string, which stays intact
-      // below them: the usual gap, or more when the string is longer.
-      mStart += mLength < ArgumentFrameGap ? U32(ArgumentFrameGap) : mLength + 1;
+      // The arguments begin past the current string: the usual gap, or more
+      // when the string is longer.
+      mStart += (mPending || mLength < ArgumentFrameGap) ? U32(ArgumentFrameGap) : mLength + 1;
+      mPending = NotPending;
       ensure(mStart + 1, mStart + 2048);
       mLength = 0;
       mBuffer[mStart] = 0;
@@ -231,7 +237,19 @@ public:
       mLength = m.length;
       mStartDepth = m.startDepth;
       mFrameCount = m.frameCount;
-      mPending = false;
+      mPending = NotPending;
+   }
+   // The same for a run, which comes back to its mark only to end with the
+   // empty text: the current string at the mark is not written for it.
+   Mark runMark() const
+   {
+      Mark m = { mStart, 0, mStartDepth, mFrameCount };
+      return m;
+   }
+   void unwindTo(const Mark &m)
+   {
+      restore(m);
+      setText(nullptr);
    }
 
    // Frees the blocks that growth left behind. Only where no statement is
@@ -251,11 +269,7 @@ public:
    U32 getFrameCount() const { return mFrameCount; }
    U32 getScratchOffset() const { return mScratchOffset; }
    U32 getRunDepth() const { return mRunDepth; }
-   const char *getBuffer() const
-   {
-      writePending();
-      return mBuffer;
-   }
+   const char *getBuffer() const;
 
 private:
    struct RetiredBlock
@@ -267,7 +281,7 @@ private:
    // Writes the text of a pending integer (setInt made room for it).
    void writePending() const
    {
-      if (mPending)
+      if (mPending != NotPending)
          writePendingText();
    }
    void setFractionText(F64 value);
@@ -343,14 +357,29 @@ private:
    };
    StartNumber *mStartNumbers;
    S32 mArgumentNumbers[MaxArguments + 1];
-   U32 *mFrameOffsets;
+   // An argument frame: the start depth before it, and the current string
+   // below it when that is a pending number (see openArgumentFrame).
+   struct Frame
+   {
+      U32 startDepth;
+      U8 pendingBelow;
+      S32 pendingValue;
+   };
+   enum : U8
+   {
+      NotPending,
+      PendingText,        // the current string is mPendingValue's text
+      PendingBelowFrame,  // the bytes at the current start are mPendingValue's text,
+                          // the current string is empty (a popped frame's string below)
+   };
+   Frame *mFrames;
    U32 mFrameCapacity;
    U32 *mStartOffsets;
    U32 mStartCapacity;
    U32 mFrameCount;
    U32 mStart;
-   mutable U32 mLength;      // not up to date while mPending
-   mutable bool mPending;    // the current string is mPendingValue, not written yet
+   mutable U32 mLength;      // not up to date while PendingText
+   mutable U8 mPending;      // NotPending, PendingText or PendingBelowFrame
    S32 mPendingValue;
    U32 mStartDepth;
    U32 mScratchOffset;
@@ -378,7 +407,8 @@ inline U32 ScriptStringStack::popArgumentNumbers(const char *name, U32 &argc, co
       return 0;
    }
    mFrameCount--;
-   U32 first = mFrameOffsets[mFrameCount] + 1;
+   const Frame &frame = mFrames[mFrameCount];
+   U32 first = frame.startDepth + 1;
    // Damaged code may have popped below the frame's own strings: no arguments.
    U32 count = mStartDepth > first ? mStartDepth - first : 0;
    if (count > MaxArguments)
@@ -424,6 +454,13 @@ inline U32 ScriptStringStack::popArgumentNumbers(const char *name, U32 &argc, co
    mStartDepth = first - 1;
    mStart = mStartOffsets[first - 1];
    mLength = 0;
+   // The string below the frame is there again, as bytes only: the current
+   // string is empty.
+   if (frame.pendingBelow)
+   {
+      mPending = PendingBelowFrame;
+      mPendingValue = frame.pendingValue;
+   }
    if (mStart + mScratchOffset < argumentsEnd)
       mScratchOffset = argumentsEnd - mStart;
    return numbered;

@@ -510,6 +510,15 @@ namespace
       "  echo(call(\"argsTo\", %i, %j)); echo(eval(\"return argsTo(\" @ %i @ \", \" @ %j @ \");\")); return argsTo(%i) @ $argG; }"
       "echo(args());"
       "function argsDeep(%n, %m) { $deepest = %n; return argsDeep(%n + 1, %m - 1); } echo(argsDeep(0, 0));",
+      // a function that sets no text gives the text that lay below its call's
+      // frame: a number left by a field store, a result, a loop's sum
+      "function twice(%x) { return %x * 2; } function emptyFn(%a) { %k = 1; } function Toucher::touch(%this) { %k = 2; } function leftField(%o) { %o.v = 21 * 2; emptyFn(); return; }"
+      "function leftResult(%o) { %o.v = twice(5) + 1; %o.touch(); return; } function leftNested(%o) { emptyFn(emptyFn(%o.v * 3)); return; }"
+      "function leftLoop(%o) { for (%i = 0; %i < 3; %i++) { %o.v = %o.v + %i; %o.touch(); } return; }"
+      "%t = new ScriptObject() { class = Toucher; v = 1; };"
+      "echo(\"[\" @ leftField(%t) @ \"][\" @ leftResult(%t) @ \"][\" @ leftNested(%t) @ \"][\" @ leftLoop(%t) @ \"]\");"
+      "echo(strlen(leftResult(%t)) SPC (leftLoop(%t) + 1));"
+      "trace(1); leftField(%t); leftResult(%t); leftNested(%t); leftLoop(%t); trace(0); %t.delete();",
    };
 
    // Scripts of several evaluations (separated by lines "//next"); after

@@ -380,6 +380,20 @@ TEST(ScriptStringStack, ScratchAfterAPopLiesAboveAnArgumentPastTheCurrentString)
    }
 }
 
+namespace
+{
+   // A call's frame over the current string: one argument, popped.
+   void popFrame(ScriptStringStack &stack)
+   {
+      stack.openArgumentFrame();
+      stack.setText("argument");
+      stack.pushArgument();
+      U32 argc;
+      const char **argv;
+      stack.popArgumentVector("f", argc, argv);
+   }
+}
+
 // An integer set as the current string is kept as the number until read;
 // every way of reading it must see what a stack that wrote the text at once
 // shows. Each operation runs on a deferring stack and on one writing at once.
@@ -443,6 +457,63 @@ TEST(ScriptStringStack, ADeferredIntegerReadsAsItsTextEverywhere)
            s.popArgumentVector("f", argc, argv);
            // The string below the frame stayed intact.
            return std::string(s.getBuffer() + s.getStart()) + "|" + argv[1];
+        } },
+      { "a frame open over it, the buffer", [](ScriptStringStack &s) {
+           const U32 below = s.getStart();
+           s.openArgumentFrame();
+           s.setInt(3);
+           s.pushArgument();
+           return std::string(s.getBuffer() + below);
+        } },
+      { "a frame popped, the text and length", [](ScriptStringStack &s) {
+           popFrame(s);
+           return std::string(s.currentText()) + "|" + std::to_string(s.currentLength());
+        } },
+      { "a frame popped, a return buffer", [](ScriptStringStack &s) {
+           popFrame(s);
+           return std::string(s.returnBuffer(64));
+        } },
+      { "a frame popped, a join", [](ScriptStringStack &s) {
+           popFrame(s);
+           s.beginNextWithChar(' ');
+           s.setText("x");
+           s.joinBack();
+           return std::string(s.currentText()) + "|" + std::to_string(s.currentLength());
+        } },
+      { "a frame popped, a compare", [](ScriptStringStack &s) {
+           popFrame(s);
+           s.beginNext();
+           s.setText("");
+           return std::to_string(s.compareBack());
+        } },
+      { "a frame popped, a nested run", [](ScriptStringStack &s) {
+           popFrame(s);
+           {
+              ScriptStringStack::RunGuard guard(s);
+              s.setText("inner");
+           }
+           return std::string(s.currentText()) + "|" + std::to_string(s.currentLength());
+        } },
+      { "frames popped twice, the text", [](ScriptStringStack &s) {
+           popFrame(s);
+           popFrame(s);
+           return std::string(s.currentText()) + "|" + std::to_string(s.currentLength());
+        } },
+      { "a frame popped, a number over it", [](ScriptStringStack &s) {
+           popFrame(s);
+           S32 number = 0;
+           const bool known = s.currentInteger(number) && !ScriptStringStack::smDeferNumbers;
+           s.setInt(12);
+           return std::to_string(known) + s.currentText();
+        } },
+      { "a run's mark, unwound", [](ScriptStringStack &s) {
+           const ScriptStringStack::Mark mark = s.runMark();
+           s.beginNext();
+           s.openArgumentFrame();
+           s.setText("later");
+           s.unwindTo(mark);
+           return std::string(s.currentText()) + "|" + std::to_string(s.currentLength()) + "|" +
+                  std::to_string(s.getStartDepth()) + std::to_string(s.getFrameCount());
         } },
       { "a small return buffer", [](ScriptStringStack &s) { return std::string(s.returnBuffer(64)); } },
       { "a scratch buffer", [](ScriptStringStack &s) {
