@@ -84,12 +84,9 @@ bool fillSite(FieldSite& site, SimObject* object, InternedString field)
       return false;
    }
    site.object = object;
-   site.table = table;
    site.field = field;
    site.entry = table->findEntry(field);
-   site.changeCount = table->getChangeCount();
-   site.destroyedCount = SimDynamicFieldTable::getDestroyedCount();
-   site.objectFlags = fieldFlags(object);
+   site.epoch = SimDynamicFieldTable::getEpoch();
    return true;
 }
 

@@ -47,18 +47,15 @@ namespace ScriptObjects
    // What a field instruction found the last time it ran: the dynamic field
    // entry (null when the field was absent) that reading or writing the
    // field without an index uses on that object. It is the same entry while
-   // the object's table has not changed (its change count), no table has
-   // been destroyed (so no object has gone and another taken its place) and
-   // the object's field flags are the same.
+   // the field epoch stays (no table has changed its fields or been
+   // destroyed, so no object has gone and another taken its place, and no
+   // object's field flags have changed).
    struct FieldSite
    {
       SimObject* object;
-      SimDynamicFieldTable* table;   // the object's own table
       InternedString field;
       SimDynamicFieldTable::Entry* entry;
-      U32 changeCount;
-      U32 destroyedCount;
-      U32 objectFlags;
+      U32 epoch;
    };
 
    // The site of an instruction, by its position in the code: a small table
@@ -75,19 +72,10 @@ namespace ScriptObjects
       return gFieldSites[(reinterpret_cast<uintptr_t>(position) >> 3) & (FieldSiteLines - 1)];
    }
 
-   CRELIX_LOOP_INLINE U32 fieldFlags(SimObject* object)
-   {
-      return object->getFlags() & (SimObject::ModStaticFields | SimObject::ModDynamicFields);
-   }
-
    // True when the site's entry is the one the field names on the object now.
-   // (A live object at the site's address is the site's object while no
-   // table has been destroyed, and its table is the site's table.)
    CRELIX_LOOP_INLINE bool siteHolds(const FieldSite& site, SimObject* object, InternedString field)
    {
-      return site.object == object && site.field == field &&
-             site.destroyedCount == SimDynamicFieldTable::getDestroyedCount() &&
-             site.changeCount == site.table->getChangeCount() && site.objectFlags == fieldFlags(object);
+      return site.object == object && site.field == field && site.epoch == SimDynamicFieldTable::getEpoch();
    }
 
    // Fills the site for the field of the object; false (and the site left

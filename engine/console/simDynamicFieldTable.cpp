@@ -26,6 +26,7 @@ namespace
 }
 
 U32 SimDynamicFieldTable::smDestroyedCount = 0;
+U32 SimDynamicFieldTable::smEpoch = 0;
 
 SimDynamicFieldTable::Entry *SimDynamicFieldTable::allocEntry()
 {
@@ -161,6 +162,7 @@ SimDynamicFieldTable::~SimDynamicFieldTable()
    }
    delete[] buckets();
    smDestroyedCount++;
+   smEpoch++;
 }
 
 SimDynamicFieldTable::Entry *SimDynamicFieldTable::findEntry(InternedString name) const
@@ -254,6 +256,7 @@ void SimDynamicFieldTable::setFieldValue(InternedString name, const char *value)
       entry->next = *link;
       *link = entry;
       mChangeCount++;
+      smEpoch++;
       if (++mFieldCount > SmallCount && !(mFieldCount & HasBuckets))
          makeBuckets();
       return;
@@ -265,6 +268,7 @@ void SimDynamicFieldTable::setFieldValue(InternedString name, const char *value)
       *link = entry->next;
       freeEntry(entry);
       mChangeCount++;
+      smEpoch++;
       mFieldCount--;
    }
 }
@@ -272,6 +276,7 @@ void SimDynamicFieldTable::setFieldValue(InternedString name, const char *value)
 void SimDynamicFieldTable::assignFrom(const SimDynamicFieldTable *other)
 {
    mChangeCount++;
+   smEpoch++;
    if (!other || other == this)
       return;
    for (Iterator it(other); it.current(); it.advance())

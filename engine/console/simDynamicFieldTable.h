@@ -152,6 +152,12 @@ public:
    U32 getFieldCount() const { return mFieldCount & ~U32(HasBuckets); }
    // The number of tables destroyed so far, process-wide.
    static U32 getDestroyedCount() { return smDestroyedCount; }
+   // Moves with every change that may change which entry a name finds on
+   // some object: any table's change count, a table destroyed, an object's
+   // field flags (noteFieldRulesChanged). A holder of an entry found while
+   // it stays put may keep using it.
+   static U32 getEpoch() { return smEpoch; }
+   static void noteFieldRulesChanged() { smEpoch++; }
 
    static U32 bucketOf(InternedString name);
 
@@ -170,6 +176,7 @@ private:
    U32 mFieldCount;        // with HasBuckets
 
    static U32 smDestroyedCount;
+   static U32 smEpoch;
 
    Entry **buckets() const { return (mFieldCount & HasBuckets) ? mBuckets : nullptr; }
    // The link that points at the entry of that name, or the null link where

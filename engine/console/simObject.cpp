@@ -291,6 +291,8 @@ void SimObject::setSelected(bool selected)
 
 void SimObject::setModStaticFields(bool on)
 {
+   // Which entry a field name finds may change (see the interpreter's sites).
+   SimDynamicFieldTable::noteFieldRulesChanged();
    if (on)
       mFlags |= ModStaticFields;
    else
@@ -299,6 +301,7 @@ void SimObject::setModStaticFields(bool on)
 
 void SimObject::setModDynamicFields(bool on)
 {
+   SimDynamicFieldTable::noteFieldRulesChanged();
    if (on)
       mFlags |= ModDynamicFields;
    else
