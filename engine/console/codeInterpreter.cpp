@@ -41,6 +41,9 @@ namespace
       bool pending;       // created and not yet registered: owned by the run
    };
 
+   // Under a step budget, the bytes of joined text that cost one step.
+   const U32 JoinStepBytes = 16384;
+
    struct InterpreterState
    {
       S64 intStack[Interpreter::StackSize];
@@ -2028,6 +2031,19 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             // would take all memory within a few dozen rounds.
             if (strings.currentLength() > Interpreter::MaxTextLength)
                CRELIX_STOP("text longer than the script limit");
+            // Under a step budget a long text's join spends a step per
+            // JoinStepBytes of it: copying a growing text round after round
+            // is work the budget must bound as well.
+            if (interp.stepLimit && strings.currentLength() >= JoinStepBytes)
+            {
+               const U64 cost = strings.currentLength() / JoinStepBytes;
+               if (interp.stepsLeft < cost)
+               {
+                  interp.stepsLeft = 0;
+                  CRELIX_STOP("step limit reached");
+               }
+               interp.stepsLeft -= cost;
+            }
             CRELIX_NEXT();
 
          CRELIX_CASE(StringDropRewind):

@@ -32,8 +32,9 @@ namespace Interpreter
    U32 floatStackDepth();
    U32 callDepth();
 
-   // A budget of steps (taken jumps, calls, function definitions and object
-   // creations) for every later evaluation; an evaluation that spends it
+   // A budget of steps (taken jumps, calls, function definitions, object
+   // creations, and a step per 16 KB of each join that makes a text of that
+   // length) for every later evaluation; an evaluation that spends it
    // stops with an error. 0 means no limit. Used by tools that run untrusted
    // text, such as the fuzzer.
    void setStepLimit(U64 steps);

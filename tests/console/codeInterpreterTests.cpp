@@ -340,6 +340,24 @@ TEST_F(Interpreter_, StepLimitStopsEndlessLoops)
    EXPECT_EQ("3", eval("return 1 + 2;"));
 }
 
+TEST_F(Interpreter_, StepLimitCountsTheJoinsOfLongTexts)
+{
+   // Two texts that grow together, one joined whole every round with a call
+   // in between: without a cost for the joins the copying grows with the
+   // cube of the rounds and the budget of jumps alone lets it run for
+   // minutes before the text limit.
+   const char *script = "%s = \"\"; for (%i = \"\"; 1; %i = %i) { %s = %s @ (%i = \"sw\" @ %i SPC getWord(\"a b c\", 1)); }"
+                        " return \"never\";";
+   Interpreter::setStepLimit(20000);
+   EXPECT_EQ("", eval(script));
+   EXPECT_TRUE(loggedPart("step limit reached; evaluation stopped."));
+   // Joins of short texts cost nothing more: a loop of 2000 taken jumps and
+   // joins runs within a budget of 2100.
+   Interpreter::setStepLimit(2100);
+   EXPECT_EQ("2000", eval("%n = 0; %t = \"\"; while (%n < 2000) { %t = %t @ \"x\"; %n++; } return strlen(%t);"));
+   Interpreter::setStepLimit(0);
+}
+
 TEST_F(Interpreter_, NumericStackOverflowStopsTheEvaluation)
 {
    // A left-leaning chain keeps every operand on the stack until the end.

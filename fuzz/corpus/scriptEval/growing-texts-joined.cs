@@ -1,0 +1,1 @@
+%s = ""; for (Si ; %i < 10; %i+z) { %s = %s @ %i =s @ %i SPC getWord("a/ b c", %i % 4); } return strt/s/hicw/len(%s);
