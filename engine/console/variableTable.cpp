@@ -157,7 +157,9 @@ void VariableTable::Entry::setText(const char *text, U32 length)
       noteBufferSize(size);
       mBufferSize = size;
    }
-   memMove(mText, text, length + 1);
+   // The text is the given length: the terminator is written, not copied.
+   memMove(mText, text, length);
+   mText[length] = 0;
 }
 
 void VariableTable::Entry::setIntegerText(const char *text, U32 length, S32 value)

@@ -32,6 +32,20 @@ TEST_F(Variables, TextSetsIntegerAndFloatUpTo255Characters)
    EXPECT_EQ(std::string(entry->getText()), text256);
 }
 
+TEST_F(Variables, ATextOfAGivenLengthIsThatManyCharactersAndItsEnd)
+{
+   // The source need not end where the length says: a 16-character text
+   // shortened to 0, 3 and 15 characters is each time exactly that.
+   VariableTable table(&gExecState);
+   VariableTable::Entry *entry = table.findOrAdd(name("$varTestCut"));
+   const char source[16] = {'a', 'b', '7', '7', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'};
+   for (U32 length : {0u, 3u, 15u})
+   {
+      entry->setText(source, length);
+      EXPECT_EQ(std::string(entry->getText()), std::string(source, length));
+   }
+}
+
 TEST_F(Variables, NumbersConvertAsTheLanguageDefines)
 {
    VariableTable table(&gExecState);
