@@ -558,6 +558,11 @@ namespace
       "$Con::warnUndefinedVariables = 0;",
       // the step limit stopping a loop whose step and test are one run
       "function spinStep() { for (%i = 0; %i < 1e9; %i++) %j = %i % 5; } spinStep(); echo(\"never\");",
+      // a function that sets no text returns what the string stack holds
+      // after its caller's join, stored at the top level and in globals
+      "function setsNoText(%a) { %k = 1; } function leftText(%o) { %q = \"ab\" @ %o; setsNoText(); return; }"
+      "%r = leftText(77); echo(\"[\" @ %r @ \"|\" @ strlen(%r) @ \"]\"); $r = leftText(\"xy\"); echo($r @ \"|\" @ strlen($r));"
+      "echo(leftText(7)); echo(strlen(leftText(77)));",
    };
 
    std::string describeInterpreter()
