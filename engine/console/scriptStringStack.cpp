@@ -212,11 +212,7 @@ void ScriptStringStack::formatPendingText(S32 value) const
    if (value <= -1000000000 || value >= 1000000000)
       return;
    // Not known (writePendingText asked): it replaces the older entry.
-   KnownNumber &known = mKnown[mNextKnown];
-   mNextKnown ^= 1;
-   std::memcpy(known.text, mBuffer + mStart, sizeof(known.text));
-   known.value = value;
-   known.length = mLength;
+   addKnownInteger(value);
 }
 
 void ScriptStringStack::rememberInteger(S32 value) const
@@ -229,6 +225,11 @@ void ScriptStringStack::rememberInteger(S32 value) const
       mNextKnown = mKnown[0].value == value ? 1 : 0;
       return;
    }
+   addKnownInteger(value);
+}
+
+void ScriptStringStack::addKnownInteger(S32 value) const
+{
    // The text is at most "-999999999" and its terminator; ensure left room
    // for all of the copied bytes. A copy of fixed size: two moves.
    KnownNumber &known = mKnown[mNextKnown];

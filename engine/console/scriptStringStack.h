@@ -323,6 +323,8 @@ private:
       char text[12];
    };
    void rememberInteger(S32 value) const;
+   // The current text, that of value, as the newer of the two known numbers.
+   void addKnownInteger(S32 value) const;
    bool isKnown(U32 index, const char *text, S32 &value) const
    {
       // Inline: the texts are a few bytes and most differ at the first.
