@@ -206,6 +206,12 @@ int main(int argc, char** argv)
    }
    const int repetitions = argc > 1 ? std::atoi(argv[1]) : 3;
    const int only = argc > 2 ? std::atoi(argv[2]) : -1;
+   if (repetitions < 1 || only >= workloadCount || argc > 3)
+   {
+      std::fprintf(stderr, "usage: %s [repetitions >= 1 [workload 0..%d]] | --lua workload\n", argv[0],
+                   workloadCount - 1);
+      return 2;
+   }
    StringTable::createGlobal();
    Con::init();
    Sim::init();
