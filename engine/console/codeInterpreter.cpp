@@ -1710,8 +1710,20 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
          }
 
          CRELIX_CASE(PushStringConst):
-            strings.setText(run->constants + code[ip++]);
+         {
+            // In a run through the fused table, a constant that is the "%d"
+            // form of an integer becomes that integer with its text unwritten
+            // (an argument then goes to the callee as the number); every
+            // reader writes the same text.
+            const char* const constant = run->constants + code[ip++];
+            S32 value;
+            U32 length;
+            if (ops != code && ScriptNumbers::isIntegerText(constant, value, length))
+               strings.setInt(value);
+            else
+               strings.setText(constant);
             CRELIX_NEXT();
+         }
 
          CRELIX_CASE(PushIdentConst):
             strings.setText(identFromWord(code[ip++]));
@@ -2278,17 +2290,18 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
          CRELIX_SELECT_FLOAT_COMPARE_JUMP(SelectFloatLessEqualJumpNonZero, <=, true)
          CRELIX_SELECT_FLOAT_COMPARE_JUMP(SelectFloatNotEqualJumpNonZero, !=, true)
 
-         // The constant runs: k is the float constant of the first word.
+         // The constant runs: k is the float constant of the first word,
+         // read after the select so that it is not kept across the select's
+         // out-of-line path.
 #define CRELIX_CONST_SELECT_FLOAT_OPERATION(name, operation) \
    CRELIX_FUSED_CASE(name): \
    { \
       const U32 start = ip - 1; \
       if (floatTop >= Interpreter::StackSize - 2) \
          CRELIX_RUN_PLAIN(start); \
-      const F64 constant = run->floats[code[start + 1]]; \
       VariableTable::Entry* const entry = CRELIX_SELECT_AT(start + 2); \
       const F64 left = entry ? variableFloat(entry) : 0; \
-      fls[++floatTop] = left operation constant; \
+      fls[++floatTop] = left operation run->floats[code[start + 1]]; \
       variable = entry; \
       ip = start + 6; \
       CRELIX_NEXT(); \
@@ -2304,9 +2317,8 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             const U32 start = ip - 1;
             if (floatTop >= Interpreter::StackSize - 2)
                CRELIX_RUN_PLAIN(start);
-            const F64 constant = run->floats[code[start + 1]];
             VariableTable::Entry* const entry = CRELIX_SELECT_AT(start + 2);
-            const F64 sum = (entry ? variableFloat(entry) : 0) + constant;
+            const F64 sum = (entry ? variableFloat(entry) : 0) + run->floats[code[start + 1]];
             if (entry)
                entry->setFloat(F32(sum));
             variable = entry;
@@ -2320,9 +2332,9 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       const U32 start = ip - 1; \
       if (floatTop >= Interpreter::StackSize - 2 || intTop >= Interpreter::StackSize - 1) \
          CRELIX_RUN_PLAIN(start); \
-      const F64 constant = run->floats[code[start + 1]]; \
       VariableTable::Entry* const entry = CRELIX_SELECT_AT(start + 2); \
       const F64 left = entry ? variableFloat(entry) : 0; \
+      const F64 constant = run->floats[code[start + 1]]; \
       variable = entry; \
       ip = start + 7; \
       CRELIX_JUMP_IF((left comparison constant) == takenWhen); \

@@ -90,11 +90,6 @@ bool fillSite(FieldSite& site, SimObject* object, InternedString field)
    return true;
 }
 
-Namespace* getNamespace(SimObject* object)
-{
-   return object ? object->getNamespace() : nullptr;
-}
-
 const char* getName(SimObject* object)
 {
    return object ? object->getName() : nullptr;

@@ -105,7 +105,10 @@ namespace ScriptObjects
       return findMethodForSite(site, ns, name);
    }
 
-   Namespace* getNamespace(SimObject* object);
+   CRELIX_LOOP_INLINE Namespace* getNamespace(SimObject* object)
+   {
+      return object ? object->getNamespace() : nullptr;
+   }
    const char* getName(SimObject* object);
    S32 getId(SimObject* object);
 

@@ -519,6 +519,21 @@ namespace
       "echo(\"[\" @ leftField(%t) @ \"][\" @ leftResult(%t) @ \"][\" @ leftNested(%t) @ \"][\" @ leftLoop(%t) @ \"]\");"
       "echo(strlen(leftResult(%t)) SPC (leftLoop(%t) + 1));"
       "trace(1); leftField(%t); leftResult(%t); leftNested(%t); leftLoop(%t); trace(0); %t.delete();",
+      // constants that are integers (and some that only look like them):
+      // arguments of script functions, engine functions and methods,
+      // objects of method calls, texts joined, compared, measured, stored,
+      // switched on, traced and returned
+      "function constArgs(%a, %b) { return %a SPC %b SPC (%a + %b) SPC strlen(%a) SPC (%a $= \"5\") SPC (%b | 0); }"
+      "function ConstObj::m(%this, %x) { return %this.v SPC %x SPC (%x * 2); }"
+      "function constants() { echo(constArgs(5, -7)); echo(constArgs(0, 123456789)); echo(constArgs(1234567890, 2147483648));"
+      "  echo(constArgs(\"007\", \"-0\")); echo(constArgs(\" 5\", \"5 \")); echo(constArgs(\"1e3\", \"+5\")); echo(constArgs(-2147483648, \"-\"));"
+      "  echo(constArgs(-999999999, 999999999)); %x = 42; echo(%x @ \"|\" @ strlen(%x) @ \"|\" @ (%x $= \"42\")); %y = \"17\"; echo(%y + 1);"
+      "  echo(5 @ 6); echo(\"12\" $= 12); echo(strcmp(3, \"3\")); echo(getWord(\"a b c\", 1) @ getSubStr(\"abcdef\", 2, 3));"
+      "  switch$ (%x) { case \"42\": echo(\"s42\"); default: echo(\"other\"); } switch (7) { case 7: echo(\"n7\"); }"
+      "  %o = new ScriptObject(ConstNamed) { class = ConstObj; v = 2; }; echo(%o.m(9) SPC ConstNamed.m(-3) SPC \"ConstNamed\".m(0));"
+      "  echo(ConstObj::m(5, 6)); %n = %o.getId(); echo(%n.m(1) SPC (%n - %o)); \"99999\".m(1); \"-1\".m(2); \"0\".m(3);"
+      "  trace(1); echo(constArgs(3, 4)); echo(%o.m(8)); trace(0); %o.delete(); echo(%n.m(1) @ \"|\"); return 12; }"
+      "echo(constants() + 1); echo(constants() @ \"x\"); echo(strlen(constants()));",
    };
 
    // Scripts of several evaluations (separated by lines "//next"); after
