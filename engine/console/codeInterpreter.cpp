@@ -513,7 +513,7 @@ namespace
       InternedString packageName;
       bool isFunction;
       bool noCalls;
-      bool pushedFrame;
+      U8 frameKind;                // RunFrame: what the run pushed
       bool toldDebugger;           // the debugger was told of the run's frame
       U8 resultUse;                // how the caller uses the result (ResultUse)
       U32 entryIntTop;             // where an abort puts the stacks back
@@ -532,6 +532,8 @@ namespace
       // exist: a slot's entry, once a variable, stays one while the frame
       // lives. NoSlot's entry stays null.
       VariableTable::Entry* slotVariables[CodeFusion::MaxSlots + 1];
+      // A function's frame with slots, while nothing asked for its table.
+      ScriptExecState::LazyFrame frame;
 
       // Kept while a function called from this run runs in the same loop.
       U32 ip;                      // the instruction after the call
@@ -541,6 +543,13 @@ namespace
    };
 
    ScriptRun gRuns[Interpreter::MaxCallDepth];
+
+   enum RunFrame
+   {
+      NoFrame,
+      TableFrame,   // a frame pushed as a table (or a shared frame)
+      LazyFrame,    // run.frame, made a table only when asked for
+   };
 
    // Most functions have a few slots: stores beat a call to memset.
    CRELIX_LOOP_INLINE void clearSlotVariables(VariableTable::Entry** variables, U32 count)
@@ -580,6 +589,7 @@ namespace
       strings.resetScratch();
 
       run.block = block;
+      run.frameKind = NoFrame;
       run.isFunction = argv != nullptr;
       run.entryIntTop = interp.intTop;
       run.entryFloatTop = interp.floatTop;
@@ -598,7 +608,6 @@ namespace
       const U8* const slots = block->frameSlots;
       run.ops = ops;
 
-      bool pushedFrame = false;
       if (argv)
       {
          // A function call: bind the parameters and start after the header.
@@ -615,22 +624,33 @@ namespace
             traceEntry(packageName, thisNamespace, functionName, argv, boundCount);
          }
 
+         // A function run through the side table keeps its variables in
+         // its frame's slots: the frame is lazy, a table only once asked
+         // for. In plain code every local goes by name.
+         U32 slotCount = 0;
          if (ops != code)
-            state.pushFrame(functionName, thisNamespace, block->frameSlotNames + ip, slots[ip]);
+         {
+            slotCount = slots[ip];
+            state.pushLazyFrame(run.frame, functionName, thisNamespace, block->frameSlotNames + ip, slotCount,
+                                run.slotVariables);
+            run.frameKind = LazyFrame;
+         }
          else
+         {
             state.pushFrame(functionName, thisNamespace);
-         pushedFrame = true;
-         VariableTable* const frame = state.mFrames.last();
-         clearSlotVariables(run.slotVariables, frame->getSlotCount());
+            run.frameKind = TableFrame;
+         }
+         clearSlotVariables(run.slotVariables, slotCount);
          for (U32 i = 0; i < boundCount; i++)
          {
             InternedString name = identFromWord(code[ip + 6 + i]);
             if (!name)
                continue;
-            const bool inSlot = ops != code && slots[ip + 6 + i] < CodeFusion::MaxSlots;
+            const U32 slot = ops != code ? slots[ip + 6 + i] : U32(CodeFusion::NoSlot);
+            const bool inSlot = slot < slotCount;
             VariableTable::Entry* parameter = name[0] == '$' ? state.mGlobalVars.findOrAdd(name)
-                                              : inSlot       ? frame->bindSlot(slots[ip + 6 + i])
-                                                             : frame->findOrAdd(name);
+                                              : inSlot       ? VariableTable::bindSlotEntry(run.frame.slots + slot)
+                                                             : state.getInnermostFrame()->findOrAdd(name);
             S32 known;
             U32 knownLength;
             if (numbered & (1u << (i + 1)))
@@ -648,7 +668,7 @@ namespace
             else
                parameter->setText(argv[i + 1]);
             if (inSlot)
-               run.slotVariables[slots[ip + 6 + i]] = parameter;
+               run.slotVariables[slot] = parameter;
             else
                run.variables.remember(name, parameter);
          }
@@ -665,19 +685,18 @@ namespace
          if (frameSelector < 0)
          {
             state.pushFrame(nullptr, nullptr);
-            pushedFrame = true;
+            run.frameKind = TableFrame;
          }
-         else if (!state.mFrames.empty())
+         else if (state.getFrameCount())
          {
-            const S32 position = S32(state.mFrames.size()) - frameSelector - 1;
+            const S32 position = S32(state.getFrameCount()) - frameSelector - 1;
             if (position >= 0)
             {
                state.pushSharedFrame(U32(position));
-               pushedFrame = true;
+               run.frameKind = TableFrame;
             }
          }
       }
-      run.pushedFrame = pushedFrame;
 
       Interpreter::DebugHooks* hooks = interp.debugHooks;
       run.toldDebugger = hooks && frameSelector < 0 && hooks->isConnected();
@@ -728,8 +747,11 @@ namespace
 
       if (run.toldDebugger)
          interp.debugHooks->popStackFrame();
-      if (run.pushedFrame)
+      if (run.frameKind == LazyFrame)
+         state.popLazyFrame(run.frame);
+      else if (run.frameKind == TableFrame)
          state.popFrame();
+      run.frameKind = NoFrame;
 
       if (!run.isFunction)
          run.block->freeGlobalTables();
@@ -801,8 +823,27 @@ namespace
    CRELIX_NOINLINE VariableTable::Entry* selectSlotByName(ScriptRun* run, const U8* slots, const CodeBlock* block, U32 at)
    {
       const CodeWord* const code = block->code;
-      VariableTable::Entry* found = run->variables.select(identFromWord(code[at + 1]), U32(code[at]) == SelectVarCreate);
-      run->slotVariables[slots[at]] = found;
+      const InternedString name = identFromWord(code[at + 1]);
+      const U32 slot = slots[at];
+      const bool create = U32(code[at]) == SelectVarCreate;
+      VariableTable::Entry* found;
+      ScriptExecState::LazyFrame& frame = run->frame;
+      if (run->frameKind == LazyFrame && !frame.table && slot < frame.slotCount && frame.slotNames[slot] == name)
+      {
+         // Nothing but the run's slot selects reaches a lazy frame's slots,
+         // so a slot whose variable the run does not have has none.
+         found = nullptr;
+         if (create)
+         {
+            found = frame.slots + slot;
+            VariableTable::reviveSlot(found);
+         }
+         else if (Con::gWarnUndefinedVariables)
+            ScriptExecState::warnUndefined(name);
+      }
+      else
+         found = run->variables.select(name, create);
+      run->slotVariables[slot] = found;
       return found;
    }
 
@@ -1764,11 +1805,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
                entry = reinterpret_cast<NamespaceEntry*>(static_cast<uintptr_t>(code[ip + 1]));
             ip += 3;
 
-            if (!state.mFrames.empty())
-            {
-               state.mFrames.last()->mCode = block;
-               state.mFrames.last()->mInstructionIndex = callIp;
-            }
+            state.noteCallInProgress(block, callIp);
             U32 callArgc;
             const char** callArgv;
             // Arguments pushed as numbers keep their texts unwritten until
@@ -2078,11 +2115,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
 
          CRELIX_CASE(Breakpoint):
          {
-            if (!state.mFrames.empty())
-            {
-               state.mFrames.last()->mCode = block;
-               state.mFrames.last()->mInstructionIndex = ip - 1;
-            }
+            state.noteCallInProgress(block, ip - 1);
             U32 line, savedOpcode;
             block->lineForInstruction(ip - 1, line, savedOpcode);
             if (line != 0 && interp.debugHooks)

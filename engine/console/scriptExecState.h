@@ -14,65 +14,126 @@ public:
    ScriptExecState();
    ~ScriptExecState();
 
+   // A function's frame whose table is not made yet. The interpreter keeps
+   // one in each run of a function with frame slots: its variables live in
+   // its slots only (the slots' entries come from the arena, as a table's
+   // do), and the run reaches them by slot number. The table is made, in
+   // frame order with every other lazy frame, when anything asks for frames
+   // by name or by position (getFrame, getInnermostFrame, a select of a
+   // local by name, a shared frame, a frame pushed above it); from then on
+   // the frame is that table until it is popped. Frames are ordered as
+   // ever: the tables first, then the lazy frames, which are always the
+   // innermost ones.
+   struct LazyFrame
+   {
+      InternedString scopeName;
+      Namespace *scopeNamespace;
+      const InternedString *slotNames;
+      VariableTable::Entry *slots;       // slotCount entries from the arena
+      U32 slotCount;
+      U32 largeBuffersMark;              // VariableTable::smLargeBuffers at the push
+      // Per slot: non-null once the slot's variable exists (the run's own
+      // slot variables, valid while the frame is lazy).
+      VariableTable::Entry *const *slotVariables;
+      CodeBlock *code;                   // the call in progress, as a table's
+      U32 instructionIndex;
+      LazyFrame *below;                  // the next lazy frame outwards
+      VariableTable *table;              // once made
+   };
+
    // A frame with variables of its own; with slotCount, a function's frame
    // whose slots are named by slotNames (see VariableTable), their entries
    // taken from the arena.
-   // Inline (always, for the interpreter's run start): a script call pushes
-   // and pops one.
-   CRELIX_LOOP_INLINE void pushFrame(InternedString scopeName, Namespace *ns, const InternedString *slotNames = 0,
-                                     U32 slotCount = 0)
-   {
-      VariableTable *frame = takeFrame();
-      frame->mScopeName = scopeName;
-      frame->mScopeNamespace = ns;
-      frame->mCode = 0;
-      frame->mInstructionIndex = 0;
-      frame->markLargeBuffers();
-      mFrames.pushBack(frame);
-      if (!slotCount)
-         return;
-      if (slotCount > SlotBlockSize)
-         slotCount = SlotBlockSize;
-      if (mSlotBlocks.empty() || mSlotBlocks[mSlotBlock].used + slotCount > SlotBlockSize)
-         nextSlotBlock();
-      SlotBlock &block = mSlotBlocks[mSlotBlock];
-      frame->mSlotMark = mSlotBlock << 16 | block.used;
-      frame->setSlots(block.entries + block.used, slotNames, slotCount);
-      block.used += slotCount;
-   }
+   void pushFrame(InternedString scopeName, Namespace *ns, const InternedString *slotNames = 0,
+                  U32 slotCount = 0);
    // A frame that sees and changes the variables of the frame at position.
    void pushSharedFrame(U32 position);
-   void popFrame()
+   // Pops the innermost frame; a lazy frame's run pops it with popLazyFrame.
+   void popFrame();
+
+   // Pushes a lazy frame as the innermost frame; none of its slots exists
+   // yet. Inline (always, for the interpreter's run start): a script call
+   // pushes and pops one.
+   CRELIX_LOOP_INLINE void pushLazyFrame(LazyFrame &frame, InternedString scopeName, Namespace *ns,
+                                         const InternedString *slotNames, U32 slotCount,
+                                         VariableTable::Entry *const *slotVariables)
    {
-      if (mFrames.empty())
-         return;
-      VariableTable *frame = mFrames.last();
-      mFrames.popBack();
-      if (!frame->ownsHashData())
+      if (slotCount > SlotBlockSize)
+         slotCount = SlotBlockSize;
+      frame.scopeName = scopeName;
+      frame.scopeNamespace = ns;
+      frame.slotNames = slotNames;
+      frame.slots = takeSlots(slotCount);
+      frame.slotCount = slotCount;
+      frame.largeBuffersMark = VariableTable::smLargeBuffers;
+      frame.slotVariables = slotVariables;
+      frame.code = 0;
+      frame.instructionIndex = 0;
+      frame.below = mLazyFrames;
+      frame.table = 0;
+      mLazyFrames = &frame;
+      mLazyCount++;
+   }
+   // Pops a frame pushed by pushLazyFrame, which is the innermost one: its
+   // table if it was made, else the lazy frame and its slots' variables.
+   CRELIX_LOOP_INLINE void popLazyFrame(LazyFrame &frame)
+   {
+      if (frame.table)
       {
-         delete frame;
+         popFrame();
          return;
       }
-      if (frame->mSlotCount)
-      {
-         frame->endSlots(mCurrentVariable);
-         mSlotBlock = frame->mSlotMark >> 16;
-         mSlotBlocks[mSlotBlock].used = frame->mSlotMark & 0xFFFF;
-      }
-      if (frame->mHashData->mEntryCount)
-         frame->retire();
-      mSpareFrames.pushBack(frame);
+      mLazyFrames = frame.below;
+      mLazyCount--;
+      // Slots end without a visit: their entries are made variables anew
+      // when taken again. Only a large text buffer is not kept.
+      if (frame.largeBuffersMark != VariableTable::smLargeBuffers)
+         freeLargeBuffers(frame.slots, frame.slotCount);
+      returnSlots(frame.slots);
+   }
+   // Makes the table of every lazy frame, outermost first.
+   void makeLazyFrames()
+   {
+      if (mLazyFrames)
+         makeLazyFramesNow();
    }
 
-   U32 getFrameCount() const { return mFrames.size(); }
-   VariableTable *getInnermostFrame() const { return mFrames.empty() ? 0 : mFrames.last(); }
-   VariableTable *getFrame(U32 position) const { return mFrames[position]; }
+   // The frames, outermost first; asking for one makes the lazy ones.
+   U32 getFrameCount() const { return mFrames.size() + mLazyCount; }
+   VariableTable *getInnermostFrame()
+   {
+      makeLazyFrames();
+      return mFrames.empty() ? 0 : mFrames.address()[mFrames.size() - 1];
+   }
+   VariableTable *getFrame(U32 position)
+   {
+      makeLazyFrames();
+      return mFrames[position];
+   }
+
+   // The call in progress in the innermost frame (back traces, debugger).
+   CRELIX_LOOP_INLINE void noteCallInProgress(CodeBlock *code, U32 instructionIndex)
+   {
+      if (LazyFrame *lazy = mLazyFrames)
+      {
+         lazy->code = code;
+         lazy->instructionIndex = instructionIndex;
+      }
+      else if (!mFrames.empty())
+      {
+         VariableTable *frame = mFrames.address()[mFrames.size() - 1];
+         frame->mCode = code;
+         frame->mInstructionIndex = instructionIndex;
+      }
+   }
 
    // The select instructions: without creation a missing name selects
    // nothing (with "Con::warnUndefinedVariables" on, a warning); with
    // creation a local name outside any frame selects nothing and warns.
    void selectVariable(InternedString name);
    void selectVariableCreate(InternedString name);
+   // The warning of a select of a missing name.
+   static void warnUndefined(InternedString name);
 
    // The selected variable's value forms; 0 / "" when nothing is selected.
    S32 getIntVariable() const { return mCurrentVariable ? mCurrentVariable->getInt() : 0; }
@@ -98,7 +159,6 @@ public:
    VariableTable::Entry *mCurrentVariable;
    bool mTraceOn;
    VariableTable mGlobalVars;
-   Vector<VariableTable *> mFrames;
 
 private:
    VariableTable *takeFrame()
@@ -109,26 +169,46 @@ private:
       mSpareFrames.popBack();
       return frame;
    }
-   // Moves the arena to the next block, made when first needed.
-   void nextSlotBlock();
+   void makeLazyFramesNow();
+   static void freeLargeBuffers(VariableTable::Entry *slots, U32 count);
 
    // The arena of slot entries: blocks that never move, used as one stack
    // in frame order. A frame takes its slots in one piece from the block in
    // use (or the next block, when they do not fit) and gives them back when
    // it is popped, so pushing a frame allocates nothing once the frames have
-   // been as deep before. A frame keeps where its slots were taken in
-   // VariableTable::mSlotMark: block << 16 | offset.
-   struct SlotBlock
-   {
-      VariableTable::Entry *entries;
-      U32 used;
-   };
+   // been as deep before. Entries not in use by a frame hold no variable
+   // and no text buffer larger than VariableTable::SpareTextLimit.
    enum
    {
       SlotBlockSize = 1024
    };
-   Vector<SlotBlock> mSlotBlocks;
-   U32 mSlotBlock;                 // index of the block in use
+   CRELIX_LOOP_INLINE VariableTable::Entry *takeSlots(U32 count)
+   {
+      if (U32(mSlotEnd - mSlotTop) < count)
+         nextSlotBlock();
+      VariableTable::Entry *slots = mSlotTop;
+      mSlotTop += count;
+      return slots;
+   }
+   // Gives back the slots taken by takeSlots, the last taken first.
+   CRELIX_LOOP_INLINE void returnSlots(VariableTable::Entry *slots)
+   {
+      if (uintptr_t(slots) - uintptr_t(mSlotEnd - SlotBlockSize) <= uintptr_t(SlotBlockSize * sizeof(*slots)))
+         mSlotTop = slots;
+      else
+         returnSlotsToEarlierBlock(slots);
+   }
+   // Moves the arena to the next block, made when first needed.
+   void nextSlotBlock();
+   void returnSlotsToEarlierBlock(VariableTable::Entry *slots);
+   Vector<VariableTable::Entry *> mSlotBlocks;
+   U32 mSlotBlock;                      // index of the block in use
+   VariableTable::Entry *mSlotTop;      // its first free entry
+   VariableTable::Entry *mSlotEnd;      // its end
+
+   Vector<VariableTable *> mFrames;     // the frames that are tables
+   LazyFrame *mLazyFrames;              // the innermost lazy frame
+   U32 mLazyCount;
 
    // Popped frames kept for reuse, so that a call allocates nothing once the
    // frame stack has been as deep before.

@@ -257,7 +257,6 @@ VariableTable::VariableTable(ScriptExecState *state)
    mHashData->mUsedBuckets = 0;
    mSlots = 0;
    mSlotCount = 0;
-   mSlotMark = 0;
    mExecState = state;
    mScopeName = 0;
    mScopeNamespace = 0;
@@ -270,7 +269,6 @@ VariableTable::VariableTable(ScriptExecState *state, VariableTable *shareWith)
    mHashData = shareWith->mHashData;
    mSlots = shareWith->mSlots;
    mSlotCount = shareWith->mSlotCount;
-   mSlotMark = 0;
    mExecState = state;
    mScopeName = shareWith->mScopeName;
    mScopeNamespace = shareWith->mScopeNamespace;

@@ -256,6 +256,8 @@ public:
    // reaches its frame's variables by slot number), and the same made a
    // variable as findOrAdd does (an empty text when new).
    Entry *slotEntry(U32 slot) const { return &mSlots[slot]; }
+   // Makes a slot's entry a new variable (an empty text).
+   static void reviveSlot(Entry *entry);
    Entry *addSlot(U32 slot)
    {
       Entry *entry = &mSlots[slot];
@@ -265,20 +267,23 @@ public:
    }
    // The same for a variable whose value the caller sets at once (a bound
    // parameter): every setter makes it whole, so nothing is reset first.
-   Entry *bindSlot(U32 slot)
+   Entry *bindSlot(U32 slot) { return bindSlotEntry(&mSlots[slot]); }
+   static Entry *bindSlotEntry(Entry *entry)
    {
-      mSlots[slot].mGeneration = 1;
-      return &mSlots[slot];
+      entry->mGeneration = 1;
+      return entry;
    }
    U32 getSlotCount() const { return mSlotCount; }
-   // Gives the frame the slots `entries` named by `names`; none exists yet
-   // (entries not in use by a frame never do).
+   // Gives the frame the slots `entries` named by `names`; none exists yet.
    void setSlots(Entry *entries, const InternedString *names, U32 count)
    {
       mSlots = entries;
       mSlotCount = count;
       for (U32 i = 0; i < count; i++)
+      {
          entries[i].mName = names[i];
+         entries[i].mGeneration = 0;
+      }
    }
    // Ends the slots' variables (large text buffers are freed, smaller ones
    // kept for the next frame) and lets go of the array; the selected
@@ -296,9 +301,6 @@ public:
       mSlots = 0;
       mSlotCount = 0;
    }
-   // Where the exec state's arena gave the slots (see ScriptExecState).
-   U32 mSlotMark;
-
    HashData *mHashData;
    Entry *mSlots;                    // shared with the frames that share the table
    U32 mSlotCount;
@@ -315,7 +317,6 @@ private:
    static Entry *newEntry(InternedString name);
    // Makes a retired entry a new variable of the name it has.
    static void reviveEntry(Entry *entry);
-   static void reviveSlot(Entry *entry);
    static void releaseEntry(Entry *entry);
    VariableTable(const VariableTable &);
    VariableTable &operator=(const VariableTable &);

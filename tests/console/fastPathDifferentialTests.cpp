@@ -8,6 +8,7 @@
 #include "console/codeBlock.h"
 #include "console/codeInterpreter.h"
 #include "console/console.h"
+#include "console/consoleInternal.h"
 #include "console/scriptExecState.h"
 #include "console/simBase.h"
 #include "core/memStream.h"
@@ -59,6 +60,35 @@ namespace
       void popStackFrame() override { writeAll("pop frame\n"); }
       void executionStopped(CodeBlock *, U32 line) override { writeAll("stopped at " + std::to_string(line) + "\n"); }
    };
+
+   // What the debugger shows of the frames, outermost first: each one's
+   // scope, whether it shares another's variables, the line of its call in
+   // progress and its variables with their texts, by name.
+   std::string describeFrames()
+   {
+      std::string text;
+      for (U32 i = 0; i < gExecState.getFrameCount(); i++)
+      {
+         VariableTable *frame = gExecState.getFrame(i);
+         U32 line = 0;
+         U32 savedOpcode;
+         if (frame->mCode)
+            frame->mCode->lineForInstruction(frame->mInstructionIndex, line, savedOpcode);
+         std::vector<std::string> variables;
+         frame->forEach([&](VariableTable::Entry *entry) {
+            variables.push_back(std::string(entry->mName) + "=" + entry->getText());
+         });
+         std::sort(variables.begin(), variables.end());
+         const Namespace *ns = frame->mScopeNamespace;
+         text += "frame " + std::to_string(i) + " " + (ns && ns->mName ? ns->mName : "") + "::" +
+                 (frame->mScopeName ? frame->mScopeName : "") + (frame->ownsHashData() ? "" : " shared") +
+                 " line " + std::to_string(line) + " count " + std::to_string(frame->getCount()) + ":";
+         for (const std::string &variable : variables)
+            text += " " + variable;
+         text += "\n";
+      }
+      return text;
+   }
 
    enum class Source
    {
@@ -580,6 +610,88 @@ namespace
       "echo(leftText(7)); echo(strlen(leftText(77)));",
    };
 
+   // Scripts that ask for the frames of running functions by name and by
+   // position (eval in a frame, arrays and names made from texts, locals set
+   // by the engine, back traces, the debugger's frame view, trace lines,
+   // warnings of unassigned variables), at every depth and while the frames
+   // of the calls around them have been asked for or not.
+   const char *const FrameScripts[] = {
+      // eval reading and creating the locals of every frame from the
+      // innermost one (the last selectors reach the top level, then none);
+      // the frames' own reads of them afterwards
+      R"cs(function evalDepth(%n, %top) {
+         %mine = %n * 10;
+         if (%n < %top) %r = evalDepth(%n + 1, %top);
+         else for (%d = 0; %d <= %top + 2; %d++) {
+            echo(%d @ ": " @ diffEvalInFrame(%d, "return %mine SPC %made SPC %n;"));
+            diffEvalInFrame(%d, "%made = " @ %d @ "; %mine++; %n = %n @ \"e\";");
+         }
+         return %mine SPC %made SPC %n SPC %r;
+      }
+      %mine = "top"; echo(evalDepth(0, 3)); echo(%mine SPC %made);
+      function again(%n, %s) { %x = %n * 2; if (%n > 0) return again(%n - 1, %s @ %n) @ %x; diffShowFrames(); return %x; }
+      echo(again(3, "s")); echo(evalDepth(1, 1));)cs",
+      // the first frame asked for at each depth in turn, by a shared frame
+      // made while deeper frames exist, and by code run in that frame that
+      // calls functions of its own
+      R"cs(function shared(%n, %at) {
+         %v = "v" @ %n;
+         if (%n > 0) return shared(%n - 1, %at) @ "<" @ %v;
+         %seen = diffEvalInFrame(%at, "%w = %v @ \"w\"; return %v SPC showFromEval(%v);");
+         diffShowFrames();
+         return %seen;
+      }
+      function showFromEval(%p) { %inner = %p; diffShowFrames(); return %inner @ "!"; }
+      for (%k = 0; %k < 5; %k++) echo(shared(3, %k));)cs",
+      // arrays of a recursive function: an index made a name in frames
+      // asked for by name deepest first, then outer ones; names made by eval
+      R"cs($Con::warnUndefinedVariables = 1;
+      function arrays(%n) {
+         %here = %n;
+         if (%n > 0) %below = arrays(%n - 1);
+         %a[%n] = %n * 2; %s = "";
+         for (%i = 0; %i <= 3; %i++) %s = %s @ %a[%i] @ ",";
+         eval("%b" @ %n @ " = %here;");
+         echo(%n @ ":" @ %s @ %b0 @ %b1 @ %b2 @ %here);
+         return %s @ %below;
+      }
+      echo(arrays(3));
+      function deepArray(%n) { %here = %n; if (%n > 0) return deepArray(%n - 1) SPC %here @ %a[0];
+         %a[%n] = "deep"; return %a0 @ %a[0] @ %here; }
+      echo(deepArray(4)); $Con::warnUndefinedVariables = 0;)cs",
+      // back traces from deep inside functions, methods and packaged ones
+      R"cs(function BtObj::m(%this, %n) { %mine = %n; if (%n > 0) return %this.m(%n - 1); backtrace(); return bt2(%mine); }
+      function bt2(%x) { backtrace(); return "done" @ %x; }
+      package BtPack { function bt2(%x) { backtrace(); return Parent::bt2(%x) @ "!"; } };
+      %o = new ScriptObject() { class = BtObj; }; echo(%o.m(3)); activatePackage(BtPack); echo(%o.m(1));
+      deactivatePackage(BtPack); echo(bt2(5)); %o.delete();)cs",
+      // unassigned locals read with the warning on, in frames made tables
+      // before, at and after the read, and parameters never passed
+      R"cs($Con::warnUndefinedVariables = 1;
+      function undef(%p, %q) {
+         echo(%u); %v = %u + 1;
+         if (%p > 1) { eval("echo(%w SPC %v);"); echo(%x); %x = 1; }
+         echo(%x SPC %q SPC %v);
+         if (%p > 0) undef(%p - 1);
+         echo(%y @ %q); %y = 2; return %y + %u;
+      }
+      undef(2); undef(0, 5); echo(undef(3, "q")); $Con::warnUndefinedVariables = 0;)cs",
+      // locals set by the engine in the innermost frame (nextToken), with
+      // and without the function's own reads of them before
+      R"cs(function tokens(%text) {
+         %tok = "none";
+         while (%text !$= "") { %text = nextToken(%text, "tok", " "); echo(%tok @ "/" @ %rest); }
+         %left = nextToken("a b", "rest", " "); echo(%rest SPC %left);
+         return %tok;
+      }
+      function tokensDeep(%n) { if (%n > 0) return tokensDeep(%n - 1) @ %n; return tokens("x y z"); }
+      echo(tokensDeep(2));)cs",
+      // trace lines of a recursion, their indentation counting every frame,
+      // with frames made tables in the middle of it
+      R"cs(function traced(%n) { if (%n == 2) eval("%made = 1;"); if (%n > 0) return traced(%n - 1) + %n; return 0; }
+      trace(1); echo(traced(4)); trace(0);)cs",
+   };
+
    std::string describeInterpreter()
    {
       const SimObject *thisObject = gExecState.mThisObject;
@@ -590,10 +702,35 @@ namespace
    }
 }
 
+// The debugger's views of the frames, for the guard scripts: the frame
+// stack, and an evaluation in the frame `selector` frames out from the
+// innermost (0), as the debugger evaluates an expression there.
+ConsoleFunction(diffShowFrames, void, 1, 1, "diffShowFrames()")
+{
+   Con::printNormal("%s", describeFrames().c_str());
+}
+
+ConsoleFunction(diffEvalInFrame, const char *, 3, 3, "diffEvalInFrame(selector, script)")
+{
+   CodeBlock *block = new CodeBlock();
+   return block->compileExec(nullptr, argv[2], false, S32(strtol(argv[1], nullptr, 10)));
+}
+
 TEST_F(FastPathDifferential, GuardScriptsPrintTheSameBothWays)
 {
    for (const char *script : GuardScripts)
       expectSameBothWays(Source::Text, script, script);
+}
+
+TEST_F(FastPathDifferential, FramesAskedForByNameOrPositionAreTheSameBothWays)
+{
+   for (const char *script : FrameScripts)
+      expectSameBothWays(Source::Text, script, script);
+   // The scripts do reach the frames: frames shown, shared and evaluated in.
+   const std::string fast = runOnce(Source::Text, FrameScripts[1], true);
+   EXPECT_NE(fast.find("frame 4 ::shared line"), std::string::npos) << fast;
+   EXPECT_NE(fast.find(" shared line"), std::string::npos) << fast;
+   EXPECT_NE(fast.find("%w=v"), std::string::npos) << fast;
 }
 
 TEST_F(FastPathDifferential, EvaluationsStoppedInNestedCallsLeaveTheSameStateBothWays)

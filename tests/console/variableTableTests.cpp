@@ -415,3 +415,73 @@ TEST_F(Variables, AFunctionFramesSlotsAreFoundByNameAndEndWithTheFrame)
    gExecState.popFrame();
    EXPECT_EQ(gExecState.getFrameCount(), 0u);
 }
+
+TEST_F(Variables, LazyFramesBecomeTablesInFrameOrderWhenAskedFor)
+{
+   // Two lazy frames above a table: counted at once, made (outermost
+   // first, with the slots that exist, their scopes and calls in progress)
+   // only when a frame is asked for or a table is pushed above them.
+   const InternedString outerNames[] = {name("%lazyA"), name("%lazyB")};
+   const InternedString innerNames[] = {name("%lazyC")};
+   ScriptExecState::LazyFrame outer, inner;
+   VariableTable::Entry *outerExists[2] = {nullptr, nullptr};
+   VariableTable::Entry *innerExists[1] = {nullptr};
+   gExecState.pushFrame(name("base"), 0);
+   gExecState.pushLazyFrame(outer, name("lazyOuter"), Namespace::global(), outerNames, 2, outerExists);
+   outerExists[1] = VariableTable::bindSlotEntry(outer.slots + 1);
+   outerExists[1]->setText("bound");
+   gExecState.noteCallInProgress(reinterpret_cast<CodeBlock *>(&outer), 17);
+   gExecState.pushLazyFrame(inner, name("lazyInner"), 0, innerNames, 1, innerExists);
+   EXPECT_EQ(inner.slots, outer.slots + 2);
+   EXPECT_EQ(gExecState.getFrameCount(), 3u);
+   EXPECT_EQ(outer.table, nullptr);
+
+   VariableTable *innermost = gExecState.getInnermostFrame();
+   ASSERT_NE(inner.table, nullptr);
+   EXPECT_EQ(innermost, inner.table);
+   EXPECT_EQ(gExecState.getFrame(1), outer.table);
+   EXPECT_EQ(gExecState.getFrameCount(), 3u);
+   EXPECT_STREQ(outer.table->mScopeName, "lazyOuter");
+   EXPECT_EQ(outer.table->mScopeNamespace, Namespace::global());
+   EXPECT_EQ(outer.table->mCode, reinterpret_cast<CodeBlock *>(&outer));
+   EXPECT_EQ(outer.table->mInstructionIndex, 17u);
+   EXPECT_EQ(inner.table->mCode, nullptr);
+   EXPECT_EQ(outer.table->find(outerNames[0]), nullptr);
+   EXPECT_STREQ(outer.table->getText(outerNames[1]), "bound");
+   EXPECT_EQ(outer.table->getCount(), 1u);
+   EXPECT_EQ(inner.table->find(innerNames[0]), nullptr);
+   // From now on a lazy frame's run has a table like any other.
+   gExecState.selectVariableCreate(innerNames[0]);
+   EXPECT_EQ(gExecState.mCurrentVariable, inner.slots);
+   gExecState.popLazyFrame(inner);
+   gExecState.popLazyFrame(outer);
+   EXPECT_EQ(gExecState.getFrameCount(), 1u);
+
+   // A lazy frame that ends unasked gives its slots back as they came, and
+   // a large text of one of them goes with it; a table pushed above a lazy
+   // frame makes it first.
+   ScriptExecState::LazyFrame again;
+   VariableTable::Entry *againExists[2] = {nullptr, nullptr};
+   gExecState.pushLazyFrame(again, name("again"), 0, outerNames, 2, againExists);
+   EXPECT_EQ(again.slots, outer.slots);
+   const std::string large(VariableTable::SpareTextLimit * 4, 'x');
+   againExists[0] = VariableTable::bindSlotEntry(again.slots);
+   againExists[0]->setText(large.c_str());
+   gExecState.popLazyFrame(again);
+   EXPECT_EQ(outer.slots[0].mBufferSize, 0u);
+   EXPECT_EQ(gExecState.getFrameCount(), 1u);
+
+   gExecState.pushLazyFrame(again, name("again"), 0, outerNames, 2, againExists);
+   EXPECT_EQ(again.slots, outer.slots);
+   againExists[0] = nullptr;
+   againExists[1] = VariableTable::bindSlotEntry(again.slots + 1);
+   gExecState.pushFrame(name("above"), 0);
+   ASSERT_NE(again.table, nullptr);
+   EXPECT_EQ(gExecState.getFrame(1), again.table);
+   EXPECT_EQ(again.table->find(outerNames[0]), nullptr);
+   EXPECT_EQ(again.table->find(outerNames[1]), again.slots + 1);
+   gExecState.popFrame();
+   gExecState.popLazyFrame(again);
+   gExecState.popFrame();
+   EXPECT_EQ(gExecState.getFrameCount(), 0u);
+}
