@@ -110,6 +110,14 @@ U32 fusedLength(U32 opcode)
       return 16;
    if (opcode == FloatToIntModStore)
       return 6;
+   if (opcode == FloatToStringPushArg)
+      return 2;
+   if (opcode >= ConstSelectAddFloatPushArg && opcode <= ConstSelectDivFloatPushArg)
+      return 8;
+   if (opcode == SelectLoadStringPushArg)
+      return 4;
+   if (opcode == PushStringConstPushArg)
+      return 3;
    return 1;
 }
 
@@ -248,6 +256,7 @@ namespace
          }
          return third == SelectObject ? U32(SelectLoadObject)
                 : third == Return     ? U32(SelectLoadStringReturn)
+                : third == PushArg    ? U32(SelectLoadStringPushArg)
                                       : U32(SelectLoadString);
       }
       if (second != LoadVarFloat)
@@ -291,7 +300,12 @@ namespace
          return PushFloatConst;
       const U32 run = fuseSelect(scan, select, false);
       if (run >= SelectAddFloat && run <= SelectDivFloat)
+      {
+         // x op k as a call's argument.
+         if (scan.next(at, 4) == FloatToString && scan.next(at, 5) == PushArg)
+            return ConstSelectAddFloatPushArg + (run - SelectAddFloat);
          return ConstSelectAddFloat + (run - SelectAddFloat);
+      }
       if (run == SelectAddToFloat)
       {
          // x = x + k followed by a for loop's test.
@@ -339,6 +353,10 @@ namespace
       }
       if (opcode == FloatToString && second == Return)
          return FloatToStringReturn;
+      if (opcode == FloatToString && second == PushArg)
+         return FloatToStringPushArg;
+      if (opcode == PushStringConst && second == PushArg)
+         return PushStringConstPushArg;
       U32 select;
       if (opcode == FloatToString && second == StringAdvance && isSelect(scan.next(at, 2, &select)) &&
           scan.code[select + 1] && scan.next(at, 3) == LoadVarString && scan.next(at, 4) == SelectObject &&

@@ -180,6 +180,17 @@ namespace CodeFusion
       // FloatToIntMod and SelectStoreIntDrop: x = the float on top,
       // truncated, modulo the integer.
       FloatToIntModStore,
+      // A number or a variable pushed as a call's argument: FloatToString,
+      // PushArg; one of ConstSelectAddFloat .. ConstSelectDivFloat's runs,
+      // FloatToString, PushArg (x op k as the argument); SelectVar(Create)
+      // x, LoadVarString, PushArg; PushStringConst, PushArg.
+      FloatToStringPushArg,
+      ConstSelectAddFloatPushArg,
+      ConstSelectSubFloatPushArg,
+      ConstSelectMulFloatPushArg,
+      ConstSelectDivFloatPushArg,
+      SelectLoadStringPushArg,
+      PushStringConstPushArg,
 
       End
    };

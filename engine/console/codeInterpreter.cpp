@@ -1098,6 +1098,13 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       &&op_Exit,
       &&op_Exit,
       &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
    };
    static void* const fusedHandlers[] = {
       CRELIX_PLAIN_HANDLERS,
@@ -1196,6 +1203,13 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       &&op_StepConstSelectFloatLessEqualJumpNonZero,
       &&op_StepConstSelectFloatNotEqualJumpNonZero,
       &&op_FloatToIntModStore,
+      &&op_FloatToStringPushArg,
+      &&op_ConstSelectAddFloatPushArg,
+      &&op_ConstSelectSubFloatPushArg,
+      &&op_ConstSelectMulFloatPushArg,
+      &&op_ConstSelectDivFloatPushArg,
+      &&op_SelectLoadStringPushArg,
+      &&op_PushStringConstPushArg,
    };
 #undef CRELIX_PLAIN_HANDLERS
    static_assert(sizeof(fusedHandlers) / sizeof(fusedHandlers[0]) == CodeFusion::End, "one handler per opcode");
@@ -2344,6 +2358,68 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
          CRELIX_CONST_SELECT_FLOAT_OPERATION(ConstSelectMulFloat, *)
          CRELIX_CONST_SELECT_FLOAT_OPERATION(ConstSelectDivFloat, /)
 #undef CRELIX_CONST_SELECT_FLOAT_OPERATION
+
+         // The argument pushes: the number goes beside the argument's start
+         // (see ScriptStringStack::pushFloatArgument), its text is written
+         // only when something reads it.
+         CRELIX_FUSED_CASE(FloatToStringPushArg):
+         {
+            const U32 start = ip - 1;
+            if (floatTop < 1)
+               CRELIX_RUN_PLAIN(start);
+            strings.pushFloatArgument(fls[floatTop--]);
+            ip = start + 2;
+            CRELIX_NEXT();
+         }
+
+#define CRELIX_CONST_SELECT_FLOAT_OPERATION_PUSH(name, operation) \
+   CRELIX_FUSED_CASE(name): \
+   { \
+      const U32 start = ip - 1; \
+      if (floatTop >= Interpreter::StackSize - 2) \
+         CRELIX_RUN_PLAIN(start); \
+      const F64 constant = run->floats[code[start + 1]]; \
+      VariableTable::Entry* const entry = CRELIX_SELECT_AT(start + 2); \
+      const F64 left = entry ? variableFloat(entry) : 0; \
+      strings.pushFloatArgument(left operation constant); \
+      variable = entry; \
+      ip = start + 8; \
+      CRELIX_NEXT(); \
+   }
+         CRELIX_CONST_SELECT_FLOAT_OPERATION_PUSH(ConstSelectAddFloatPushArg, +)
+         CRELIX_CONST_SELECT_FLOAT_OPERATION_PUSH(ConstSelectSubFloatPushArg, -)
+         CRELIX_CONST_SELECT_FLOAT_OPERATION_PUSH(ConstSelectMulFloatPushArg, *)
+         CRELIX_CONST_SELECT_FLOAT_OPERATION_PUSH(ConstSelectDivFloatPushArg, /)
+#undef CRELIX_CONST_SELECT_FLOAT_OPERATION_PUSH
+
+         CRELIX_FUSED_CASE(SelectLoadStringPushArg):
+         {
+            const U32 start = ip - 1;
+            VariableTable::Entry* const entry = CRELIX_SELECT_AT(start);
+            // As SelectLoadString, then PushArg.
+            if (entry && entry->holdsIntegerText())
+            {
+               strings.pushIntArgument(entry->mIntValue);
+               run->append.state = AppendInPlace::None;
+            }
+            else
+            {
+               strings.setText(entry ? entry->getText() : nullptr);
+               if (entry && entry->mType == VariableTable::Entry::TypeInternalString)
+                  run->append.loaded(entry, strings, start + 2);
+               else
+                  run->append.state = AppendInPlace::None;
+               strings.pushArgument();
+            }
+            variable = entry;
+            ip = start + 4;
+            CRELIX_NEXT();
+         }
+
+         CRELIX_FUSED_CASE(PushStringConstPushArg):
+            strings.pushTextArgument(run->constants + code[ip]);
+            ip += 2;
+            CRELIX_NEXT();
 
          CRELIX_FUSED_CASE(ConstSelectAddToFloat):
          {

@@ -137,22 +137,51 @@ public:
    // Inline: every argument of a call is pushed.
    void pushArgument()
    {
-      if (mPending == PendingText && mPendingValue > -1000000000 && mPendingValue < 1000000000)
+      if (mPending == PendingText && isNumberedArgument(mPendingValue))
       {
-         // An integer whose text nothing read: it goes on as the number,
-         // in room for its text (setInt left room enough), with a
-         // terminator at the room's end as after a written text.
-         pushStart(mStart);
-         mStartNumbers[mStartDepth - 1].value = mPendingValue;
-         mStartNumbers[mStartDepth - 1].numbered = 1;
-         mPending = NotPending;
-         mBuffer[mStart] = 0;
-         mBuffer[mStart + NumberRoom - 1] = 0;
-         mStart += NumberRoom;
-         mBuffer[mStart] = 0;
-         mLength = 0;
+         pushNumberedArgument(mPendingValue);
          return;
       }
+      beginNextWithChar(0);
+   }
+   // The same as setInt(value) and then pushArgument, and as setFloat(value)
+   // and then pushArgument: what a fused argument push does in one step,
+   // with the number put straight beside its start.
+   CRELIX_LOOP_INLINE void pushIntArgument(S32 value)
+   {
+      if (smDeferNumbers && isNumberedArgument(value))
+      {
+         ensure(mStart + 32, mStart + 2080);
+         pushNumberedArgument(value);
+         return;
+      }
+      setInt(value);
+      pushArgument();
+   }
+   // The same as setText(text) and then pushArgument: a text that is the
+   // "%d" form of an integer goes on as that number.
+   CRELIX_LOOP_INLINE void pushTextArgument(const char *text)
+   {
+      S32 value;
+      U32 length;
+      if (smDeferNumbers && ScriptNumbers::isIntegerText(text, value, length))
+      {
+         ensure(mStart + 32, mStart + 2080);
+         pushNumberedArgument(value);
+         return;
+      }
+      setText(text);
+      pushArgument();
+   }
+   CRELIX_LOOP_INLINE void pushFloatArgument(F64 value)
+   {
+      S32 whole;
+      if (ScriptNumbers::isPlainInteger(value, whole))
+      {
+         pushIntArgument(whole);
+         return;
+      }
+      setFractionText(value);
       beginNextWithChar(0);
    }
    void joinBack();
@@ -300,6 +329,23 @@ private:
          growStarts();
       mStartNumbers[mStartDepth].numbered = 0;
       mStartOffsets[mStartDepth++] = value;
+   }
+   // The integers that an argument can be pushed as: at most nine digits.
+   static bool isNumberedArgument(S32 value) { return value > -1000000000 && value < 1000000000; }
+   // An integer whose text nothing read goes on as the number, in room for
+   // its text (its setter left room enough), with a terminator at the room's
+   // end as after a written text.
+   CRELIX_LOOP_INLINE void pushNumberedArgument(S32 value)
+   {
+      pushStart(mStart);
+      mStartNumbers[mStartDepth - 1].value = value;
+      mStartNumbers[mStartDepth - 1].numbered = 1;
+      mPending = NotPending;
+      mBuffer[mStart] = 0;
+      mBuffer[mStart + NumberRoom - 1] = 0;
+      mStart += NumberRoom;
+      mBuffer[mStart] = 0;
+      mLength = 0;
    }
    // The text of the string at depth, when it is an argument pushed as a
    // number.

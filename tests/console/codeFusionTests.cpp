@@ -192,3 +192,59 @@ TEST(CodeFusion, AForLoopsStepAndTestAndAStoredRemainderAreEachOneRun)
    block->release();
    Interpreter::setFastPaths(fastPaths);
 }
+
+// A call's arguments pushed in one step each: a variable's number with a
+// constant, any number, a variable and a string constant; what the call
+// gets stays the same.
+TEST(CodeFusion, ArgumentPushesAreEachOneRun)
+{
+   consoleTest::start();
+   const bool fastPaths = Interpreter::fastPaths();
+   Interpreter::setFastPaths(true);
+   CodeBlock* block = new CodeBlock();
+   ASSERT_TRUE(block->compileText(StringTable->insert("fusion/arguments.cs"),
+                                  "function fusionArgsTo(%a, %b, %c, %d) { return %a SPC %b SPC %c SPC %d; }"
+                                  "function fusionArgs(%x) { return fusionArgsTo(%x - 1, %x * 2 + 1, %x, \"7\"); }"));
+   block->acquire();
+   block->exec(0, nullptr, nullptr, 0, nullptr, false, nullptr, -1);
+   EXPECT_STREQ(Con::evaluateText("return fusionArgs(5) @ \"|\" @ fusionArgs(0.5);"), "4 11 5 7|-0.5 2 0.5 7");
+   ASSERT_NE(block->fusedOps, nullptr);
+   // (The FloatToString inside the first run starts a run of its own too.)
+   const U32 runs[][2] = {{CodeFusion::ConstSelectSubFloatPushArg, 1}, {CodeFusion::FloatToStringPushArg, 2},
+                          {CodeFusion::SelectLoadStringPushArg, 1}, {CodeFusion::PushStringConstPushArg, 1}};
+   for (const auto& run : runs)
+   {
+      U32 found = 0;
+      for (U32 at = 0; at < block->codeSize; at++)
+         found += block->fusedOps[at] == CodeWord(run[0]);
+      EXPECT_EQ(found, run[1]) << run[0];
+   }
+   // A breakpoint on the push of a run makes it plain; the call is the same.
+   U32 push = 0;
+   while (block->fusedOps[push] != CodeWord(CodeFusion::ConstSelectSubFloatPushArg))
+      push++;
+   ASSERT_EQ(block->code[push + 7], CodeWord(PushArg));
+   block->setInstruction(push + 7, PushArg);
+   EXPECT_EQ(block->fusedOps[push], block->code[push]);
+   EXPECT_STREQ(Con::evaluateText("return fusionArgs(5);"), "4 11 5 7");
+   block->release();
+   Interpreter::setFastPaths(fastPaths);
+
+   // A jump to the push itself leaves the runs before it apart.
+   const CodeWord a = wordFromIdent(StringTable->insert("%a"));
+   const CodeWord f = wordFromIdent(StringTable->insert("fusedPushes"));
+   const std::vector<CodeWord> code = {
+      DefineFunction, f, 0, 0, 1, 21, 1, a,                        //  0: body 8 .. 21
+      PushFloatConst, 0, SelectVar, a, LoadVarFloat, FloatSub,     //  8
+      FloatToString, PushArg,                                      // 14
+      JumpIfIntZero, 15,                                           // 16: a jump to the PushArg
+      PushStringConst, 0, PushArg,                                 // 18
+      Return,                                                      // 21
+   };
+   Built built(code);
+   ASSERT_TRUE(built.ok);
+   EXPECT_EQ(built.ops[8], CodeWord(CodeFusion::ConstSelectSubFloat));
+   EXPECT_EQ(built.ops[14], CodeWord(FloatToString));
+   EXPECT_EQ(built.ops[15], CodeWord(PushArg));
+   EXPECT_EQ(built.ops[18], CodeWord(CodeFusion::PushStringConstPushArg));
+}

@@ -564,6 +564,47 @@ namespace
       "  echo(ConstObj::m(5, 6)); %n = %o.getId(); echo(%n.m(1) SPC (%n - %o)); \"99999\".m(1); \"-1\".m(2); \"0\".m(3);"
       "  trace(1); echo(constArgs(3, 4)); echo(%o.m(8)); trace(0); %o.delete(); echo(%n.m(1) @ \"|\"); return 12; }"
       "echo(constants() + 1); echo(constants() @ \"x\"); echo(strlen(constants()));",
+      // arguments pushed in one step (a number computed from a variable and
+      // a constant, any number, a variable, a string constant), of every
+      // kind of float and text; read by the callee as texts, numbers,
+      // integers and in string compares, by engine functions, by echo, through
+      // call and eval, traced and joined
+      "function argText(%a, %b) { return %a @ \"|\" @ %b; } function argNumbers(%a) { return (%a + 0) SPC (%a | 0) SPC (%a * 2); }"
+      "function argCompare(%a, %b) { return (%a $= %b) @ (%a == %b) @ (%a $= \"0\") @ (%a $= \"-0\") @ (%a $= \"1\"); }"
+      "function argShow(%a) { echo(%a); echo(strlen(%a) SPC getWord(%a @ \" w\", 0) SPC firstWord(%a) SPC mFloor(%a)); return %a; }"
+      "function argKinds(%x, %z) {"
+      "  echo(argText(%x - 0.9, %x + 0.5) SPC argText(%z * -1, %x * 1e10) SPC argText(%z / 0, %x / 0) SPC argText(-%x / 0, %x + 16777216));"
+      "  echo(argText(%x * 2147483648, %x * 1e-40) SPC argText(%x - 1, %x * 999999) SPC argText(%x * 1e6, %x * -999999999) SPC argText(%x / 3, 16777217 * %x));"
+      "  echo(argNumbers(%x - 0.9) SPC argNumbers(%x * 1e10) SPC argNumbers(%x * 2147483648) SPC argNumbers(%z * -1) SPC argNumbers(%x + 16777216));"
+      "  echo(argNumbers(%x / 0) SPC argNumbers(%z / 0) SPC argNumbers(%x * 1e-40) SPC argNumbers(%x / 3) SPC argNumbers(%x * 1000000000));"
+      "  echo(argCompare(%z * -1, %z) SPC argCompare(%x - 1, 0) SPC argCompare(%x * 1, \"1\") SPC argCompare(%x / 0, %z / 0) SPC argCompare(%x * 1e10, 1e10));"
+      "  echo(argShow(%x - 0.9) SPC argShow(%z * -1) SPC argShow(%x * 1e10) SPC argShow(%x + 16777216) SPC argShow(%x * 1e-40) SPC argShow(%x + 41));"
+      "  echo(strlen(%x * 1e10) SPC getSubStr(%x / 3, 1, 3) SPC strlen(%z * -1) SPC mAbs(%x - 3) SPC firstWord(%x * 2147483648) SPC strlen(%x + 99));"
+      "  echo(call(\"argText\", %x - 0.9, %x + 1) SPC call(\"argNumbers\", %x * 1e10) SPC eval(\"return argText(\" @ (%x - 0.9) @ \", \" @ (%x + 1) @ \");\"));"
+      "  echo((%x - 1) @ argText(%x + 1, %x + 2) @ (%x * 1e10) SPC argText(argText(%x - 1, %x / 3), argNumbers(%x + 2)));"
+      "  trace(1); argText(%x - 0.9, %x + 1); argText(%z * -1, %x * 2147483648); argShow(%x - 1); trace(0); }"
+      "argKinds(1, 0); argKinds(2.5, \"\"); argKinds(\"12abc\", -0); argKinds(-1e-39, 1);"
+      "function argVars() { %int = 7; %neg = -999999999; %big = 2000000000; %fr = 0.25; %txt = \"12abc\"; %itxt = \"42\"; %zero = \"-0\"; %lead = \"007\";"
+      "  %g = 1e10; $argGlobal = 5; %f = 1 / 3; %i = %int + 0;"
+      "  echo(argText(%int, %neg) SPC argText(%big, %fr) SPC argText(%txt, %itxt) SPC argText(%zero, %lead) SPC argText(%g, $argGlobal) SPC argText(%f, %unset));"
+      "  echo(argNumbers(%int) SPC argNumbers(%big) SPC argNumbers(%txt) SPC argNumbers(%zero) SPC argNumbers(%lead) SPC argNumbers(%unset) SPC argNumbers(%i));"
+      "  echo(argCompare(%int, \"7\") SPC argCompare(%zero, 0) SPC argCompare(%lead, 7) SPC argCompare(%itxt, 42) SPC argCompare(%i, %int));"
+      "  echo(argShow(%int) SPC argShow(%neg) SPC argShow(%big) SPC argShow(%lead) SPC argShow(%unset) SPC strlen(%neg) SPC getSubStr(%big, 2, 3));"
+      "  echo(call(\"argText\", %int, %neg) SPC eval(\"return argText(%int, %txt);\") SPC argText(argText(%int, %neg), %big));"
+      "  trace(1); argText(%int, %neg); argNumbers(%lead); trace(0); }"
+      "argVars();"
+      "function argConsts() { echo(argText(\"1\", \"-1\") SPC argText(\"0\", \"-0\") SPC argText(\"007\", \"+5\") SPC argText(\" 5\", \"123456789\"));"
+      "  echo(argText(\"1234567890\", \"-123456789\") SPC argText(\"abc\", \"\") SPC argText(\"1e3\", \"0x10\") SPC argText(\"5 \", \"05\"));"
+      "  echo(argNumbers(\"1\") SPC argNumbers(\"-0\") SPC argNumbers(\"1234567890\") SPC argNumbers(\"1e3\") SPC argNumbers(\"007\"));"
+      "  echo(argCompare(\"0\", 0) SPC argCompare(\"-0\", \"-0\") SPC argCompare(\"1\", \"1.0\") SPC argShow(\"99\") SPC strlen(\"123456789\") SPC mAbs(\"-5\"));"
+      "  echo(call(\"argText\", \"3\", \"x\") SPC eval(\"return argText(\\\"4\\\", 5);\") SPC argText(argText(\"1\", \"2\"), \"3\"));"
+      "  trace(1); argText(\"1\", \"-0\"); argShow(\"12\"); trace(0); }"
+      "argConsts();"
+      "function ArgTarget::add(%this, %v) { %this.t = %this.t + %v; return %this.t SPC %this SPC (%this == %this.getId()); }"
+      "function argMethods() { %o = new ScriptObject() { class = ArgTarget; t = 0; }; %id = %o.getId(); %n = %id * 1; %s = %id @ \"\";"
+      "  echo(%o.add(1) SPC %o.add(\"2\") SPC %o.add(%id - %id + 0.5) SPC %n.add(\"-0\") SPC %s.add(1) SPC %o.add(\"1e3\"));"
+      "  %neg = -1; %neg.add(1); %zero = 0; %zero.add(2); %big = 2000000000; %big.add(3); %o.delete(); %id.add(4); %n.add(5); }"
+      "argMethods();",
    };
 
    // Scripts of several evaluations (separated by lines "//next"); after

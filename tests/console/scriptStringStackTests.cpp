@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -657,5 +658,129 @@ TEST(ScriptStringStack, ADeferredIntegerReadsAsItsTextEverywhere)
    stack.writeArgumentTexts(argv, numbered);
    EXPECT_STREQ(argv[1], "12");
    EXPECT_STREQ(argv[4], "-999999999");
+   ScriptStringStack::smDeferNumbers = deferred;
+}
+
+// An argument pushed in one step (pushIntArgument, pushFloatArgument,
+// pushTextArgument) is the same as the current string set and then pushed:
+// the same texts wherever they are read, the same numbers handed over.
+TEST(ScriptStringStack, AnArgumentPushedInOneStepIsItsSetterAndPushArgument)
+{
+   struct Push
+   {
+      std::string name;
+      std::function<void(ScriptStringStack &)> oneStep, twoSteps;
+   };
+   std::vector<Push> pushes;
+   for (S32 value : { 0, 7, -1, 999999999, -999999999, 1000000000, -2147483647 - 1 })
+      pushes.push_back({ "int " + std::to_string(value), [value](ScriptStringStack &s) { s.pushIntArgument(value); },
+                         [value](ScriptStringStack &s) { s.setInt(value); s.pushArgument(); } });
+   const F64 zero = 0;
+   for (F64 value : { 0.1, -zero, 1e10, zero / zero, 1 / zero, -1 / zero, 16777217.0, 2147483648.0, 1e-40, 7.0, -3.0,
+                      999999.0, 1e6, 123456789.0, 2.5 })
+      pushes.push_back({ "float " + std::to_string(value), [value](ScriptStringStack &s) { s.pushFloatArgument(value); },
+                         [value](ScriptStringStack &s) { s.setFloat(value); s.pushArgument(); } });
+   for (const char *text : { "1", "-0", "0", "007", "+5", " 5", "abc", "", "123456789", "1234567890", "-123456789", "1e3" })
+      pushes.push_back({ std::string("text '") + text + "'", [text](ScriptStringStack &s) { s.pushTextArgument(text); },
+                         [text](ScriptStringStack &s) { s.setText(text); s.pushArgument(); } });
+
+   struct Read
+   {
+      const char *name;
+      std::string (*run)(ScriptStringStack &stack, const std::function<void(ScriptStringStack &)> &push);
+   };
+   const Read reads[] = {
+      { "popped with its number", [](ScriptStringStack &s, const std::function<void(ScriptStringStack &)> &push) {
+           s.openArgumentFrame();
+           push(s);
+           s.setText("t");
+           s.pushArgument();
+           U32 argc;
+           const char **argv;
+           const U32 numbered = s.popArgumentNumbers("f", argc, argv);
+           std::string number = (numbered & 2) ? std::to_string(s.argumentNumber(1)) : "-";
+           s.writeArgumentTexts(argv, numbered);
+           if ((numbered & 2) && number != argv[1])
+              number += "(differs from its text)";
+           // (What follows '#' is whether the argument went on as a number.)
+           return std::to_string(argc) + "|" + argv[1] + "|" + argv[2] + "|" + s.currentText() + "#" + number;
+        } },
+      { "popped as texts", [](ScriptStringStack &s, const std::function<void(ScriptStringStack &)> &push) {
+           s.openArgumentFrame();
+           push(s);
+           U32 argc;
+           const char **argv;
+           s.popArgumentVector("f", argc, argv);
+           return std::to_string(argc) + "|" + argv[1] + "|" + std::to_string(s.currentLength());
+        } },
+      { "joined back", [](ScriptStringStack &s, const std::function<void(ScriptStringStack &)> &push) {
+           push(s);
+           s.setText("x");
+           s.joinBack();
+           return std::string(s.currentText()) + "|" + std::to_string(s.currentLength());
+        } },
+      { "dropped back", [](ScriptStringStack &s, const std::function<void(ScriptStringStack &)> &push) {
+           push(s);
+           s.setInt(3);
+           s.dropBack();
+           return std::string(s.currentText()) + "|" + std::to_string(s.currentLength());
+        } },
+      { "compared back", [](ScriptStringStack &s, const std::function<void(ScriptStringStack &)> &push) {
+           push(s);
+           s.setText("1");
+           return std::to_string(s.compareBack()) + "|" + s.currentText();
+        } },
+      { "the buffer", [](ScriptStringStack &s, const std::function<void(ScriptStringStack &)> &push) {
+           const U32 start = s.getStart();
+           push(s);
+           return std::string(s.getBuffer() + start) + "|" + std::to_string(s.getStart() > start);
+        } },
+   };
+   const bool deferred = ScriptStringStack::smDeferNumbers;
+   for (int defer = 0; defer < 2; defer++)
+   {
+      ScriptStringStack::smDeferNumbers = defer != 0;
+      for (const Push &push : pushes)
+      {
+         for (const Read &read : reads)
+         {
+            ScriptStringStack one, two;
+            one.setText("text below");
+            two.setText("text below");
+            std::string oneStep = read.run(one, push.oneStep), twoSteps = read.run(two, push.twoSteps);
+            // An integer text pushed in one step goes on as its number,
+            // which setText does not know.
+            if (push.name.compare(0, 4, "text") == 0)
+            {
+               oneStep = oneStep.substr(0, oneStep.find('#'));
+               twoSteps = twoSteps.substr(0, twoSteps.find('#'));
+            }
+            EXPECT_EQ(oneStep, twoSteps) << push.name << ", " << read.name << ", deferred " << defer;
+         }
+      }
+   }
+
+   // With the deferral on, integers of up to nine digits, whole floats that
+   // print as such and integer texts go on as numbers.
+   ScriptStringStack::smDeferNumbers = true;
+   ScriptStringStack stack;
+   stack.openArgumentFrame();
+   stack.pushIntArgument(-999999999);
+   stack.pushFloatArgument(42.0);
+   stack.pushTextArgument("123456789");
+   stack.pushIntArgument(1000000000);
+   stack.pushFloatArgument(-zero);
+   stack.pushTextArgument("007");
+   U32 argc;
+   const char **argv;
+   const U32 numbered = stack.popArgumentNumbers("f", argc, argv);
+   EXPECT_EQ(argc, 7u);
+   EXPECT_EQ(numbered, (1u << 1) | (1u << 2) | (1u << 3));
+   EXPECT_EQ(stack.argumentNumber(1), -999999999);
+   EXPECT_EQ(stack.argumentNumber(2), 42);
+   EXPECT_EQ(stack.argumentNumber(3), 123456789);
+   EXPECT_STREQ(argv[4], "1000000000");
+   EXPECT_STREQ(argv[5], "-0");
+   EXPECT_STREQ(argv[6], "007");
    ScriptStringStack::smDeferNumbers = deferred;
 }
