@@ -2378,10 +2378,9 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       const U32 start = ip - 1; \
       if (floatTop >= Interpreter::StackSize - 2) \
          CRELIX_RUN_PLAIN(start); \
-      const F64 constant = run->floats[code[start + 1]]; \
       VariableTable::Entry* const entry = CRELIX_SELECT_AT(start + 2); \
       const F64 left = entry ? variableFloat(entry) : 0; \
-      strings.pushFloatArgument(left operation constant); \
+      strings.pushFloatArgument(left operation run->floats[code[start + 1]]); \
       variable = entry; \
       ip = start + 8; \
       CRELIX_NEXT(); \
