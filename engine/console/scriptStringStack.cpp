@@ -355,6 +355,17 @@ const char **ScriptStringStack::argumentVectorForRun()
    return mRunArgv[mRunDepth - 1];
 }
 
+U32 ScriptStringStack::argumentsEndPastText(const U32 *starts, const StartNumber *numbers, U32 count, U32 highest,
+                                            U32 end) const
+{
+   // The first argument that starts highest.
+   U32 index = 0;
+   while (index + 1 < count && starts[index] != highest)
+      index++;
+   const U32 argumentEnd = numbers[index].numbered ? highest + NumberRoom : highest + U32(strLength(mBuffer + highest)) + 1;
+   return argumentEnd > end ? argumentEnd : end;
+}
+
 void ScriptStringStack::popArgumentVector(const char *name, U32 &argc, const char **&argv)
 {
    const U32 numbered = popArgumentNumbers(name, argc, argv);

@@ -403,6 +403,9 @@ private:
       S32 value;
       U32 numbered;
    };
+   // Where the arguments of a popped frame end when one starts above the
+   // current string's terminator (see popArgumentNumbers).
+   U32 argumentsEndPastText(const U32 *starts, const StartNumber *numbers, U32 count, U32 highest, U32 end) const;
    StartNumber *mStartNumbers;
    S32 mArgumentNumbers[MaxArguments + 1];
    // An argument frame: the start depth before it, and the current string
@@ -464,40 +467,28 @@ inline U32 ScriptStringStack::popArgumentNumbers(const char *name, U32 &argc, co
    const U32 *starts = mStartOffsets + first;
    const StartNumber *numbers = mStartNumbers + first;
    U32 highest = 0;
-   U32 highestIndex = 0;
    U32 numbered = 0;
    for (U32 i = 0; i < count; i++)
    {
-      argv[i + 1] = mBuffer + starts[i];
+      const U32 start = starts[i];
+      argv[i + 1] = mBuffer + start;
       if (numbers[i].numbered)
       {
-         numbered |= 1u << (i + 1);
+         numbered |= 2u << i;
          mArgumentNumbers[i + 1] = numbers[i].value;
       }
-      if (starts[i] > highest)
-      {
-         highest = starts[i];
-         highestIndex = i;
-      }
+      highest = start > highest ? start : highest;
    }
    argc = count + 1;
    // The arguments stay live while the call runs, and the scratch buffers
    // that the called function takes go above them. (Compiled code leaves the
    // current string on top of them; damaged code may not.)
    U32 argumentsEnd = mStart + mLength + 1;
-   if (count)
-   {
-      // An argument that starts at or below the current string's
-      // terminator ends there at the latest; only one above it (damaged
-      // code) is measured, or its whole room when it is a number.
-      if (highest > mStart + mLength || mBuffer[mStart + mLength] != 0)
-      {
-         U32 end = numbers[highestIndex].numbered ? highest + NumberRoom
-                                                  : highest + U32(strLength(mBuffer + highest)) + 1;
-         if (end > argumentsEnd)
-            argumentsEnd = end;
-      }
-   }
+   // An argument that starts at or below the current string's terminator
+   // ends there at the latest; only one above it (damaged code) is
+   // measured, or its whole room when it is a number.
+   if (count && (highest > mStart + mLength || mBuffer[mStart + mLength] != 0))
+      argumentsEnd = argumentsEndPastText(starts, numbers, count, highest, argumentsEnd);
    noteLive(argumentsEnd);
    mStartDepth = first - 1;
    mStart = mStartOffsets[first - 1];
