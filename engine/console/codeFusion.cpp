@@ -406,10 +406,11 @@ bool build(const CodeWord* code, U32 size, CodeWord*& ops, U8*& slots, InternedS
    if (size == 0 || !scan.run())
       return false;
 
-   ops = static_cast<CodeWord*>(memoryAlloc(U32(sizeof(CodeWord)) * size, true));
+   ops = static_cast<CodeWord*>(memoryAlloc(U32(sizeof(CodeWord)) * (size + 1), true));
    slots = static_cast<U8*>(memoryAlloc(size, true));
    slotNames = static_cast<InternedString*>(memoryAlloc(U32(sizeof(InternedString)) * size, true));
    memCopy(ops, code, sizeof(CodeWord) * size);
+   ops[size] = InvalidOpcode;
    memSet(slots, NoSlot, size);
    memSet(slotNames, 0, sizeof(InternedString) * size);
    // Each function body has its own slots; the top level has none.

@@ -207,7 +207,8 @@ namespace CodeFusion
    };
    U32 fusedLength(U32 opcode);
 
-   // Builds the side table of a code: `ops` (size words), `slots` (size
+   // Builds the side table of a code: `ops` (size words and one more, an
+   // InvalidOpcode that ends a run reaching the end of the code), `slots` (size
    // bytes: at each select instruction its name's slot; at a function's
    // entry index the function's slot count; at each parameter name word the
    // parameter's slot) and `slotNames` (size names: from a function's entry
@@ -215,5 +216,9 @@ namespace CodeFusion
    // allocated, when the code holds something the scan does not follow (an
    // unknown or breakpoint opcode, an instruction or a jump target outside
    // the code or inside an instruction); the block then runs its plain code.
+   // Every word of `ops` where an instruction starts or a jump lands (and
+   // the last) is below End as long as every word written into it later is
+   // an opcode below End: the interpreter goes on after a fused run with no
+   // range test.
    bool build(const CodeWord* code, U32 size, CodeWord*& ops, U8*& slots, InternedString*& slotNames);
 }

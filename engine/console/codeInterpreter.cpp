@@ -1226,10 +1226,21 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
          goto exitRun; \
       goto* handlers[instruction]; \
    } while (0)
+   // A fused handler runs only through the fused table, and goes on where
+   // the scan has proved an instruction starts (or at the table's last
+   // word): the word there is an opcode below End (see CodeFusion::build).
+#define CRELIX_FUSED_NEXT() \
+   do \
+   { \
+      const CodeWord next = ops[ip++]; \
+      instruction = U32(next); \
+      goto* handlers[next]; \
+   } while (0)
 #else
 #define CRELIX_CASE(name) case name
 #define CRELIX_FUSED_CASE(name) case CodeFusion::name
 #define CRELIX_NEXT() break
+#define CRELIX_FUSED_NEXT() break
 #define CRELIX_SET_HANDLERS() ((void)0)
 #endif
    // Makes the innermost run's code the one the loop runs (a run with the
@@ -2154,7 +2165,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
          CRELIX_FUSED_CASE(SelectSlot):
             variable = CRELIX_SELECT_AT(ip - 1);
             ip++;
-            CRELIX_NEXT();
+            CRELIX_FUSED_NEXT();
 
          CRELIX_FUSED_CASE(SelectLoadInt):
          {
@@ -2165,7 +2176,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             ints[++intTop] = entry ? variableInt(entry) : 0;
             variable = entry;
             ip = start + 3;
-            CRELIX_NEXT();
+            CRELIX_FUSED_NEXT();
          }
 
          CRELIX_FUSED_CASE(SelectLoadFloat):
@@ -2177,7 +2188,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             fls[++floatTop] = entry ? variableFloat(entry) : 0;
             variable = entry;
             ip = start + 3;
-            CRELIX_NEXT();
+            CRELIX_FUSED_NEXT();
          }
 
          CRELIX_FUSED_CASE(SelectLoadString):
@@ -2200,7 +2211,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             }
             variable = entry;
             ip = start + 3;
-            CRELIX_NEXT();
+            CRELIX_FUSED_NEXT();
          }
 
 #define CRELIX_SELECT_FLOAT_OPERATION(name, operation) \
@@ -2214,7 +2225,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       fls[floatTop] = left operation fls[floatTop]; \
       variable = entry; \
       ip = start + 4; \
-      CRELIX_NEXT(); \
+      CRELIX_FUSED_NEXT(); \
    }
          CRELIX_SELECT_FLOAT_OPERATION(SelectAddFloat, +)
          CRELIX_SELECT_FLOAT_OPERATION(SelectSubFloat, -)
@@ -2234,7 +2245,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             floatTop--;
             variable = entry;
             ip = start + 6;
-            CRELIX_NEXT();
+            CRELIX_FUSED_NEXT();
          }
 
          CRELIX_FUSED_CASE(StoreIntDrop):
@@ -2244,7 +2255,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
                variable->setInt(S32(ints[intTop]));
             intTop--;
             ip++;
-            CRELIX_NEXT();
+            CRELIX_FUSED_NEXT();
 
          CRELIX_FUSED_CASE(StoreFloatDrop):
             if (floatTop < 1)
@@ -2253,7 +2264,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
                variable->setFloat(F32(fls[floatTop]));
             floatTop--;
             ip++;
-            CRELIX_NEXT();
+            CRELIX_FUSED_NEXT();
 
          CRELIX_FUSED_CASE(SelectStoreIntDrop):
          {
@@ -2266,7 +2277,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             intTop--;
             variable = entry;
             ip = start + 4;
-            CRELIX_NEXT();
+            CRELIX_FUSED_NEXT();
          }
 
          CRELIX_FUSED_CASE(SelectStoreFloatDrop):
@@ -2280,7 +2291,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             floatTop--;
             variable = entry;
             ip = start + 4;
-            CRELIX_NEXT();
+            CRELIX_FUSED_NEXT();
          }
 
          // A comparison and the jump on its result: the jump is taken when
@@ -2296,7 +2307,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       floatTop -= 2; \
       ip = start + 2; \
       CRELIX_JUMP_IF((left comparison right) == takenWhen); \
-      CRELIX_NEXT(); \
+      CRELIX_FUSED_NEXT(); \
    }
 #define CRELIX_SELECT_FLOAT_COMPARE_JUMP(name, comparison, takenWhen) \
    CRELIX_FUSED_CASE(name): \
@@ -2310,7 +2321,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       variable = entry; \
       ip = start + 5; \
       CRELIX_JUMP_IF((left comparison right) == takenWhen); \
-      CRELIX_NEXT(); \
+      CRELIX_FUSED_NEXT(); \
    }
          CRELIX_FLOAT_COMPARE_JUMP(FloatEqualJumpZero, ==, false)
          CRELIX_FLOAT_COMPARE_JUMP(FloatGreaterJumpZero, >, false)
@@ -2351,7 +2362,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       fls[++floatTop] = left operation run->floats[code[start + 1]]; \
       variable = entry; \
       ip = start + 6; \
-      CRELIX_NEXT(); \
+      CRELIX_FUSED_NEXT(); \
    }
          CRELIX_CONST_SELECT_FLOAT_OPERATION(ConstSelectAddFloat, +)
          CRELIX_CONST_SELECT_FLOAT_OPERATION(ConstSelectSubFloat, -)
@@ -2431,7 +2442,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
                entry->setFloat(F32(sum));
             variable = entry;
             ip = start + 8;
-            CRELIX_NEXT();
+            CRELIX_FUSED_NEXT();
          }
 
 #define CRELIX_CONST_SELECT_FLOAT_COMPARE_JUMP(name, comparison, takenWhen) \
@@ -2446,7 +2457,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       variable = entry; \
       ip = start + 7; \
       CRELIX_JUMP_IF((left comparison constant) == takenWhen); \
-      CRELIX_NEXT(); \
+      CRELIX_FUSED_NEXT(); \
    }
          CRELIX_CONST_SELECT_FLOAT_COMPARE_JUMP(ConstSelectFloatEqualJumpZero, ==, false)
          CRELIX_CONST_SELECT_FLOAT_COMPARE_JUMP(ConstSelectFloatGreaterJumpZero, >, false)
@@ -2483,7 +2494,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             }
             variable = entry;
             ip = start + 4;
-            CRELIX_NEXT();
+            CRELIX_FUSED_NEXT();
          }
 
          CRELIX_FUSED_CASE(SelectFieldLoadInt):
@@ -2509,7 +2520,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
                }
             }
             ints[++intTop] = value;
-            CRELIX_NEXT();
+            CRELIX_FUSED_NEXT();
          }
 
          CRELIX_FUSED_CASE(SelectFieldLoadFloat):
@@ -2535,7 +2546,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
                }
             }
             fls[++floatTop] = value;
-            CRELIX_NEXT();
+            CRELIX_FUSED_NEXT();
          }
 
          CRELIX_FUSED_CASE(FloatToStringReturn):
@@ -2584,7 +2595,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             // -1 would overflow the smallest value; the remainder is 0 anyway.
             ints[intTop] = (right == 0 || right == -1) ? 0 : left % right;
             ip = start + 2;
-            CRELIX_NEXT();
+            CRELIX_FUSED_NEXT();
          }
 
          CRELIX_FUSED_CASE(FloatToIntModStore):
@@ -2599,7 +2610,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
                entry->setInt(S32((right == 0 || right == -1) ? 0 : left % right));
             variable = entry;
             ip = start + 6;
-            CRELIX_NEXT();
+            CRELIX_FUSED_NEXT();
          }
 
          // A for loop's step and test: x = x + k, then the test run that
@@ -2621,7 +2632,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       variable = second; \
       ip = start + 16; \
       CRELIX_JUMP_IF(left comparison right); \
-      CRELIX_NEXT(); \
+      CRELIX_FUSED_NEXT(); \
    }
 #define CRELIX_STEP_CONST_SELECT_FLOAT_COMPARE_JUMP(name, comparison) \
    CRELIX_FUSED_CASE(name): \
@@ -2639,7 +2650,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       variable = tested; \
       ip = start + 15; \
       CRELIX_JUMP_IF(left comparison bound); \
-      CRELIX_NEXT(); \
+      CRELIX_FUSED_NEXT(); \
    }
          CRELIX_STEP_SELECT_SELECT_FLOAT_COMPARE_JUMP(StepSelectSelectFloatEqualJumpNonZero, ==)
          CRELIX_STEP_SELECT_SELECT_FLOAT_COMPARE_JUMP(StepSelectSelectFloatGreaterJumpNonZero, >)
@@ -2669,7 +2680,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       variable = second; \
       ip = start + 8; \
       CRELIX_JUMP_IF((left comparison right) == takenWhen); \
-      CRELIX_NEXT(); \
+      CRELIX_FUSED_NEXT(); \
    }
          CRELIX_SELECT_SELECT_FLOAT_COMPARE_JUMP(SelectSelectFloatEqualJumpZero, ==, false)
          CRELIX_SELECT_SELECT_FLOAT_COMPARE_JUMP(SelectSelectFloatGreaterJumpZero, >, false)
@@ -2723,7 +2734,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
                }
             }
             ip = start + 5;
-            CRELIX_NEXT();
+            CRELIX_FUSED_NEXT();
          }
 
          CRELIX_FUSED_CASE(SelectFieldLoadString):
@@ -2747,7 +2758,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             }
             else
                strings.setText(nullptr);
-            CRELIX_NEXT();
+            CRELIX_FUSED_NEXT();
          }
 
    // SelectVar x, LoadVarString, SelectObject and SelectField f of the run
@@ -2795,7 +2806,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
                }
             }
             ints[++intTop] = value;
-            CRELIX_NEXT();
+            CRELIX_FUSED_NEXT();
          }
 
    // The float of the run's field (0 without an object).
@@ -2828,7 +2839,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             F64 value;
             CRELIX_OBJECT_FIELD_FLOAT(start, value);
             fls[++floatTop] = value;
-            CRELIX_NEXT();
+            CRELIX_FUSED_NEXT();
          }
 
 #define CRELIX_OBJECT_FIELD_FLOAT_OPERATION(name, operation) \
@@ -2843,7 +2854,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       CRELIX_OBJECT_FIELD_FLOAT(start, value); \
       fls[floatTop] = value operation fls[floatTop]; \
       ip = start + 8; \
-      CRELIX_NEXT(); \
+      CRELIX_FUSED_NEXT(); \
    }
          CRELIX_OBJECT_FIELD_FLOAT_OPERATION(SelectObjectFieldAddFloat, +)
          CRELIX_OBJECT_FIELD_FLOAT_OPERATION(SelectObjectFieldSubFloat, -)
@@ -2872,7 +2883,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             }
             else
                strings.setText(nullptr);
-            CRELIX_NEXT();
+            CRELIX_FUSED_NEXT();
          }
 #undef CRELIX_SELECT_OBJECT_FIELD
 
@@ -2918,7 +2929,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
                }
             }
             ip = start + 11;
-            CRELIX_NEXT();
+            CRELIX_FUSED_NEXT();
          }
 #undef CRELIX_SELECT_FLOAT_COMPARE_JUMP
 #undef CRELIX_FLOAT_COMPARE_JUMP
@@ -2966,6 +2977,7 @@ exitRun:
 #undef CRELIX_ENTER_RUN
 #undef CRELIX_SET_HANDLERS
 #undef CRELIX_RUN_PLAIN
+#undef CRELIX_FUSED_NEXT
 #undef CRELIX_NEXT
 #undef CRELIX_FUSED_CASE
 #undef CRELIX_CASE

@@ -248,3 +248,54 @@ TEST(CodeFusion, ArgumentPushesAreEachOneRun)
    EXPECT_EQ(built.ops[15], CodeWord(PushArg));
    EXPECT_EQ(built.ops[18], CodeWord(CodeFusion::PushStringConstPushArg));
 }
+
+// The interpreter goes on after a fused run without testing the opcode it
+// meets: every word where an instruction starts or a jump lands must hold an
+// opcode below End, before and after breakpoints on every line, and so must
+// the word after the code.
+TEST(CodeFusion, EveryWordAFusedRunGoesOnAtHoldsAKnownOpcode)
+{
+   consoleTest::start();
+   const bool fastPaths = Interpreter::fastPaths();
+   Interpreter::setFastPaths(true);
+   CodeBlock* block = new CodeBlock();
+   ASSERT_TRUE(block->compileText(StringTable->insert("fusion/known.cs"),
+                                  "function knownAdd(%t, %v) { return %t + %v; }\n"
+                                  "function fusionKnown(%n) { %t = 0;\n"
+                                  "  for (%i = 0; %i < %n; %i++) { if (%i % 2 == 0) %t = knownAdd(%t, %i); else %s = %s @ %i; }\n"
+                                  "  while (%n > 0) %n = %n - 1.25;\n"
+                                  "  return %t SPC %s SPC %n; }"));
+   block->acquire();
+   block->exec(0, nullptr, nullptr, 0, nullptr, false, nullptr, -1);
+   EXPECT_STREQ(Con::evaluateText("return fusionKnown(6);"), "6 135 -0.25");
+   ASSERT_NE(block->fusedOps, nullptr);
+
+   std::vector<U32> landings;
+   for (U32 at = 0; at < block->codeSize;)
+   {
+      const U32 length = CodeFusion::plainLength(block->code, block->codeSize, at);
+      ASSERT_GT(length, 0u) << at;
+      landings.push_back(at);
+      const U32 opcode = U32(block->code[at]);
+      if (opcode >= JumpIfFloatZero && opcode <= Jump)
+         landings.push_back(U32(block->code[at + 1]));
+      at += length;
+   }
+   landings.push_back(block->codeSize);
+   const char* const stages[] = {"fused", "breakpoints on every line", "breakpoints cleared"};
+   for (const char* stage : stages)
+   {
+      if (stage == stages[1])
+         block->breakOnAllLines();
+      else if (stage == stages[2])
+         block->restoreAllInstructions();
+      for (U32 at : landings)
+      {
+         ASSERT_LE(at, block->codeSize) << stage;
+         EXPECT_LT(block->fusedOps[at], CodeWord(CodeFusion::End)) << stage << " at " << at;
+      }
+   }
+   EXPECT_STREQ(Con::evaluateText("return fusionKnown(3);"), "2 1 -0.75");
+   block->release();
+   Interpreter::setFastPaths(fastPaths);
+}
