@@ -1269,10 +1269,13 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
    // The variable of a select instruction at `at` (see selectSlotVariable).
 #define CRELIX_SELECT_AT(at) selectSlotVariable(run, slots, block, (at))
 
+   U32 instruction;
    for (;;)
    {
+#if !defined(__GNUC__)
    nextInstruction:
-      U32 instruction = U32(ops[ip++]);
+#endif
+      instruction = U32(ops[ip++]);
       // Plain code ends a run at any opcode after the plain ones.
       if (ops == code && instruction > Breakpoint)
          goto exitRun;
@@ -2380,7 +2383,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
                CRELIX_RUN_PLAIN(start);
             strings.pushFloatArgument(fls[floatTop--]);
             ip = start + 2;
-            CRELIX_NEXT();
+            CRELIX_FUSED_NEXT();
          }
 
 #define CRELIX_CONST_SELECT_FLOAT_OPERATION_PUSH(name, operation) \
@@ -2394,7 +2397,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       strings.pushFloatArgument(left operation run->floats[code[start + 1]]); \
       variable = entry; \
       ip = start + 8; \
-      CRELIX_NEXT(); \
+      CRELIX_FUSED_NEXT(); \
    }
          CRELIX_CONST_SELECT_FLOAT_OPERATION_PUSH(ConstSelectAddFloatPushArg, +)
          CRELIX_CONST_SELECT_FLOAT_OPERATION_PUSH(ConstSelectSubFloatPushArg, -)
@@ -2423,13 +2426,13 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             }
             variable = entry;
             ip = start + 4;
-            CRELIX_NEXT();
+            CRELIX_FUSED_NEXT();
          }
 
          CRELIX_FUSED_CASE(PushStringConstPushArg):
             strings.pushTextArgument(run->constants + code[ip]);
             ip += 2;
-            CRELIX_NEXT();
+            CRELIX_FUSED_NEXT();
 
          CRELIX_FUSED_CASE(ConstSelectAddToFloat):
          {
@@ -2972,7 +2975,11 @@ exitRun:
    currentObject = nullptr;
    if (interp.aborting)
       goto exitRun;
+#if defined(__GNUC__)
+   CRELIX_NEXT();
+#else
    goto nextInstruction;
+#endif
 
 #undef CRELIX_ENTER_RUN
 #undef CRELIX_SET_HANDLERS

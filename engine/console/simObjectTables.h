@@ -39,7 +39,7 @@ public:
    // Counts every removal from any id table and every table made or
    // destroyed: while it is unchanged, an object found by id is still the
    // registered object of that id.
-   static U32 getRemovalCount() { return smRemovals.load(std::memory_order_relaxed); }
+   CRELIX_LOOP_INLINE static U32 getRemovalCount() { return smRemovals.load(std::memory_order_relaxed); }
 
 private:
    SimObject *findInBucket(SimObjectId id) const
