@@ -727,6 +727,18 @@ namespace
       }
       function tokensDeep(%n) { if (%n > 0) return tokensDeep(%n - 1) @ %n; return tokens("x y z"); }
       echo(tokensDeep(2));)cs",
+      // frames of many slots, deep enough to take their slots from several
+      // blocks of the arena, and back: each frame keeps its own variables,
+      // shown and evaluated in at the bottom; then into the depth limit
+      R"cs(function wide(%n, %stop) {
+         %a = %n; %b = %n + 1; %c = %a @ "c"; %d = %b * 2; %e = %n; %f = %e; %g = %f; %h = %g; %i = %h; %j = %i;
+         %k = %j; %l = %k; %m = %l; %o = %m; %p = %o; %q = %p; %r = %q; %s = %r; %t = %s; %u = %t; %v = %u;
+         if (%n < %stop) %w = wide(%n + 1, %stop);
+         else if (%stop < 900) { echo(diffEvalInFrame(250, "return %c SPC %v;")); diffEvalInFrame(100, "%x = 1;"); }
+         if (%a != %n || %v != %n || %c !$= (%n @ "c") || %d != (%n + 1) * 2) echo("wrong at " @ %n);
+         return %n + %w + %x;
+      }
+      echo(wide(0, 300)); echo(wide(0, 300)); echo(wide(5, 10)); echo(wide(0, 2000));)cs",
       // trace lines of a recursion, their indentation counting every frame,
       // with frames made tables in the middle of it
       R"cs(function traced(%n) { if (%n == 2) eval("%made = 1;"); if (%n > 0) return traced(%n - 1) + %n; return 0; }

@@ -484,4 +484,25 @@ TEST_F(Variables, LazyFramesBecomeTablesInFrameOrderWhenAskedFor)
    gExecState.popLazyFrame(again);
    gExecState.popFrame();
    EXPECT_EQ(gExecState.getFrameCount(), 0u);
+
+   // Frames whose slots do not fit the arena's block in use take the next
+   // block; popped, the arena goes back, so the same depths take the same
+   // entries again.
+   std::vector<InternedString> manyNames(600, name("%lazyMany"));
+   std::vector<VariableTable::Entry *> manyExist(600, nullptr);
+   ScriptExecState::LazyFrame first, second;
+   gExecState.pushLazyFrame(first, name("first"), 0, manyNames.data(), 600, manyExist.data());
+   gExecState.pushLazyFrame(second, name("second"), 0, manyNames.data(), 600, manyExist.data());
+   VariableTable::Entry *const firstSlots = first.slots;
+   VariableTable::Entry *const secondSlots = second.slots;
+   EXPECT_NE(secondSlots, firstSlots + 600);
+   gExecState.popLazyFrame(second);
+   gExecState.popLazyFrame(first);
+   gExecState.pushLazyFrame(first, name("first"), 0, manyNames.data(), 600, manyExist.data());
+   gExecState.pushLazyFrame(second, name("second"), 0, manyNames.data(), 600, manyExist.data());
+   EXPECT_EQ(first.slots, firstSlots);
+   EXPECT_EQ(second.slots, secondSlots);
+   gExecState.popLazyFrame(second);
+   gExecState.popLazyFrame(first);
+   EXPECT_EQ(gExecState.getFrameCount(), 0u);
 }
