@@ -569,10 +569,10 @@ namespace
    // an abort returns to, the frame with its bound parameters, the trace
    // line, the debugger and the current file. The caller has set the run's
    // function name, namespace, package, noCalls and result use. Returns the
-   // index of the run's first instruction. Not inlined: in the dispatch loop
-   // the frame's push would not be inlined into it.
-   CRELIX_NOINLINE U32 beginRun(ScriptRun& run, CodeBlock* block, U32 ip, U32 argc, const char** argv,
-                                U32 numbered, S32 frameSelector)
+   // index of the run's first instruction. Not inlined into the dispatch
+   // loop (its registers suffer): beginRun and beginCall below.
+   CRELIX_LOOP_INLINE U32 beginRunBody(ScriptRun& run, CodeBlock* block, U32 ip, U32 argc, const char** argv,
+                                       U32 numbered, S32 frameSelector)
    {
       const InternedString functionName = run.functionName;
       Namespace* const thisNamespace = run.thisNamespace;
@@ -712,6 +712,25 @@ namespace
       }
       run.objectBase = interp.newObjects.size();
       return ip;
+   }
+
+   CRELIX_NOINLINE U32 beginRun(ScriptRun& run, CodeBlock* block, U32 ip, U32 argc, const char** argv,
+                                U32 numbered, S32 frameSelector)
+   {
+      return beginRunBody(run, block, ip, argc, argv, numbered, frameSelector);
+   }
+
+   // The same for a script function called from script in the same loop:
+   // a copy of the body without the top level's part.
+   CRELIX_NOINLINE U32 beginCall(ScriptRun& run, CodeBlock* block, U32 ip, U32 argc, const char** argv,
+                                 U32 numbered)
+   {
+#if defined(__GNUC__)
+      // A call's arguments start with its name.
+      if (!argv)
+         __builtin_unreachable();
+#endif
+      return beginRunBody(run, block, ip, argc, argv, numbered, -1);
    }
 
    // The work of a run's end (the stack tops are saved): objects left under
@@ -1933,7 +1952,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
                         callee->packageName = entry->mPackage;
                         callee->noCalls = false;
                         callee->resultUse = use;
-                        ip = beginRun(*callee, entry->mCode, entry->mFunctionOffset, callArgc, callArgv, numbered, -1);
+                        ip = beginCall(*callee, entry->mCode, entry->mFunctionOffset, callArgc, callArgv, numbered);
                         run = callee;
                         CRELIX_ENTER_RUN();
                         variable = nullptr;
