@@ -6,6 +6,7 @@
 // and decimals, integral floats) take a fast path, everything else goes to the
 // runtime.
 #pragma once
+#include "console/console.h"
 #include "platform/types.h"
 
 #include <cmath>
@@ -69,7 +70,7 @@ namespace ScriptNumbers
 
    // True when "%g" prints the value as the integer `whole` (an integral
    // value below 10^6 in magnitude, not negative zero).
-   inline bool isPlainInteger(F64 value, S32& whole)
+   CRELIX_LOOP_INLINE bool isPlainInteger(F64 value, S32& whole)
    {
       if (!(value > -1e6 && value < 1e6))
          return false;

@@ -323,7 +323,7 @@ private:
       if (mBufferSize < size)
          growBuffer(grownSize);
    }
-   void pushStart(U32 value)
+   CRELIX_LOOP_INLINE void pushStart(U32 value)
    {
       if (mStartDepth == mStartCapacity)
          growStarts();
@@ -337,9 +337,10 @@ private:
    // end as after a written text.
    CRELIX_LOOP_INLINE void pushNumberedArgument(S32 value)
    {
-      pushStart(mStart);
-      mStartNumbers[mStartDepth - 1].value = value;
-      mStartNumbers[mStartDepth - 1].numbered = 1;
+      if (mStartDepth == mStartCapacity)
+         growStarts();
+      mStartNumbers[mStartDepth] = { value, 1 };
+      mStartOffsets[mStartDepth++] = mStart;
       mPending = NotPending;
       mBuffer[mStart] = 0;
       mBuffer[mStart + NumberRoom - 1] = 0;
