@@ -118,6 +118,12 @@ U32 fusedLength(U32 opcode)
       return 4;
    if (opcode == PushStringConstPushArg)
       return 3;
+   if (opcode >= ArgFrameConstSelectAddFloatPushArg && opcode <= ArgFrameConstSelectDivFloatPushArg)
+      return 9;
+   if (opcode == ArgFrameSelectLoadStringPushArg)
+      return 5;
+   if (opcode == ArgFramePushStringConstPushArg)
+      return 4;
    return 1;
 }
 
@@ -337,7 +343,20 @@ namespace
          return scan.code[at + 1] ? fuseSelect(scan, at, hasSlot) : opcode;
       if (opcode == PushFloatConst)
          return fuseConstant(scan, at);
-      const U32 second = scan.next(at, 1);
+      U32 secondIndex = 0;
+      const U32 second = scan.next(at, 1, &secondIndex);
+      if (opcode == PushArgFrame && second != InvalidOpcode)
+      {
+         // A call's frame and its first argument.
+         const U32 push = fuse(scan, secondIndex, false);
+         if (push >= ConstSelectAddFloatPushArg && push <= ConstSelectDivFloatPushArg)
+            return ArgFrameConstSelectAddFloatPushArg + (push - ConstSelectAddFloatPushArg);
+         if (push == SelectLoadStringPushArg)
+            return ArgFrameSelectLoadStringPushArg;
+         if (push == PushStringConstPushArg)
+            return ArgFramePushStringConstPushArg;
+         return opcode;
+      }
       if (opcode == SelectField && second >= LoadFieldInt && second <= LoadFieldString)
          return SelectFieldLoadInt + (second - LoadFieldInt);
       if (opcode == SelectField && second == StringDropRewind && scan.next(at, 2) == StoreFieldString &&

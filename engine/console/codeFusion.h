@@ -191,6 +191,15 @@ namespace CodeFusion
       ConstSelectDivFloatPushArg,
       SelectLoadStringPushArg,
       PushStringConstPushArg,
+      // PushArgFrame and one of the four ConstSelect...PushArg runs, or
+      // SelectLoadStringPushArg's, or PushStringConstPushArg's: a call's
+      // argument frame opened with its first argument.
+      ArgFrameConstSelectAddFloatPushArg,
+      ArgFrameConstSelectSubFloatPushArg,
+      ArgFrameConstSelectMulFloatPushArg,
+      ArgFrameConstSelectDivFloatPushArg,
+      ArgFrameSelectLoadStringPushArg,
+      ArgFramePushStringConstPushArg,
 
       End
    };

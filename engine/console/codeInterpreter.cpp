@@ -1124,6 +1124,12 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       &&op_Exit,
       &&op_Exit,
       &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
+      &&op_Exit,
    };
    static void* const fusedHandlers[] = {
       CRELIX_PLAIN_HANDLERS,
@@ -1229,6 +1235,12 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       &&op_ConstSelectDivFloatPushArg,
       &&op_SelectLoadStringPushArg,
       &&op_PushStringConstPushArg,
+      &&op_ArgFrameConstSelectAddFloatPushArg,
+      &&op_ArgFrameConstSelectSubFloatPushArg,
+      &&op_ArgFrameConstSelectMulFloatPushArg,
+      &&op_ArgFrameConstSelectDivFloatPushArg,
+      &&op_ArgFrameSelectLoadStringPushArg,
+      &&op_ArgFramePushStringConstPushArg,
    };
 #undef CRELIX_PLAIN_HANDLERS
    static_assert(sizeof(fusedHandlers) / sizeof(fusedHandlers[0]) == CodeFusion::End, "one handler per opcode");
@@ -2405,53 +2417,85 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             CRELIX_FUSED_NEXT();
          }
 
-#define CRELIX_CONST_SELECT_FLOAT_OPERATION_PUSH(name, operation) \
+         // The pushes of ConstSelect...PushArg, SelectLoadStringPushArg and
+         // PushStringConstPushArg from the run's first word `at`, alone or
+         // after the frame's opening.
+#define CRELIX_CONST_SELECT_PUSH(at, operation) \
+   do \
+   { \
+      VariableTable::Entry* const entry = CRELIX_SELECT_AT((at) + 2); \
+      const F64 left = entry ? variableFloat(entry) : 0; \
+      strings.pushFloatArgument(left operation run->floats[code[(at) + 1]]); \
+      variable = entry; \
+      ip = (at) + 8; \
+   } while (0)
+#define CRELIX_SELECT_LOAD_STRING_PUSH(at) \
+   do \
+   { \
+      VariableTable::Entry* const entry = CRELIX_SELECT_AT(at); \
+      /* As SelectLoadString, then PushArg. */ \
+      if (entry && entry->holdsIntegerText()) \
+      { \
+         strings.pushIntArgument(entry->mIntValue); \
+         run->append.state = AppendInPlace::None; \
+      } \
+      else \
+      { \
+         strings.setText(entry ? entry->getText() : nullptr); \
+         if (entry && entry->mType == VariableTable::Entry::TypeInternalString) \
+            run->append.loaded(entry, strings, (at) + 2); \
+         else \
+            run->append.state = AppendInPlace::None; \
+         strings.pushArgument(); \
+      } \
+      variable = entry; \
+      ip = (at) + 4; \
+   } while (0)
+#define CRELIX_CONST_SELECT_FLOAT_OPERATION_PUSH(name, frameName, operation) \
    CRELIX_FUSED_CASE(name): \
    { \
       const U32 start = ip - 1; \
       if (floatTop >= Interpreter::StackSize - 2) \
          CRELIX_RUN_PLAIN(start); \
-      VariableTable::Entry* const entry = CRELIX_SELECT_AT(start + 2); \
-      const F64 left = entry ? variableFloat(entry) : 0; \
-      strings.pushFloatArgument(left operation run->floats[code[start + 1]]); \
-      variable = entry; \
-      ip = start + 8; \
+      CRELIX_CONST_SELECT_PUSH(start, operation); \
+      CRELIX_FUSED_NEXT(); \
+   } \
+   CRELIX_FUSED_CASE(frameName): \
+   { \
+      const U32 start = ip - 1; \
+      if (floatTop >= Interpreter::StackSize - 2) \
+         CRELIX_RUN_PLAIN(start); \
+      strings.openArgumentFrame(); \
+      CRELIX_CONST_SELECT_PUSH(start + 1, operation); \
       CRELIX_FUSED_NEXT(); \
    }
-         CRELIX_CONST_SELECT_FLOAT_OPERATION_PUSH(ConstSelectAddFloatPushArg, +)
-         CRELIX_CONST_SELECT_FLOAT_OPERATION_PUSH(ConstSelectSubFloatPushArg, -)
-         CRELIX_CONST_SELECT_FLOAT_OPERATION_PUSH(ConstSelectMulFloatPushArg, *)
-         CRELIX_CONST_SELECT_FLOAT_OPERATION_PUSH(ConstSelectDivFloatPushArg, /)
+         CRELIX_CONST_SELECT_FLOAT_OPERATION_PUSH(ConstSelectAddFloatPushArg, ArgFrameConstSelectAddFloatPushArg, +)
+         CRELIX_CONST_SELECT_FLOAT_OPERATION_PUSH(ConstSelectSubFloatPushArg, ArgFrameConstSelectSubFloatPushArg, -)
+         CRELIX_CONST_SELECT_FLOAT_OPERATION_PUSH(ConstSelectMulFloatPushArg, ArgFrameConstSelectMulFloatPushArg, *)
+         CRELIX_CONST_SELECT_FLOAT_OPERATION_PUSH(ConstSelectDivFloatPushArg, ArgFrameConstSelectDivFloatPushArg, /)
 #undef CRELIX_CONST_SELECT_FLOAT_OPERATION_PUSH
 
          CRELIX_FUSED_CASE(SelectLoadStringPushArg):
-         {
-            const U32 start = ip - 1;
-            VariableTable::Entry* const entry = CRELIX_SELECT_AT(start);
-            // As SelectLoadString, then PushArg.
-            if (entry && entry->holdsIntegerText())
-            {
-               strings.pushIntArgument(entry->mIntValue);
-               run->append.state = AppendInPlace::None;
-            }
-            else
-            {
-               strings.setText(entry ? entry->getText() : nullptr);
-               if (entry && entry->mType == VariableTable::Entry::TypeInternalString)
-                  run->append.loaded(entry, strings, start + 2);
-               else
-                  run->append.state = AppendInPlace::None;
-               strings.pushArgument();
-            }
-            variable = entry;
-            ip = start + 4;
+            CRELIX_SELECT_LOAD_STRING_PUSH(ip - 1);
             CRELIX_FUSED_NEXT();
-         }
+
+         CRELIX_FUSED_CASE(ArgFrameSelectLoadStringPushArg):
+            strings.openArgumentFrame();
+            CRELIX_SELECT_LOAD_STRING_PUSH(ip);
+            CRELIX_FUSED_NEXT();
 
          CRELIX_FUSED_CASE(PushStringConstPushArg):
             strings.pushTextArgument(run->constants + code[ip]);
             ip += 2;
             CRELIX_FUSED_NEXT();
+
+         CRELIX_FUSED_CASE(ArgFramePushStringConstPushArg):
+            strings.openArgumentFrame();
+            strings.pushTextArgument(run->constants + code[ip + 1]);
+            ip += 3;
+            CRELIX_FUSED_NEXT();
+#undef CRELIX_CONST_SELECT_PUSH
+#undef CRELIX_SELECT_LOAD_STRING_PUSH
 
          CRELIX_FUSED_CASE(ConstSelectAddToFloat):
          {

@@ -209,9 +209,11 @@ TEST(CodeFusion, ArgumentPushesAreEachOneRun)
    block->exec(0, nullptr, nullptr, 0, nullptr, false, nullptr, -1);
    EXPECT_STREQ(Con::evaluateText("return fusionArgs(5) @ \"|\" @ fusionArgs(0.5);"), "4 11 5 7|-0.5 2 0.5 7");
    ASSERT_NE(block->fusedOps, nullptr);
-   // (The FloatToString inside the first run starts a run of its own too.)
-   const U32 runs[][2] = {{CodeFusion::ConstSelectSubFloatPushArg, 1}, {CodeFusion::FloatToStringPushArg, 2},
-                          {CodeFusion::SelectLoadStringPushArg, 1}, {CodeFusion::PushStringConstPushArg, 1}};
+   // The first argument's run goes with the frame's opening. (The runs
+   // inside a run start runs of their own too.)
+   const U32 runs[][2] = {{CodeFusion::ArgFrameConstSelectSubFloatPushArg, 1}, {CodeFusion::ConstSelectSubFloatPushArg, 1},
+                          {CodeFusion::FloatToStringPushArg, 2}, {CodeFusion::SelectLoadStringPushArg, 1},
+                          {CodeFusion::PushStringConstPushArg, 1}};
    for (const auto& run : runs)
    {
       U32 found = 0;
@@ -224,8 +226,10 @@ TEST(CodeFusion, ArgumentPushesAreEachOneRun)
    while (block->fusedOps[push] != CodeWord(CodeFusion::ConstSelectSubFloatPushArg))
       push++;
    ASSERT_EQ(block->code[push + 7], CodeWord(PushArg));
+   ASSERT_EQ(block->fusedOps[push - 1], CodeWord(CodeFusion::ArgFrameConstSelectSubFloatPushArg));
    block->setInstruction(push + 7, PushArg);
    EXPECT_EQ(block->fusedOps[push], block->code[push]);
+   EXPECT_EQ(block->fusedOps[push - 1], CodeWord(PushArgFrame));
    EXPECT_STREQ(Con::evaluateText("return fusionArgs(5);"), "4 11 5 7");
    block->release();
    Interpreter::setFastPaths(fastPaths);
@@ -233,20 +237,29 @@ TEST(CodeFusion, ArgumentPushesAreEachOneRun)
    // A jump to the push itself leaves the runs before it apart.
    const CodeWord a = wordFromIdent(StringTable->insert("%a"));
    const CodeWord f = wordFromIdent(StringTable->insert("fusedPushes"));
+   // And a jump to the first push after a frame's opening keeps the two
+   // apart.
    const std::vector<CodeWord> code = {
-      DefineFunction, f, 0, 0, 1, 21, 1, a,                        //  0: body 8 .. 21
-      PushFloatConst, 0, SelectVar, a, LoadVarFloat, FloatSub,     //  8
-      FloatToString, PushArg,                                      // 14
-      JumpIfIntZero, 15,                                           // 16: a jump to the PushArg
-      PushStringConst, 0, PushArg,                                 // 18
-      Return,                                                      // 21
+      DefineFunction, f, 0, 0, 1, 31, 1, a,                        //  0: body 8 .. 31
+      PushArgFrame, PushFloatConst, 0, SelectVar, a, LoadVarFloat, //  8
+      FloatSub, FloatToString, PushArg,                            // 14
+      JumpIfIntZero, 16,                                           // 17: a jump to the PushArg
+      PushArgFrame, PushStringConst, 0, PushArg,                   // 19
+      JumpIfIntZero, 26,                                           // 23: a jump to the select
+      PushArgFrame, SelectVar, a, LoadVarString, PushArg,          // 25
+      Return,                                                      // 30
+      Return,                                                      // 31
    };
    Built built(code);
    ASSERT_TRUE(built.ok);
-   EXPECT_EQ(built.ops[8], CodeWord(CodeFusion::ConstSelectSubFloat));
-   EXPECT_EQ(built.ops[14], CodeWord(FloatToString));
-   EXPECT_EQ(built.ops[15], CodeWord(PushArg));
-   EXPECT_EQ(built.ops[18], CodeWord(CodeFusion::PushStringConstPushArg));
+   EXPECT_EQ(built.ops[8], CodeWord(PushArgFrame));
+   EXPECT_EQ(built.ops[9], CodeWord(CodeFusion::ConstSelectSubFloat));
+   EXPECT_EQ(built.ops[15], CodeWord(FloatToString));
+   EXPECT_EQ(built.ops[16], CodeWord(PushArg));
+   EXPECT_EQ(built.ops[19], CodeWord(CodeFusion::ArgFramePushStringConstPushArg));
+   EXPECT_EQ(built.ops[20], CodeWord(CodeFusion::PushStringConstPushArg));
+   EXPECT_EQ(built.ops[25], CodeWord(PushArgFrame));
+   EXPECT_EQ(built.ops[26], CodeWord(CodeFusion::SelectLoadStringPushArg));
 }
 
 // The interpreter goes on after a fused run without testing the opcode it
