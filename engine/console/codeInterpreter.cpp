@@ -2465,8 +2465,22 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       const U32 start = ip - 1; \
       if (floatTop >= Interpreter::StackSize - 2) \
          CRELIX_RUN_PLAIN(start); \
-      strings.openArgumentFrame(); \
-      CRELIX_CONST_SELECT_PUSH(start + 1, operation); \
+      VariableTable::Entry* const entry = CRELIX_SELECT_AT(start + 3); \
+      const F64 value = (entry ? variableFloat(entry) : 0) operation run->floats[code[start + 2]]; \
+      /* The call's only argument, a whole number, right before the call  \
+         (a breakpoint there is no Call): the frame is laid out by the \
+         call's pop. */ \
+      S32 whole; \
+      if (U32(ops[start + 9]) == Call && ScriptStringStack::smDeferNumbers && \
+          ScriptNumbers::isPlainInteger(value, whole)) \
+         strings.openFrameWithNumberToPop(whole); \
+      else \
+      { \
+         strings.openArgumentFrame(); \
+         strings.pushFloatArgument(value); \
+      } \
+      variable = entry; \
+      ip = start + 9; \
       CRELIX_FUSED_NEXT(); \
    }
          CRELIX_CONST_SELECT_FLOAT_OPERATION_PUSH(ConstSelectAddFloatPushArg, ArgFrameConstSelectAddFloatPushArg, +)

@@ -41,6 +41,8 @@ ScriptStringStack::ScriptStringStack()
    mLastKnown = 0;
    mPending = NotPending;
    mPendingValue = 0;
+   mFramedNumberWaits = false;
+   mFramedNumber = 0;
    for (U32 i = 0; i <= MaxArguments; i++)
       mArgv[i] = "";
    mFrames = 0;

@@ -30,6 +30,9 @@
 //   popArgumentVector. popArgumentNumbers hands the numbers over instead;
 //   its caller writes the texts (writeArgumentTexts) before anything reads
 //   argv or changes the stack.
+// - A frame opened with its one numeric argument by openFrameWithNumberToPop
+//   is laid out only by its pop, which must be the next operation on the
+//   stack; the pop leaves everything as the two steps would have.
 // - Main thread only.
 #pragma once
 #include "console/console.h"
@@ -210,6 +213,16 @@ public:
       ensure(mStart + 1, mStart + 2048);
       mLength = 0;
       mBuffer[mStart] = 0;
+   }
+   // The same as openArgumentFrame and then pushIntArgument(value) for an
+   // integer of at most nine digits, when the next operation on the stack
+   // is the frame's pop (its caller knows): the frame is laid out by the
+   // pop, where openArgumentFrame and the push would have put it, so the
+   // pop leaves every byte, pointer and number as after those two.
+   CRELIX_LOOP_INLINE void openFrameWithNumberToPop(S32 value)
+   {
+      mFramedNumber = value;
+      mFramedNumberWaits = true;
    }
    // argv points to the stack's argument vector of the current run; it stays
    // valid until the next pop in the same run (a nested run has its own).
@@ -409,6 +422,10 @@ private:
    U32 argumentsEndPastText(const U32 *starts, const StartNumber *numbers, U32 count, U32 highest, U32 end) const;
    StartNumber *mStartNumbers;
    S32 mArgumentNumbers[MaxArguments + 1];
+   // The frame of openFrameWithNumberToPop, until its pop.
+   bool mFramedNumberWaits;
+   S32 mFramedNumber;
+   U32 popFramedNumber(const char **argv, U32 &argc);
    // An argument frame: the start depth before it, and the current string
    // below it when that is a pending number (see openArgumentFrame).
    struct Frame
@@ -450,9 +467,11 @@ private:
 
 inline U32 ScriptStringStack::popArgumentNumbers(const char *name, U32 &argc, const char **&argv)
 {
-   writePending();
    argv = mRunDepth == 0 ? mArgv : argumentVectorForRun();
    argv[0] = name;
+   if (mFramedNumberWaits)
+      return popFramedNumber(argv, argc);
+   writePending();
    if (!mFrameCount)
    {
       argc = 1;
@@ -504,6 +523,31 @@ inline U32 ScriptStringStack::popArgumentNumbers(const char *name, U32 &argc, co
    if (mStart + mScratchOffset < argumentsEnd)
       mScratchOffset = argumentsEnd - mStart;
    return numbered;
+}
+
+// The pop of a frame that openFrameWithNumberToPop left to it: the frame's
+// start, its one argument and the current string as openArgumentFrame,
+// pushIntArgument and popArgumentNumbers would leave them. The current
+// string below the frame is not written (a pending number stays so).
+CRELIX_LOOP_INLINE U32 ScriptStringStack::popFramedNumber(const char **argv, U32 &argc)
+{
+   mFramedNumberWaits = false;
+   const U32 at = (mPending || mLength < ArgumentFrameGap) ? mStart + U32(ArgumentFrameGap) : mStart + mLength + 1;
+   ensure(at + 32, at + 2080);
+   mBuffer[at] = 0;
+   mBuffer[at + NumberRoom - 1] = 0;
+   mBuffer[at + NumberRoom] = 0;
+   argv[1] = mBuffer + at;
+   mArgumentNumbers[1] = mFramedNumber;
+   argc = 2;
+   const U32 argumentsEnd = at + NumberRoom + 1;
+   noteLive(argumentsEnd);
+   mLength = 0;
+   if (mPending)
+      mPending = PendingBelowFrame;
+   if (mStart + mScratchOffset < argumentsEnd)
+      mScratchOffset = argumentsEnd - mStart;
+   return 2;
 }
 
 // The one process-wide instance.

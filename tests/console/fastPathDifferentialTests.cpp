@@ -605,6 +605,26 @@ namespace
       "  echo(%o.add(1) SPC %o.add(\"2\") SPC %o.add(%id - %id + 0.5) SPC %n.add(\"-0\") SPC %s.add(1) SPC %o.add(\"1e3\"));"
       "  %neg = -1; %neg.add(1); %zero = 0; %zero.add(2); %big = 2000000000; %big.add(3); %o.delete(); %id.add(4); %n.add(5); }"
       "argMethods();",
+      // a call's only argument, a number from a variable and a constant,
+      // right before the call (its frame laid out by the call): whole and not,
+      // to script and engine functions, with every kind of current string
+      // below the frame (a short text, one longer than the frame's gap, a
+      // field's unwritten number, a popped frame's), returned by a callee
+      // that sets no text, read by eval, traced, at the depth limit
+      "function oneArg(%a) { return %a SPC (%a + 1) SPC strlen(%a) SPC (%a $= \"4\"); } function oneNoText(%a) { %k = 1; }"
+      "function oneEval(%a) { return eval(\"return %a * 2;\"); } function oneNested(%a) { return oneArg(%a + 1) @ \"|\" @ oneArg(%a / 2); }"
+      "function oneBelow(%x, %o) { %q = \"short\"; oneNoText(%x - 1); %r = \"[\" @ oneLeft(%x) @ \"]\"; %o.v = 6 * 7; oneNoText(%x + 1);"
+      "  %r = %r @ oneField(%o, %x); %q = $long; oneNoText(%x * 2); return %r; }"
+      "function oneLeft(%x) { %q = \"ab\" @ %x; oneNoText(%x - 1); return; } function oneField(%o, %x) { %o.v = %x * 3; oneNoText(%x - 1); return; }"
+      "function oneLong(%x) { %q = $long; oneNoText(%x - 1); return; } function onePopped(%x) { oneNoText(%x - 1); oneNoText(%x - 2); return; }"
+      "function oneKinds(%x) { echo(oneArg(%x - 1) SPC oneArg(%x * 2) SPC oneArg(%x / 3) SPC oneArg(%x - 0.5) SPC oneArg(%x * 1e9) SPC oneArg(%x * -1));"
+      "  echo(strlen(%x - 1) SPC mAbs(%x - 10) SPC mFloor(%x / 3) SPC getWord(\"a b c d e f\", %x - 3) SPC oneEval(%x + 1) SPC oneNested(%x - 1));"
+      "  %o = new ScriptObject() { v = 1; }; echo(oneBelow(%x, %o) SPC %o.v); echo(\"[\" @ oneLeft(%x) @ \"][\" @ oneField(%o, %x) @ \"][\" @ strlen(oneLong(%x))"
+      "    @ \"][\" @ onePopped(%x) @ \"]\" SPC (oneField(%o, %x) + 1) SPC (onePopped(%x) + 1)); %o.delete(); }"
+      "$long = \"\"; for (%i = 0; %i < 70; %i++) $long = $long @ \"0123456789\";"
+      "oneKinds(5); oneKinds(0); oneKinds(\"12abc\"); oneKinds(\"\"); oneKinds(0.5); oneKinds(-1e-30); oneKinds(1e6);"
+      "trace(1); echo(oneArg(4 - 1)); %t = 7; oneKinds(%t); trace(0);"
+      "function oneDeep(%n) { $oneDeepest = %n; return oneDeep(%n + 1); } echo(oneDeep(0)); echo($oneDeepest);",
    };
 
    // Scripts of several evaluations (separated by lines "//next"); after

@@ -784,3 +784,78 @@ TEST(ScriptStringStack, AnArgumentPushedInOneStepIsItsSetterAndPushArgument)
    EXPECT_STREQ(argv[6], "007");
    ScriptStringStack::smDeferNumbers = deferred;
 }
+
+// A frame with one number that its pop lays out leaves the stack as the
+// frame opened, the number pushed and the frame popped would, whatever the
+// current string below it.
+TEST(ScriptStringStack, AFrameLaidOutByItsPopIsTheFrameOpenedPushedAndPopped)
+{
+   struct Below
+   {
+      const char *name;
+      void (*set)(ScriptStringStack &stack);
+   };
+   const Below belows[] = {
+      { "a short text", [](ScriptStringStack &s) { s.setText("below"); } },
+      { "nothing", [](ScriptStringStack &s) { s.setText(""); } },
+      { "a text longer than the frame's gap", [](ScriptStringStack &s) {
+           s.setText(std::string(ScriptStringStack::ArgumentFrameGap + 40, 'x').c_str());
+        } },
+      { "an unwritten number", [](ScriptStringStack &s) { s.setInt(-123); } },
+      { "a popped frame's number", [](ScriptStringStack &s) {
+           s.setInt(77);
+           s.openArgumentFrame();
+           U32 argc;
+           const char **argv;
+           s.popArgumentVector("f", argc, argv);
+        } },
+      { "a scratch buffer in use", [](ScriptStringStack &s) {
+           s.setText("t");
+           s.scratchBuffer(900)[0] = 0;
+        } },
+   };
+   const bool deferred = ScriptStringStack::smDeferNumbers;
+   ScriptStringStack::smDeferNumbers = true;
+   for (const Below &below : belows)
+   {
+      for (S32 value : { 0, -1, 999999999, -999999999 })
+      {
+         std::string results[2];
+         for (int laidOutByPop = 0; laidOutByPop < 2; laidOutByPop++)
+         {
+            ScriptStringStack s;
+            s.setText("outer");
+            s.beginNext();
+            below.set(s);
+            if (laidOutByPop)
+               s.openFrameWithNumberToPop(value);
+            else
+            {
+               s.openArgumentFrame();
+               s.pushIntArgument(value);
+            }
+            U32 argc;
+            const char **argv;
+            const U32 numbered = s.popArgumentNumbers("f", argc, argv);
+            std::string &r = results[laidOutByPop];
+            r = std::to_string(argc) + "|" + std::to_string(numbered) + "|" + std::to_string(s.argumentNumber(1)) + "|" +
+                std::to_string(argv[1] - s.getBuffer()) + "|" + std::to_string(U8(argv[1][0])) + "|";
+            s.writeArgumentTexts(argv, numbered);
+            r += std::string(argv[0]) + "," + argv[1] + "|" + std::to_string(s.getStart()) + "," +
+                 std::to_string(s.getStartDepth()) + "," + std::to_string(s.getFrameCount()) + "," +
+                 std::to_string(s.getScratchOffset()) + "|";
+            // A scratch buffer and a nested run go above the argument.
+            r += std::to_string(s.scratchBuffer(4) - s.getBuffer()) + ",";
+            {
+               ScriptStringStack::RunGuard guard(s);
+               r += std::to_string(s.getStart()) + "|";
+            }
+            r += std::string(s.currentText()) + "|" + std::to_string(s.currentLength());
+            s.joinBack();
+            r += std::string("|") + s.currentText();
+         }
+         EXPECT_EQ(results[1], results[0]) << below.name << " " << value;
+      }
+   }
+   ScriptStringStack::smDeferNumbers = deferred;
+}
