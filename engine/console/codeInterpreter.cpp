@@ -643,14 +643,21 @@ namespace
          clearSlotVariables(run.slotVariables, slotCount);
          for (U32 i = 0; i < boundCount; i++)
          {
-            InternedString name = identFromWord(code[ip + 6 + i]);
-            if (!name)
-               continue;
+            // A slot's name is a local one (the scan gives none to others).
             const U32 slot = ops != code ? slots[ip + 6 + i] : U32(CodeFusion::NoSlot);
             const bool inSlot = slot < slotCount;
-            VariableTable::Entry* parameter = name[0] == '$' ? state.mGlobalVars.findOrAdd(name)
-                                              : inSlot       ? VariableTable::bindSlotEntry(run.frame.slots + slot)
-                                                             : state.getInnermostFrame()->findOrAdd(name);
+            InternedString name = nullptr;
+            VariableTable::Entry* parameter;
+            if (inSlot)
+               parameter = VariableTable::bindSlotEntry(run.frame.slots + slot);
+            else
+            {
+               name = identFromWord(code[ip + 6 + i]);
+               if (!name)
+                  continue;
+               parameter = name[0] == '$' ? state.mGlobalVars.findOrAdd(name)
+                                          : state.getInnermostFrame()->findOrAdd(name);
+            }
             S32 known;
             U32 knownLength;
             if (numbered & (1u << (i + 1)))
@@ -770,7 +777,6 @@ namespace
          state.popLazyFrame(run.frame);
       else if (run.frameKind == TableFrame)
          state.popFrame();
-      run.frameKind = NoFrame;
 
       if (!run.isFunction)
          run.block->freeGlobalTables();
