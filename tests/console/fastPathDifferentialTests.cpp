@@ -51,16 +51,6 @@ namespace
       writeAll(std::to_string(level) + ":" + text + "\n");
    }
 
-   // Reports every stop at a breakpoint and continues.
-   class BreakpointRecorder : public Interpreter::DebugHooks
-   {
-   public:
-      bool isConnected() override { return true; }
-      void pushStackFrame() override { writeAll("push frame\n"); }
-      void popStackFrame() override { writeAll("pop frame\n"); }
-      void executionStopped(CodeBlock *, U32 line) override { writeAll("stopped at " + std::to_string(line) + "\n"); }
-   };
-
    // What the debugger shows of the frames, outermost first: each one's
    // scope, whether it shares another's variables, the line of its call in
    // progress and its variables with their texts, by name.
@@ -89,6 +79,22 @@ namespace
       }
       return text;
    }
+
+   // Reports every stop at a breakpoint and continues; with the global
+   // $diffBreakShowsFrames set, also the frames as the debugger lists them.
+   class BreakpointRecorder : public Interpreter::DebugHooks
+   {
+   public:
+      bool isConnected() override { return true; }
+      void pushStackFrame() override { writeAll("push frame\n"); }
+      void popStackFrame() override { writeAll("pop frame\n"); }
+      void executionStopped(CodeBlock *, U32 line) override
+      {
+         writeAll("stopped at " + std::to_string(line) + "\n");
+         if (Con::getVariableString("$diffBreakShowsFrames")[0] == '1')
+            writeAll(describeFrames());
+      }
+   };
 
    enum class Source
    {
@@ -847,6 +853,21 @@ TEST_F(FastPathDifferential, BreakpointsSetAfterTheFirstCallsStopAtTheSameLinesB
    const std::string fast = runOnce(Source::BreaksLater, script, true);
    EXPECT_NE(fast.find("stopped at 11\n"), std::string::npos) << fast;
    EXPECT_NE(fast.find("stopped at 8\n"), std::string::npos) << fast;
+}
+
+// The debugger's frame list at stops in functions whose frames nothing
+// else asked for: their calls in progress, as the stops and the calls
+// recorded them.
+TEST_F(FastPathDifferential, FramesAtBreakpointsAreTheSameBothWays)
+{
+   const std::string script = "function leaf(%x)\n{\n   return %x + 1;\n}\nfunction middle(%n)\n{\n"
+                              "   return leaf(%n) +\n      leaf(%n * 2);\n}\nfunction top(%n)\n{\n"
+                              "   if (%n > 0)\n      return top(%n - 1) + middle(%n);\n   return middle(10);\n}\n"
+                              "//calls\n$diffBreakShowsFrames = 1; echo(top(2)); $diffBreakShowsFrames = 0;\n";
+   expectSameBothWays(Source::BreaksLater, script, script);
+   const std::string fast = runOnce(Source::BreaksLater, script, true);
+   EXPECT_NE(fast.find("::leaf line 3"), std::string::npos) << fast;
+   EXPECT_NE(fast.find("::middle line 8"), std::string::npos) << fast;
 }
 
 TEST_F(FastPathDifferential, FuzzCorpusScriptsPrintTheSameBothWays)
