@@ -4,6 +4,8 @@
 //
 // Names beginning with '$' are global; every other name is local to the
 // innermost frame. A local name used while no frame exists selects nothing.
+// A script function's frame is lazy (LazyFrame) until something asks for the
+// frames: whoever asks sees every frame as a VariableTable, in frame order.
 #pragma once
 #include "console/variableTable.h"
 #include "core/tVector.h"
