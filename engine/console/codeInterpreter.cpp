@@ -551,18 +551,18 @@ namespace
       LazyFrame,    // run.frame, made a table only when asked for
    };
 
-   // Most functions have a few slots: stores beat a call to memset.
+   // Most functions have a few slots: four stores, needed or not (the array
+   // has room for every slot), beat a branch on the count and a call to
+   // memset.
+   static_assert(CodeFusion::MaxSlots >= 4, "a run's slot variables have room for four");
    CRELIX_LOOP_INLINE void clearSlotVariables(VariableTable::Entry** variables, U32 count)
    {
-      switch (count)
-      {
-         case 4: variables[3] = nullptr; [[fallthrough]];
-         case 3: variables[2] = nullptr; [[fallthrough]];
-         case 2: variables[1] = nullptr; [[fallthrough]];
-         case 1: variables[0] = nullptr; [[fallthrough]];
-         case 0: break;
-         default: memSet(variables, 0, count * sizeof(variables[0])); break;
-      }
+      variables[0] = nullptr;
+      variables[1] = nullptr;
+      variables[2] = nullptr;
+      variables[3] = nullptr;
+      if (count > 4)
+         memSet(variables + 4, 0, (count - 4) * sizeof(variables[0]));
    }
 
    // The work of a run's start: the depth, the block's hold, the stack marks
