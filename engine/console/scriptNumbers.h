@@ -10,6 +10,7 @@
 #include "platform/types.h"
 
 #include <cmath>
+#include <cstring>
 #if defined(__x86_64__) || defined(_M_X64)
 #include <emmintrin.h>
 #endif
@@ -72,9 +73,15 @@ namespace ScriptNumbers
    // value below 10^6 in magnitude, not negative zero).
    CRELIX_LOOP_INLINE bool isPlainInteger(F64 value, S32& whole)
    {
-      if (!(value > -1e6 && value < 1e6))
+      if (!(std::fabs(value) < 1e6))
          return false;
       whole = S32(value);
-      return F64(whole) == value && (whole != 0 || !std::signbit(value));
+      // The integer's float has the value's very bits only when the value
+      // is integral and not negative zero (the integer 0 gives +0).
+      const F64 back = F64(whole);
+      U64 valueBits, backBits;
+      std::memcpy(&valueBits, &value, sizeof(value));
+      std::memcpy(&backBits, &back, sizeof(back));
+      return valueBits == backBits;
    }
 }

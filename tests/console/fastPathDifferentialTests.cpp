@@ -631,6 +631,29 @@ namespace
       "oneKinds(5); oneKinds(0); oneKinds(\"12abc\"); oneKinds(\"\"); oneKinds(0.5); oneKinds(-1e-30); oneKinds(1e6);"
       "trace(1); echo(oneArg(4 - 1)); %t = 7; oneKinds(%t); trace(0);"
       "function oneDeep(%n) { $oneDeepest = %n; return oneDeep(%n + 1); } echo(oneDeep(0)); echo($oneDeepest);",
+      // method calls on objects by name, id and id text; through a parent
+      // namespace and a package activated between calls; %this reassigned,
+      // the object renamed, given another class field or deleted inside its
+      // own method; results that are numbers read as texts and texts read
+      // as numbers; too few and too many arguments; traced
+      "function GuardBase::who(%this) { return \"base\" @ %this.v; } function GuardKid::who(%this) { return \"kid\" @ Parent::who(%this); }"
+      "function GuardKid::num(%this, %k) { return %this.v * %k; } function GuardKid::text(%this) { return %this.v @ \"abc\"; }"
+      "function GuardKid::self(%this) { return %this; } function GuardKid::pack(%this) { activatePackage(GuardPack); return %this.who(); }"
+      "function GuardKid::swap(%this, %other) { %first = %this.v; %this = %other; return %first SPC %this.v SPC %this.who() SPC %this.num(2); }"
+      "function GuardKid::gone(%this) { %this.delete(); return %this.v @ \"|\" @ %this.who() @ \"|\" @ isObject(%this); }"
+      "function GuardKid::rename(%this, %name) { %this.setName(%name); %this.class = GuardBase; return %this.getName() SPC %this.who(); }"
+      "package GuardPack { function GuardKid::who(%this) { return \"packed\" @ Parent::who(%this); } };"
+      "function methodGuards() { %a = new ScriptObject(GuardNamed) { class = GuardKid; superClass = GuardBase; v = 3; };"
+      "  %b = new ScriptObject() { class = GuardKid; superClass = GuardBase; v = 5; }; %n = %a + 0; %t = %a @ \"\"; %s = \"GuardNamed\";"
+      "  echo(%a.who() SPC GuardNamed.who() SPC %s.who() SPC %n.who() SPC %t.who() SPC GuardKid::who(%b));"
+      "  echo(%a.num(2) @ \"x\" SPC (%a.text() + 1) SPC (%a.num(1.5) @ \"\") SPC %a.text() * 2 SPC strlen(%a.num(4)) SPC (%a.num(2) $= \"6\"));"
+      "  %self = %a.self(); echo(%self.who() SPC %self.num(%b.num(1)) SPC (%a.self() == %a));"
+      "  echo(%a.swap(%b) SPC %a.v SPC %b.v SPC %a.who());"
+      "  for (%i = 0; %i < 3; %i++) { echo(%b.who() SPC %a.num(%i)); if (%i == 1) echo(%b.pack()); } deactivatePackage(GuardPack); echo(%b.who());"
+      "  echo(%a.rename(GuardRenamed) SPC GuardRenamed.who() SPC isObject(GuardNamed) SPC %a.who());"
+      "  %id = %b.getId(); echo(%b.gone()); echo(%id.who() @ \"|\" @ %b.num(1)); %e = \"\"; %e.who(); %z = 0; %z.who(); %m = -5; %m.who();"
+      "  %a.num(); echo(%a.num(7, 8)); trace(1); echo(%a.who() SPC %a.num(3)); trace(0); %a.delete(); }"
+      "methodGuards();",
    };
 
    // Scripts of several evaluations (separated by lines "//next"); after

@@ -125,3 +125,22 @@ TEST(ScriptNumbers, IntegersFormatAsPrintfAcrossEveryDigitCount)
       ASSERT_EQ(std::strlen(expected), length);
    }
 }
+
+TEST(ScriptNumbers, APlainIntegerIsAFloatThatPrintsAsItsInteger)
+{
+   // True exactly when "%g" prints the value as "%d" prints the integer.
+   const F64 values[] = { 0.0, -0.0, 1.0, -1.0, 7.0, 999999.0, -999999.0, 1000000.0, -1000000.0, 0.5, -0.5,
+                          999999.5, 1e-310, -1e-310, 1e300, -1e300, 2147483648.0, -2147483649.0,
+                          HUGE_VAL, -HUGE_VAL, std::nan(""), -std::nan("") };
+   char printed[64], asInteger[64];
+   for (F64 value : values)
+   {
+      S32 whole = 12345;
+      const bool plain = isPlainInteger(value, whole);
+      std::snprintf(printed, sizeof(printed), "%g", value);
+      std::snprintf(asInteger, sizeof(asInteger), "%d", whole);
+      EXPECT_EQ(plain, plain && std::strcmp(printed, asInteger) == 0) << printed;
+      const bool integral = std::isfinite(value) && std::fabs(value) < 1e6 && value == std::trunc(value);
+      EXPECT_EQ(plain, integral && !(value == 0 && std::signbit(value))) << printed;
+   }
+}
