@@ -13,7 +13,9 @@ namespace CodeFusion
 
 U32 plainLength(const CodeWord* code, U32 size, U32 at)
 {
-   if (at >= size)
+   // An opcode is a 32-bit word (the interpreter indexes its handler table
+   // with the whole word after a fused run).
+   if (at >= size || code[at] > CodeWord(0xFFFFFFFFu))
       return 0;
    U32 length;
    switch (U32(code[at]))

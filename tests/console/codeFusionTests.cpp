@@ -108,6 +108,7 @@ TEST(CodeFusion, CodeTheScanCannotFollowIsRefused)
       {"a jump past the end", 22, 40},
       {"a jump out of the body into the top level", 22, 25},
       {"an opcode no instruction has", 15, 200},
+      {"an opcode word wider than 32 bits", 15, (CodeWord(1) << 32) | PushFloatConst},
       {"a breakpoint", 23, Breakpoint},
       {"a parameter count past the end", 6, 1000},
    };
