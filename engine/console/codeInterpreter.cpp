@@ -2425,28 +2425,68 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
 
          // The pushes of ConstSelect...PushArg, SelectLoadStringPushArg and
          // PushStringConstPushArg from the run's first word `at`, alone or
-         // after the frame's opening.
-#define CRELIX_CONST_SELECT_PUSH(at, operation) \
+         // with the frame's opening (`frame`). Whole numbers of a call's
+         // first arguments, pushed one right after the other and right
+         // before the call, wait for the call's pop, which lays their frame
+         // out (ScriptStringStack::openFrameToPop); a push that cannot wait
+         // lays out the ones that do first. The next instruction is read
+         // from the table: a breakpoint there, or a run made plain, waits
+         // for nothing.
+#define CRELIX_NUMBERS_MAY_WAIT(next) \
+   (U32(ops[next]) == Call || \
+    (U32(ops[next]) >= CodeFusion::ConstSelectAddFloatPushArg && U32(ops[next]) <= CodeFusion::PushStringConstPushArg))
+#define CRELIX_NUMBER_PUSH(frame, next, isNumber, number, otherwise) \
+   do \
+   { \
+      if (frame) \
+      { \
+         if (CRELIX_NUMBERS_MAY_WAIT(next) && ScriptStringStack::smDeferNumbers && (isNumber)) \
+            strings.openFrameToPop(number); \
+         else \
+         { \
+            strings.openArgumentFrame(); \
+            otherwise; \
+         } \
+      } \
+      else if (strings.numbersWaitForPop()) \
+      { \
+         if (CRELIX_NUMBERS_MAY_WAIT(next) && strings.canAddNumberToPop() && (isNumber)) \
+            strings.addNumberToPop(number); \
+         else \
+         { \
+            strings.layOutFramedNumbers(); \
+            otherwise; \
+         } \
+      } \
+      else \
+         otherwise; \
+   } while (0)
+#define CRELIX_CONST_SELECT_PUSH(at, frame, operation) \
    do \
    { \
       VariableTable::Entry* const entry = CRELIX_SELECT_AT((at) + 2); \
-      const F64 left = entry ? variableFloat(entry) : 0; \
-      strings.pushFloatArgument(left operation run->floats[code[(at) + 1]]); \
+      const F64 value = (entry ? variableFloat(entry) : 0) operation run->floats[code[(at) + 1]]; \
+      S32 whole; \
+      CRELIX_NUMBER_PUSH(frame, (at) + 8, ScriptNumbers::isPlainInteger(value, whole), whole, \
+                         strings.pushFloatArgument(value)); \
       variable = entry; \
       ip = (at) + 8; \
    } while (0)
-#define CRELIX_SELECT_LOAD_STRING_PUSH(at) \
+#define CRELIX_SELECT_LOAD_STRING_PUSH(at, frame) \
    do \
    { \
       VariableTable::Entry* const entry = CRELIX_SELECT_AT(at); \
       /* As SelectLoadString, then PushArg. */ \
       if (entry && entry->holdsIntegerText()) \
       { \
-         strings.pushIntArgument(entry->mIntValue); \
+         const S32 value = entry->mIntValue; \
+         CRELIX_NUMBER_PUSH(frame, (at) + 4, ScriptStringStack::isNumberedArgument(value), value, \
+                            strings.pushIntArgument(value)); \
          run->append.state = AppendInPlace::None; \
       } \
       else \
       { \
+         CRELIX_NUMBER_PUSH(frame, (at) + 4, false, 0, ((void)0)); \
          strings.setText(entry ? entry->getText() : nullptr); \
          if (entry && entry->mType == VariableTable::Entry::TypeInternalString) \
             run->append.loaded(entry, strings, (at) + 2); \
@@ -2457,13 +2497,23 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       variable = entry; \
       ip = (at) + 4; \
    } while (0)
+#define CRELIX_STRING_CONST_PUSH(at, frame) \
+   do \
+   { \
+      const char* const constant = run->constants + code[(at) + 1]; \
+      S32 value; \
+      U32 length; \
+      CRELIX_NUMBER_PUSH(frame, (at) + 3, ScriptNumbers::isIntegerText(constant, value, length), value, \
+                         strings.pushTextArgument(constant)); \
+      ip = (at) + 3; \
+   } while (0)
 #define CRELIX_CONST_SELECT_FLOAT_OPERATION_PUSH(name, frameName, operation) \
    CRELIX_FUSED_CASE(name): \
    { \
       const U32 start = ip - 1; \
       if (floatTop >= Interpreter::StackSize - 2) \
          CRELIX_RUN_PLAIN(start); \
-      CRELIX_CONST_SELECT_PUSH(start, operation); \
+      CRELIX_CONST_SELECT_PUSH(start, false, operation); \
       CRELIX_FUSED_NEXT(); \
    } \
    CRELIX_FUSED_CASE(frameName): \
@@ -2471,22 +2521,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       const U32 start = ip - 1; \
       if (floatTop >= Interpreter::StackSize - 2) \
          CRELIX_RUN_PLAIN(start); \
-      VariableTable::Entry* const entry = CRELIX_SELECT_AT(start + 3); \
-      const F64 value = (entry ? variableFloat(entry) : 0) operation run->floats[code[start + 2]]; \
-      /* The call's only argument, a whole number, right before the call  \
-         (a breakpoint there is no Call): the frame is laid out by the \
-         call's pop. */ \
-      S32 whole; \
-      if (U32(ops[start + 9]) == Call && ScriptStringStack::smDeferNumbers && \
-          ScriptNumbers::isPlainInteger(value, whole)) \
-         strings.openFrameWithNumberToPop(whole); \
-      else \
-      { \
-         strings.openArgumentFrame(); \
-         strings.pushFloatArgument(value); \
-      } \
-      variable = entry; \
-      ip = start + 9; \
+      CRELIX_CONST_SELECT_PUSH(start + 1, true, operation); \
       CRELIX_FUSED_NEXT(); \
    }
          CRELIX_CONST_SELECT_FLOAT_OPERATION_PUSH(ConstSelectAddFloatPushArg, ArgFrameConstSelectAddFloatPushArg, +)
@@ -2496,26 +2531,25 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
 #undef CRELIX_CONST_SELECT_FLOAT_OPERATION_PUSH
 
          CRELIX_FUSED_CASE(SelectLoadStringPushArg):
-            CRELIX_SELECT_LOAD_STRING_PUSH(ip - 1);
+            CRELIX_SELECT_LOAD_STRING_PUSH(ip - 1, false);
             CRELIX_FUSED_NEXT();
 
          CRELIX_FUSED_CASE(ArgFrameSelectLoadStringPushArg):
-            strings.openArgumentFrame();
-            CRELIX_SELECT_LOAD_STRING_PUSH(ip);
+            CRELIX_SELECT_LOAD_STRING_PUSH(ip, true);
             CRELIX_FUSED_NEXT();
 
          CRELIX_FUSED_CASE(PushStringConstPushArg):
-            strings.pushTextArgument(run->constants + code[ip]);
-            ip += 2;
+            CRELIX_STRING_CONST_PUSH(ip - 1, false);
             CRELIX_FUSED_NEXT();
 
          CRELIX_FUSED_CASE(ArgFramePushStringConstPushArg):
-            strings.openArgumentFrame();
-            strings.pushTextArgument(run->constants + code[ip + 1]);
-            ip += 3;
+            CRELIX_STRING_CONST_PUSH(ip, true);
             CRELIX_FUSED_NEXT();
 #undef CRELIX_CONST_SELECT_PUSH
 #undef CRELIX_SELECT_LOAD_STRING_PUSH
+#undef CRELIX_STRING_CONST_PUSH
+#undef CRELIX_NUMBER_PUSH
+#undef CRELIX_NUMBERS_MAY_WAIT
 
          CRELIX_FUSED_CASE(ConstSelectAddToFloat):
          {

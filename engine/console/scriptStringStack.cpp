@@ -41,8 +41,7 @@ ScriptStringStack::ScriptStringStack()
    mLastKnown = 0;
    mPending = NotPending;
    mPendingValue = 0;
-   mFramedNumberWaits = false;
-   mFramedNumber = 0;
+   mNumbersToPopCount = 0;
    for (U32 i = 0; i <= MaxArguments; i++)
       mArgv[i] = "";
    mFrames = 0;
@@ -366,6 +365,15 @@ U32 ScriptStringStack::argumentsEndPastText(const U32 *starts, const StartNumber
       index++;
    const U32 argumentEnd = numbers[index].numbered ? highest + NumberRoom : highest + U32(strLength(mBuffer + highest)) + 1;
    return argumentEnd > end ? argumentEnd : end;
+}
+
+void ScriptStringStack::layOutFramedNumbers()
+{
+   const U32 count = mNumbersToPopCount;
+   mNumbersToPopCount = 0;
+   openArgumentFrame();
+   for (U32 i = 0; i < count; i++)
+      pushIntArgument(mNumbersToPop[i]);
 }
 
 void ScriptStringStack::popArgumentVector(const char *name, U32 &argc, const char **&argv)

@@ -30,9 +30,10 @@
 //   popArgumentVector. popArgumentNumbers hands the numbers over instead;
 //   its caller writes the texts (writeArgumentTexts) before anything reads
 //   argv or changes the stack.
-// - A frame opened with its one numeric argument by openFrameWithNumberToPop
-//   is laid out only by its pop, which must be the next operation on the
-//   stack; the pop leaves everything as the two steps would have.
+// - A frame opened with numeric arguments by openFrameToPop and
+//   addNumberToPop is laid out only by its pop (or by layOutFramedNumbers),
+//   which must be the next operation on the stack; the pop leaves
+//   everything as the steps it stands for would have.
 // - Main thread only.
 #pragma once
 #include "console/console.h"
@@ -137,6 +138,8 @@ public:
       mStart += mLength + 1;
       mLength = 0;
    }
+   // The integers that an argument can be pushed as: at most nine digits.
+   static bool isNumberedArgument(S32 value) { return value > -1000000000 && value < 1000000000; }
    // Inline: every argument of a call is pushed.
    void pushArgument()
    {
@@ -216,14 +219,25 @@ public:
    }
    // The same as openArgumentFrame and then pushIntArgument(value) for an
    // integer of at most nine digits, when the next operation on the stack
-   // is the frame's pop (its caller knows): the frame is laid out by the
-   // pop, where openArgumentFrame and the push would have put it, so the
-   // pop leaves every byte, pointer and number as after those two.
-   CRELIX_LOOP_INLINE void openFrameWithNumberToPop(S32 value)
+   // is the frame's pop or addNumberToPop (its caller knows): the frame is
+   // laid out by the pop, where openArgumentFrame and the pushes would have
+   // put it, so the pop leaves every byte, pointer and number as after
+   // those steps. addNumberToPop is the same as pushIntArgument for such a
+   // frame, while fewer than MaxNumbersToPop wait; layOutFramedNumbers
+   // opens the frame and pushes the numbers, as they would have been.
+   enum
    {
-      mFramedNumber = value;
-      mFramedNumberWaits = true;
+      MaxNumbersToPop = 4
+   };
+   CRELIX_LOOP_INLINE void openFrameToPop(S32 value)
+   {
+      mNumbersToPop[0] = value;
+      mNumbersToPopCount = 1;
    }
+   bool numbersWaitForPop() const { return mNumbersToPopCount != 0; }
+   bool canAddNumberToPop() const { return mNumbersToPopCount < MaxNumbersToPop; }
+   CRELIX_LOOP_INLINE void addNumberToPop(S32 value) { mNumbersToPop[mNumbersToPopCount++] = value; }
+   void layOutFramedNumbers();
    // argv points to the stack's argument vector of the current run; it stays
    // valid until the next pop in the same run (a nested run has its own).
    void popArgumentVector(const char *name, U32 &argc, const char **&argv);
@@ -343,8 +357,6 @@ private:
       mStartNumbers[mStartDepth].numbered = 0;
       mStartOffsets[mStartDepth++] = value;
    }
-   // The integers that an argument can be pushed as: at most nine digits.
-   static bool isNumberedArgument(S32 value) { return value > -1000000000 && value < 1000000000; }
    // An integer whose text nothing read goes on as the number, in room for
    // its text (its setter left room enough), with a terminator at the room's
    // end as after a written text.
@@ -422,10 +434,10 @@ private:
    U32 argumentsEndPastText(const U32 *starts, const StartNumber *numbers, U32 count, U32 highest, U32 end) const;
    StartNumber *mStartNumbers;
    S32 mArgumentNumbers[MaxArguments + 1];
-   // The frame of openFrameWithNumberToPop, until its pop.
-   bool mFramedNumberWaits;
-   S32 mFramedNumber;
-   U32 popFramedNumber(const char **argv, U32 &argc);
+   // The numbers of openFrameToPop and addNumberToPop, until their pop.
+   U32 mNumbersToPopCount;
+   S32 mNumbersToPop[MaxNumbersToPop];
+   U32 popFramedNumbers(const char **argv, U32 &argc);
    // An argument frame: the start depth before it, and the current string
    // below it when that is a pending number (see openArgumentFrame).
    struct Frame
@@ -469,8 +481,8 @@ inline U32 ScriptStringStack::popArgumentNumbers(const char *name, U32 &argc, co
 {
    argv = mRunDepth == 0 ? mArgv : argumentVectorForRun();
    argv[0] = name;
-   if (mFramedNumberWaits)
-      return popFramedNumber(argv, argc);
+   if (mNumbersToPopCount)
+      return popFramedNumbers(argv, argc);
    writePending();
    if (!mFrameCount)
    {
@@ -525,29 +537,40 @@ inline U32 ScriptStringStack::popArgumentNumbers(const char *name, U32 &argc, co
    return numbered;
 }
 
-// The pop of a frame that openFrameWithNumberToPop left to it: the frame's
-// start, its one argument and the current string as openArgumentFrame,
-// pushIntArgument and popArgumentNumbers would leave them. The current
-// string below the frame is not written (a pending number stays so).
-CRELIX_LOOP_INLINE U32 ScriptStringStack::popFramedNumber(const char **argv, U32 &argc)
+// The pop of a frame that openFrameToPop left to it: the frame's start, its
+// arguments and the current string as openArgumentFrame, pushIntArgument
+// and popArgumentNumbers would leave them. The current string below the
+// frame is not written (a pending number stays so).
+CRELIX_LOOP_INLINE U32 ScriptStringStack::popFramedNumbers(const char **argv, U32 &argc)
 {
-   mFramedNumberWaits = false;
-   const U32 at = (mPending || mLength < ArgumentFrameGap) ? mStart + U32(ArgumentFrameGap) : mStart + mLength + 1;
-   ensure(at + 32, at + 2080);
+   const U32 count = mNumbersToPopCount;
+   mNumbersToPopCount = 0;
+   U32 at = (mPending || mLength < ArgumentFrameGap) ? mStart + U32(ArgumentFrameGap) : mStart + mLength + 1;
+   ensure(at + MaxNumbersToPop * NumberRoom + 32, at + MaxNumbersToPop * NumberRoom + 2080);
+   // The first apart: most calls have one.
    mBuffer[at] = 0;
    mBuffer[at + NumberRoom - 1] = 0;
-   mBuffer[at + NumberRoom] = 0;
    argv[1] = mBuffer + at;
-   mArgumentNumbers[1] = mFramedNumber;
-   argc = 2;
-   const U32 argumentsEnd = at + NumberRoom + 1;
+   mArgumentNumbers[1] = mNumbersToPop[0];
+   at += NumberRoom;
+   for (U32 i = 1; i < count; i++)
+   {
+      mBuffer[at] = 0;
+      mBuffer[at + NumberRoom - 1] = 0;
+      argv[i + 1] = mBuffer + at;
+      mArgumentNumbers[i + 1] = mNumbersToPop[i];
+      at += NumberRoom;
+   }
+   mBuffer[at] = 0;
+   argc = count + 1;
+   const U32 argumentsEnd = at + 1;
    noteLive(argumentsEnd);
    mLength = 0;
    if (mPending)
       mPending = PendingBelowFrame;
    if (mStart + mScratchOffset < argumentsEnd)
       mScratchOffset = argumentsEnd - mStart;
-   return 2;
+   return (2u << count) - 2;
 }
 
 // The one process-wide instance.

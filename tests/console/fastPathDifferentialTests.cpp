@@ -654,6 +654,21 @@ namespace
       "  %id = %b.getId(); echo(%b.gone()); echo(%id.who() @ \"|\" @ %b.num(1)); %e = \"\"; %e.who(); %z = 0; %z.who(); %m = -5; %m.who();"
       "  %a.num(); echo(%a.num(7, 8)); trace(1); echo(%a.who() SPC %a.num(3)); trace(0); %a.delete(); }"
       "methodGuards();",
+      // a call's first arguments that are whole numbers (variables, constants,
+      // numbers from a variable and a constant) waiting for the call's pop,
+      // up to more than wait at once, and followed by ones that cannot wait
+      // (a text, a fraction, an expression); to script functions, methods
+      // (the object among them) and engine functions
+      "function manyTo(%a, %b, %c, %d, %e, %f) { return %a SPC %b SPC %c SPC %d SPC %e SPC %f SPC (%a + %b) SPC strlen(%a @ %c); }"
+      "function ManyObj::m(%this, %x, %y) { %this.t = %this.t + %x; return %this.t SPC %x SPC %y SPC (%this == %this.getId()); }"
+      "function many(%i, %t) { %j = %i * 2; %big = 2000000000; %o = new ScriptObject() { class = ManyObj; t = 0; }; %id = %o.getId();"
+      "  echo(manyTo(%i, %j) SPC manyTo(%i, 1, %j - 1) SPC manyTo(%i, \"2\", %i + 1, %j) SPC manyTo(1, 2, 3, 4, 5) SPC manyTo(%i, %j, %i, %j, %i, %j));"
+      "  echo(manyTo(%i, %t) SPC manyTo(%t, %i) SPC manyTo(%i, \"x\", %j) SPC manyTo(%i, %j / 4, %j) SPC manyTo(%i, %i * %j, %j) SPC manyTo(%big, %i));"
+      "  echo(manyTo(%i, \"007\", \"-0\") SPC manyTo(%i - 1, %i * 1e9, 5) SPC manyTo(\"1\", %unset, %i) SPC manyTo(%i, %j, 1e3, %i));"
+      "  echo(%o.m(1) SPC %o.m(%i, 2) SPC %o.m(\"3\", %j - 1) SPC %o.m(%t, 1) SPC %o.m(%i / 4) SPC %id.m(1, %j) SPC (%id + 0).m(2));"
+      "  echo(getSubStr(\"abcdefgh\", 1, 3) SPC getSubStr(\"abcdefgh\", %i, %j - %i) SPC mAbs(-3) SPC strlen(12345) SPC getWord(\"a b c\", %i - %i));"
+      "  trace(1); manyTo(%i, 1, %j - 1); %o.m(1, 2); trace(0); %o.delete(); %id.m(1); echo(%id.m(2, 3) @ \"|\"); }"
+      "many(3, \"t\"); many(0, 7); many(-2, \"\"); many(0.5, 1); many(\"12abc\", 2); many(999999999, 1);",
    };
 
    // Scripts of several evaluations (separated by lines "//next"); after

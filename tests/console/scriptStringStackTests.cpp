@@ -785,9 +785,9 @@ TEST(ScriptStringStack, AnArgumentPushedInOneStepIsItsSetterAndPushArgument)
    ScriptStringStack::smDeferNumbers = deferred;
 }
 
-// A frame with one number that its pop lays out leaves the stack as the
-// frame opened, the number pushed and the frame popped would, whatever the
-// current string below it.
+// A frame with numbers that its pop lays out leaves the stack as the frame
+// opened, the numbers pushed and the frame popped would, whatever the
+// current string below it; so does one laid out before a text is pushed.
 TEST(ScriptStringStack, AFrameLaidOutByItsPopIsTheFrameOpenedPushedAndPopped)
 {
    struct Below
@@ -814,47 +814,71 @@ TEST(ScriptStringStack, AFrameLaidOutByItsPopIsTheFrameOpenedPushedAndPopped)
            s.scratchBuffer(900)[0] = 0;
         } },
    };
+   const S32 values[] = { 0, -1, 999999999, -999999999 };
    const bool deferred = ScriptStringStack::smDeferNumbers;
    ScriptStringStack::smDeferNumbers = true;
    for (const Below &below : belows)
    {
-      for (S32 value : { 0, -1, 999999999, -999999999 })
+      for (U32 count = 1; count <= ScriptStringStack::MaxNumbersToPop; count++)
       {
-         std::string results[2];
-         for (int laidOutByPop = 0; laidOutByPop < 2; laidOutByPop++)
+         for (int thenText = 0; thenText < 2; thenText++)
          {
-            ScriptStringStack s;
-            s.setText("outer");
-            s.beginNext();
-            below.set(s);
-            if (laidOutByPop)
-               s.openFrameWithNumberToPop(value);
-            else
+            std::string results[2];
+            for (int laidOutByPop = 0; laidOutByPop < 2; laidOutByPop++)
             {
-               s.openArgumentFrame();
-               s.pushIntArgument(value);
+               ScriptStringStack s;
+               s.setText("outer");
+               s.beginNext();
+               below.set(s);
+               for (U32 i = 0; i < count; i++)
+               {
+                  if (!laidOutByPop)
+                  {
+                     if (i == 0)
+                        s.openArgumentFrame();
+                     s.pushIntArgument(values[i]);
+                  }
+                  else if (i == 0)
+                     s.openFrameToPop(values[i]);
+                  else
+                  {
+                     EXPECT_TRUE(s.numbersWaitForPop() && s.canAddNumberToPop());
+                     s.addNumberToPop(values[i]);
+                  }
+               }
+               if (thenText)
+               {
+                  if (laidOutByPop)
+                     s.layOutFramedNumbers();
+                  s.pushTextArgument("text");
+               }
+               EXPECT_EQ(s.canAddNumberToPop(), !laidOutByPop || thenText || count < ScriptStringStack::MaxNumbersToPop);
+               U32 argc;
+               const char **argv;
+               const U32 numbered = s.popArgumentNumbers("f", argc, argv);
+               EXPECT_FALSE(s.numbersWaitForPop());
+               std::string &r = results[laidOutByPop];
+               r = std::to_string(argc) + "|" + std::to_string(numbered) + "|";
+               for (U32 i = 1; i < argc; i++)
+                  r += std::to_string((numbered & (1u << i)) ? s.argumentNumber(i) : 0) + "," +
+                       std::to_string(argv[i] - s.getBuffer()) + "," + std::to_string(U8(argv[i][0])) + ";";
+               s.writeArgumentTexts(argv, numbered);
+               for (U32 i = 0; i < argc; i++)
+                  r += std::string(argv[i]) + ",";
+               r += "|" + std::to_string(s.getStart()) + "," + std::to_string(s.getStartDepth()) + "," +
+                    std::to_string(s.getFrameCount()) + "," + std::to_string(s.getScratchOffset()) + "|";
+               // A scratch buffer and a nested run go above the arguments.
+               r += std::to_string(s.scratchBuffer(4) - s.getBuffer()) + ",";
+               {
+                  ScriptStringStack::RunGuard guard(s);
+                  r += std::to_string(s.getStart()) + "|";
+               }
+               r += std::string(s.currentText()) + "|" + std::to_string(s.currentLength());
+               s.joinBack();
+               r += std::string("|") + s.currentText();
             }
-            U32 argc;
-            const char **argv;
-            const U32 numbered = s.popArgumentNumbers("f", argc, argv);
-            std::string &r = results[laidOutByPop];
-            r = std::to_string(argc) + "|" + std::to_string(numbered) + "|" + std::to_string(s.argumentNumber(1)) + "|" +
-                std::to_string(argv[1] - s.getBuffer()) + "|" + std::to_string(U8(argv[1][0])) + "|";
-            s.writeArgumentTexts(argv, numbered);
-            r += std::string(argv[0]) + "," + argv[1] + "|" + std::to_string(s.getStart()) + "," +
-                 std::to_string(s.getStartDepth()) + "," + std::to_string(s.getFrameCount()) + "," +
-                 std::to_string(s.getScratchOffset()) + "|";
-            // A scratch buffer and a nested run go above the argument.
-            r += std::to_string(s.scratchBuffer(4) - s.getBuffer()) + ",";
-            {
-               ScriptStringStack::RunGuard guard(s);
-               r += std::to_string(s.getStart()) + "|";
-            }
-            r += std::string(s.currentText()) + "|" + std::to_string(s.currentLength());
-            s.joinBack();
-            r += std::string("|") + s.currentText();
+            EXPECT_EQ(results[1], results[0]) << below.name << ", " << count << " numbers, then a text " << thenText;
          }
-         EXPECT_EQ(results[1], results[0]) << below.name << " " << value;
       }
    }
    ScriptStringStack::smDeferNumbers = deferred;
