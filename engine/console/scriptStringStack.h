@@ -553,16 +553,22 @@ CRELIX_LOOP_INLINE U32 ScriptStringStack::popFramedNumbers(const char **argv, U3
    argv[1] = mBuffer + at;
    mArgumentNumbers[1] = mNumbersToPop[0];
    at += NumberRoom;
-   for (U32 i = 1; i < count; i++)
+   U32 numbered = 2;
+   argc = 2;
+   if (count > 1)
    {
-      mBuffer[at] = 0;
-      mBuffer[at + NumberRoom - 1] = 0;
-      argv[i + 1] = mBuffer + at;
-      mArgumentNumbers[i + 1] = mNumbersToPop[i];
-      at += NumberRoom;
+      for (U32 i = 1; i < count; i++)
+      {
+         mBuffer[at] = 0;
+         mBuffer[at + NumberRoom - 1] = 0;
+         argv[i + 1] = mBuffer + at;
+         mArgumentNumbers[i + 1] = mNumbersToPop[i];
+         at += NumberRoom;
+      }
+      argc = count + 1;
+      numbered = (2u << count) - 2;
    }
    mBuffer[at] = 0;
-   argc = count + 1;
    const U32 argumentsEnd = at + 1;
    noteLive(argumentsEnd);
    mLength = 0;
@@ -570,7 +576,7 @@ CRELIX_LOOP_INLINE U32 ScriptStringStack::popFramedNumbers(const char **argv, U3
       mPending = PendingBelowFrame;
    if (mStart + mScratchOffset < argumentsEnd)
       mScratchOffset = argumentsEnd - mStart;
-   return (2u << count) - 2;
+   return numbered;
 }
 
 // The one process-wide instance.
