@@ -35,7 +35,7 @@ namespace ScriptNumbers
    // True when the text is exactly what formatInt prints for some value of
    // at most nine digits (no blanks, no '+', no leading zeros), which atoi
    // and atof then read as that value; gives the value and the length.
-   inline bool isIntegerText(const char* text, S32& value, U32& length)
+   CRELIX_LOOP_INLINE bool isIntegerText(const char* text, S32& value, U32& length)
    {
       const char* digits = text[0] == '-' ? text + 1 : text;
       if (digits[0] < '0' || digits[0] > '9' || (digits[0] == '0' && (digits[1] || digits != text)))
