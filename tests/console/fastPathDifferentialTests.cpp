@@ -803,6 +803,13 @@ namespace
          return %n + %w + %x;
       }
       echo(wide(0, 300)); echo(wide(0, 300)); echo(wide(5, 10)); echo(wide(0, 2000));)cs",
+      // a method the engine calls (onAdd) above functions whose frames no one
+      // asked for, the innermost of them having made no call yet
+      R"cs(function FrameObj::onAdd(%this) { %seen = %this.v; backtrace(); diffShowFrames(); }
+      function makes(%n) { %mine = %n; if (%n > 0) return makes(%n - 1) @ %mine;
+         %o = new ScriptObject() { class = FrameObj; v = %mine; }; %o.delete(); return %mine; }
+      function callsFirst(%n) { %x = strlen(%n); return makes(%n) @ %x; }
+      echo(callsFirst(2)); echo(makes(1));)cs",
       // trace lines of a recursion, their indentation counting every frame,
       // with frames made tables in the middle of it
       R"cs(function traced(%n) { if (%n == 2) eval("%made = 1;"); if (%n > 0) return traced(%n - 1) + %n; return 0; }
