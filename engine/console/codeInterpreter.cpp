@@ -2512,7 +2512,13 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
    { \
       const U32 start = ip - 1; \
       if (floatTop >= Interpreter::StackSize - 2) \
+      { \
+         /* The plain instructions go through the stack: numbers that \
+            wait are laid out first. */ \
+         if (strings.numbersWaitForPop()) \
+            strings.layOutFramedNumbers(); \
          CRELIX_RUN_PLAIN(start); \
+      } \
       CRELIX_CONST_SELECT_PUSH(start, false, operation); \
       CRELIX_FUSED_NEXT(); \
    } \

@@ -294,6 +294,7 @@ public:
       mStartDepth = m.startDepth;
       mFrameCount = m.frameCount;
       mPending = NotPending;
+      mNumbersToPopCount = 0;
    }
    // The same for a run, which comes back to its mark only to end with the
    // empty text: the current string at the mark is not written for it.

@@ -933,3 +933,23 @@ TEST_F(FastPathDifferential, FuzzCorpusCompiledFilesRunTheSameBothWays)
    for (const std::string &file : files)
       expectSameBothWays(Source::Compiled, readFile(file), file);
 }
+
+// Numbers waiting for their call's pop when the next argument's push finds
+// the float stack all but full (its plain instructions then stop the
+// evaluation): the same both ways, and the next evaluation's calls get
+// their own arguments.
+TEST_F(FastPathDifferential, ArgumentsPushedOverAFullFloatStackStopTheSameBothWays)
+{
+   for (U32 depth : {1019u, 1020u, 1021u, 1022u})
+   {
+      std::string script = "function deepTo(%a, %b) { return %a SPC %b; } function deepIn(%o, %x) { return ";
+      for (U32 i = 0; i < depth; i++)
+         script += "(";
+      script += "strlen(deepTo(%o, %x - 1))";
+      for (U32 i = 0; i < depth; i++)
+         script += ") + 1";
+      script += "; } function deepAfter(%o, %x) { return deepTo(%o, %x - 1) SPC deepTo(7, 8); }"
+                "echo(deepIn(5, 3));\n//next\necho(deepAfter(5, 3));";
+      expectSameBothWays(Source::Sequence, script, "float stack " + std::to_string(depth));
+   }
+}
