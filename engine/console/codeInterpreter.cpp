@@ -530,7 +530,8 @@ namespace
       // The variables of the frame's slots (a function's run through the
       // side table; a slot number is only ever met in such a run) once they
       // exist: a slot's entry, once a variable, stays one while the frame
-      // lives. NoSlot's entry stays null.
+      // lives. NoSlot's entry stays null: nothing stores there, and the
+      // records are static, so zero from the start.
       VariableTable::Entry* slotVariables[CodeFusion::MaxSlots + 1];
       // A function's frame with slots, while nothing asked for its table.
       ScriptExecState::LazyFrame frame;
@@ -565,14 +566,41 @@ namespace
          memSet(variables + 4, 0, (count - 4) * sizeof(variables[0]));
    }
 
+   // Gives a parameter the value of argument `index`: its waiting number
+   // when `numbered` has the index's bit, else its text, kept as a number
+   // when the text is one (with the fast paths, `fast`).
+   CRELIX_LOOP_INLINE void bindParameter(VariableTable::Entry* parameter, const char** argv, U32 index, U32 numbered,
+                                         bool fast)
+   {
+      ScriptStringStack& strings = gScriptStringStack;
+      S32 known;
+      U32 knownLength;
+      if (numbered & (1u << index))
+         parameter->setIntegerTextOf(strings.argumentNumber(index));
+      else if (strings.knownInteger(argv[index], known))
+      {
+         // A number's text is written only if the function reads it.
+         if (fast)
+            parameter->setIntegerTextOf(known);
+         else
+            parameter->setIntegerText(argv[index], strings.knownIntegerLength(), known);
+      }
+      else if (fast && ScriptNumbers::isIntegerText(argv[index], known, knownLength))
+         parameter->setIntegerTextOf(known);
+      else
+         parameter->setText(argv[index]);
+   }
+
    // The work of a run's start: the depth, the block's hold, the stack marks
    // an abort returns to, the frame with its bound parameters, the trace
    // line, the debugger and the current file. The caller has set the run's
    // function name, namespace, package, noCalls and result use. Returns the
    // index of the run's first instruction. Not inlined into the dispatch
-   // loop (its registers suffer): beginRun and beginCall below.
+   // loop (its registers suffer): beginRun and beginCall below. `inLoop`
+   // says the run is a function's called from a run of the dispatch loop
+   // with the fast paths on (so a run is below it and frameSelector is -1).
    CRELIX_LOOP_INLINE U32 beginRunBody(ScriptRun& run, CodeBlock* block, U32 ip, U32 argc, const char** argv,
-                                       U32 numbered, S32 frameSelector)
+                                       U32 numbered, S32 frameSelector, bool inLoop)
    {
       const InternedString functionName = run.functionName;
       Namespace* const thisNamespace = run.thisNamespace;
@@ -581,7 +609,8 @@ namespace
       ScriptExecState& state = gExecState;
       ScriptStringStack& strings = gScriptStringStack;
 
-      if (interp.callDepth == 0)
+      const bool fast = inLoop || Interpreter::fastPaths();
+      if (!inLoop && interp.callDepth == 0)
          interp.stepsLeft = interp.stepLimit;
       interp.callDepth++;
 
@@ -589,7 +618,6 @@ namespace
       strings.resetScratch();
 
       run.block = block;
-      run.frameKind = NoFrame;
       run.isFunction = argv != nullptr;
       run.entryIntTop = interp.intTop;
       run.entryFloatTop = interp.floatTop;
@@ -597,14 +625,13 @@ namespace
       run.entryThisObject = state.mThisObject;
       run.variables.reset();
       run.append.state = AppendInPlace::None;
-      run.slotVariables[CodeFusion::NoSlot] = nullptr;
 
       // With the fast paths on, a function's code runs through its block's
       // fused side table and keeps the variables of its frame slots.
-      if (argv && Interpreter::fastPaths())
+      if (argv && fast)
          block->prepareFusedCode();
       const CodeWord* const code = block->code;
-      const CodeWord* const ops = Interpreter::fastPaths() && block->fusedOps ? block->fusedOps : code;
+      const CodeWord* const ops = fast && block->fusedOps ? block->fusedOps : code;
       const U8* const slots = block->frameSlots;
       run.ops = ops;
 
@@ -628,20 +655,34 @@ namespace
          // its frame's slots: the frame is lazy, a table only once asked
          // for. In plain code every local goes by name.
          U32 slotCount = 0;
+         U32 first = 0;
          if (ops != code)
          {
             slotCount = slots[ip];
             state.pushLazyFrame(run.frame, functionName, thisNamespace, block->frameSlotNames + ip, slotCount,
                                 run.slotVariables);
             run.frameKind = LazyFrame;
+            clearSlotVariables(run.slotVariables, slotCount);
+            // The leading parameters with slots (usually all of them) go
+            // straight into their slots; the loop below binds the others.
+            const U8* const parameterSlots = slots + ip + 6;
+            for (; first < boundCount; first++)
+            {
+               const U32 slot = parameterSlots[first];
+               if (slot >= slotCount)
+                  break;
+               VariableTable::Entry* const parameter = VariableTable::bindSlotEntry(run.frame.slots + slot);
+               bindParameter(parameter, argv, first + 1, numbered, fast);
+               run.slotVariables[slot] = parameter;
+            }
          }
          else
          {
             state.pushFrame(functionName, thisNamespace);
             run.frameKind = TableFrame;
+            clearSlotVariables(run.slotVariables, 0);
          }
-         clearSlotVariables(run.slotVariables, slotCount);
-         for (U32 i = 0; i < boundCount; i++)
+         for (U32 i = first; i < boundCount; i++)
          {
             // A slot's name is a local one (the scan gives none to others).
             const U32 slot = ops != code ? slots[ip + 6 + i] : U32(CodeFusion::NoSlot);
@@ -658,22 +699,7 @@ namespace
                parameter = name[0] == '$' ? state.mGlobalVars.findOrAdd(name)
                                           : state.getInnermostFrame()->findOrAdd(name);
             }
-            S32 known;
-            U32 knownLength;
-            if (numbered & (1u << (i + 1)))
-               parameter->setIntegerTextOf(strings.argumentNumber(i + 1));
-            else if (strings.knownInteger(argv[i + 1], known))
-            {
-               // A number's text is written only if the function reads it.
-               if (Interpreter::fastPaths())
-                  parameter->setIntegerTextOf(known);
-               else
-                  parameter->setIntegerText(argv[i + 1], strings.knownIntegerLength(), known);
-            }
-            else if (Interpreter::fastPaths() && ScriptNumbers::isIntegerText(argv[i + 1], known, knownLength))
-               parameter->setIntegerTextOf(known);
-            else
-               parameter->setText(argv[i + 1]);
+            bindParameter(parameter, argv, i + 1, numbered, fast);
             if (inSlot)
                run.slotVariables[slot] = parameter;
             else
@@ -689,6 +715,7 @@ namespace
          run.floats = block->globalFloats;
          run.constants = block->globalStrings;
          run.constantsSize = block->globalStringsSize;
+         run.frameKind = NoFrame;
          if (frameSelector < 0)
          {
             state.pushFrame(nullptr, nullptr);
@@ -724,11 +751,12 @@ namespace
    CRELIX_NOINLINE U32 beginRun(ScriptRun& run, CodeBlock* block, U32 ip, U32 argc, const char** argv,
                                 U32 numbered, S32 frameSelector)
    {
-      return beginRunBody(run, block, ip, argc, argv, numbered, frameSelector);
+      return beginRunBody(run, block, ip, argc, argv, numbered, frameSelector, false);
    }
 
    // The same for a script function called from script in the same loop:
-   // a copy of the body without the top level's part.
+   // a copy of the body without the top level's part and without the tests
+   // its caller proves (the fast paths, the depth, the arguments).
    CRELIX_NOINLINE U32 beginCall(ScriptRun& run, CodeBlock* block, U32 ip, U32 argc, const char** argv,
                                  U32 numbered)
    {
@@ -737,7 +765,7 @@ namespace
       if (!argv)
          __builtin_unreachable();
 #endif
-      return beginRunBody(run, block, ip, argc, argv, numbered, -1);
+      return beginRunBody(run, block, ip, argc, argv, numbered, -1, true);
    }
 
    // The work of a run's end (the stack tops are saved): objects left under

@@ -368,6 +368,10 @@ namespace
       "  echo(%late + 1); eval(\"%late = 41;\"); echo(%late + 1); %late++; eval(\"echo(%late);\");"
       "  for (%i = 0; %i < 3; %i++) %v34 = %v34 + %v1 + %v32; return %v34 SPC %v33 SPC %a; }"
       "echo(many(1, 2)); echo(many(7));",
+      // a parameter without a slot (a global) between parameters with
+      // slots, and too few arguments
+      "function gparam(%a, $gparam, %c) { echo(%a SPC $gparam SPC %c); %a++; return %a + $gparam + %c; }"
+      "$gparam = 9; echo(gparam(1, 2, 3) SPC $gparam); echo(gparam(\"4x\", 5.5) SPC $gparam); echo(gparam(7));",
       // fields read through variables holding ids as integers, floats, texts,
       // names, nothing and negative numbers, with and without an index
       "function objectFields() { %o = new ScriptObject(FieldsByName) { a = 1; b = \"2x\"; a1 = 3; };"
