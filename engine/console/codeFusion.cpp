@@ -106,6 +106,8 @@ U32 fusedLength(U32 opcode)
       return 11;
    if (opcode >= SelectObjectFieldAddFloat && opcode <= SelectObjectFieldDivFloat)
       return 8;
+   if (opcode >= SelectObjectFieldAddToFloat && opcode <= SelectObjectFieldDivToFloat)
+      return 19;
    if (opcode >= StepSelectSelectFloatEqualJumpNonZero && opcode <= StepSelectSelectFloatNotEqualJumpNonZero)
       return 17;
    if (opcode >= StepConstSelectFloatEqualJumpNonZero && opcode <= StepConstSelectFloatNotEqualJumpNonZero)
@@ -232,6 +234,8 @@ namespace
       }
    };
 
+   U32 fuse(const Scan& scan, U32 at, bool hasSlot);
+
    // The fused opcode for the run that starts at a select instruction.
    U32 fuseSelect(const Scan& scan, U32 at, bool hasSlot)
    {
@@ -250,13 +254,16 @@ namespace
             const U32 load = scan.next(at, 4);
             if (load == LoadFieldFloat)
             {
-               switch (scan.next(at, 5))
+               const U32 operation = scan.next(at, 5);
+               if (operation >= FloatAdd && operation <= FloatDiv)
                {
-                  case FloatAdd: return SelectObjectFieldAddFloat;
-                  case FloatSub: return SelectObjectFieldSubFloat;
-                  case FloatMul: return SelectObjectFieldMulFloat;
-                  case FloatDiv: return SelectObjectFieldDivFloat;
-                  default: break;
+                  // The result stored back into the same field of the same
+                  // variable's object.
+                  U32 store;
+                  if (scan.next(at, 6, &store) == FloatToString && fuse(scan, store, false) == FloatStoreObjectField &&
+                      scan.code[store + 3] == scan.code[at + 1] && scan.code[store + 7] == scan.code[at + 5])
+                     return SelectObjectFieldAddToFloat + (operation - FloatAdd);
+                  return SelectObjectFieldAddFloat + (operation - FloatAdd);
                }
             }
             if (load >= LoadFieldInt && load <= LoadFieldString)

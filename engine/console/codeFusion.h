@@ -161,6 +161,13 @@ namespace CodeFusion
       SelectObjectFieldSubFloat,
       SelectObjectFieldMulFloat,
       SelectObjectFieldDivFloat,
+      // One of those four runs and FloatStoreObjectField's on the same
+      // variable and field (x.f = x.f op e): the field becomes the field op
+      // the top float, the top dropped.
+      SelectObjectFieldAddToFloat,
+      SelectObjectFieldSubToFloat,
+      SelectObjectFieldMulToFloat,
+      SelectObjectFieldDivToFloat,
       // ConstSelectAddToFloat (x = x + k) and one of the six compare-and-
       // JumpIfIntNonZero runs on two variables: the step and the test at the
       // end of a for loop (for (...; %i < %n; %i++)).
@@ -212,7 +219,7 @@ namespace CodeFusion
    // MaxFusedLength).
    enum
    {
-      MaxFusedLength = 17
+      MaxFusedLength = 19
    };
    U32 fusedLength(U32 opcode);
 

@@ -1138,6 +1138,10 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       &&op_SelectObjectFieldSubFloat,
       &&op_SelectObjectFieldMulFloat,
       &&op_SelectObjectFieldDivFloat,
+      &&op_SelectObjectFieldAddToFloat,
+      &&op_SelectObjectFieldSubToFloat,
+      &&op_SelectObjectFieldMulToFloat,
+      &&op_SelectObjectFieldDivToFloat,
       &&op_StepSelectSelectFloatEqualJumpNonZero,
       &&op_StepSelectSelectFloatGreaterJumpNonZero,
       &&op_StepSelectSelectFloatGreaterEqualJumpNonZero,
@@ -2981,6 +2985,54 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             ip = start + 11;
             CRELIX_FUSED_NEXT();
          }
+
+   // x.f = x.f op e: SelectObjectField...Float's run on the top float, then
+   // FloatStoreObjectField's on the same variable and field (the scan proves
+   // both names the same). Nothing between the two can change which object
+   // the variable names nor the field's entry there, so the store writes the
+   // entry the load read. Where the variable has no slot entry yet or holds
+   // no object's id, the object is gone, or the field is no dynamic field of
+   // it, the two runs go one after the other.
+#define CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(name, loadName, operation) \
+   CRELIX_FUSED_CASE(name): \
+   { \
+      const U32 start = ip - 1; \
+      VariableTable::Entry* const entry = run->slotVariables[slots[start]]; \
+      SimObject* object = nullptr; \
+      SimDynamicFieldTable::Entry* field = nullptr; \
+      const InternedString fieldName = identFromWord(code[start + 5]); \
+      if (!CRELIX_OUTSIDE(floatTop, 1, Interpreter::StackSize - 2) && entry && entry->holdsIntegerText() && \
+          entry->mIntValue >= 0 && (object = ScriptObjects::findById(entry->mIntValue))) \
+      { \
+         ScriptObjects::FieldSite& site = ScriptObjects::fieldSite(&code[start + 4]); \
+         if (ScriptObjects::siteHolds(site, object, fieldName) || ScriptObjects::fillSite(site, object, fieldName)) \
+            field = site.entry; \
+      } \
+      if (!field) \
+      { \
+         ip = start + 1; \
+         instruction = CodeFusion::loadName; \
+         goto dispatch; \
+      } \
+      strings.setFloat(field->readFloat() operation fls[floatTop--]); \
+      S32 whole; \
+      if (strings.currentInteger(whole)) \
+         field->storeNumber(whole); \
+      else \
+         field->store(strings.currentText(), strings.currentLength()); \
+      variable = entry; \
+      run->append.state = AppendInPlace::None; \
+      currentObject = nullptr; \
+      interp.currentField = fieldName; \
+      interp.fieldIndex[0] = 0; \
+      ip = start + 19; \
+      CRELIX_FUSED_NEXT(); \
+   }
+         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldAddToFloat, SelectObjectFieldAddFloat, +)
+         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldSubToFloat, SelectObjectFieldSubFloat, -)
+         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldMulToFloat, SelectObjectFieldMulFloat, *)
+         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldDivToFloat, SelectObjectFieldDivFloat, /)
+#undef CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE
 #undef CRELIX_SELECT_FLOAT_COMPARE_JUMP
 #undef CRELIX_FLOAT_COMPARE_JUMP
 

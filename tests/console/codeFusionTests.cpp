@@ -1,6 +1,7 @@
 // The fusion scan over hand-made code: what it fuses, what it refuses, and a
 // breakpoint set inside a fused run.
 #include "consoleTestEnvironment.h"
+#include "simTestFixture.h"
 #include "console/codeBlock.h"
 #include "console/codeFusion.h"
 #include "console/codeInterpreter.h"
@@ -261,6 +262,95 @@ TEST(CodeFusion, ArgumentPushesAreEachOneRun)
    EXPECT_EQ(built.ops[20], CodeWord(CodeFusion::PushStringConstPushArg));
    EXPECT_EQ(built.ops[25], CodeWord(PushArgFrame));
    EXPECT_EQ(built.ops[26], CodeWord(CodeFusion::SelectLoadStringPushArg));
+}
+
+// x.f = x.f op e is one run when the load and the store name the same
+// variable and field with no jump landing between them.
+class CodeFusionFields : public SimTest
+{
+};
+
+TEST_F(CodeFusionFields, AFieldStoredBackIntoItselfIsOneRun)
+{
+   const CodeWord o = wordFromIdent(StringTable->insert("%o"));
+   const CodeWord p = wordFromIdent(StringTable->insert("%p"));
+   const CodeWord n = wordFromIdent(StringTable->insert("n"));
+   const CodeWord m = wordFromIdent(StringTable->insert("m"));
+   const CodeWord f = wordFromIdent(StringTable->insert("fusedFieldTo"));
+   const std::vector<CodeWord> code = {
+      DefineFunction, f, 0, 0, 1, 32, 1, o,                                   //  0: body 8 .. 32
+      PushFloatConst, 0,                                                      //  8
+      SelectVar, o, LoadVarString, SelectObject, SelectField, n, LoadFieldFloat, // 10: the load
+      FloatAdd,                                                               // 17
+      FloatToString, StringAdvance, SelectVar, o, LoadVarString, SelectObject, // 18: the store
+      SelectField, n, StringDropRewind, StoreFieldString, StringToNothing,   // 24
+      Jump, 31,                                                               // 29
+      Return,                                                                 // 31
+      Return,                                                                 // 32: top level again
+   };
+   struct Change
+   {
+      const char* what;
+      U32 index;
+      CodeWord value;
+      U32 load;   // the opcodes at the load and at the store
+      U32 store;
+   };
+   const Change changes[] = {
+      {"none", 8, PushFloatConst, CodeFusion::SelectObjectFieldAddToFloat, CodeFusion::FloatStoreObjectField},
+      {"a subtraction", 17, FloatSub, CodeFusion::SelectObjectFieldSubToFloat, CodeFusion::FloatStoreObjectField},
+      {"a division", 17, FloatDiv, CodeFusion::SelectObjectFieldDivToFloat, CodeFusion::FloatStoreObjectField},
+      {"another variable stored to", 21, p, CodeFusion::SelectObjectFieldAddFloat, CodeFusion::FloatStoreObjectField},
+      {"another field stored to", 25, m, CodeFusion::SelectObjectFieldAddFloat, CodeFusion::FloatStoreObjectField},
+      {"a jump to the store", 30, 18, CodeFusion::SelectObjectFieldAddFloat, CodeFusion::FloatStoreObjectField},
+      {"a jump into the store", 30, 24, CodeFusion::SelectObjectFieldAddFloat, FloatToString},
+      {"a comparison in place of the operation", 17, FloatLess, CodeFusion::SelectObjectFieldLoadFloat,
+       CodeFusion::FloatStoreObjectField},
+   };
+   for (const Change& change : changes)
+   {
+      std::vector<CodeWord> changed = code;
+      changed[change.index] = change.value;
+      Built built(changed);
+      ASSERT_TRUE(built.ok) << change.what;
+      EXPECT_EQ(built.ops[10], CodeWord(change.load)) << change.what;
+      EXPECT_EQ(built.ops[18], CodeWord(change.store)) << change.what;
+   }
+
+   // Compiled, with each operation; a breakpoint on the store's select makes
+   // the run plain and changes nothing the function does.
+   const bool fastPaths = Interpreter::fastPaths();
+   Interpreter::setFastPaths(true);
+   CodeBlock* block = new CodeBlock();
+   ASSERT_TRUE(block->compileText(StringTable->insert("fusion/fieldTo.cs"),
+                                  "function fusionFieldTo(%o, %e) { %o.n = %o.n + %e; %o.m = %o.m - %e; %o.n = %o.n * 3;"
+                                  "  %o.m = %o.m / 4; %o.k = %o.n + 1; %p = %o; %o.n = %p.n + 1; return %o.n SPC %o.m SPC %o.k; }"));
+   block->acquire();
+   block->exec(0, nullptr, nullptr, 0, nullptr, false, nullptr, -1);
+   Con::evaluateText("$fusionFieldTo = new ScriptObject() { n = 1; m = 2; };");
+   EXPECT_STREQ(Con::evaluateText("return fusionFieldTo($fusionFieldTo, 2);"), "10 0 10");
+   ASSERT_NE(block->fusedOps, nullptr);
+   const U32 runs[][2] = {{CodeFusion::SelectObjectFieldAddToFloat, 1}, {CodeFusion::SelectObjectFieldSubToFloat, 1},
+                          {CodeFusion::SelectObjectFieldMulToFloat, 1}, {CodeFusion::SelectObjectFieldDivToFloat, 1},
+                          {CodeFusion::SelectObjectFieldAddFloat, 2}, {CodeFusion::FloatStoreObjectField, 6}};
+   for (const auto& run : runs)
+   {
+      U32 found = 0;
+      for (U32 at = 0; at < block->codeSize; at++)
+         found += block->fusedOps[at] == CodeWord(run[0]);
+      EXPECT_EQ(found, run[1]) << run[0];
+   }
+   U32 run = 0;
+   while (block->fusedOps[run] != CodeWord(CodeFusion::SelectObjectFieldMulToFloat))
+      run++;
+   ASSERT_EQ(block->code[run + 10], CodeWord(SelectVar));
+   block->setInstruction(run + 10, SelectVar);
+   EXPECT_EQ(block->fusedOps[run], block->code[run]);
+   EXPECT_EQ(block->fusedOps[run + 8], block->code[run + 8]);
+   EXPECT_STREQ(Con::evaluateText("return fusionFieldTo($fusionFieldTo, 2);"), "37 -0.5 37");
+   Con::evaluateText("$fusionFieldTo.delete();");
+   block->release();
+   Interpreter::setFastPaths(fastPaths);
 }
 
 // The interpreter goes on after a fused run without testing the opcode it

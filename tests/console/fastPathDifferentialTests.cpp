@@ -550,6 +550,26 @@ namespace
       "  echo(call(\"argsTo\", %i, %j)); echo(eval(\"return argsTo(\" @ %i @ \", \" @ %j @ \");\")); return argsTo(%i) @ $argG; }"
       "echo(args());"
       "function argsDeep(%n, %m) { $deepest = %n; return argsDeep(%n + 1, %m - 1); } echo(argsDeep(0, 0));",
+      // a field stored back into itself (x.f = x.f op e) through ids held as
+      // integers, texts, floats and names, a global and %this; fields that
+      // are absent, persistent, texts, large, negative zero, removed between
+      // runs; one site meeting objects in turn, one deleted by the operand's
+      // call; what `return;` and a trace give after the store
+      "function selfOps(%o, %e) { %o.n = %o.n + %e; %o.n = %o.n - 0.5; %o.n = %o.n * %e; %o.n = %o.n / 3; return; }"
+      "function SelfM::bump(%this, %v) { %this.n = %this.n + %v; } function selfGone(%o) { %o.delete(); return 1; }"
+      "function selfAll() { %o = new ScriptObject(SelfNamed) { n = 1; t = \"12abc\"; big = 2e9; z = \"-0\"; class = SelfM; };"
+      "  %s = %o @ \"\"; %name = \"SelfNamed\"; %f = %o * 1.0;"
+      "  echo(\"[\" @ selfOps(%o, 2) @ \"]\" SPC %o.n); echo(\"[\" @ selfOps(%s, 3) @ \"]\" SPC %o.n);"
+      "  echo(\"[\" @ selfOps(%name, -1) @ \"]\" SPC %o.n); echo(\"[\" @ selfOps(%f, 0) @ \"]\" SPC %o.n); selfOps(%nothing, 1);"
+      "  %o.t = %o.t + 1; %o.big = %o.big * 2; %o.z = %o.z * -1; %o.absent = %o.absent + 4; %o.n = %o.n / 0;"
+      "  echo(%o.t SPC %o.big SPC %o.z SPC %o.absent SPC %o.n SPC %o.getDynamicFieldCount());"
+      "  %o.n = \"\"; %o.n = %o.n + 7; %o.n = %o.n - 2147483647; %o.n = %o.n - 2; echo(%o.n SPC %o.getFieldValue(\"n\"));"
+      "  %o.bump(2); echo(\"[\" @ %o.bump(0.25) @ \"]\" SPC %o.n); trace(1); %o.bump(1); trace(0);"
+      "  $selfG = %o; $selfG.n = $selfG.n + 100; echo($selfG.n); %o.superClass = %o.superClass + 1; echo(%o.superClass);"
+      "  for (%k = 0; %k < 3; %k++) %list[%k] = new ScriptObject() { n = %k; };"
+      "  for (%r = 0; %r < 2; %r++) for (%k = 0; %k < 3; %k++) { %x = %list[%k]; %x.n = %x.n + (%r * 10 + %k); echo(%x.n); }"
+      "  %x.n = %x.n + selfGone(%x); echo(%x.n SPC isObject(%x)); %x = %list[0]; %x.n = %x.n + 1; echo(%x.n);"
+      "  %list[0].delete(); %list[1].delete(); %o.delete(); %o.n = %o.n + 1; echo(%o.n); } selfAll();",
       // a function that sets no text gives the text that lay below its call's
       // frame: a number left by a field store, a result, a loop's sum
       "function twice(%x) { return %x * 2; } function emptyFn(%a) { %k = 1; } function Toucher::touch(%this) { %k = 2; } function leftField(%o) { %o.v = 21 * 2; emptyFn(); return; }"
