@@ -42,6 +42,8 @@ ScriptStringStack::ScriptStringStack()
    mPending = NotPending;
    mPendingValue = 0;
    mNumbersToPopCount = 0;
+   mNumbersToLayOut = 0;
+   mLengthBelowNumbers = 0;
    for (U32 i = 0; i <= MaxArguments; i++)
       mArgv[i] = "";
    mFrames = 0;
@@ -58,6 +60,7 @@ ScriptStringStack::ScriptStringStack()
    mReturnBuffer = useStatic ? gInitialReturnBuffer : static_cast<char *>(memoryAlloc(InitialReturnBufferSize, true));
    mLiveTop = 0;
    mRunDepth = 0;
+   mRunArgvCurrent = mArgv;
    mRunArgv = 0;
    mRunArgvCount = 0;
    mRunArgvCapacity = 0;
@@ -372,8 +375,33 @@ void ScriptStringStack::layOutFramedNumbers()
    const U32 count = mNumbersToPopCount;
    mNumbersToPopCount = 0;
    openArgumentFrame();
-   for (U32 i = 0; i < count; i++)
-      pushIntArgument(mNumbersToPop[i]);
+   for (U32 i = 1; i <= count; i++)
+      pushIntArgument(mArgumentNumbers[i]);
+}
+
+// Where popArgumentNumbers would have put the arguments of a frame of numbers
+// that waited for it: past the string below (the usual gap, or more for a
+// longer text), each in its room with the room's terminators, the frame's end
+// live, the scratch buffers above it.
+void ScriptStringStack::layOutPoppedNumbers(const char **argv)
+{
+   const U32 count = mNumbersToLayOut;
+   mNumbersToLayOut = 0;
+   const U32 below = mLengthBelowNumbers;
+   U32 at = (mPending || below < ArgumentFrameGap) ? mStart + U32(ArgumentFrameGap) : mStart + below + 1;
+   ensure(at + MaxNumbersToPop * NumberRoom + 32, at + MaxNumbersToPop * NumberRoom + 2080);
+   for (U32 i = 1; i <= count; i++)
+   {
+      mBuffer[at] = 0;
+      mBuffer[at + NumberRoom - 1] = 0;
+      argv[i] = mBuffer + at;
+      at += NumberRoom;
+   }
+   mBuffer[at] = 0;
+   const U32 argumentsEnd = at + 1;
+   noteLive(argumentsEnd);
+   if (mStart + mScratchOffset < argumentsEnd)
+      mScratchOffset = argumentsEnd - mStart;
 }
 
 void ScriptStringStack::popArgumentVector(const char *name, U32 &argc, const char **&argv)
@@ -385,6 +413,8 @@ void ScriptStringStack::popArgumentVector(const char *name, U32 &argc, const cha
 
 void ScriptStringStack::writeArgumentTexts(const char **argv, U32 numbered)
 {
+   if (mNumbersToLayOut)
+      layOutPoppedNumbers(argv);
    for (U32 i = 1; numbered >> i; i++)
       if (numbered & (1u << i))
          ScriptNumbers::formatInt(const_cast<char *>(argv[i]), mArgumentNumbers[i]);
@@ -432,6 +462,7 @@ ScriptStringStack::RunGuard::RunGuard(ScriptStringStack &stack) : mStack(stack)
    mFrameCount = stack.mFrameCount;
 
    stack.mRunDepth++;
+   stack.mRunArgvCurrent = stack.argumentVectorForRun();
 
    U32 top = stack.mLiveTop;
    if (stack.mStart + stack.mLength + 1 > top)
@@ -458,6 +489,7 @@ ScriptStringStack::RunGuard::~RunGuard()
    mStack.mStartDepth = mStartDepth;
    mStack.mFrameCount = mFrameCount;
    mStack.mRunDepth--;
+   mStack.mRunArgvCurrent = mStack.mRunDepth ? mStack.mRunArgv[mStack.mRunDepth - 1] : mStack.mArgv;
 }
 
 //-----------------------------------------------------------------------------

@@ -31,9 +31,10 @@
 //   its caller writes the texts (writeArgumentTexts) before anything reads
 //   argv or changes the stack.
 // - A frame opened with numeric arguments by openFrameToPop and
-//   addNumberToPop is laid out only by its pop (or by layOutFramedNumbers),
-//   which must be the next operation on the stack; the pop leaves
-//   everything as the steps it stands for would have.
+//   addNumberToPop is popped by the next operation on the stack (or laid
+//   out by layOutFramedNumbers); the pop leaves the current string as the
+//   steps it stands for would have, and the arguments' rooms and argv are
+//   laid out only if its caller asks for their texts (writeArgumentTexts).
 // - Main thread only.
 #pragma once
 #include "console/console.h"
@@ -220,32 +221,37 @@ public:
    // The same as openArgumentFrame and then pushIntArgument(value) for an
    // integer of at most nine digits, when the next operation on the stack
    // is the frame's pop or addNumberToPop (its caller knows): the frame is
-   // laid out by the pop, where openArgumentFrame and the pushes would have
-   // put it, so the pop leaves every byte, pointer and number as after
-   // those steps. addNumberToPop is the same as pushIntArgument for such a
+   // laid out where openArgumentFrame and the pushes would have put it
+   // when, after the pop, writeArgumentTexts asks for it, so every byte,
+   // pointer and number is then as after those steps. addNumberToPop is the same as pushIntArgument for such a
    // frame, while fewer than MaxNumbersToPop wait; layOutFramedNumbers
    // opens the frame and pushes the numbers, as they would have been.
    enum
    {
       MaxNumbersToPop = 4
    };
+   // The numbers wait where their pop hands them over (argumentNumber).
    CRELIX_LOOP_INLINE void openFrameToPop(S32 value)
    {
-      mNumbersToPop[0] = value;
+      mArgumentNumbers[1] = value;
       mNumbersToPopCount = 1;
    }
    bool numbersWaitForPop() const { return mNumbersToPopCount != 0; }
    bool canAddNumberToPop() const { return mNumbersToPopCount < MaxNumbersToPop; }
-   CRELIX_LOOP_INLINE void addNumberToPop(S32 value) { mNumbersToPop[mNumbersToPopCount++] = value; }
+   CRELIX_LOOP_INLINE void addNumberToPop(S32 value) { mArgumentNumbers[++mNumbersToPopCount] = value; }
    void layOutFramedNumbers();
    // argv points to the stack's argument vector of the current run; it stays
    // valid until the next pop in the same run (a nested run has its own).
    void popArgumentVector(const char *name, U32 &argc, const char **&argv);
    // The same without writing the texts of arguments pushed as numbers:
-   // bit i of the result is set when argv[i] is such an argument, whose
-   // value is argumentNumber(i); its text (in room at argv[i]) is written
-   // by writeArgumentTexts, which must come before anything reads argv[i]
-   // and before the stack changes. Inline: every script call pops one.
+   // bit i of the result is set when argument i is such an argument, whose
+   // value is argumentNumber(i); argv[i] and its text (in room at argv[i])
+   // are written by writeArgumentTexts, which must come before anything
+   // reads argv[i] and before the stack changes. A caller that takes every
+   // numbered argument as its number (a script function's parameters)
+   // need not call it: a frame of numbers that waited for the pop
+   // (openFrameToPop) is then never laid out. Inline: every script call
+   // pops one.
    CRELIX_LOOP_INLINE U32 popArgumentNumbers(const char *name, U32 &argc, const char **&argv);
    S32 argumentNumber(U32 index) const { return mArgumentNumbers[index]; }
    void writeArgumentTexts(const char **argv, U32 numbered);
@@ -295,6 +301,7 @@ public:
       mFrameCount = m.frameCount;
       mPending = NotPending;
       mNumbersToPopCount = 0;
+      mNumbersToLayOut = 0;
    }
    // The same for a run, which comes back to its mark only to end with the
    // empty text: the current string at the mark is not written for it.
@@ -435,10 +442,16 @@ private:
    U32 argumentsEndPastText(const U32 *starts, const StartNumber *numbers, U32 count, U32 highest, U32 end) const;
    StartNumber *mStartNumbers;
    S32 mArgumentNumbers[MaxArguments + 1];
-   // The numbers of openFrameToPop and addNumberToPop, until their pop.
+   // How many numbers openFrameToPop and addNumberToPop left in
+   // mArgumentNumbers for their pop.
    U32 mNumbersToPopCount;
-   S32 mNumbersToPop[MaxNumbersToPop];
-   U32 popFramedNumbers(const char **argv, U32 &argc);
+   U32 popFramedNumbers(U32 &argc);
+   // A frame of such numbers popped but not laid out yet: their count (0
+   // when the last pop laid out its frame) and the length of the string
+   // below it when popped. writeArgumentTexts lays it out.
+   U32 mNumbersToLayOut;
+   U32 mLengthBelowNumbers;
+   void layOutPoppedNumbers(const char **argv);
    // An argument frame: the start depth before it, and the current string
    // below it when that is a pending number (see openArgumentFrame).
    struct Frame
@@ -473,6 +486,7 @@ private:
    U32 mLiveTop;
    U32 mRunDepth;
    const char ***mRunArgv;      // argument vectors of nested runs, by depth
+   const char **mRunArgvCurrent; // the current run's: mArgv or mRunArgv[mRunDepth - 1]
    U32 mRunArgvCount;
    U32 mRunArgvCapacity;
    RetiredBlock *mRetired;
@@ -480,10 +494,11 @@ private:
 
 inline U32 ScriptStringStack::popArgumentNumbers(const char *name, U32 &argc, const char **&argv)
 {
-   argv = mRunDepth == 0 ? mArgv : argumentVectorForRun();
+   argv = mRunArgvCurrent;
    argv[0] = name;
    if (mNumbersToPopCount)
-      return popFramedNumbers(argv, argc);
+      return popFramedNumbers(argc);
+   mNumbersToLayOut = 0;
    writePending();
    if (!mFrameCount)
    {
@@ -538,46 +553,24 @@ inline U32 ScriptStringStack::popArgumentNumbers(const char *name, U32 &argc, co
    return numbered;
 }
 
-// The pop of a frame that openFrameToPop left to it: the frame's start, its
-// arguments and the current string as openArgumentFrame, pushIntArgument
-// and popArgumentNumbers would leave them. The current string below the
-// frame is not written (a pending number stays so).
-CRELIX_LOOP_INLINE U32 ScriptStringStack::popFramedNumbers(const char **argv, U32 &argc)
+// The pop of a frame that openFrameToPop left to it: the frame's start and
+// the current string as openArgumentFrame, pushIntArgument and
+// popArgumentNumbers would leave them (the string below the frame is not
+// written: a pending number stays so). The arguments' rooms and argv wait
+// for writeArgumentTexts, which a script function's binding never calls.
+CRELIX_LOOP_INLINE U32 ScriptStringStack::popFramedNumbers(U32 &argc)
 {
    const U32 count = mNumbersToPopCount;
    mNumbersToPopCount = 0;
-   U32 at = (mPending || mLength < ArgumentFrameGap) ? mStart + U32(ArgumentFrameGap) : mStart + mLength + 1;
-   ensure(at + MaxNumbersToPop * NumberRoom + 32, at + MaxNumbersToPop * NumberRoom + 2080);
-   // The first apart: most calls have one.
-   mBuffer[at] = 0;
-   mBuffer[at + NumberRoom - 1] = 0;
-   argv[1] = mBuffer + at;
-   mArgumentNumbers[1] = mNumbersToPop[0];
-   at += NumberRoom;
-   U32 numbered = 2;
-   argc = 2;
-   if (count > 1)
-   {
-      for (U32 i = 1; i < count; i++)
-      {
-         mBuffer[at] = 0;
-         mBuffer[at + NumberRoom - 1] = 0;
-         argv[i + 1] = mBuffer + at;
-         mArgumentNumbers[i + 1] = mNumbersToPop[i];
-         at += NumberRoom;
-      }
-      argc = count + 1;
-      numbered = (2u << count) - 2;
-   }
-   mBuffer[at] = 0;
-   const U32 argumentsEnd = at + 1;
-   noteLive(argumentsEnd);
+   mNumbersToLayOut = count;
+   mLengthBelowNumbers = mLength;
    mLength = 0;
    if (mPending)
       mPending = PendingBelowFrame;
-   if (mStart + mScratchOffset < argumentsEnd)
-      mScratchOffset = argumentsEnd - mStart;
-   return numbered;
+   argc = count + 1;
+   // The bits of arguments 1 to count.
+   static constexpr U32 numberedMasks[MaxNumbersToPop + 1] = { 0, 2, 6, 14, 30 };
+   return numberedMasks[count];
 }
 
 // The one process-wide instance.

@@ -693,6 +693,22 @@ namespace
       "  echo(getSubStr(\"abcdefgh\", 1, 3) SPC getSubStr(\"abcdefgh\", %i, %j - %i) SPC mAbs(-3) SPC strlen(12345) SPC getWord(\"a b c\", %i - %i));"
       "  trace(1); manyTo(%i, 1, %j - 1); %o.m(1, 2); trace(0); %o.delete(); %id.m(1); echo(%id.m(2, 3) @ \"|\"); }"
       "many(3, \"t\"); many(0, 7); many(-2, \"\"); many(0.5, 1); many(\"12abc\", 2); many(999999999, 1);",
+      // calls whose arguments all waited as numbers, taken by the callee's
+      // parameters without their texts: fewer parameters than arguments and
+      // more, none, a global parameter; right before an engine function
+      // whose frame holds texts and numbers; through call() and eval; to a
+      // method; traced, with trace turned on and off inside the callee
+      "function lzTwo(%a, %b) { return %a SPC %b; } function lzOne(%a) { return %a; } function lzNone() { return \"none\"; }"
+      "function lzGlobal(%a, $lzG, %c) { return %a SPC $lzG SPC %c; } function LzObj::m(%this, %a, %b) { return (%this == %this.getId()) SPC %a SPC %b; }"
+      "function lzTrace(%a, %b) { trace(!$lzTraced); return %a SPC lzOne(%b) SPC getSubStr(\"abcdef\", %a, %b); }"
+      "function lazyArgv(%x) { $lzG = \"g\";"
+      "  echo(lzTwo(%x, %x + 1) SPC getSubStr(\"abcdefgh\", %x, 2) SPC lzOne(%x - 1, %x + 1, 7) SPC lzNone(%x, 1) SPC lzTwo(%x) SPC $lzG);"
+      "  echo(lzGlobal(%x - 1, %x, %x + 1) SPC $lzG SPC lzGlobal(%x) SPC $lzG SPC getWord(\"a b c d e\", %x - 1) SPC mAbs(%x - 9));"
+      "  echo(lzOne(%x) @ getSubStr(\"abcdefgh\", 1, %x) @ lzTwo(1, 2) @ strlen(lzOne(%x * 1000)) @ lzTwo(%x, \"t\") @ lzTwo(%x, 0.5));"
+      "  echo(call(\"lzTwo\", %x, 2) SPC lzTwo(call(\"lzOne\", %x + 1), 3) SPC eval(\"return lzTwo(\" @ %x @ \", 4);\"));"
+      "  %o = new ScriptObject() { class = LzObj; }; echo(%o.m(%x, 1) SPC %o.m(%x) SPC %o.m(1, 2, 3) SPC lzOne(%o.m(%x, %x)) SPC getSubStr(\"abc\", 1, %x)); %o.delete();"
+      "  $lzTraced = 0; echo(lzTrace(%x, 2) SPC lzTrace(1, %x)); trace(1); $lzTraced = 1; lzTwo(%x, %x - 1); lzOne(%x, 9); echo(lzTrace(%x, 1)); trace(0); }"
+      "lazyArgv(1); lazyArgv(4); lazyArgv(-3); lazyArgv(0);",
    };
 
    // Scripts of several evaluations (separated by lines "//next"); after

@@ -785,9 +785,11 @@ TEST(ScriptStringStack, AnArgumentPushedInOneStepIsItsSetterAndPushArgument)
    ScriptStringStack::smDeferNumbers = deferred;
 }
 
-// A frame with numbers that its pop lays out leaves the stack as the frame
+// A frame with numbers that waited for its pop leaves the stack as the frame
 // opened, the numbers pushed and the frame popped would, whatever the
-// current string below it; so does one laid out before a text is pushed.
+// current string below it, once its argv is asked for; so does one laid out
+// before a text is pushed. Taken as numbers only (argv never asked for), it
+// leaves the same numbers and the same current string.
 TEST(ScriptStringStack, AFrameLaidOutByItsPopIsTheFrameOpenedPushedAndPopped)
 {
    struct Below
@@ -823,9 +825,14 @@ TEST(ScriptStringStack, AFrameLaidOutByItsPopIsTheFrameOpenedPushedAndPopped)
       {
          for (int thenText = 0; thenText < 2; thenText++)
          {
-            std::string results[2];
-            for (int laidOutByPop = 0; laidOutByPop < 2; laidOutByPop++)
+            // Read in full (argv asked for: the first argument's text, then
+            // the others'), and as a script function's binding takes them:
+            // the numbers only, argv never asked for.
+            std::string results[2], numbersOnly[3];
+            for (int way = 0; way < 3; way++)
             {
+               const bool laidOutByPop = way != 0;
+               const bool argvAskedFor = way != 2;
                ScriptStringStack s;
                s.setText("outer");
                s.beginNext();
@@ -857,26 +864,38 @@ TEST(ScriptStringStack, AFrameLaidOutByItsPopIsTheFrameOpenedPushedAndPopped)
                const char **argv;
                const U32 numbered = s.popArgumentNumbers("f", argc, argv);
                EXPECT_FALSE(s.numbersWaitForPop());
-               std::string &r = results[laidOutByPop];
-               r = std::to_string(argc) + "|" + std::to_string(numbered) + "|";
+               std::string &n = numbersOnly[way];
+               n = std::to_string(argc) + "|" + std::to_string(numbered) + "|";
                for (U32 i = 1; i < argc; i++)
-                  r += std::to_string((numbered & (1u << i)) ? s.argumentNumber(i) : 0) + "," +
-                       std::to_string(argv[i] - s.getBuffer()) + "," + std::to_string(U8(argv[i][0])) + ";";
-               s.writeArgumentTexts(argv, numbered);
-               for (U32 i = 0; i < argc; i++)
-                  r += std::string(argv[i]) + ",";
-               r += "|" + std::to_string(s.getStart()) + "," + std::to_string(s.getStartDepth()) + "," +
-                    std::to_string(s.getFrameCount()) + "," + std::to_string(s.getScratchOffset()) + "|";
-               // A scratch buffer and a nested run go above the arguments.
-               r += std::to_string(s.scratchBuffer(4) - s.getBuffer()) + ",";
+                  n += std::to_string((numbered & (1u << i)) ? s.argumentNumber(i) : 0) + ",";
+               n += "|" + std::to_string(s.getStart()) + "," + std::to_string(s.getStartDepth()) + "," +
+                    std::to_string(s.getFrameCount()) + "|";
+               std::string r;
+               if (argvAskedFor)
                {
-                  ScriptStringStack::RunGuard guard(s);
-                  r += std::to_string(s.getStart()) + "|";
+                  // The first argument's text alone, as a method call's
+                  // object: the others' rooms are laid out, still empty.
+                  s.writeArgumentTexts(argv, numbered & 2);
+                  for (U32 i = 1; i < argc; i++)
+                     r += std::to_string(argv[i] - s.getBuffer()) + "," + std::to_string(U8(argv[i][0])) + ";";
+                  s.writeArgumentTexts(argv, numbered & ~2u);
+                  for (U32 i = 0; i < argc; i++)
+                     r += std::string(argv[i]) + ",";
+                  r += "|" + std::to_string(s.getScratchOffset()) + "|";
+                  // A scratch buffer and a nested run go above the arguments.
+                  r += std::to_string(s.scratchBuffer(4) - s.getBuffer()) + ",";
+                  {
+                     ScriptStringStack::RunGuard guard(s);
+                     r += std::to_string(s.getStart()) + "|";
+                  }
                }
-               r += std::string(s.currentText()) + "|" + std::to_string(s.currentLength());
+               n += std::string(s.currentText()) + "|" + std::to_string(s.currentLength());
                s.joinBack();
-               r += std::string("|") + s.currentText();
+               n += std::string("|") + s.currentText();
+               if (argvAskedFor)
+                  results[way] = r + n;
             }
+            EXPECT_EQ(numbersOnly[2], numbersOnly[0]) << below.name << ", " << count << " numbers, then a text " << thenText;
             EXPECT_EQ(results[1], results[0]) << below.name << ", " << count << " numbers, then a text " << thenText;
          }
       }
