@@ -108,6 +108,8 @@ U32 fusedLength(U32 opcode)
       return 8;
    if (opcode >= SelectObjectFieldAddToFloat && opcode <= SelectObjectFieldDivToFloat)
       return 19;
+   if (opcode >= SelectSelectObjectFieldAddToFloat && opcode <= SelectSelectObjectFieldDivToFloat)
+      return 22;
    if (opcode >= StepSelectSelectFloatEqualJumpNonZero && opcode <= StepSelectSelectFloatNotEqualJumpNonZero)
       return 17;
    if (opcode >= StepConstSelectFloatEqualJumpNonZero && opcode <= StepConstSelectFloatNotEqualJumpNonZero)
@@ -303,6 +305,9 @@ namespace
          const U32 run = fuseSelect(scan, thirdIndex, false);
          if (run >= SelectFloatEqualJumpZero && run <= SelectFloatNotEqualJumpNonZero)
             return SelectSelectFloatEqualJumpZero + (run - SelectFloatEqualJumpZero);
+         // x's load as the operand of a field stored back into itself.
+         if (run >= SelectObjectFieldAddToFloat && run <= SelectObjectFieldDivToFloat)
+            return SelectSelectObjectFieldAddToFloat + (run - SelectObjectFieldAddToFloat);
       }
       return SelectLoadFloat;
    }

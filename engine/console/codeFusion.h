@@ -168,6 +168,12 @@ namespace CodeFusion
       SelectObjectFieldSubToFloat,
       SelectObjectFieldMulToFloat,
       SelectObjectFieldDivToFloat,
+      // SelectVar(Create) y, LoadVarFloat and one of those four on x.f:
+      // x.f = x.f op y.
+      SelectSelectObjectFieldAddToFloat,
+      SelectSelectObjectFieldSubToFloat,
+      SelectSelectObjectFieldMulToFloat,
+      SelectSelectObjectFieldDivToFloat,
       // ConstSelectAddToFloat (x = x + k) and one of the six compare-and-
       // JumpIfIntNonZero runs on two variables: the step and the test at the
       // end of a for loop (for (...; %i < %n; %i++)).
@@ -219,7 +225,7 @@ namespace CodeFusion
    // MaxFusedLength).
    enum
    {
-      MaxFusedLength = 19
+      MaxFusedLength = 22
    };
    U32 fusedLength(U32 opcode);
 

@@ -1142,6 +1142,10 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       &&op_SelectObjectFieldSubToFloat,
       &&op_SelectObjectFieldMulToFloat,
       &&op_SelectObjectFieldDivToFloat,
+      &&op_SelectSelectObjectFieldAddToFloat,
+      &&op_SelectSelectObjectFieldSubToFloat,
+      &&op_SelectSelectObjectFieldMulToFloat,
+      &&op_SelectSelectObjectFieldDivToFloat,
       &&op_StepSelectSelectFloatEqualJumpNonZero,
       &&op_StepSelectSelectFloatGreaterJumpNonZero,
       &&op_StepSelectSelectFloatGreaterEqualJumpNonZero,
@@ -2988,33 +2992,37 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
 
    // x.f = x.f op e: SelectObjectField...Float's run on the top float, then
    // FloatStoreObjectField's on the same variable and field (the scan proves
-   // both names the same). Nothing between the two can change which object
-   // the variable names nor the field's entry there, so the store writes the
-   // entry the load read. Where the variable has no slot entry yet or holds
-   // no object's id, the object is gone, or the field is no dynamic field of
-   // it, the two runs go one after the other.
-#define CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(name, loadName, operation) \
+   // both names the same), `first` words into the run (after the load of e
+   // when e is a variable y). Nothing between the load and the store can
+   // change which object the variable names nor the field's entry there, so
+   // the store writes the entry the load read. Where e is not `ready` (the
+   // float stack at either end, y without a slot entry yet), the variable
+   // has no slot entry yet or holds no object's id, the object is gone, or
+   // the field is no dynamic field of it, the shorter run it starts with
+   // (`part`) runs instead, and the runs after it as they come.
+#define CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(name, part, operation, first, ready, operand) \
    CRELIX_FUSED_CASE(name): \
    { \
       const U32 start = ip - 1; \
-      VariableTable::Entry* const entry = run->slotVariables[slots[start]]; \
+      const U32 at = start + (first); \
+      VariableTable::Entry* const entry = run->slotVariables[slots[at]]; \
       SimObject* object = nullptr; \
       SimDynamicFieldTable::Entry* field = nullptr; \
-      const InternedString fieldName = identFromWord(code[start + 5]); \
-      if (!CRELIX_OUTSIDE(floatTop, 1, Interpreter::StackSize - 2) && entry && entry->holdsIntegerText() && \
-          entry->mIntValue >= 0 && (object = ScriptObjects::findById(entry->mIntValue))) \
+      const InternedString fieldName = identFromWord(code[at + 5]); \
+      if ((ready) && entry && entry->holdsIntegerText() && entry->mIntValue >= 0 && \
+          (object = ScriptObjects::findById(entry->mIntValue))) \
       { \
-         ScriptObjects::FieldSite& site = ScriptObjects::fieldSite(&code[start + 4]); \
+         ScriptObjects::FieldSite& site = ScriptObjects::fieldSite(&code[at + 4]); \
          if (ScriptObjects::siteHolds(site, object, fieldName) || ScriptObjects::fillSite(site, object, fieldName)) \
             field = site.entry; \
       } \
-      if (!field) \
+      if (!CRELIX_LIKELY(field)) \
       { \
          ip = start + 1; \
-         instruction = CodeFusion::loadName; \
+         instruction = CodeFusion::part; \
          goto dispatch; \
       } \
-      strings.setFloat(field->readFloat() operation fls[floatTop--]); \
+      strings.setFloat(field->readFloat() operation (operand)); \
       S32 whole; \
       if (strings.currentInteger(whole)) \
          field->storeNumber(whole); \
@@ -3025,13 +3033,29 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       currentObject = nullptr; \
       interp.currentField = fieldName; \
       interp.fieldIndex[0] = 0; \
-      ip = start + 19; \
+      ip = at + 19; \
       CRELIX_FUSED_NEXT(); \
    }
-         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldAddToFloat, SelectObjectFieldAddFloat, +)
-         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldSubToFloat, SelectObjectFieldSubFloat, -)
-         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldMulToFloat, SelectObjectFieldMulFloat, *)
-         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldDivToFloat, SelectObjectFieldDivFloat, /)
+#define CRELIX_TOP_READY !CRELIX_OUTSIDE(floatTop, 1, Interpreter::StackSize - 2)
+#define CRELIX_VARIABLE_READY (floatTop < Interpreter::StackSize - 2 && run->slotVariables[slots[start]])
+         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldAddToFloat, SelectObjectFieldAddFloat, +, 0,
+                                                   CRELIX_TOP_READY, fls[floatTop--])
+         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldSubToFloat, SelectObjectFieldSubFloat, -, 0,
+                                                   CRELIX_TOP_READY, fls[floatTop--])
+         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldMulToFloat, SelectObjectFieldMulFloat, *, 0,
+                                                   CRELIX_TOP_READY, fls[floatTop--])
+         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldDivToFloat, SelectObjectFieldDivFloat, /, 0,
+                                                   CRELIX_TOP_READY, fls[floatTop--])
+         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectSelectObjectFieldAddToFloat, SelectLoadFloat, +, 3,
+                                                   CRELIX_VARIABLE_READY, variableFloat(run->slotVariables[slots[start]]))
+         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectSelectObjectFieldSubToFloat, SelectLoadFloat, -, 3,
+                                                   CRELIX_VARIABLE_READY, variableFloat(run->slotVariables[slots[start]]))
+         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectSelectObjectFieldMulToFloat, SelectLoadFloat, *, 3,
+                                                   CRELIX_VARIABLE_READY, variableFloat(run->slotVariables[slots[start]]))
+         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectSelectObjectFieldDivToFloat, SelectLoadFloat, /, 3,
+                                                   CRELIX_VARIABLE_READY, variableFloat(run->slotVariables[slots[start]]))
+#undef CRELIX_VARIABLE_READY
+#undef CRELIX_TOP_READY
 #undef CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE
 #undef CRELIX_SELECT_FLOAT_COMPARE_JUMP
 #undef CRELIX_FLOAT_COMPARE_JUMP

@@ -317,8 +317,9 @@ TEST_F(CodeFusionFields, AFieldStoredBackIntoItselfIsOneRun)
       EXPECT_EQ(built.ops[18], CodeWord(change.store)) << change.what;
    }
 
-   // Compiled, with each operation; a breakpoint on the store's select makes
-   // the run plain and changes nothing the function does.
+   // Compiled, with each operation, constant and variable operands; a
+   // breakpoint on the store's select makes the runs that hold it plain and
+   // changes nothing the function does.
    const bool fastPaths = Interpreter::fastPaths();
    Interpreter::setFastPaths(true);
    CodeBlock* block = new CodeBlock();
@@ -330,7 +331,10 @@ TEST_F(CodeFusionFields, AFieldStoredBackIntoItselfIsOneRun)
    Con::evaluateText("$fusionFieldTo = new ScriptObject() { n = 1; m = 2; };");
    EXPECT_STREQ(Con::evaluateText("return fusionFieldTo($fusionFieldTo, 2);"), "10 0 10");
    ASSERT_NE(block->fusedOps, nullptr);
-   const U32 runs[][2] = {{CodeFusion::SelectObjectFieldAddToFloat, 1}, {CodeFusion::SelectObjectFieldSubToFloat, 1},
+   // (A run inside a run starts a run of its own too: the variable operands'
+   // runs hold the field runs.)
+   const U32 runs[][2] = {{CodeFusion::SelectSelectObjectFieldAddToFloat, 1}, {CodeFusion::SelectSelectObjectFieldSubToFloat, 1},
+                          {CodeFusion::SelectObjectFieldAddToFloat, 1}, {CodeFusion::SelectObjectFieldSubToFloat, 1},
                           {CodeFusion::SelectObjectFieldMulToFloat, 1}, {CodeFusion::SelectObjectFieldDivToFloat, 1},
                           {CodeFusion::SelectObjectFieldAddFloat, 2}, {CodeFusion::FloatStoreObjectField, 6}};
    for (const auto& run : runs)
@@ -341,12 +345,13 @@ TEST_F(CodeFusionFields, AFieldStoredBackIntoItselfIsOneRun)
       EXPECT_EQ(found, run[1]) << run[0];
    }
    U32 run = 0;
-   while (block->fusedOps[run] != CodeWord(CodeFusion::SelectObjectFieldMulToFloat))
+   while (block->fusedOps[run] != CodeWord(CodeFusion::SelectSelectObjectFieldSubToFloat))
       run++;
-   ASSERT_EQ(block->code[run + 10], CodeWord(SelectVar));
-   block->setInstruction(run + 10, SelectVar);
+   ASSERT_EQ(block->code[run + 13], CodeWord(SelectVar));
+   block->setInstruction(run + 13, SelectVar);
    EXPECT_EQ(block->fusedOps[run], block->code[run]);
-   EXPECT_EQ(block->fusedOps[run + 8], block->code[run + 8]);
+   EXPECT_EQ(block->fusedOps[run + 3], block->code[run + 3]);
+   EXPECT_EQ(block->fusedOps[run + 11], block->code[run + 11]);
    EXPECT_STREQ(Con::evaluateText("return fusionFieldTo($fusionFieldTo, 2);"), "37 -0.5 37");
    Con::evaluateText("$fusionFieldTo.delete();");
    block->release();
