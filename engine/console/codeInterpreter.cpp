@@ -1190,10 +1190,10 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
 #define CRELIX_NEXT() \
    do \
    { \
-      instruction = U32(ops[ip++]); \
-      if (instruction >= CodeFusion::End) \
+      const U32 nextOpcode = U32(ops[ip++]); \
+      if (nextOpcode >= CodeFusion::End) \
          goto exitRun; \
-      goto* handlers[instruction]; \
+      goto* handlers[nextOpcode]; \
    } while (0)
    // A fused handler runs only through the fused table, and goes on where
    // the scan has proved an instruction starts (or at the table's last
@@ -1201,9 +1201,8 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
 #define CRELIX_FUSED_NEXT() \
    do \
    { \
-      const CodeWord next = ops[ip++]; \
-      instruction = U32(next); \
-      goto* handlers[next]; \
+      const CodeWord nextOpcode = ops[ip++]; \
+      goto* handlers[nextOpcode]; \
    } while (0)
 #else
 #define CRELIX_CASE(name) case name
@@ -1212,6 +1211,14 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
 #define CRELIX_FUSED_NEXT() break
 #define CRELIX_SET_HANDLERS() ((void)0)
 #endif
+   // `instruction` is the opcode only where the switch dispatched it (the
+   // loop's start, a plain instruction run in place of a fused run, a
+   // breakpoint's saved opcode): a handler shared by several opcodes has a
+   // label of its own for each, which says which one it is.
+#define CRELIX_CASE_OF(name, shared) \
+   CRELIX_CASE(name): \
+      instruction = name; \
+      goto shared
    // Makes the innermost run's code the one the loop runs (a run with the
    // same ops runs the same block's code: nothing to change).
 #define CRELIX_ENTER_RUN() \
@@ -1407,12 +1414,13 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
          CRELIX_CASE(Return):
             goto exitRun;
 
-         CRELIX_CASE(FloatEqual):
-         CRELIX_CASE(FloatGreater):
-         CRELIX_CASE(FloatGreaterEqual):
-         CRELIX_CASE(FloatLess):
-         CRELIX_CASE(FloatLessEqual):
-         CRELIX_CASE(FloatNotEqual):
+         CRELIX_CASE_OF(FloatEqual, floatCompare);
+         CRELIX_CASE_OF(FloatGreater, floatCompare);
+         CRELIX_CASE_OF(FloatGreaterEqual, floatCompare);
+         CRELIX_CASE_OF(FloatLess, floatCompare);
+         CRELIX_CASE_OF(FloatLessEqual, floatCompare);
+         CRELIX_CASE_OF(FloatNotEqual, floatCompare);
+         floatCompare:
          {
             CRELIX_NEED_FLOATS(2);
             const F64 left = fls[floatTop];
@@ -1432,14 +1440,15 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             CRELIX_NEXT();
          }
 
-         CRELIX_CASE(IntXor):
-         CRELIX_CASE(IntMod):
-         CRELIX_CASE(IntBitAnd):
-         CRELIX_CASE(IntBitOr):
-         CRELIX_CASE(IntShiftRight):
-         CRELIX_CASE(IntShiftLeft):
-         CRELIX_CASE(IntLogicalAnd):
-         CRELIX_CASE(IntLogicalOr):
+         CRELIX_CASE_OF(IntXor, intOperation);
+         CRELIX_CASE_OF(IntMod, intOperation);
+         CRELIX_CASE_OF(IntBitAnd, intOperation);
+         CRELIX_CASE_OF(IntBitOr, intOperation);
+         CRELIX_CASE_OF(IntShiftRight, intOperation);
+         CRELIX_CASE_OF(IntShiftLeft, intOperation);
+         CRELIX_CASE_OF(IntLogicalAnd, intOperation);
+         CRELIX_CASE_OF(IntLogicalOr, intOperation);
+         intOperation:
          {
             CRELIX_NEED_INTS(2);
             const S64 left = ints[intTop];
@@ -1660,9 +1669,10 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
                strings.setText(nullptr);
             CRELIX_NEXT();
 
-         CRELIX_CASE(StoreFieldInt):
-         CRELIX_CASE(StoreFieldFloat):
-         CRELIX_CASE(StoreFieldString):
+         CRELIX_CASE_OF(StoreFieldInt, storeField);
+         CRELIX_CASE_OF(StoreFieldFloat, storeField);
+         CRELIX_CASE_OF(StoreFieldString, storeField);
+         storeField:
             if (instruction == StoreFieldInt)
             {
                CRELIX_NEED_INTS(1);
@@ -3111,6 +3121,7 @@ exitRun:
 #undef CRELIX_NEXT
 #undef CRELIX_FUSED_CASE
 #undef CRELIX_CASE
+#undef CRELIX_CASE_OF
 #undef CRELIX_JUMP_IF
 #undef CRELIX_STEP
 #undef CRELIX_OUTSIDE
