@@ -541,6 +541,8 @@ namespace
       VariableTable::Entry* variable;
       SimObject* savedThis;        // the object selected before a method call
       U32 callType;
+
+      ScriptRun() { frame.slotVariables = slotVariables; }
    };
 
    ScriptRun gRuns[Interpreter::MaxCallDepth];
@@ -589,6 +591,65 @@ namespace
          parameter->setIntegerTextOf(known);
       else
          parameter->setText(argv[index]);
+   }
+
+   // The parameters from `first` on that the run start's own loops did
+   // not bind: a global, a parameter without a slot (plain code), or (in
+   // beginCall's loop) one whose argument is a text. `slotCount` is the
+   // lazy frame's (0 for a table frame).
+   CRELIX_LOOP_INLINE void bindOtherParameters(ScriptRun& run, const CodeBlock* block, U32 ip, U32 first,
+                                               U32 boundCount, U32 slotCount, const char** argv, U32 numbered,
+                                               bool fast)
+   {
+      ScriptExecState& state = gExecState;
+      const CodeWord* const code = block->code;
+      const U8* const slots = block->frameSlots;
+      const bool lazy = run.frameKind == LazyFrame;
+      for (U32 i = first; i < boundCount; i++)
+      {
+         // A slot's name is a local one (the scan gives none to others).
+         const U32 slot = lazy ? slots[ip + 6 + i] : U32(CodeFusion::NoSlot);
+         const bool inSlot = slot < slotCount;
+         InternedString name = nullptr;
+         VariableTable::Entry* parameter;
+         if (inSlot)
+            parameter = VariableTable::bindSlotEntry(run.frame.slots + slot);
+         else
+         {
+            name = identFromWord(code[ip + 6 + i]);
+            if (!name)
+               continue;
+            parameter = name[0] == '$' ? state.mGlobalVars.findOrAdd(name)
+                                       : state.getInnermostFrame()->findOrAdd(name);
+         }
+         bindParameter(parameter, argv, i + 1, numbered, fast);
+         if (inSlot)
+            run.slotVariables[slot] = parameter;
+         else
+            run.variables.remember(name, parameter);
+      }
+   }
+
+   // The end of a run's start, after its frame and parameters: the
+   // debugger when `mayTell` (a run with a frame of its own, unless the
+   // caller saw that no debugger is there), the current block and file,
+   // the objects under construction so far. Returns `ip`.
+   CRELIX_LOOP_INLINE U32 finishRunStart(ScriptRun& run, CodeBlock* block, U32 ip, bool mayTell)
+   {
+      Interpreter::DebugHooks* hooks = gInterp.debugHooks;
+      run.toldDebugger = mayTell && hooks && hooks->isConnected();
+      if (run.toldDebugger)
+         hooks->pushStackFrame();
+
+      run.previousBlock = CodeBlock::currentCodeBlock;
+      CodeBlock::currentCodeBlock = block;
+      if (block->name)
+      {
+         Con::gCurrentFile = block->name;
+         Con::gCurrentRoot = block->directory;
+      }
+      run.objectBase = gInterp.newObjects.size();
+      return ip;
    }
 
    // The work of a run's start: the depth, the block's hold, the stack marks
@@ -659,8 +720,7 @@ namespace
          if (ops != code)
          {
             slotCount = slots[ip];
-            state.pushLazyFrame(run.frame, functionName, thisNamespace, block->frameSlotNames + ip, slotCount,
-                                run.slotVariables);
+            state.pushLazyFrame(run.frame, functionName, thisNamespace, block->frameSlotNames + ip, slotCount);
             run.frameKind = LazyFrame;
             clearSlotVariables(run.slotVariables, slotCount);
             // The leading parameters with slots (usually all of them) go
@@ -682,29 +742,7 @@ namespace
             run.frameKind = TableFrame;
             clearSlotVariables(run.slotVariables, 0);
          }
-         for (U32 i = first; i < boundCount; i++)
-         {
-            // A slot's name is a local one (the scan gives none to others).
-            const U32 slot = ops != code ? slots[ip + 6 + i] : U32(CodeFusion::NoSlot);
-            const bool inSlot = slot < slotCount;
-            InternedString name = nullptr;
-            VariableTable::Entry* parameter;
-            if (inSlot)
-               parameter = VariableTable::bindSlotEntry(run.frame.slots + slot);
-            else
-            {
-               name = identFromWord(code[ip + 6 + i]);
-               if (!name)
-                  continue;
-               parameter = name[0] == '$' ? state.mGlobalVars.findOrAdd(name)
-                                          : state.getInnermostFrame()->findOrAdd(name);
-            }
-            bindParameter(parameter, argv, i + 1, numbered, fast);
-            if (inSlot)
-               run.slotVariables[slot] = parameter;
-            else
-               run.variables.remember(name, parameter);
-         }
+         bindOtherParameters(run, block, ip, first, boundCount, slotCount, argv, numbered, fast);
          ip = ip + 6 + parameterCount;
          run.floats = block->functionFloats;
          run.constants = block->functionStrings;
@@ -731,21 +769,7 @@ namespace
             }
          }
       }
-
-      Interpreter::DebugHooks* hooks = interp.debugHooks;
-      run.toldDebugger = hooks && frameSelector < 0 && hooks->isConnected();
-      if (run.toldDebugger)
-         hooks->pushStackFrame();
-
-      run.previousBlock = CodeBlock::currentCodeBlock;
-      CodeBlock::currentCodeBlock = block;
-      if (block->name)
-      {
-         Con::gCurrentFile = block->name;
-         Con::gCurrentRoot = block->directory;
-      }
-      run.objectBase = interp.newObjects.size();
-      return ip;
+      return finishRunStart(run, block, ip, frameSelector < 0);
    }
 
    CRELIX_NOINLINE U32 beginRun(ScriptRun& run, CodeBlock* block, U32 ip, U32 argc, const char** argv,
@@ -754,11 +778,12 @@ namespace
       return beginRunBody(run, block, ip, argc, argv, numbered, frameSelector, false);
    }
 
-   // The same for a script function called from script in the same loop:
-   // a copy of the body without the top level's part and without the tests
-   // its caller proves (the fast paths, the depth, the arguments).
-   CRELIX_NOINLINE U32 beginCall(ScriptRun& run, CodeBlock* block, U32 ip, U32 argc, const char** argv,
-                                 U32 numbered)
+   // The same for a script function called from script in the same loop,
+   // when its start is not beginCall's usual one: a copy of the body
+   // without the top level's part and without the tests its caller proves
+   // (the fast paths, the depth, the arguments).
+   CRELIX_NOINLINE U32 beginCallInFull(ScriptRun& run, CodeBlock* block, U32 ip, U32 argc, const char** argv,
+                                       U32 numbered)
    {
 #if defined(__GNUC__)
       // A call's arguments start with its name.
@@ -766,6 +791,85 @@ namespace
          __builtin_unreachable();
 #endif
       return beginRunBody(run, block, ip, argc, argv, numbered, -1, true);
+   }
+
+   // The rest of beginCall's start from the first parameter its loop does
+   // not bind (see there).
+   CRELIX_NOINLINE U32 finishCallStart(ScriptRun& run, U32 ip, U32 first, U32 argc, const char** argv, U32 numbered)
+   {
+      CodeBlock* const block = run.block;
+      const U32 parameterCount = U32(block->code[ip + 5]);
+      const U32 boundCount = argc - 1 < parameterCount ? argc - 1 : parameterCount;
+      const U32 slotCount = block->frameSlots[ip];
+      const U8* const parameterSlots = block->frameSlots + ip + 6;
+      for (; first < boundCount; first++)
+      {
+         const U32 slot = parameterSlots[first];
+         if (slot >= slotCount)
+            break;
+         VariableTable::Entry* const parameter = VariableTable::bindSlotEntry(run.frame.slots + slot);
+         bindParameter(parameter, argv, first + 1, numbered, true);
+         run.slotVariables[slot] = parameter;
+      }
+      bindOtherParameters(run, block, ip, first, boundCount, slotCount, argv, numbered, true);
+      return finishRunStart(run, block, ip + 6 + parameterCount, true);
+   }
+
+   // A script function's start when called from script in the same loop
+   // (the fast paths on, a run below it): what beginRunBody does, in the
+   // usual case (fused code made, no trace, no debugger, a few slots that
+   // fit the arena's block) without a call, so that it keeps to few
+   // registers. The leading parameters that have slots and take waiting
+   // numbers are bound here; from the first other one on, finishCallStart
+   // goes on. Anything else starts in full.
+   CRELIX_NOINLINE U32 beginCall(ScriptRun& run, CodeBlock* block, U32 ip, U32 argc, const char** argv,
+                                 U32 numbered)
+   {
+      InterpreterState& interp = gInterp;
+      ScriptExecState& state = gExecState;
+      ScriptStringStack& strings = gScriptStringStack;
+      const CodeWord* const ops = block->fusedOps;
+      if (!ops || state.mTraceOn || interp.debugHooks)
+         return beginCallInFull(run, block, ip, argc, argv, numbered);
+      // The side table's slots are made with it.
+      const U8* const slots = block->frameSlots + ip;
+      const U32 slotCount = slots[0];
+      if (slotCount > 4 || !state.haveSlots(slotCount))
+         return beginCallInFull(run, block, ip, argc, argv, numbered);
+
+      interp.callDepth++;
+      block->acquire();
+      strings.resetScratch();
+
+      run.block = block;
+      run.isFunction = true;
+      run.entryIntTop = interp.intTop;
+      run.entryFloatTop = interp.floatTop;
+      run.entryStrings = strings.runMark();
+      run.entryThisObject = state.mThisObject;
+      run.variables.reset();
+      run.append.state = AppendInPlace::None;
+      run.ops = ops;
+      run.floats = block->functionFloats;
+      run.constants = block->functionStrings;
+      run.constantsSize = block->functionStringsSize;
+
+      const U32 parameterCount = U32(block->code[ip + 5]);
+      // A call's arguments start with its name.
+      const U32 boundCount = argc - 1 < parameterCount ? argc - 1 : parameterCount;
+      state.pushLazyFrame(run.frame, run.functionName, run.thisNamespace, block->frameSlotNames + ip, slotCount);
+      run.frameKind = LazyFrame;
+      // At most four slots: the four stores clear them.
+      clearSlotVariables(run.slotVariables, 0);
+      for (U32 i = 0; i < boundCount; i++)
+      {
+         VariableTable::Entry* const parameter = run.frame.slots + slots[6 + i];
+         if (slots[6 + i] >= slotCount || !(numbered & (2u << i)) || parameter->isEngineBound())
+            return finishCallStart(run, ip, i, argc, argv, numbered);
+         VariableTable::bindSlotEntry(parameter)->setIntegerTextOf(strings.argumentNumber(i + 1));
+         run.slotVariables[slots[6 + i]] = parameter;
+      }
+      return finishRunStart(run, block, ip + 6 + parameterCount, false);
    }
 
    // The work of a run's end (the stack tops are saved): objects left under

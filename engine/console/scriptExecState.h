@@ -35,12 +35,13 @@ public:
       U32 slotCount;
       U32 largeBuffersMark;              // VariableTable::smLargeBuffers at the push
       // Per slot: non-null once the slot's variable exists (the run's own
-      // slot variables, valid while the frame is lazy).
-      VariableTable::Entry *const *slotVariables;
+      // slot variables, valid while the frame is lazy). The frame's owner
+      // sets it once: a frame is pushed again and again with the same one.
+      VariableTable::Entry *const *slotVariables = 0;
       CodeBlock *code;                   // the call in progress, as a table's
       U32 instructionIndex;
       LazyFrame *below;                  // the next lazy frame outwards
-      VariableTable *table;              // once made
+      VariableTable *table = 0;          // once made; null again when popped
    };
 
    // A frame with variables of its own; with slotCount, a function's frame
@@ -54,11 +55,11 @@ public:
    void popFrame();
 
    // Pushes a lazy frame as the innermost frame; none of its slots exists
-   // yet. Inline (always, for the interpreter's run start): a script call
-   // pushes and pops one.
+   // yet (frame.slotVariables, set by the frame's owner, says so). Inline
+   // (always, for the interpreter's run start): a script call pushes and
+   // pops one.
    CRELIX_LOOP_INLINE void pushLazyFrame(LazyFrame &frame, InternedString scopeName, Namespace *ns,
-                                         const InternedString *slotNames, U32 slotCount,
-                                         VariableTable::Entry *const *slotVariables)
+                                         const InternedString *slotNames, U32 slotCount)
    {
       if (slotCount > SlotBlockSize)
          slotCount = SlotBlockSize;
@@ -68,11 +69,9 @@ public:
       frame.slots = takeSlots(slotCount);
       frame.slotCount = slotCount;
       frame.largeBuffersMark = VariableTable::smLargeBuffers;
-      frame.slotVariables = slotVariables;
       frame.code = 0;
       frame.instructionIndex = 0;
       frame.below = mLazyFrames;
-      frame.table = 0;
       mLazyFrames = &frame;
       mLazyCount++;
    }
@@ -82,6 +81,7 @@ public:
    {
       if (frame.table)
       {
+         frame.table = 0;
          popFrame();
          return;
       }
@@ -93,6 +93,9 @@ public:
          freeLargeBuffers(frame.slots, frame.slotCount);
       returnSlots(frame.slots);
    }
+   // Whether a lazy frame of `count` slots takes them from the arena's block
+   // in use (no block is made or moved to).
+   bool haveSlots(U32 count) const { return U32(mSlotEnd - mSlotTop) >= count; }
    // Makes the table of every lazy frame, outermost first.
    void makeLazyFrames()
    {

@@ -426,12 +426,14 @@ TEST_F(Variables, LazyFramesBecomeTablesInFrameOrderWhenAskedFor)
    ScriptExecState::LazyFrame outer, inner;
    VariableTable::Entry *outerExists[2] = {nullptr, nullptr};
    VariableTable::Entry *innerExists[1] = {nullptr};
+   outer.slotVariables = outerExists;
+   inner.slotVariables = innerExists;
    gExecState.pushFrame(name("base"), 0);
-   gExecState.pushLazyFrame(outer, name("lazyOuter"), Namespace::global(), outerNames, 2, outerExists);
+   gExecState.pushLazyFrame(outer, name("lazyOuter"), Namespace::global(), outerNames, 2);
    outerExists[1] = VariableTable::bindSlotEntry(outer.slots + 1);
    outerExists[1]->setText("bound");
    gExecState.noteCallInProgress(reinterpret_cast<CodeBlock *>(&outer), 17);
-   gExecState.pushLazyFrame(inner, name("lazyInner"), 0, innerNames, 1, innerExists);
+   gExecState.pushLazyFrame(inner, name("lazyInner"), 0, innerNames, 1);
    EXPECT_EQ(inner.slots, outer.slots + 2);
    EXPECT_EQ(gExecState.getFrameCount(), 3u);
    EXPECT_EQ(outer.table, nullptr);
@@ -456,13 +458,25 @@ TEST_F(Variables, LazyFramesBecomeTablesInFrameOrderWhenAskedFor)
    gExecState.popLazyFrame(inner);
    gExecState.popLazyFrame(outer);
    EXPECT_EQ(gExecState.getFrameCount(), 1u);
+   // A frame whose table was made is lazy again when pushed again: its
+   // table is made anew only when asked for.
+   gExecState.pushLazyFrame(inner, name("lazyInner"), 0, innerNames, 1);
+   EXPECT_EQ(inner.table, nullptr);
+   EXPECT_EQ(gExecState.getFrameCount(), 2u);
+   ASSERT_NE(gExecState.getInnermostFrame(), nullptr);
+   EXPECT_NE(inner.table, nullptr);
+   EXPECT_EQ(gExecState.getInnermostFrame(), inner.table);
+   gExecState.popLazyFrame(inner);
+   EXPECT_EQ(inner.table, nullptr);
+   EXPECT_EQ(gExecState.getFrameCount(), 1u);
 
    // A lazy frame that ends unasked gives its slots back as they came, and
    // a large text of one of them goes with it; a table pushed above a lazy
    // frame makes it first.
    ScriptExecState::LazyFrame again;
    VariableTable::Entry *againExists[2] = {nullptr, nullptr};
-   gExecState.pushLazyFrame(again, name("again"), 0, outerNames, 2, againExists);
+   again.slotVariables = againExists;
+   gExecState.pushLazyFrame(again, name("again"), 0, outerNames, 2);
    EXPECT_EQ(again.slots, outer.slots);
    const std::string large(VariableTable::SpareTextLimit * 4, 'x');
    againExists[0] = VariableTable::bindSlotEntry(again.slots);
@@ -471,7 +485,7 @@ TEST_F(Variables, LazyFramesBecomeTablesInFrameOrderWhenAskedFor)
    EXPECT_EQ(outer.slots[0].mBufferSize, 0u);
    EXPECT_EQ(gExecState.getFrameCount(), 1u);
 
-   gExecState.pushLazyFrame(again, name("again"), 0, outerNames, 2, againExists);
+   gExecState.pushLazyFrame(again, name("again"), 0, outerNames, 2);
    EXPECT_EQ(again.slots, outer.slots);
    againExists[0] = nullptr;
    againExists[1] = VariableTable::bindSlotEntry(again.slots + 1);
@@ -491,15 +505,17 @@ TEST_F(Variables, LazyFramesBecomeTablesInFrameOrderWhenAskedFor)
    std::vector<InternedString> manyNames(600, name("%lazyMany"));
    std::vector<VariableTable::Entry *> manyExist(600, nullptr);
    ScriptExecState::LazyFrame first, second;
-   gExecState.pushLazyFrame(first, name("first"), 0, manyNames.data(), 600, manyExist.data());
-   gExecState.pushLazyFrame(second, name("second"), 0, manyNames.data(), 600, manyExist.data());
+   first.slotVariables = manyExist.data();
+   second.slotVariables = manyExist.data();
+   gExecState.pushLazyFrame(first, name("first"), 0, manyNames.data(), 600);
+   gExecState.pushLazyFrame(second, name("second"), 0, manyNames.data(), 600);
    VariableTable::Entry *const firstSlots = first.slots;
    VariableTable::Entry *const secondSlots = second.slots;
    EXPECT_NE(secondSlots, firstSlots + 600);
    gExecState.popLazyFrame(second);
    gExecState.popLazyFrame(first);
-   gExecState.pushLazyFrame(first, name("first"), 0, manyNames.data(), 600, manyExist.data());
-   gExecState.pushLazyFrame(second, name("second"), 0, manyNames.data(), 600, manyExist.data());
+   gExecState.pushLazyFrame(first, name("first"), 0, manyNames.data(), 600);
+   gExecState.pushLazyFrame(second, name("second"), 0, manyNames.data(), 600);
    EXPECT_EQ(first.slots, firstSlots);
    EXPECT_EQ(second.slots, secondSlots);
    gExecState.popLazyFrame(second);
