@@ -3107,18 +3107,20 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
    // x.f = x.f op e: SelectObjectField...Float's run on the top float, then
    // FloatStoreObjectField's on the same variable and field (the scan proves
    // both names the same), `first` words into the run (after the load of e
-   // when e is a variable y). Nothing between the load and the store can
+   // when e is a variable y, whose slot entry `operandVariable` declares).
+   // Nothing between the load and the store can
    // change which object the variable names nor the field's entry there, so
    // the store writes the entry the load read. Where e is not `ready` (the
    // float stack at either end, y without a slot entry yet), the variable
    // has no slot entry yet or holds no object's id, the object is gone, or
    // the field is no dynamic field of it, the shorter run it starts with
    // (`part`) runs instead, and the runs after it as they come.
-#define CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(name, part, operation, first, ready, operand) \
+#define CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(name, part, operation, first, operandVariable, ready, operand) \
    CRELIX_FUSED_CASE(name): \
    { \
       const U32 start = ip - 1; \
       const U32 at = start + (first); \
+      [[maybe_unused]] VariableTable::Entry* const operandVariable; \
       VariableTable::Entry* const entry = run->slotVariables[slots[at]]; \
       SimObject* object = nullptr; \
       SimDynamicFieldTable::Entry* field = nullptr; \
@@ -3136,12 +3138,18 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
          instruction = CodeFusion::part; \
          goto dispatch; \
       } \
-      strings.setFloat(field->readFloat() operation (operand)); \
+      const F64 result = field->readFloat() operation (operand); \
       S32 whole; \
-      if (strings.currentInteger(whole)) \
+      if (ScriptNumbers::isPlainInteger(result, whole)) \
+      { \
+         strings.setInt(whole); \
          field->storeNumber(whole); \
+      } \
       else \
+      { \
+         strings.setFloat(result); \
          field->store(strings.currentText(), strings.currentLength()); \
+      } \
       variable = entry; \
       run->append.state = AppendInPlace::None; \
       currentObject = nullptr; \
@@ -3151,23 +3159,27 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       CRELIX_FUSED_NEXT(); \
    }
 #define CRELIX_TOP_READY !CRELIX_OUTSIDE(floatTop, 1, Interpreter::StackSize - 2)
-#define CRELIX_VARIABLE_READY (floatTop < Interpreter::StackSize - 2 && run->slotVariables[slots[start]])
+#define CRELIX_VARIABLE_READY (floatTop < Interpreter::StackSize - 2 && operand)
          CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldAddToFloat, SelectObjectFieldAddFloat, +, 0,
-                                                   CRELIX_TOP_READY, fls[floatTop--])
+                                                   noVariable = nullptr, CRELIX_TOP_READY, fls[floatTop--])
          CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldSubToFloat, SelectObjectFieldSubFloat, -, 0,
-                                                   CRELIX_TOP_READY, fls[floatTop--])
+                                                   noVariable = nullptr, CRELIX_TOP_READY, fls[floatTop--])
          CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldMulToFloat, SelectObjectFieldMulFloat, *, 0,
-                                                   CRELIX_TOP_READY, fls[floatTop--])
+                                                   noVariable = nullptr, CRELIX_TOP_READY, fls[floatTop--])
          CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldDivToFloat, SelectObjectFieldDivFloat, /, 0,
-                                                   CRELIX_TOP_READY, fls[floatTop--])
+                                                   noVariable = nullptr, CRELIX_TOP_READY, fls[floatTop--])
          CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectSelectObjectFieldAddToFloat, SelectLoadFloat, +, 3,
-                                                   CRELIX_VARIABLE_READY, variableFloat(run->slotVariables[slots[start]]))
+                                                   operand = run->slotVariables[slots[start]],
+                                                   CRELIX_VARIABLE_READY, variableFloat(operand))
          CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectSelectObjectFieldSubToFloat, SelectLoadFloat, -, 3,
-                                                   CRELIX_VARIABLE_READY, variableFloat(run->slotVariables[slots[start]]))
+                                                   operand = run->slotVariables[slots[start]],
+                                                   CRELIX_VARIABLE_READY, variableFloat(operand))
          CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectSelectObjectFieldMulToFloat, SelectLoadFloat, *, 3,
-                                                   CRELIX_VARIABLE_READY, variableFloat(run->slotVariables[slots[start]]))
+                                                   operand = run->slotVariables[slots[start]],
+                                                   CRELIX_VARIABLE_READY, variableFloat(operand))
          CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectSelectObjectFieldDivToFloat, SelectLoadFloat, /, 3,
-                                                   CRELIX_VARIABLE_READY, variableFloat(run->slotVariables[slots[start]]))
+                                                   operand = run->slotVariables[slots[start]],
+                                                   CRELIX_VARIABLE_READY, variableFloat(operand))
 #undef CRELIX_VARIABLE_READY
 #undef CRELIX_TOP_READY
 #undef CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE
