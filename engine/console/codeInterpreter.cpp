@@ -2458,13 +2458,23 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
 
          // The argument pushes: the number goes beside the argument's start
          // (see ScriptStringStack::pushFloatArgument), its text is written
-         // only when something reads it.
+         // only when something reads it. A whole number computed after its
+         // frame opened (`f(%a * %b)`) may wait for the call's pop as the
+         // first argument of the pushes below does.
+#define CRELIX_NUMBERS_MAY_WAIT(next) \
+   (U32(ops[next]) == Call || \
+    (U32(ops[next]) >= CodeFusion::ConstSelectAddFloatPushArg && U32(ops[next]) <= CodeFusion::PushStringConstPushArg))
          CRELIX_FUSED_CASE(FloatToStringPushArg):
          {
             const U32 start = ip - 1;
             if (floatTop < 1)
                CRELIX_RUN_PLAIN(start);
-            strings.pushFloatArgument(fls[floatTop--]);
+            const F64 value = fls[floatTop--];
+            S32 whole;
+            if (ScriptNumbers::isPlainInteger(value, whole))
+               strings.pushComputedInteger(whole, CRELIX_NUMBERS_MAY_WAIT(start + 2));
+            else
+               strings.pushFloatArgument(value);
             ip = start + 2;
             CRELIX_FUSED_NEXT();
          }
@@ -2478,9 +2488,6 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
          // lays out the ones that do first. The next instruction is read
          // from the table: a breakpoint there, or a run made plain, waits
          // for nothing.
-#define CRELIX_NUMBERS_MAY_WAIT(next) \
-   (U32(ops[next]) == Call || \
-    (U32(ops[next]) >= CodeFusion::ConstSelectAddFloatPushArg && U32(ops[next]) <= CodeFusion::PushStringConstPushArg))
 #define CRELIX_NUMBER_PUSH(frame, next, isNumber, number, otherwise) \
    do \
    { \

@@ -370,6 +370,36 @@ U32 ScriptStringStack::argumentsEndPastText(const U32 *starts, const StartNumber
    return argumentEnd > end ? argumentEnd : end;
 }
 
+void ScriptStringStack::pushComputedInteger(S32 value, bool mayWait)
+{
+   if (mayWait && smDeferNumbers && isNumberedArgument(value) && reopenFrameToPop(value))
+      return;
+   pushIntArgument(value);
+}
+
+bool ScriptStringStack::reopenFrameToPop(S32 value)
+{
+   if (!mFrameCount)
+      return false;
+   const Frame &frame = mFrames[mFrameCount - 1];
+   const U32 below = mStartOffsets[frame.startDepth];
+   // The frame's arguments start the gap or more past the string below
+   // (only damaged code could leave the current start elsewhere).
+   if (frame.startDepth + 1 != mStartDepth || mStart < below || mStart - below < U32(ArgumentFrameGap))
+      return false;
+   const U32 distance = mStart - below;
+   mFrameCount--;
+   mStartDepth = frame.startDepth;
+   mPending = frame.pendingBelow;
+   mPendingValue = frame.pendingValue;
+   // Only the frame's place depends on the length below: past the gap,
+   // or past a longer text.
+   mLength = distance == U32(ArgumentFrameGap) ? 0 : distance - 1;
+   mStart = below;
+   openFrameToPop(value);
+   return true;
+}
+
 void ScriptStringStack::layOutFramedNumbers()
 {
    const U32 count = mNumbersToPopCount;

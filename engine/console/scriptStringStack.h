@@ -191,6 +191,12 @@ public:
       setFractionText(value);
       beginNextWithChar(0);
    }
+   // The same as pushIntArgument for an argument computed after its frame
+   // opened, where the next operation on the stack is the frame's pop or
+   // addNumberToPop when `mayWait` (its caller knows): a number that is the
+   // innermost frame's first argument waits for the pop, the frame taken
+   // back (reopenFrameToPop).
+   void pushComputedInteger(S32 value, bool mayWait);
    void joinBack();
    void dropBack();
    bool compareBack();
@@ -236,6 +242,14 @@ public:
       mArgumentNumbers[1] = value;
       mNumbersToPopCount = 1;
    }
+   // The same as pushIntArgument(value) as the first argument of the
+   // innermost frame, opened by openArgumentFrame with nothing pushed on it
+   // since (an argument computed after the frame opened), when the next
+   // operation on the stack is the frame's pop or addNumberToPop: the
+   // frame is taken back, the current string below it as it was, and the
+   // number waits as after openFrameToPop. False, and nothing changed, when
+   // the innermost frame holds an argument already (or there is none).
+   bool reopenFrameToPop(S32 value);
    bool numbersWaitForPop() const { return mNumbersToPopCount != 0; }
    bool canAddNumberToPop() const { return mNumbersToPopCount < MaxNumbersToPop; }
    CRELIX_LOOP_INLINE void addNumberToPop(S32 value) { mArgumentNumbers[++mNumbersToPopCount] = value; }

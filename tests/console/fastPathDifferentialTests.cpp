@@ -711,6 +711,28 @@ namespace
       "  %o = new ScriptObject() { class = LzObj; }; echo(%o.m(%x, 1) SPC %o.m(%x) SPC %o.m(1, 2, 3) SPC lzOne(%o.m(%x, %x)) SPC getSubStr(\"abc\", 1, %x)); %o.delete();"
       "  $lzTraced = 0; echo(lzTrace(%x, 2) SPC lzTrace(1, %x)); trace(1); $lzTraced = 1; lzTwo(%x, %x - 1); lzOne(%x, 9); echo(lzTrace(%x, 1)); trace(0); }"
       "lazyArgv(1); lazyArgv(4); lazyArgv(-3); lazyArgv(0);",
+      // a call's first argument computed after its frame opened (`f(%a * %b)`),
+      // a whole number, waiting for the call's pop with the numbers after it:
+      // alone, before numbers, texts and fractions; from nested calls, eval
+      // and negation; to script functions, engine functions and methods (the
+      // object computed too); below the frame a short text, a long one, a
+      // field's unwritten number, a popped frame's number; traced; at the
+      // depth limit
+      "function cfShow(%a, %b, %c) { return %a SPC %b SPC %c SPC (%a + 1) SPC strlen(%a); } function cfOne(%x) { return %x * 2; }"
+      "function CfObj::m(%this, %a, %b) { return (%this == %this.getId()) SPC %a SPC %b; } function cfNoText(%a) { %k = 1; }"
+      "function cfLeft(%x) { %q = \"ab\" @ %x; cfNoText(%x * %x); return; } function cfLong(%x) { %q = $cfLong; cfNoText(%x * %x); return; }"
+      "function cfPopped(%x) { cfNoText(%x - 1); cfNoText(%x * %x); return; } function cfField(%o, %x) { %o.v = %x * 3; cfNoText(%x * %x); return; }"
+      "function computedFirst(%x, %y) {"
+      "  echo(cfShow(%x * %y) SPC cfShow(%x * %y, %x) SPC cfShow(%x * %y, 2, %y - 1) SPC cfShow(%x * %y, \"t\", 3) SPC cfShow(%x * %y, %x / 4) SPC cfShow(%x / %y, 1));"
+      "  echo(cfShow(cfOne(%x) + 1, %y) SPC cfShow(cfOne(%x) * cfOne(%y)) SPC cfShow(-%x) SPC cfShow(%x * 1e9, %y) SPC cfShow((%x + %y) * 2, (%x - %y) * 3));"
+      "  echo(strlen(%x * %y) SPC mAbs(%x * -%y) SPC getWord(\"a b c d e f\", %x * %y - %x * %y) SPC getSubStr(\"abcdefgh\", %x * 1, %y * 1));"
+      "  %o = new ScriptObject() { class = CfObj; v = 1; }; echo(%o.m(%x * %y, %x) SPC (%o + 0).m(1) SPC (%o * 1).m(%x * %y) SPC (%x * 0 - 1).m(2));"
+      "  echo(\"[\" @ cfLeft(%x) @ \"][\" @ cfField(%o, %x) @ \"][\" @ strlen(cfLong(%x)) @ \"][\" @ cfPopped(%x) @ \"]\" SPC %o.v);"
+      "  echo(eval(\"return cfShow(\" @ %x @ \" * \" @ %y @ \");\") SPC call(\"cfShow\", %x * %y, 2) SPC cfShow(eval(\"return 3;\") * %x));"
+      "  trace(1); cfShow(%x * %y, %x); %o.m(%x * 2); echo(cfShow(%x * %y)); trace(0); %o.delete(); }"
+      "$cfLong = \"\"; for (%i = 0; %i < 70; %i++) $cfLong = $cfLong @ \"0123456789\";"
+      "computedFirst(3, 4); computedFirst(0, 7); computedFirst(-2, 0.5); computedFirst(\"12abc\", 2); computedFirst(1e5, 1e5); computedFirst(0.25, 8);"
+      "function cfDeep(%n, %m) { $cfDeepest = %n; return cfDeep(%n * %m + 1, %m); } echo(cfDeep(0, 1)); echo($cfDeepest);",
    };
 
    // Scripts of several evaluations (separated by lines "//next"); after

@@ -827,19 +827,38 @@ TEST(ScriptStringStack, AFrameLaidOutByItsPopIsTheFrameOpenedPushedAndPopped)
          {
             // Read in full (argv asked for: the first argument's text, then
             // the others'), and as a script function's binding takes them:
-            // the numbers only, argv never asked for.
-            std::string results[2], numbersOnly[3];
-            for (int way = 0; way < 3; way++)
+            // the numbers only, argv never asked for. Ways 3 to 5 compute
+            // the first argument after the frame opened (a nested call
+            // whose result text is the current string), then push it or
+            // take the frame back for it.
+            std::string results[5], numbersOnly[6];
+            for (int way = 0; way < 6; way++)
             {
-               const bool laidOutByPop = way != 0;
-               const bool argvAskedFor = way != 2;
+               const bool computed = way >= 3;
+               const bool laidOutByPop = way != 0 && way != 3;
+               const bool argvAskedFor = way != 2 && way != 5;
                ScriptStringStack s;
                s.setText("outer");
                s.beginNext();
                below.set(s);
                for (U32 i = 0; i < count; i++)
                {
-                  if (!laidOutByPop)
+                  if (i == 0 && computed)
+                  {
+                     s.openArgumentFrame();
+                     s.openArgumentFrame();
+                     s.pushIntArgument(8);
+                     s.pushTextArgument("inner");
+                     U32 innerArgc;
+                     const char **innerArgv;
+                     s.popArgumentVector("g", innerArgc, innerArgv);
+                     s.setText("12");
+                     if (laidOutByPop)
+                        EXPECT_TRUE(s.reopenFrameToPop(values[i]));
+                     else
+                        s.pushIntArgument(values[i]);
+                  }
+                  else if (!laidOutByPop)
                   {
                      if (i == 0)
                         s.openArgumentFrame();
@@ -896,9 +915,53 @@ TEST(ScriptStringStack, AFrameLaidOutByItsPopIsTheFrameOpenedPushedAndPopped)
                   results[way] = r + n;
             }
             EXPECT_EQ(numbersOnly[2], numbersOnly[0]) << below.name << ", " << count << " numbers, then a text " << thenText;
+            EXPECT_EQ(results[4], results[3]) << below.name << ", computed, " << count << " numbers, then a text " << thenText;
+            EXPECT_EQ(numbersOnly[5], numbersOnly[3]) << below.name << ", computed, " << count << " numbers, then a text " << thenText;
             EXPECT_EQ(results[1], results[0]) << below.name << ", " << count << " numbers, then a text " << thenText;
          }
       }
+   }
+   ScriptStringStack::smDeferNumbers = deferred;
+}
+
+// Only a frame with nothing on it is taken back for a computed first
+// argument; otherwise nothing changes and the number is pushed as usual.
+TEST(ScriptStringStack, AFrameIsTakenBackOnlyWhileNothingIsOnIt)
+{
+   struct Case
+   {
+      const char *name;
+      void (*set)(ScriptStringStack &stack);
+   };
+   const Case cases[] = {
+      { "no frame", [](ScriptStringStack &s) { s.setText("t"); } },
+      { "a frame with an argument", [](ScriptStringStack &s) {
+           s.openArgumentFrame();
+           s.pushIntArgument(1);
+        } },
+      { "a frame with a text argument", [](ScriptStringStack &s) {
+           s.openArgumentFrame();
+           s.pushTextArgument("a");
+        } },
+      { "a string advanced in the frame", [](ScriptStringStack &s) {
+           s.openArgumentFrame();
+           s.setText("left");
+           s.beginNext();
+        } },
+   };
+   const bool deferred = ScriptStringStack::smDeferNumbers;
+   ScriptStringStack::smDeferNumbers = true;
+   for (const Case &c : cases)
+   {
+      ScriptStringStack s;
+      s.setText("below");
+      c.set(s);
+      const U32 start = s.getStart(), depth = s.getStartDepth(), frames = s.getFrameCount();
+      EXPECT_FALSE(s.reopenFrameToPop(5)) << c.name;
+      EXPECT_FALSE(s.numbersWaitForPop()) << c.name;
+      EXPECT_EQ(s.getStart(), start) << c.name;
+      EXPECT_EQ(s.getStartDepth(), depth) << c.name;
+      EXPECT_EQ(s.getFrameCount(), frames) << c.name;
    }
    ScriptStringStack::smDeferNumbers = deferred;
 }
