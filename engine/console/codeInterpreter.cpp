@@ -515,6 +515,11 @@ namespace
       bool noCalls;
       U8 frameKind;                // RunFrame: what the run pushed
       bool toldDebugger;           // the debugger was told of the run's frame
+      // A function's run called from a run of the same loop whose end is
+      // its lazy frame's pop and the current block's return, unless an
+      // abort, the trace or objects left under construction make more of
+      // it (see endCall).
+      bool quickEnd;
       U8 resultUse;                // how the caller uses the result (ResultUse)
       U32 entryIntTop;             // where an abort puts the stacks back
       U32 entryFloatTop;
@@ -634,12 +639,13 @@ namespace
    // debugger when `mayTell` (a run with a frame of its own, unless the
    // caller saw that no debugger is there), the current block and file,
    // the objects under construction so far. Returns `ip`.
-   CRELIX_LOOP_INLINE U32 finishRunStart(ScriptRun& run, CodeBlock* block, U32 ip, bool mayTell)
+   CRELIX_LOOP_INLINE U32 finishRunStart(ScriptRun& run, CodeBlock* block, U32 ip, bool mayTell, bool inLoop)
    {
       Interpreter::DebugHooks* hooks = gInterp.debugHooks;
       run.toldDebugger = mayTell && hooks && hooks->isConnected();
       if (run.toldDebugger)
          hooks->pushStackFrame();
+      run.quickEnd = inLoop && run.frameKind == LazyFrame && !run.toldDebugger;
 
       run.previousBlock = CodeBlock::currentCodeBlock;
       CodeBlock::currentCodeBlock = block;
@@ -769,7 +775,7 @@ namespace
             }
          }
       }
-      return finishRunStart(run, block, ip, frameSelector < 0);
+      return finishRunStart(run, block, ip, frameSelector < 0, inLoop);
    }
 
    CRELIX_NOINLINE U32 beginRun(ScriptRun& run, CodeBlock* block, U32 ip, U32 argc, const char** argv,
@@ -812,7 +818,7 @@ namespace
          run.slotVariables[slot] = parameter;
       }
       bindOtherParameters(run, block, ip, first, boundCount, slotCount, argv, numbered, true);
-      return finishRunStart(run, block, ip + 6 + parameterCount, true);
+      return finishRunStart(run, block, ip + 6 + parameterCount, true, true);
    }
 
    // A script function's start when called from script in the same loop
@@ -869,7 +875,32 @@ namespace
          VariableTable::bindSlotEntry(parameter)->setIntegerTextOf(strings.argumentNumber(i + 1));
          run.slotVariables[slots[6 + i]] = parameter;
       }
-      return finishRunStart(run, block, ip + 6 + parameterCount, false);
+      return finishRunStart(run, block, ip + 6 + parameterCount, false, true);
+   }
+
+   // endRun's work for a function's run called from a run of the same loop
+   // when none of its rare cases holds: quickEnd (no debugger, a lazy
+   // frame), no objects left under construction, no abort, no trace. The
+   // depth stays above zero and the caller takes no result text. False
+   // (nothing done) otherwise.
+   CRELIX_LOOP_INLINE bool endCall(ScriptRun& run)
+   {
+      InterpreterState& interp = gInterp;
+      ScriptExecState& state = gExecState;
+      if (!CRELIX_LIKELY(run.quickEnd && !(interp.aborting | state.mTraceOn) &&
+                         interp.newObjects.size() == run.objectBase))
+         return false;
+      state.popLazyFrame(run.frame);
+      CodeBlock* const previousBlock = run.previousBlock;
+      CodeBlock::currentCodeBlock = previousBlock;
+      if (previousBlock && previousBlock->name)
+      {
+         Con::gCurrentFile = previousBlock->name;
+         Con::gCurrentRoot = previousBlock->directory;
+      }
+      interp.callDepth--;
+      run.block->release();
+      return true;
    }
 
    // The work of a run's end (the stack tops are saved): objects left under
@@ -880,6 +911,9 @@ namespace
    // the result as the current string, where an unwritten number stays so.
    CRELIX_LOOP_INLINE const char* endRun(ScriptRun& run, bool wantText)
    {
+      // A function's run called from a run of the same loop, usually.
+      if (endCall(run))
+         return "";
       InterpreterState& interp = gInterp;
       ScriptExecState& state = gExecState;
       ScriptStringStack& strings = gScriptStringStack;
