@@ -110,6 +110,8 @@ U32 fusedLength(U32 opcode)
       return 19;
    if (opcode >= SelectSelectObjectFieldAddToFloat && opcode <= SelectSelectObjectFieldDivToFloat)
       return 22;
+   if (opcode >= SelectObjectFieldAddAssignFloat && opcode <= SelectObjectFieldDivAssignFloat)
+      return 10;
    if (opcode >= StepSelectSelectFloatEqualJumpNonZero && opcode <= StepSelectSelectFloatNotEqualJumpNonZero)
       return 17;
    if (opcode >= StepConstSelectFloatEqualJumpNonZero && opcode <= StepConstSelectFloatNotEqualJumpNonZero)
@@ -265,6 +267,9 @@ namespace
                   if (scan.next(at, 6, &store) == FloatToString && fuse(scan, store, false) == FloatStoreObjectField &&
                       scan.code[store + 3] == scan.code[at + 1] && scan.code[store + 7] == scan.code[at + 5])
                      return SelectObjectFieldAddToFloat + (operation - FloatAdd);
+                  // x.f op= e: the result stored into the field still selected.
+                  if (scan.next(at, 6) == StoreFieldFloat && scan.next(at, 7) == FloatToNothing)
+                     return SelectObjectFieldAddAssignFloat + (operation - FloatAdd);
                   return SelectObjectFieldAddFloat + (operation - FloatAdd);
                }
             }

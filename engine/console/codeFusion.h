@@ -174,6 +174,12 @@ namespace CodeFusion
       SelectSelectObjectFieldSubToFloat,
       SelectSelectObjectFieldMulToFloat,
       SelectSelectObjectFieldDivToFloat,
+      // SelectObjectField...Float's run, StoreFieldFloat, FloatToNothing: the
+      // code of x.f op= e (the field is still selected for the store).
+      SelectObjectFieldAddAssignFloat,
+      SelectObjectFieldSubAssignFloat,
+      SelectObjectFieldMulAssignFloat,
+      SelectObjectFieldDivAssignFloat,
       // ConstSelectAddToFloat (x = x + k) and one of the six compare-and-
       // JumpIfIntNonZero runs on two variables: the step and the test at the
       // end of a for loop (for (...; %i < %n; %i++)).

@@ -1284,6 +1284,10 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       &&op_SelectSelectObjectFieldSubToFloat,
       &&op_SelectSelectObjectFieldMulToFloat,
       &&op_SelectSelectObjectFieldDivToFloat,
+      &&op_SelectObjectFieldAddAssignFloat,
+      &&op_SelectObjectFieldSubAssignFloat,
+      &&op_SelectObjectFieldMulAssignFloat,
+      &&op_SelectObjectFieldDivAssignFloat,
       &&op_StepSelectSelectFloatEqualJumpNonZero,
       &&op_StepSelectSelectFloatGreaterJumpNonZero,
       &&op_StepSelectSelectFloatGreaterEqualJumpNonZero,
@@ -3145,18 +3149,20 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             CRELIX_FUSED_NEXT();
          }
 
-   // x.f = x.f op e: SelectObjectField...Float's run on the top float, then
-   // FloatStoreObjectField's on the same variable and field (the scan proves
-   // both names the same), `first` words into the run (after the load of e
-   // when e is a variable y, whose slot entry `operandVariable` declares).
-   // Nothing between the load and the store can
-   // change which object the variable names nor the field's entry there, so
-   // the store writes the entry the load read. Where e is not `ready` (the
-   // float stack at either end, y without a slot entry yet), the variable
-   // has no slot entry yet or holds no object's id, the object is gone, or
-   // the field is no dynamic field of it, the shorter run it starts with
-   // (`part`) runs instead, and the runs after it as they come.
-#define CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(name, part, operation, first, operandVariable, ready, operand) \
+   // x.f = x.f op e and x.f op= e: SelectObjectField...Float's run on the top
+   // float, then FloatStoreObjectField's on the same variable and field (the
+   // scan proves both names the same) or StoreFieldFloat, FloatToNothing (the
+   // store into the field still selected); the load's run `first` words into
+   // the run (after the load of e when e is a variable y, whose slot entry
+   // `operandVariable` declares), the run `length` words from there. Nothing
+   // between the load and the store can change which object the variable
+   // names nor the field's entry there, so the store writes the entry the load
+   // read, and both forms end in the same state. Where e is not `ready` (the
+   // float stack at either end, y without a slot entry yet), the variable has
+   // no slot entry yet or holds no object's id, the object is gone, or the
+   // field is no dynamic field of it, the shorter run it starts with (`part`)
+   // runs instead, and the runs after it as they come.
+#define CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(name, part, operation, first, length, operandVariable, ready, operand) \
    CRELIX_FUSED_CASE(name): \
    { \
       const U32 start = ip - 1; \
@@ -3196,31 +3202,39 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       currentObject = nullptr; \
       interp.currentField = fieldName; \
       interp.fieldIndex[0] = 0; \
-      ip = at + 19; \
+      ip = at + (length); \
       CRELIX_FUSED_NEXT(); \
    }
 #define CRELIX_TOP_READY !CRELIX_OUTSIDE(floatTop, 1, Interpreter::StackSize - 2)
 #define CRELIX_VARIABLE_READY (floatTop < Interpreter::StackSize - 2 && operand)
-         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldAddToFloat, SelectObjectFieldAddFloat, +, 0,
+         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldAddToFloat, SelectObjectFieldAddFloat, +, 0, 19,
                                                    noVariable = nullptr, CRELIX_TOP_READY, fls[floatTop--])
-         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldSubToFloat, SelectObjectFieldSubFloat, -, 0,
+         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldSubToFloat, SelectObjectFieldSubFloat, -, 0, 19,
                                                    noVariable = nullptr, CRELIX_TOP_READY, fls[floatTop--])
-         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldMulToFloat, SelectObjectFieldMulFloat, *, 0,
+         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldMulToFloat, SelectObjectFieldMulFloat, *, 0, 19,
                                                    noVariable = nullptr, CRELIX_TOP_READY, fls[floatTop--])
-         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldDivToFloat, SelectObjectFieldDivFloat, /, 0,
+         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldDivToFloat, SelectObjectFieldDivFloat, /, 0, 19,
                                                    noVariable = nullptr, CRELIX_TOP_READY, fls[floatTop--])
-         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectSelectObjectFieldAddToFloat, SelectLoadFloat, +, 3,
+         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectSelectObjectFieldAddToFloat, SelectLoadFloat, +, 3, 19,
                                                    operand = run->slotVariables[slots[start]],
                                                    CRELIX_VARIABLE_READY, variableFloat(operand))
-         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectSelectObjectFieldSubToFloat, SelectLoadFloat, -, 3,
+         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectSelectObjectFieldSubToFloat, SelectLoadFloat, -, 3, 19,
                                                    operand = run->slotVariables[slots[start]],
                                                    CRELIX_VARIABLE_READY, variableFloat(operand))
-         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectSelectObjectFieldMulToFloat, SelectLoadFloat, *, 3,
+         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectSelectObjectFieldMulToFloat, SelectLoadFloat, *, 3, 19,
                                                    operand = run->slotVariables[slots[start]],
                                                    CRELIX_VARIABLE_READY, variableFloat(operand))
-         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectSelectObjectFieldDivToFloat, SelectLoadFloat, /, 3,
+         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectSelectObjectFieldDivToFloat, SelectLoadFloat, /, 3, 19,
                                                    operand = run->slotVariables[slots[start]],
                                                    CRELIX_VARIABLE_READY, variableFloat(operand))
+         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldAddAssignFloat, SelectObjectFieldAddFloat, +, 0, 10,
+                                                   noVariable = nullptr, CRELIX_TOP_READY, fls[floatTop--])
+         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldSubAssignFloat, SelectObjectFieldSubFloat, -, 0, 10,
+                                                   noVariable = nullptr, CRELIX_TOP_READY, fls[floatTop--])
+         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldMulAssignFloat, SelectObjectFieldMulFloat, *, 0, 10,
+                                                   noVariable = nullptr, CRELIX_TOP_READY, fls[floatTop--])
+         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldDivAssignFloat, SelectObjectFieldDivFloat, /, 0, 10,
+                                                   noVariable = nullptr, CRELIX_TOP_READY, fls[floatTop--])
 #undef CRELIX_VARIABLE_READY
 #undef CRELIX_TOP_READY
 #undef CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE

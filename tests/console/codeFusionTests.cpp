@@ -265,7 +265,7 @@ TEST(CodeFusion, ArgumentPushesAreEachOneRun)
 }
 
 // x.f = x.f op e is one run when the load and the store name the same
-// variable and field with no jump landing between them.
+// variable and field with no jump landing between them; so is x.f op= e.
 class CodeFusionFields : public SimTest
 {
 };
@@ -306,11 +306,15 @@ TEST_F(CodeFusionFields, AFieldStoredBackIntoItselfIsOneRun)
       {"a jump into the store", 30, 24, CodeFusion::SelectObjectFieldAddFloat, FloatToString},
       {"a comparison in place of the operation", 17, FloatLess, CodeFusion::SelectObjectFieldLoadFloat,
        CodeFusion::FloatStoreObjectField},
+      {"a store into the field still selected (x.f += e)", 18, StoreFieldFloat,
+       CodeFusion::SelectObjectFieldAddAssignFloat, StoreFieldFloat},
    };
    for (const Change& change : changes)
    {
       std::vector<CodeWord> changed = code;
       changed[change.index] = change.value;
+      if (change.value == StoreFieldFloat)
+         changed[19] = FloatToNothing;
       Built built(changed);
       ASSERT_TRUE(built.ok) << change.what;
       EXPECT_EQ(built.ops[10], CodeWord(change.load)) << change.what;
@@ -325,18 +329,20 @@ TEST_F(CodeFusionFields, AFieldStoredBackIntoItselfIsOneRun)
    CodeBlock* block = new CodeBlock();
    ASSERT_TRUE(block->compileText(StringTable->insert("fusion/fieldTo.cs"),
                                   "function fusionFieldTo(%o, %e) { %o.n = %o.n + %e; %o.m = %o.m - %e; %o.n = %o.n * 3;"
-                                  "  %o.m = %o.m / 4; %o.k = %o.n + 1; %p = %o; %o.n = %p.n + 1; return %o.n SPC %o.m SPC %o.k; }"));
+                                  "  %o.m = %o.m / 4; %o.k = %o.n + 1; %p = %o; %o.n = %p.n + 1; %o.j += 2; %o.j *= %e;"
+                                  "  return %o.n SPC %o.m SPC %o.k SPC %o.j; }"));
    block->acquire();
    block->exec(0, nullptr, nullptr, 0, nullptr, false, nullptr, -1);
-   Con::evaluateText("$fusionFieldTo = new ScriptObject() { n = 1; m = 2; };");
-   EXPECT_STREQ(Con::evaluateText("return fusionFieldTo($fusionFieldTo, 2);"), "10 0 10");
+   Con::evaluateText("$fusionFieldTo = new ScriptObject() { n = 1; m = 2; j = 1; };");
+   EXPECT_STREQ(Con::evaluateText("return fusionFieldTo($fusionFieldTo, 2);"), "10 0 10 6");
    ASSERT_NE(block->fusedOps, nullptr);
    // (A run inside a run starts a run of its own too: the variable operands'
    // runs hold the field runs.)
    const U32 runs[][2] = {{CodeFusion::SelectSelectObjectFieldAddToFloat, 1}, {CodeFusion::SelectSelectObjectFieldSubToFloat, 1},
                           {CodeFusion::SelectObjectFieldAddToFloat, 1}, {CodeFusion::SelectObjectFieldSubToFloat, 1},
                           {CodeFusion::SelectObjectFieldMulToFloat, 1}, {CodeFusion::SelectObjectFieldDivToFloat, 1},
-                          {CodeFusion::SelectObjectFieldAddFloat, 2}, {CodeFusion::FloatStoreObjectField, 6}};
+                          {CodeFusion::SelectObjectFieldAddFloat, 2}, {CodeFusion::FloatStoreObjectField, 6},
+                          {CodeFusion::SelectObjectFieldAddAssignFloat, 1}, {CodeFusion::SelectObjectFieldMulAssignFloat, 1}};
    for (const auto& run : runs)
    {
       U32 found = 0;
@@ -352,7 +358,7 @@ TEST_F(CodeFusionFields, AFieldStoredBackIntoItselfIsOneRun)
    EXPECT_EQ(block->fusedOps[run], block->code[run]);
    EXPECT_EQ(block->fusedOps[run + 3], block->code[run + 3]);
    EXPECT_EQ(block->fusedOps[run + 11], block->code[run + 11]);
-   EXPECT_STREQ(Con::evaluateText("return fusionFieldTo($fusionFieldTo, 2);"), "37 -0.5 37");
+   EXPECT_STREQ(Con::evaluateText("return fusionFieldTo($fusionFieldTo, 2);"), "37 -0.5 37 16");
    Con::evaluateText("$fusionFieldTo.delete();");
    block->release();
    Interpreter::setFastPaths(fastPaths);

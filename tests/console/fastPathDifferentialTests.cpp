@@ -557,6 +557,8 @@ namespace
       // call; what `return;` and a trace give after the store
       "function selfOps(%o, %e) { %o.n = %o.n + %e; %o.n = %o.n - 0.5; %o.n = %o.n * %e; %o.n = %o.n / 3; return; }"
       "function SelfM::bump(%this, %v) { %this.n = %this.n + %v; } function selfGone(%o) { %o.delete(); return 1; }"
+      "function selfAssign(%o, %e) { %o.n += %e; %o.n -= 0.5; %o.n *= %e; %o.n /= 3; %o.absent2 += 1; return; }"
+      "function SelfM::add(%this, %v) { %this.n += %v * 1; }"
       "function selfAll() { %o = new ScriptObject(SelfNamed) { n = 1; t = \"12abc\"; big = 2e9; z = \"-0\"; class = SelfM; };"
       "  %s = %o @ \"\"; %name = \"SelfNamed\"; %f = %o * 1.0;"
       "  echo(\"[\" @ selfOps(%o, 2) @ \"]\" SPC %o.n); echo(\"[\" @ selfOps(%s, 3) @ \"]\" SPC %o.n);"
@@ -571,6 +573,9 @@ namespace
       "  for (%k = 0; %k < 3; %k++) %list[%k] = new ScriptObject() { n = %k; };"
       "  for (%r = 0; %r < 2; %r++) for (%k = 0; %k < 3; %k++) { %x = %list[%k]; %x.n = %x.n + (%r * 10 + %k); echo(%x.n); }"
       "  %x.n = %x.n + selfGone(%x); echo(%x.n SPC isObject(%x)); %x = %list[0]; %x.n = %x.n + 1; echo(%x.n);"
+      "  %x.n += selfGone(%x); echo(%x.n); %x = %list[1]; echo(\"[\" @ selfAssign(%x, 2) @ \"]\" SPC %x.n SPC %x.absent2);"
+      "  echo(\"[\" @ selfAssign(%x @ \"\", -3) @ \"]\" SPC %x.n); echo(\"[\" @ selfAssign(%x * 1.0, 0) @ \"]\" SPC %x.n);"
+      "  selfAssign(%nothing, 1); %o.add(4); echo(\"[\" @ %o.add(0.5) @ \"]\" SPC %o.n); %x.t = \"12abc\"; %x.t += 1; echo(%x.t);"
       "  %list[0].delete(); %list[1].delete(); %o.delete(); %o.n = %o.n + 1; echo(%o.n); } selfAll();",
       // a function that sets no text gives the text that lay below its call's
       // frame: a number left by a field store, a result, a loop's sum
