@@ -825,9 +825,9 @@ namespace
    // (the fast paths on, a run below it): what beginRunBody does, in the
    // usual case (fused code made, no trace, no debugger, a few slots that
    // fit the arena's block) without a call, so that it keeps to few
-   // registers. The leading parameters that have slots and take waiting
-   // numbers are bound here; from the first other one on, finishCallStart
-   // goes on. Anything else starts in full.
+   // registers. The first two parameters, when they have slots and take
+   // waiting numbers, are bound here; from the first other one (or the
+   // third) on, finishCallStart goes on. Anything else starts in full.
    CRELIX_NOINLINE U32 beginCall(ScriptRun& run, CodeBlock* block, U32 ip, U32 argc, const char** argv,
                                  U32 numbered)
    {
@@ -867,7 +867,10 @@ namespace
       run.frameKind = LazyFrame;
       // At most four slots: the four stores clear them.
       clearSlotVariables(run.slotVariables, 0);
-      for (U32 i = 0; i < boundCount; i++)
+      // The first two parameters here (most functions have no more), the
+      // others in finishCallStart.
+      const U32 here = boundCount < 2 ? boundCount : 2;
+      for (U32 i = 0; i < here; i++)
       {
          VariableTable::Entry* const parameter = run.frame.slots + slots[6 + i];
          if (slots[6 + i] >= slotCount || !(numbered & (2u << i)) || parameter->isEngineBound())
@@ -875,6 +878,8 @@ namespace
          VariableTable::bindSlotEntry(parameter)->setIntegerTextOf(strings.argumentNumber(i + 1));
          run.slotVariables[slots[6 + i]] = parameter;
       }
+      if (boundCount > 2)
+         return finishCallStart(run, ip, 2, argc, argv, numbered);
       return finishRunStart(run, block, ip + 6 + parameterCount, false, true);
    }
 
