@@ -4,11 +4,13 @@
 // The table holds one word per code word. It starts as a copy of the code;
 // where a short run of plain instructions has a fused form, the word of the
 // run's first instruction holds the fused opcode instead (the other words of
-// the run keep their plain opcodes and operands). A fused handler reads its
-// operands from the code words, does exactly what the plain instructions of
-// its run would do and goes on after the run; where the plain ones would stop
-// with an error (a stack overflow or underflow), it runs the plain first
-// instruction instead, so every message and position stays as it was.
+// the run keep their plain opcodes and operands). An operand may be read from
+// either: every later write of a word other than a call's resolved entry
+// (breakpoints, resolved opcodes) goes to both. A fused handler does exactly
+// what the plain instructions of its run would do and goes on after the run;
+// where the plain ones would stop with an error (a stack overflow or
+// underflow), it runs the plain first instruction instead, so every message
+// and position stays as it was.
 //
 // A run never spans a jump target (a jump's target, an object's fail index, a
 // function's body or end) and never holds a breakpoint; setting a breakpoint

@@ -1102,7 +1102,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       if (taken) \
       { \
          CRELIX_STEP(); \
-         ip = U32(code[ip]); \
+         ip = U32(ops[ip]); \
       } \
       else \
          ip++; \
@@ -1342,14 +1342,15 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
          goto exitRun; \
       goto* handlers[nextOpcode]; \
    } while (0)
-   // A fused handler runs only through the fused table, and goes on where
-   // the scan has proved an instruction starts (or at the table's last
-   // word): the word there is an opcode below End (see CodeFusion::build).
+   // A fused handler runs only through the fused table (so it goes on
+   // through that table, a constant), and goes on where the scan has proved
+   // an instruction starts (or at the table's last word): the word there is
+   // an opcode below End (see CodeFusion::build).
 #define CRELIX_FUSED_NEXT() \
    do \
    { \
       const CodeWord nextOpcode = ops[ip++]; \
-      goto* handlers[nextOpcode]; \
+      goto* fusedHandlers[nextOpcode]; \
    } while (0)
 #else
 #define CRELIX_CASE(name) case name
@@ -2488,7 +2489,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
          CRELIX_RUN_PLAIN(start); \
       VariableTable::Entry* const entry = CRELIX_SELECT_AT(start + 2); \
       const F64 left = entry ? variableFloat(entry) : 0; \
-      fls[++floatTop] = left operation run->floats[code[start + 1]]; \
+      fls[++floatTop] = left operation run->floats[ops[start + 1]]; \
       variable = entry; \
       ip = start + 6; \
       CRELIX_FUSED_NEXT(); \
@@ -2561,7 +2562,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
    do \
    { \
       VariableTable::Entry* const entry = CRELIX_SELECT_AT((at) + 2); \
-      const F64 value = (entry ? variableFloat(entry) : 0) operation run->floats[code[(at) + 1]]; \
+      const F64 value = (entry ? variableFloat(entry) : 0) operation run->floats[ops[(at) + 1]]; \
       S32 whole; \
       CRELIX_NUMBER_PUSH(frame, (at) + 8, ScriptNumbers::isPlainInteger(value, whole), whole, \
                          strings.pushFloatArgument(value)); \
@@ -2596,7 +2597,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
 #define CRELIX_STRING_CONST_PUSH(at, frame) \
    do \
    { \
-      const char* const constant = run->constants + code[(at) + 1]; \
+      const char* const constant = run->constants + ops[(at) + 1]; \
       S32 value; \
       U32 length; \
       CRELIX_NUMBER_PUSH(frame, (at) + 3, ScriptNumbers::isIntegerText(constant, value, length), value, \
@@ -2659,7 +2660,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             if (floatTop >= Interpreter::StackSize - 2)
                CRELIX_RUN_PLAIN(start);
             VariableTable::Entry* const entry = CRELIX_SELECT_AT(start + 2);
-            const F64 sum = (entry ? variableFloat(entry) : 0) + run->floats[code[start + 1]];
+            const F64 sum = (entry ? variableFloat(entry) : 0) + run->floats[ops[start + 1]];
             if (entry)
                entry->setFloat(F32(sum));
             variable = entry;
@@ -2675,7 +2676,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
          CRELIX_RUN_PLAIN(start); \
       VariableTable::Entry* const entry = CRELIX_SELECT_AT(start + 2); \
       const F64 left = entry ? variableFloat(entry) : 0; \
-      const F64 constant = run->floats[code[start + 1]]; \
+      const F64 constant = run->floats[ops[start + 1]]; \
       variable = entry; \
       ip = start + 7; \
       CRELIX_JUMP_IF((left comparison constant) == takenWhen); \
@@ -2844,7 +2845,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       if (floatTop >= Interpreter::StackSize - 2 || intTop >= Interpreter::StackSize - 1) \
          CRELIX_RUN_PLAIN(start); \
       VariableTable::Entry* const stepped = CRELIX_SELECT_AT(start + 2); \
-      const F64 sum = (stepped ? variableFloat(stepped) : 0) + run->floats[code[start + 1]]; \
+      const F64 sum = (stepped ? variableFloat(stepped) : 0) + run->floats[ops[start + 1]]; \
       if (stepped) \
          stepped->setFloat(F32(sum)); \
       VariableTable::Entry* const first = CRELIX_SELECT_AT(start + 8); \
@@ -2863,10 +2864,10 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       if (floatTop >= Interpreter::StackSize - 2 || intTop >= Interpreter::StackSize - 1) \
          CRELIX_RUN_PLAIN(start); \
       VariableTable::Entry* const stepped = CRELIX_SELECT_AT(start + 2); \
-      const F64 sum = (stepped ? variableFloat(stepped) : 0) + run->floats[code[start + 1]]; \
+      const F64 sum = (stepped ? variableFloat(stepped) : 0) + run->floats[ops[start + 1]]; \
       if (stepped) \
          stepped->setFloat(F32(sum)); \
-      const F64 bound = run->floats[code[start + 9]]; \
+      const F64 bound = run->floats[ops[start + 9]]; \
       VariableTable::Entry* const tested = CRELIX_SELECT_AT(start + 10); \
       const F64 left = tested ? variableFloat(tested) : 0; \
       variable = tested; \
