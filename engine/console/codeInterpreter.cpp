@@ -2260,9 +2260,25 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             CRELIX_PUSH_INT(strings.compareBack() ? 1 : 0);
             CRELIX_NEXT();
 
+         // Whole numbers of a call's first arguments may wait for the call's
+         // pop (ScriptStringStack::openFrameToPop) when the next instruction
+         // in the fused table, which is the one that runs next, is the call
+         // or a push run that lets them wait; a breakpoint there, or a run
+         // made plain, waits for nothing.
+#define CRELIX_NUMBERS_MAY_WAIT(next) \
+   (U32(ops[next]) == Call || \
+    (U32(ops[next]) >= CodeFusion::ConstSelectAddFloatPushArg && U32(ops[next]) <= CodeFusion::PushStringConstPushArg))
+         // An integer kept as the current string (a field, a call's result)
+         // as a call's first argument waits too, its empty frame taken back.
          CRELIX_CASE(PushArg):
-            strings.pushArgument();
+         {
+            S32 whole;
+            if (ops != code && strings.currentInteger(whole))
+               strings.pushComputedInteger(whole, CRELIX_NUMBERS_MAY_WAIT(ip));
+            else
+               strings.pushArgument();
             CRELIX_NEXT();
+         }
 
          CRELIX_CASE(PushArgFrame):
             strings.openArgumentFrame();
@@ -2505,9 +2521,6 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
          // only when something reads it. A whole number computed after its
          // frame opened (`f(%a * %b)`) may wait for the call's pop as the
          // first argument of the pushes below does.
-#define CRELIX_NUMBERS_MAY_WAIT(next) \
-   (U32(ops[next]) == Call || \
-    (U32(ops[next]) >= CodeFusion::ConstSelectAddFloatPushArg && U32(ops[next]) <= CodeFusion::PushStringConstPushArg))
          CRELIX_FUSED_CASE(FloatToStringPushArg):
          {
             const U32 start = ip - 1;

@@ -738,6 +738,25 @@ namespace
       "$cfLong = \"\"; for (%i = 0; %i < 70; %i++) $cfLong = $cfLong @ \"0123456789\";"
       "computedFirst(3, 4); computedFirst(0, 7); computedFirst(-2, 0.5); computedFirst(\"12abc\", 2); computedFirst(1e5, 1e5); computedFirst(0.25, 8);"
       "function cfDeep(%n, %m) { $cfDeepest = %n; return cfDeep(%n * %m + 1, %m); } echo(cfDeep(0, 1)); echo($cfDeepest);",
+      // a call's first argument that is an integer kept as the current
+      // string (a field, a call's result), waiting for the call's pop:
+      // fields holding integers, texts, "12abc", 2e9, nothing; results of
+      // script and engine functions; before numbers and texts; to script
+      // functions, engine functions and methods (the object from a field);
+      // traced; at the top level, which runs its plain code
+      "function pfShow(%a, %b, %c) { return %a SPC %b SPC %c SPC (%a + 1) SPC strlen(%a); } function pfNum(%x) { return %x * 2; }"
+      "function PfObj::m(%this, %a) { return (%this == %this.getId()) SPC %a SPC %this.x; } function pfText(%x) { return %x @ \"t\"; }"
+      "function pushedFirst(%o) {"
+      "  echo(pfShow(%o.x) SPC pfShow(%o.x, 1) SPC pfShow(%o.x, 2, 3) SPC pfShow(%o.x, \"t\") SPC pfShow(%o.t) SPC pfShow(%o.big, 1) SPC pfShow(%o.none, 1));"
+      "  echo(pfShow(pfNum(%o.x), 4) SPC pfShow(pfNum(pfNum(%o.x))) SPC pfShow(pfText(%o.x), 1) SPC pfShow(strlen(%o.t), 5) SPC pfShow(getWordCount(\"a b c\"), 6));"
+      "  echo(pfShow(%o.x, %o.t, pfNum(2)) SPC pfShow(pfNum(%o.x), %o.x @ \"s\") SPC pfShow(%o.x, %o.x + 1, %o.x) SPC pfShow(pfNum(1), -%o.x));"
+      "  echo(strlen(%o.x) SPC mAbs(%o.x) SPC getSubStr(\"abcdefgh\", %o.x, 2) SPC getWord(\"a b c d e f g h\", pfNum(%o.x)));"
+      "  echo(%o.child.m(%o.x) SPC %o.child.m(pfNum(1)) SPC %o.x.m(1) SPC call(\"pfShow\", %o.x, 2) SPC eval(\"return pfShow(%o.x);\"));"
+      "  trace(1); pfShow(%o.x, 1); pfShow(pfNum(%o.x)); %o.child.m(%o.x); trace(0); }"
+      "function pfRun(%x, %t) { %c = new ScriptObject() { class = PfObj; x = 9; }; %o = new ScriptObject() { x = %x; t = %t; big = 2000000000; child = %c; };"
+      "  pushedFirst(%o); %o.x = -%x; pushedFirst(%o); %c.delete(); %o.delete(); }"
+      "pfRun(3, \"12abc\"); pfRun(0, \"\"); pfRun(2.5, 7); pfRun(999999999, \"x\");"
+      "$pf = new ScriptObject() { x = 4; }; echo(pfShow($pf.x, 1) SPC pfShow(pfNum($pf.x))); $pf.delete();",
    };
 
    // Scripts of several evaluations (separated by lines "//next"); after
