@@ -2634,10 +2634,10 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
    } \
    CRELIX_FUSED_CASE(frameName): \
    { \
-      const U32 start = ip - 1; \
+      /* The push's run starts at ip, after the frame's word. */ \
       if (floatTop >= Interpreter::StackSize - 2) \
-         CRELIX_RUN_PLAIN(start); \
-      CRELIX_CONST_SELECT_PUSH(start + 1, true, operation); \
+         CRELIX_RUN_PLAIN(ip - 1); \
+      CRELIX_CONST_SELECT_PUSH(ip, true, operation); \
       CRELIX_FUSED_NEXT(); \
    }
          CRELIX_CONST_SELECT_FLOAT_OPERATION_PUSH(ConstSelectAddFloatPushArg, ArgFrameConstSelectAddFloatPushArg, +)
@@ -2684,14 +2684,14 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
 #define CRELIX_CONST_SELECT_FLOAT_COMPARE_JUMP(name, comparison, takenWhen) \
    CRELIX_FUSED_CASE(name): \
    { \
-      const U32 start = ip - 1; \
+      /* The run starts at ip - 1: its words are reached from ip. */ \
       if (floatTop >= Interpreter::StackSize - 2 || intTop >= Interpreter::StackSize - 1) \
-         CRELIX_RUN_PLAIN(start); \
-      VariableTable::Entry* const entry = CRELIX_SELECT_AT(start + 2); \
+         CRELIX_RUN_PLAIN(ip - 1); \
+      VariableTable::Entry* const entry = CRELIX_SELECT_AT(ip + 1); \
       const F64 left = entry ? variableFloat(entry) : 0; \
-      const F64 constant = run->floats[ops[start + 1]]; \
+      const F64 constant = run->floats[ops[ip]]; \
       variable = entry; \
-      ip = start + 7; \
+      ip += 6; \
       CRELIX_JUMP_IF((left comparison constant) == takenWhen); \
       CRELIX_FUSED_NEXT(); \
    }
