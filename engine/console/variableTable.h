@@ -147,8 +147,8 @@ public:
       // True when the text is known to be the "%d" form of mIntValue.
       bool holdsIntegerText() const
       {
-         return mType == TypeInternalInt ||
-                (mType == TypeInternalString && (mStaleNumbers & IntegerText));
+         return (mType == TypeInternalString && (mStaleNumbers & IntegerText)) ||
+                mType == TypeInternalInt;
       }
       // Drops the own text buffer; the variable shows the shared empty text.
       void freeText();
