@@ -2787,9 +2787,8 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
 
          CRELIX_FUSED_CASE(FloatToStringReturn):
          {
-            const U32 start = ip - 1;
             if (floatTop < 1)
-               CRELIX_RUN_PLAIN(start);
+               CRELIX_RUN_PLAIN(ip - 1);
             // The result is the current string, as after FloatToString (a
             // whole number stays unwritten until read: the caller's current
             // text is the result's, which `return;` there gives). A caller
