@@ -598,6 +598,24 @@ namespace
          parameter->setText(argv[index]);
    }
 
+   // Binds the parameters from `first` on while they have slots (usually
+   // all of them) straight into their slots; returns the first without one,
+   // which bindOtherParameters binds with the rest.
+   CRELIX_LOOP_INLINE U32 bindSlotParameters(ScriptRun& run, const U8* parameterSlots, U32 first, U32 boundCount,
+                                             U32 slotCount, const char** argv, U32 numbered, bool fast)
+   {
+      for (; first < boundCount; first++)
+      {
+         const U32 slot = parameterSlots[first];
+         if (slot >= slotCount)
+            break;
+         VariableTable::Entry* const parameter = VariableTable::bindSlotEntry(run.frame.slots + slot);
+         bindParameter(parameter, argv, first + 1, numbered, fast);
+         run.slotVariables[slot] = parameter;
+      }
+      return first;
+   }
+
    // The parameters from `first` on that the run start's own loops did
    // not bind: a global, a parameter without a slot (plain code), or (in
    // beginCall's loop) one whose argument is a text. `slotCount` is the
@@ -729,18 +747,7 @@ namespace
             state.pushLazyFrame(run.frame, functionName, thisNamespace, block->frameSlotNames + ip, slotCount);
             run.frameKind = LazyFrame;
             clearSlotVariables(run.slotVariables, slotCount);
-            // The leading parameters with slots (usually all of them) go
-            // straight into their slots; the loop below binds the others.
-            const U8* const parameterSlots = slots + ip + 6;
-            for (; first < boundCount; first++)
-            {
-               const U32 slot = parameterSlots[first];
-               if (slot >= slotCount)
-                  break;
-               VariableTable::Entry* const parameter = VariableTable::bindSlotEntry(run.frame.slots + slot);
-               bindParameter(parameter, argv, first + 1, numbered, fast);
-               run.slotVariables[slot] = parameter;
-            }
+            first = bindSlotParameters(run, slots + ip + 6, 0, boundCount, slotCount, argv, numbered, fast);
          }
          else
          {
@@ -807,16 +814,7 @@ namespace
       const U32 parameterCount = U32(block->code[ip + 5]);
       const U32 boundCount = argc - 1 < parameterCount ? argc - 1 : parameterCount;
       const U32 slotCount = block->frameSlots[ip];
-      const U8* const parameterSlots = block->frameSlots + ip + 6;
-      for (; first < boundCount; first++)
-      {
-         const U32 slot = parameterSlots[first];
-         if (slot >= slotCount)
-            break;
-         VariableTable::Entry* const parameter = VariableTable::bindSlotEntry(run.frame.slots + slot);
-         bindParameter(parameter, argv, first + 1, numbered, true);
-         run.slotVariables[slot] = parameter;
-      }
+      first = bindSlotParameters(run, block->frameSlots + ip + 6, first, boundCount, slotCount, argv, numbered, true);
       bindOtherParameters(run, block, ip, first, boundCount, slotCount, argv, numbered, true);
       return finishRunStart(run, block, ip + 6 + parameterCount, true, true);
    }
