@@ -74,9 +74,11 @@ namespace
 
    enum ResultUse
    {
+      // The conversions' order (StringToInt, StringToFloat, StringToNothing),
+      // so that a call reads its use from the word after it by one addition.
       ResultText,      // anything that reads the text
-      ResultFloat,     // StringToFloat
       ResultInt,       // StringToInt
+      ResultFloat,     // StringToFloat
       ResultNone,      // StringToNothing
    };
 }
@@ -1952,10 +1954,6 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
          {
             const U32 callIp = ip - 1;
             InternedString fnName = identFromWord(code[ip]);
-            const U32 callType = U32(code[ip + 2]);
-            NamespaceEntry* entry = nullptr;
-            if (callType == FunctionCall)
-               entry = reinterpret_cast<NamespaceEntry*>(static_cast<uintptr_t>(code[ip + 1]));
             ip += 3;
 
             state.noteCallInProgress(block, callIp);
@@ -1966,9 +1964,16 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             // numbers.
             U32 numbered = strings.popArgumentNumbers(fnName, callArgc, callArgv);
             run->append.popped(strings);
+            // Read after the pop, so that neither waits in memory across it.
+            const U32 callType = U32(code[ip - 1]);
+            NamespaceEntry* entry = reinterpret_cast<NamespaceEntry*>(static_cast<uintptr_t>(code[ip - 2]));
 
             SimObject* savedThis = state.mThisObject;
-            if (callType == MethodCall)
+            // A plain function call, the usual kind, is told by one test.
+            if (callType == FunctionCall)
+            {
+            }
+            else if (callType == MethodCall)
             {
                SimObject* object = nullptr;
                if (callArgc < 2)
@@ -2004,6 +2009,8 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             {
                entry = (run->thisNamespace && run->thisNamespace->mParent) ? run->thisNamespace->mParent->lookup(fnName) : nullptr;
             }
+            else
+               entry = nullptr;
 
             if (!entry || run->noCalls)
             {
@@ -2028,8 +2035,11 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             CRELIX_SAVE_TOPS();
             if (entry->mType == NamespaceEntry::ScriptFunctionType)
             {
-               // A function declared without a body has no entry index.
-               if (entry->mCode && entry->mFunctionOffset)
+               // A function declared without a body has no entry index. (A
+               // script function's entry always has its block: the only
+               // definition passes the running block, and clear() makes the
+               // entry invalid as it drops it.)
+               if (entry->mFunctionOffset)
                {
                   // The use of the result goes with the call, so that a
                   // function's number result need not become a text.
@@ -2038,11 +2048,14 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
                      U8 use = ResultText;
                      if (ip < block->codeSize)
                      {
-                        const U32 next = U32(code[ip]);
-                        use = next == StringToFloat     ? ResultFloat
-                              : next == StringToInt     ? ResultInt
-                              : next == StringToNothing ? ResultNone
-                                                        : ResultText;
+                        // The three conversions and their uses are in the
+                        // same order (anything else reads the text).
+                        static_assert(StringToFloat == StringToInt + 1 && StringToNothing == StringToInt + 2 &&
+                                         ResultFloat == ResultInt + 1 && ResultNone == ResultInt + 2,
+                                      "a conversion's use is its distance from StringToInt plus ResultInt");
+                        const U32 conversion = U32(code[ip]) - U32(StringToInt);
+                        if (conversion < 3)
+                           use = U8(conversion + ResultInt);
                      }
                      if (interp.callDepth < Interpreter::MaxCallDepth && !interp.aborting)
                      {
