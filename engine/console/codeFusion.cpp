@@ -132,6 +132,10 @@ U32 fusedLength(U32 opcode)
       return 5;
    if (opcode == ArgFramePushStringConstPushArg)
       return 4;
+   if (opcode == SelectAddModStore)
+      return 10;
+   if (opcode >= StepLocalsFloatEqualJumpNonZero && opcode <= StepLocalsFloatNotEqualJumpNonZero)
+      return 17;
    return 1;
 }
 
@@ -240,6 +244,15 @@ namespace
 
    U32 fuse(const Scan& scan, U32 at, bool hasSlot);
 
+   // True when the select at `at` names a function's local, which has a
+   // slot unless the function names more than MaxSlots (the runs on locals
+   // then find it by name).
+   bool namesLocal(const Scan& scan, U32 at)
+   {
+      const InternedString name = identFromWord(scan.code[at + 1]);
+      return scan.part[at] != 0 && name && name[0] != '$';
+   }
+
    // The fused opcode for the run that starts at a select instruction.
    U32 fuseSelect(const Scan& scan, U32 at, bool hasSlot)
    {
@@ -288,9 +301,19 @@ namespace
       switch (third)
       {
          case FloatAdd:
-            if (scan.next(at, 3) == StoreVarFloat && scan.next(at, 4) == FloatToNothing)
+         {
+            const U32 fourth = scan.next(at, 3);
+            if (fourth == StoreVarFloat && scan.next(at, 4) == FloatToNothing)
                return SelectAddToFloat;
+            // y + e, truncated, modulo the integer below it and stored, on
+            // locals.
+            U32 remainder;
+            if (fourth == FloatToInt && scan.next(at, 3, &remainder) == FloatToInt &&
+                fuse(scan, remainder, false) == FloatToIntModStore && namesLocal(scan, at) &&
+                namesLocal(scan, remainder + 2))
+               return SelectAddModStore;
             return SelectAddFloat;
+         }
          case FloatSub: return SelectSubFloat;
          case FloatMul: return SelectMulFloat;
          case FloatDiv: return SelectDivFloat;
@@ -340,7 +363,12 @@ namespace
          {
             const U32 testRun = fuseSelect(scan, test, false);
             if (testRun >= SelectSelectFloatEqualJumpNonZero && testRun <= SelectSelectFloatNotEqualJumpNonZero)
-               return StepSelectSelectFloatEqualJumpNonZero + (testRun - SelectSelectFloatEqualJumpNonZero);
+            {
+               const U32 comparison = testRun - SelectSelectFloatEqualJumpNonZero;
+               if (namesLocal(scan, select) && namesLocal(scan, test) && namesLocal(scan, test + 3))
+                  return StepLocalsFloatEqualJumpNonZero + comparison;
+               return StepSelectSelectFloatEqualJumpNonZero + comparison;
+            }
          }
          else if (testOpcode == PushFloatConst)
          {

@@ -221,6 +221,18 @@ namespace CodeFusion
       ArgFrameConstSelectDivFloatPushArg,
       ArgFrameSelectLoadStringPushArg,
       ArgFramePushStringConstPushArg,
+      // SelectAddFloat's run on y and FloatToIntModStore's on x, both
+      // locals of a function: x = the sum of y and the top float, truncated,
+      // modulo the top integer (the code of x = (y + e) % k).
+      SelectAddModStore,
+      // One of the six Step...SelectSelect runs whose three variables are
+      // locals of a function.
+      StepLocalsFloatEqualJumpNonZero,
+      StepLocalsFloatGreaterJumpNonZero,
+      StepLocalsFloatGreaterEqualJumpNonZero,
+      StepLocalsFloatLessJumpNonZero,
+      StepLocalsFloatLessEqualJumpNonZero,
+      StepLocalsFloatNotEqualJumpNonZero,
 
       End
    };

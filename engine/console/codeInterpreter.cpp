@@ -1319,6 +1319,13 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       &&op_ArgFrameConstSelectDivFloatPushArg,
       &&op_ArgFrameSelectLoadStringPushArg,
       &&op_ArgFramePushStringConstPushArg,
+      &&op_SelectAddModStore,
+      &&op_StepLocalsFloatEqualJumpNonZero,
+      &&op_StepLocalsFloatGreaterJumpNonZero,
+      &&op_StepLocalsFloatGreaterEqualJumpNonZero,
+      &&op_StepLocalsFloatLessJumpNonZero,
+      &&op_StepLocalsFloatLessEqualJumpNonZero,
+      &&op_StepLocalsFloatNotEqualJumpNonZero,
    };
 #undef CRELIX_PLAIN_HANDLERS
    static_assert(sizeof(fusedHandlers) / sizeof(fusedHandlers[0]) == CodeFusion::End, "one handler per opcode");
@@ -1389,6 +1396,20 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       instruction = U32(code[start]); \
       goto dispatch; \
    } while (0)
+
+   // A fused handler whose fast path does not apply runs the same
+   // instructions as the fused runs `opcode` starts (a shorter or more
+   // general one at the same place): ip stays one past the run's start.
+#if defined(__GNUC__)
+#define CRELIX_RUN_FUSED(opcode) goto* fusedHandlers[opcode]
+#else
+#define CRELIX_RUN_FUSED(opcode) \
+   do \
+   { \
+      instruction = (opcode); \
+      goto dispatch; \
+   } while (0)
+#endif
 
    // The variable of a select instruction at `at` (see selectSlotVariable).
 #define CRELIX_SELECT_AT(at) selectSlotVariable(run, slots, block, (at))
@@ -2859,6 +2880,41 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             CRELIX_FUSED_NEXT();
          }
 
+         // x = (y + top float) % top integer on locals. When both are in
+         // slots and y's float is known, nothing on the way calls out, so
+         // nothing is kept in memory across a call; and when y holds an
+         // integer of its float's exact range and the top float is a whole
+         // number within 32 bits, the float sum is exact and its truncation
+         // the integers' sum: the remainder then waits for neither the float
+         // addition nor its conversion. Otherwise the shorter runs do it.
+         CRELIX_FUSED_CASE(SelectAddModStore):
+         {
+            const U32 start = ip - 1;
+            if (CRELIX_OUTSIDE(floatTop, 1, Interpreter::StackSize - 2) ||
+                CRELIX_OUTSIDE(intTop, 1, Interpreter::StackSize - 2))
+               CRELIX_RUN_PLAIN(start);
+            VariableTable::Entry* const addend = run->slotVariables[slots[start]];
+            VariableTable::Entry* const entry = run->slotVariables[slots[start + 6]];
+            if (!CRELIX_LIKELY(addend && entry && !(addend->mStaleNumbers & VariableTable::Entry::StaleFloat)))
+               CRELIX_RUN_FUSED(CodeFusion::SelectAddFloat);
+            const F64 top = fls[floatTop--];
+            const S64 whole = floatToS64(top);
+            S64 left;
+            // An integer variable's float is F32(U32(v)), which is v for
+            // 0 <= v < 2^24.
+            if (CRELIX_LIKELY(addend->mType == VariableTable::Entry::TypeInternalInt &&
+                              U32(addend->mIntValue) < (U32(1) << 24) && F64(S32(whole)) == top))
+               left = S64(addend->mIntValue) + S32(whole);
+            else
+               left = floatToS64(addend->mFloatValue + top);
+            const S64 right = ints[intTop--];
+            // -1 would overflow the smallest value; the remainder is 0 anyway.
+            entry->setInt(S32((right == 0 || right == -1) ? 0 : left % right));
+            variable = entry;
+            ip = start + 10;
+            CRELIX_FUSED_NEXT();
+         }
+
          // A for loop's step and test: x = x + k, then the test run that
          // follows it (see the runs above).
 #define CRELIX_STEP_SELECT_SELECT_FLOAT_COMPARE_JUMP(name, comparison) \
@@ -2875,6 +2931,31 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       const F64 right = first ? variableFloat(first) : 0; \
       VariableTable::Entry* const second = CRELIX_SELECT_AT(start + 11); \
       const F64 left = second ? variableFloat(second) : 0; \
+      variable = second; \
+      ip = start + 16; \
+      CRELIX_JUMP_IF(left comparison right); \
+      CRELIX_FUSED_NEXT(); \
+   }
+   // The same on locals. When the three are in slots with their floats
+   // known, nothing on the way calls out, so nothing is kept in memory
+   // across a call; the test reads its variables after the step's store
+   // (either may be the stepped one). Otherwise they are found as above.
+#define CRELIX_STEP_LOCALS_FLOAT_COMPARE_JUMP(name, comparison, general) \
+   CRELIX_FUSED_CASE(name): \
+   { \
+      const U32 start = ip - 1; \
+      if (floatTop >= Interpreter::StackSize - 2 || intTop >= Interpreter::StackSize - 1) \
+         CRELIX_RUN_PLAIN(start); \
+      VariableTable::Entry* const stepped = run->slotVariables[slots[start + 2]]; \
+      VariableTable::Entry* const first = run->slotVariables[slots[start + 8]]; \
+      VariableTable::Entry* const second = run->slotVariables[slots[start + 11]]; \
+      if (!CRELIX_LIKELY(stepped && first && second && \
+                         !((stepped->mStaleNumbers | first->mStaleNumbers | second->mStaleNumbers) & \
+                           VariableTable::Entry::StaleFloat))) \
+         CRELIX_RUN_FUSED(CodeFusion::general); \
+      stepped->setFloat(F32(stepped->mFloatValue + run->floats[ops[start + 1]])); \
+      const F64 right = first->mFloatValue; \
+      const F64 left = second->mFloatValue; \
       variable = second; \
       ip = start + 16; \
       CRELIX_JUMP_IF(left comparison right); \
@@ -2910,6 +2991,15 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
          CRELIX_STEP_CONST_SELECT_FLOAT_COMPARE_JUMP(StepConstSelectFloatLessJumpNonZero, <)
          CRELIX_STEP_CONST_SELECT_FLOAT_COMPARE_JUMP(StepConstSelectFloatLessEqualJumpNonZero, <=)
          CRELIX_STEP_CONST_SELECT_FLOAT_COMPARE_JUMP(StepConstSelectFloatNotEqualJumpNonZero, !=)
+         CRELIX_STEP_LOCALS_FLOAT_COMPARE_JUMP(StepLocalsFloatEqualJumpNonZero, ==, StepSelectSelectFloatEqualJumpNonZero)
+         CRELIX_STEP_LOCALS_FLOAT_COMPARE_JUMP(StepLocalsFloatGreaterJumpNonZero, >, StepSelectSelectFloatGreaterJumpNonZero)
+         CRELIX_STEP_LOCALS_FLOAT_COMPARE_JUMP(StepLocalsFloatGreaterEqualJumpNonZero, >=,
+                                               StepSelectSelectFloatGreaterEqualJumpNonZero)
+         CRELIX_STEP_LOCALS_FLOAT_COMPARE_JUMP(StepLocalsFloatLessJumpNonZero, <, StepSelectSelectFloatLessJumpNonZero)
+         CRELIX_STEP_LOCALS_FLOAT_COMPARE_JUMP(StepLocalsFloatLessEqualJumpNonZero, <=,
+                                               StepSelectSelectFloatLessEqualJumpNonZero)
+         CRELIX_STEP_LOCALS_FLOAT_COMPARE_JUMP(StepLocalsFloatNotEqualJumpNonZero, !=, StepSelectSelectFloatNotEqualJumpNonZero)
+#undef CRELIX_STEP_LOCALS_FLOAT_COMPARE_JUMP
 #undef CRELIX_STEP_CONST_SELECT_FLOAT_COMPARE_JUMP
 #undef CRELIX_STEP_SELECT_SELECT_FLOAT_COMPARE_JUMP
 
@@ -3325,6 +3415,7 @@ exitRun:
 #undef CRELIX_JUMP_IF
 #undef CRELIX_STEP
 #undef CRELIX_OUTSIDE
+#undef CRELIX_RUN_FUSED
 #undef CRELIX_NEED_FLOATS
 #undef CRELIX_NEED_INTS
 #undef CRELIX_PUSH_FLOAT

@@ -157,7 +157,9 @@ TEST(CodeFusion, ABreakpointInsideAFusedRunMakesTheRunPlain)
 }
 
 // A for loop's step and test become one run, and so does a remainder stored
-// in a variable; what the loop computes stays the same.
+// in a variable (with the sum before it, on locals); what the loop computes
+// stays the same. The same loop on globals or at the top level, where no
+// name has a slot, takes the runs that find variables by name.
 TEST(CodeFusion, AForLoopsStepAndTestAndAStoredRemainderAreEachOneRun)
 {
    consoleTest::start();
@@ -166,31 +168,51 @@ TEST(CodeFusion, AForLoopsStepAndTestAndAStoredRemainderAreEachOneRun)
    CodeBlock* block = new CodeBlock();
    ASSERT_TRUE(block->compileText(StringTable->insert("fusion/loops.cs"),
                                   "function fusionLoops(%n) { %s = 0; for (%i = 0; %i < %n; %i++) %s = (%s + %i * 3) % 7;"
-                                  "  for (%k = 0; %k <= 4; %k += 2) %s = %s * 2; return %s SPC %i SPC %k; }"));
+                                  "  for (%k = 0; %k <= 4; %k += 2) %s = %s * 2; return %s SPC %i SPC %k; }"
+                                  "function fusionGlobalLoops(%n) { $s = 0; for ($i = 0; $i < %n; $i++) $s = ($s + $i * 3) % 7;"
+                                  "  for (%j = 0; %j < $n; %j++) %t = ($s + %j) % 7; return $s SPC %t; }"
+                                  "$n = 2; for (%i = 0; %i < $n; %i++) %s = (%s + %i) % 7;"));
    block->acquire();
    block->exec(0, nullptr, nullptr, 0, nullptr, false, nullptr, -1);
-   EXPECT_STREQ(Con::evaluateText("return fusionLoops(5);"), "16 5 6");
+   EXPECT_STREQ(Con::evaluateText("return fusionLoops(5) @ \"|\" @ fusionGlobalLoops(5);"), "16 5 6|2 3");
    ASSERT_NE(block->fusedOps, nullptr);
-   U32 found[3] = {};
-   for (U32 at = 0; at < block->codeSize; at++)
+   const U32 runs[][2] = {{CodeFusion::StepLocalsFloatLessJumpNonZero, 1},
+                          {CodeFusion::StepConstSelectFloatLessEqualJumpNonZero, 1},
+                          {CodeFusion::SelectAddModStore, 1},
+                          // the global loop's, the mixed one's and the top level's
+                          {CodeFusion::StepSelectSelectFloatLessJumpNonZero, 3},
+                          // one in each of the four (within the local one's run)
+                          {CodeFusion::FloatToIntModStore, 4}};
+   // A fused opcode differs from the code word under it (an operand word
+   // is copied as it is).
+   auto isRun = [&](U32 at, U32 opcode) {
+      return block->fusedOps[at] == CodeWord(opcode) && block->code[at] != CodeWord(opcode);
+   };
+   for (const auto& run : runs)
    {
-      found[0] += block->fusedOps[at] == CodeWord(CodeFusion::StepSelectSelectFloatLessJumpNonZero);
-      found[1] += block->fusedOps[at] == CodeWord(CodeFusion::StepConstSelectFloatLessEqualJumpNonZero);
-      found[2] += block->fusedOps[at] == CodeWord(CodeFusion::FloatToIntModStore);
+      U32 found = 0;
+      for (U32 at = 0; at < block->codeSize; at++)
+         found += isRun(at, run[0]);
+      EXPECT_EQ(found, run[1]) << run[0];
    }
-   EXPECT_EQ(found[0], 1u);
-   EXPECT_EQ(found[1], 1u);
-   EXPECT_EQ(found[2], 1u);
    EXPECT_STREQ(Con::evaluateText("return fusionLoops(0) @ \"|\" @ fusionLoops(2.5);"), "0 0 6|16 3 6");
-   // An instruction written at the last word of a step-and-test run (its
-   // jump) turns the whole run plain again, which still loops the same.
-   U32 step = 0;
-   while (block->fusedOps[step] != CodeWord(CodeFusion::StepSelectSelectFloatLessJumpNonZero))
-      step++;
-   ASSERT_EQ(block->code[step + 15], CodeWord(JumpIfIntNonZero));
-   block->setInstruction(step + 15, JumpIfIntNonZero);
-   EXPECT_EQ(block->fusedOps[step], block->code[step]);
-   EXPECT_STREQ(Con::evaluateText("return fusionLoops(5);"), "16 5 6");
+   // An instruction written at the last instruction of a step-and-test run
+   // (its jump) or of a remainder run (its store's drop) turns the whole run
+   // plain again, which still loops the same.
+   const U32 lasts[][3] = {{CodeFusion::StepLocalsFloatLessJumpNonZero, 15, JumpIfIntNonZero},
+                           {CodeFusion::SelectAddModStore, 9, IntToNothing}};
+   for (const auto& run : lasts)
+   {
+      U32 start = 0;
+      while (start < block->codeSize && !isRun(start, run[0]))
+         start++;
+      ASSERT_LT(start, block->codeSize);
+      const U32 last = start + run[1];
+      ASSERT_EQ(block->code[last], CodeWord(run[2]));
+      block->setInstruction(last, run[2]);
+      EXPECT_EQ(block->fusedOps[start], block->code[start]) << run[0];
+      EXPECT_STREQ(Con::evaluateText("return fusionLoops(5);"), "16 5 6");
+   }
    block->release();
    Interpreter::setFastPaths(fastPaths);
 }

@@ -757,6 +757,47 @@ namespace
       "  pushedFirst(%o); %o.x = -%x; pushedFirst(%o); %c.delete(); %o.delete(); }"
       "pfRun(3, \"12abc\"); pfRun(0, \"\"); pfRun(2.5, 7); pfRun(999999999, \"x\");"
       "$pf = new ScriptObject() { x = 4; }; echo(pfShow($pf.x, 1) SPC pfShow(pfNum($pf.x))); $pf.delete();",
+      // x = (y + e) % k on locals: y an integer inside and outside its
+      // float's exact range (negative ones have the float of their unsigned
+      // form), a fraction, a text, unassigned, the same variable as x or
+      // not; e whole, a fraction, negative, past 32 bits, not a number,
+      // infinite, -0; k 0, -1, negative, from a variable; x unassigned or a
+      // text; locals past the slots and made by eval; the results read as
+      // texts, integers and floats; and the for loop's step on locals of
+      // every kind (an integer counter, a text bound, an unassigned one)
+      "$Con::warnUndefinedVariables = 1;"
+      "function sumRemainders(%n) {"
+      "  %s = 0; for (%i = 0; %i < %n; %i++) %s = (%s + %i * 3) % 7; echo(%s SPC %i);"
+      "  %nan = %n / 0 - %n / 0; %inf = %n / 0; %mz = -0; %big = 2147483648; %low = -2147483648; %far = 1e10;"
+      "  %ys = \"0 1 -1 -5 16777215 16777216 16777217 2147483647 -2147483648 2.5 -2.5 12abc x\";"
+      "  for (%yi = 0; %yi < getWordCount(%ys); %yi++) { %y = getWord(%ys, %yi);"
+      "    for (%kind = 0; %kind < 3; %kind++) { %line = %y @ \" \" @ %kind @ \":\";"
+      "    %es = \"3 0.5 -0.5 -7 big low far nan inf mz\";"
+      "    for (%ei = 0; %ei < getWordCount(%es); %ei++) { %e = getWord(%es, %ei);"
+      "      if (%kind == 0) %a = %y | 0; else if (%kind == 1) %a = %y * 1; else %a = %y; %d = %e; if (%e $= \"big\") %d = %big; else if (%e $= \"low\") %d = %low; else if (%e $= \"far\") %d = %far;"
+      "      else if (%e $= \"nan\") %d = %nan; else if (%e $= \"inf\") %d = %inf; else if (%e $= \"mz\") %d = %mz; else %d = %d * 1;"
+      "      %r1 = (%a + %d) % 1000003; %r2 = (%a + %d) % 0; %r3 = (%a + %d) % -1; %r4 = (%a + %d) % %n; %m = -3; %r5 = (%a + %d) % %m;"
+      "      %a = (%a + %d) % 97;"
+      "      %line = %line SPC %r1 @ \"/\" @ %r2 @ \"/\" @ %r3 @ \"/\" @ %r4 @ \"/\" @ %r5 @ \"/\" @ %a @ \"/\" @ (%a + 0.5) @ \"/\" @ (%a | 0);"
+      "    }"
+      "    echo(%line); }"
+      "  }"
+      "  return %s; }"
+      "function remainderKinds(%n, %t) {"
+      "  %x = \"text\"; %x = (%x + 2) % 5; %fresh = (%unset + 2) % 5; %unset2 = (%unset2 + 1) % 3;"
+      "  %t = (%t + 1) % 4; echo(%x SPC %fresh SPC %unset2 SPC %t);"
+      "  eval(\"%made = 40;\"); %made = (%made + %n) % 9; %p = 1; for (%q = 0; %q < 3; %q++) { %p = (%p + %q) % 5; eval(\"%p = %p @ 1;\"); }"
+      "  echo(%made SPC %p SPC %q);"
+      "  for (%c = 0; %c < \"3x\"; %c++) %cc = (%cc + 1) % 100; for (%c2 = %c2; %c2 <= %n; %c2++) %cc = (%cc + %c2) % 100;"
+      "  for (%k = 16777213; %k < 16777216; %k++) %kk = (%kk + %k) % 1000; echo(%cc SPC %c SPC %c2 SPC %k SPC %kk); }"
+      "function manyLocals(%n) { %l0 = 0; %l1 = 1; %l2 = 2; %l3 = 3; %l4 = 4; %l5 = 5; %l6 = 6; %l7 = 7; %l8 = 8; %l9 = 9;"
+      "  %l10 = 0; %l11 = 1; %l12 = 2; %l13 = 3; %l14 = 4; %l15 = 5; %l16 = 6; %l17 = 7; %l18 = 8; %l19 = 9;"
+      "  %l20 = 0; %l21 = 1; %l22 = 2; %l23 = 3; %l24 = 4; %l25 = 5; %l26 = 6; %l27 = 7; %l28 = 8; %l29 = 9;"
+      "  for (%past = 0; %past < %n; %past++) %beyond = (%beyond + %past * 5) % 11;"
+      "  return %beyond SPC %past SPC %l29; }"
+      "echo(sumRemainders(6)); remainderKinds(6, \"12abc\"); remainderKinds(\"2\", 3.5);"
+      "echo(manyLocals(9));"
+      "$Con::warnUndefinedVariables = 0;",
    };
 
    // Scripts of several evaluations (separated by lines "//next"); after
