@@ -883,6 +883,18 @@ namespace
       return finishRunStart(run, block, ip + 6 + parameterCount, false, true);
    }
 
+   // The current block and file go back to those of the run's caller.
+   CRELIX_LOOP_INLINE void restoreCurrentBlock(const ScriptRun& run)
+   {
+      CodeBlock* const previousBlock = run.previousBlock;
+      CodeBlock::currentCodeBlock = previousBlock;
+      if (previousBlock && previousBlock->name)
+      {
+         Con::gCurrentFile = previousBlock->name;
+         Con::gCurrentRoot = previousBlock->directory;
+      }
+   }
+
    // endRun's work for a function's run called from a run of the same loop
    // when none of its rare cases holds: quickEnd (no debugger, a lazy
    // frame), no objects left under construction, no abort, no trace. The
@@ -896,13 +908,7 @@ namespace
                          interp.newObjects.size() == run.objectBase))
          return false;
       state.popLazyFrame(run.frame);
-      CodeBlock* const previousBlock = run.previousBlock;
-      CodeBlock::currentCodeBlock = previousBlock;
-      if (previousBlock && previousBlock->name)
-      {
-         Con::gCurrentFile = previousBlock->name;
-         Con::gCurrentRoot = previousBlock->directory;
-      }
+      restoreCurrentBlock(run);
       interp.callDepth--;
       run.block->release();
       return true;
@@ -954,13 +960,7 @@ namespace
       else if (state.mTraceOn)
          traceExit(run.packageName, run.thisNamespace, run.functionName, strings.currentText());
 
-      CodeBlock* const previousBlock = run.previousBlock;
-      CodeBlock::currentCodeBlock = previousBlock;
-      if (previousBlock && previousBlock->name)
-      {
-         Con::gCurrentFile = previousBlock->name;
-         Con::gCurrentRoot = previousBlock->directory;
-      }
+      restoreCurrentBlock(run);
 
       interp.callDepth--;
       if (interp.callDepth == 0)
