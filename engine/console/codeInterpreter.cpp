@@ -3326,34 +3326,29 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
    }
 #define CRELIX_TOP_READY !CRELIX_OUTSIDE(floatTop, 1, Interpreter::StackSize - 2)
 #define CRELIX_VARIABLE_READY (floatTop < Interpreter::StackSize - 2 && operand)
-         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldAddToFloat, SelectObjectFieldAddFloat, +, 0, 19,
-                                                   noVariable = nullptr, CRELIX_TOP_READY, fls[floatTop--])
-         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldSubToFloat, SelectObjectFieldSubFloat, -, 0, 19,
-                                                   noVariable = nullptr, CRELIX_TOP_READY, fls[floatTop--])
-         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldMulToFloat, SelectObjectFieldMulFloat, *, 0, 19,
-                                                   noVariable = nullptr, CRELIX_TOP_READY, fls[floatTop--])
-         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldDivToFloat, SelectObjectFieldDivFloat, /, 0, 19,
-                                                   noVariable = nullptr, CRELIX_TOP_READY, fls[floatTop--])
-         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectSelectObjectFieldAddToFloat, SelectLoadFloat, +, 3, 19,
-                                                   operand = run->slotVariables[slots[start]],
-                                                   CRELIX_VARIABLE_READY, variableFloat(operand))
-         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectSelectObjectFieldSubToFloat, SelectLoadFloat, -, 3, 19,
-                                                   operand = run->slotVariables[slots[start]],
-                                                   CRELIX_VARIABLE_READY, variableFloat(operand))
-         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectSelectObjectFieldMulToFloat, SelectLoadFloat, *, 3, 19,
-                                                   operand = run->slotVariables[slots[start]],
-                                                   CRELIX_VARIABLE_READY, variableFloat(operand))
-         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectSelectObjectFieldDivToFloat, SelectLoadFloat, /, 3, 19,
-                                                   operand = run->slotVariables[slots[start]],
-                                                   CRELIX_VARIABLE_READY, variableFloat(operand))
-         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldAddAssignFloat, SelectObjectFieldAddFloat, +, 0, 10,
-                                                   noVariable = nullptr, CRELIX_TOP_READY, fls[floatTop--])
-         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldSubAssignFloat, SelectObjectFieldSubFloat, -, 0, 10,
-                                                   noVariable = nullptr, CRELIX_TOP_READY, fls[floatTop--])
-         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldMulAssignFloat, SelectObjectFieldMulFloat, *, 0, 10,
-                                                   noVariable = nullptr, CRELIX_TOP_READY, fls[floatTop--])
-         CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(SelectObjectFieldDivAssignFloat, SelectObjectFieldDivFloat, /, 0, 10,
-                                                   noVariable = nullptr, CRELIX_TOP_READY, fls[floatTop--])
+   // The operand on the float stack (after its part's run of `length`), or
+   // a variable's slot entry.
+#define CRELIX_FIELD_STORE_OF_TOP(name, part, operation, length) \
+   CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(name, part, operation, 0, length, noVariable = nullptr, CRELIX_TOP_READY, \
+                                             fls[floatTop--])
+#define CRELIX_FIELD_STORE_OF_VARIABLE(name, operation) \
+   CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE(name, SelectLoadFloat, operation, 3, 19, \
+                                             operand = run->slotVariables[slots[start]], CRELIX_VARIABLE_READY, \
+                                             variableFloat(operand))
+         CRELIX_FIELD_STORE_OF_TOP(SelectObjectFieldAddToFloat, SelectObjectFieldAddFloat, +, 19)
+         CRELIX_FIELD_STORE_OF_TOP(SelectObjectFieldSubToFloat, SelectObjectFieldSubFloat, -, 19)
+         CRELIX_FIELD_STORE_OF_TOP(SelectObjectFieldMulToFloat, SelectObjectFieldMulFloat, *, 19)
+         CRELIX_FIELD_STORE_OF_TOP(SelectObjectFieldDivToFloat, SelectObjectFieldDivFloat, /, 19)
+         CRELIX_FIELD_STORE_OF_VARIABLE(SelectSelectObjectFieldAddToFloat, +)
+         CRELIX_FIELD_STORE_OF_VARIABLE(SelectSelectObjectFieldSubToFloat, -)
+         CRELIX_FIELD_STORE_OF_VARIABLE(SelectSelectObjectFieldMulToFloat, *)
+         CRELIX_FIELD_STORE_OF_VARIABLE(SelectSelectObjectFieldDivToFloat, /)
+         CRELIX_FIELD_STORE_OF_TOP(SelectObjectFieldAddAssignFloat, SelectObjectFieldAddFloat, +, 10)
+         CRELIX_FIELD_STORE_OF_TOP(SelectObjectFieldSubAssignFloat, SelectObjectFieldSubFloat, -, 10)
+         CRELIX_FIELD_STORE_OF_TOP(SelectObjectFieldMulAssignFloat, SelectObjectFieldMulFloat, *, 10)
+         CRELIX_FIELD_STORE_OF_TOP(SelectObjectFieldDivAssignFloat, SelectObjectFieldDivFloat, /, 10)
+#undef CRELIX_FIELD_STORE_OF_VARIABLE
+#undef CRELIX_FIELD_STORE_OF_TOP
 #undef CRELIX_VARIABLE_READY
 #undef CRELIX_TOP_READY
 #undef CRELIX_OBJECT_FIELD_FLOAT_OPERATION_STORE
