@@ -678,6 +678,26 @@ namespace
       return ip;
    }
 
+   // A run's first steps: the depth, the block's hold, and the marks an
+   // abort returns the stacks and the selected object to.
+   CRELIX_LOOP_INLINE void holdRun(ScriptRun& run, CodeBlock* block, bool isFunction)
+   {
+      InterpreterState& interp = gInterp;
+      ScriptStringStack& strings = gScriptStringStack;
+      interp.callDepth++;
+      block->acquire();
+      strings.resetScratch();
+
+      run.block = block;
+      run.isFunction = isFunction;
+      run.entryIntTop = interp.intTop;
+      run.entryFloatTop = interp.floatTop;
+      run.entryStrings = strings.runMark();
+      run.entryThisObject = gExecState.mThisObject;
+      run.variables.reset();
+      run.append.state = AppendInPlace::None;
+   }
+
    // The work of a run's start: the depth, the block's hold, the stack marks
    // an abort returns to, the frame with its bound parameters, the trace
    // line, the debugger and the current file. The caller has set the run's
@@ -699,19 +719,7 @@ namespace
       const bool fast = inLoop || Interpreter::fastPaths();
       if (!inLoop && interp.callDepth == 0)
          interp.stepsLeft = interp.stepLimit;
-      interp.callDepth++;
-
-      block->acquire();
-      strings.resetScratch();
-
-      run.block = block;
-      run.isFunction = argv != nullptr;
-      run.entryIntTop = interp.intTop;
-      run.entryFloatTop = interp.floatTop;
-      run.entryStrings = strings.runMark();
-      run.entryThisObject = state.mThisObject;
-      run.variables.reset();
-      run.append.state = AppendInPlace::None;
+      holdRun(run, block, argv != nullptr);
 
       // With the fast paths on, a function's code runs through its block's
       // fused side table and keeps the variables of its frame slots.
@@ -843,18 +851,7 @@ namespace
       if (slotCount > 4 || !state.haveSlots(slotCount))
          return beginCallInFull(run, block, ip, argc, argv, numbered);
 
-      interp.callDepth++;
-      block->acquire();
-      strings.resetScratch();
-
-      run.block = block;
-      run.isFunction = true;
-      run.entryIntTop = interp.intTop;
-      run.entryFloatTop = interp.floatTop;
-      run.entryStrings = strings.runMark();
-      run.entryThisObject = state.mThisObject;
-      run.variables.reset();
-      run.append.state = AppendInPlace::None;
+      holdRun(run, block, true);
       run.ops = ops;
       run.floats = block->functionFloats;
       run.constants = block->functionStrings;
