@@ -2054,8 +2054,8 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             if (entry->mType == NamespaceEntry::ScriptFunctionType)
             {
                // A function declared without a body has no entry index. (A
-               // script function's entry always has its block: the only
-               // definition passes the running block, and clear() makes the
+               // script function's entry with one always has its block: a
+               // definition without a block gets none, and clear() makes the
                // entry invalid as it drops it.)
                if (entry->mFunctionOffset)
                {

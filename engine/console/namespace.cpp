@@ -268,7 +268,9 @@ void Namespace::defineScriptFunction(InternedString name, CodeBlock *code, U32 f
    entry->mMinArgs = 0;
    entry->mMaxArgs = 0;
    entry->mCode = code;
-   entry->mFunctionOffset = functionOffset;
+   // Without a block there is no body to run: the entry is a function
+   // declared without one, which a call (in the interpreter too) does not run.
+   entry->mFunctionOffset = code ? functionOffset : 0;
    if (code)
       code->acquire();
    entry->mType = NamespaceEntry::ScriptFunctionType;

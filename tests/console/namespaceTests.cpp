@@ -201,6 +201,15 @@ TEST_F(Namespaces, ScriptFunctionsSwitchPackages)
    EXPECT_STREQ(callGlobal("nsTestScriptPkgFn"), "1");
 }
 
+TEST_F(Namespaces, AScriptFunctionDefinedWithoutABlockRunsNothing)
+{
+   Namespace::global()->defineScriptFunction(name("nsTestNoBlockFn"), nullptr, 7);
+   EXPECT_EQ(Namespace::global()->lookup(name("nsTestNoBlockFn"))->mFunctionOffset, 0u);
+   // A script's call of it, like the engine's, gives the empty text.
+   EXPECT_STREQ(Con::evaluateText("return \"<\" @ nsTestNoBlockFn(1) @ \">\";"), "<>");
+   EXPECT_STREQ(callGlobal("nsTestNoBlockFn"), "");
+}
+
 TEST_F(Namespaces, BacktraceNamesEveryFrame)
 {
    consoleTest::Capture capture;
