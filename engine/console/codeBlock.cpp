@@ -387,7 +387,12 @@ void CodeBlock::buildFusedCode()
       for (U32 i = 0; i < lineBreakPairCount; i++)
          if (lineBreakPairs[i * 2 + 1] < codeSize && code[lineBreakPairs[i * 2 + 1]] == Breakpoint)
             return;
-   if (!CodeFusion::build(code, codeSize, fusedOps, frameSlots, frameSlotNames))
+   CodeFusion::FloatConstants floats;
+   floats.global = globalFloats;
+   floats.globalCount = globalFloatCount;
+   floats.function = functionFloats;
+   floats.functionCount = functionFloatCount;
+   if (!CodeFusion::build(code, codeSize, floats, fusedOps, frameSlots, frameSlotNames))
       fusionRefused = true;
 }
 

@@ -159,6 +159,7 @@ namespace
    {
       const CodeWord* code;
       U32 size;
+      FloatConstants floats;
       Vector<U32> starts;     // index of each instruction
       Vector<U8> isStart;     // per word
       Vector<U8> isTarget;    // per word: control may arrive here other than from the word before
@@ -239,6 +240,22 @@ namespace
          if (index)
             *index = at;
          return U32(code[at]);
+      }
+
+      // The bits of the constant that the PushFloatConst at `at` pushes, for
+      // its operand word in the side table: false when its index lies
+      // outside its part's table, or when the bits are those of a fused
+      // opcode (CodeBlock::setInstruction takes such a word for a run's
+      // start).
+      bool constantOf(U32 at, CodeWord& bits) const
+      {
+         const U32 index = U32(code[at + 1]);
+         const F64* const table = part[at] ? floats.function : floats.global;
+         const U32 count = part[at] ? floats.functionCount : floats.globalCount;
+         if (code[at + 1] >= count || !table)
+            return false;
+         memCopy(&bits, &table[index], sizeof(bits));
+         return bits < CodeWord(First) || bits >= CodeWord(End);
       }
    };
 
@@ -344,7 +361,8 @@ namespace
    U32 fuseConstant(const Scan& scan, U32 at)
    {
       U32 select;
-      if (!isSelect(scan.next(at, 1, &select)) || !scan.code[select + 1])
+      CodeWord bits;
+      if (!scan.constantOf(at, bits) || !isSelect(scan.next(at, 1, &select)) || !scan.code[select + 1])
          return PushFloatConst;
       const U32 run = fuseSelect(scan, select, false);
       if (run >= SelectAddFloat && run <= SelectDivFloat)
@@ -464,11 +482,13 @@ namespace
    };
 }
 
-bool build(const CodeWord* code, U32 size, CodeWord*& ops, U8*& slots, InternedString*& slotNames)
+bool build(const CodeWord* code, U32 size, const FloatConstants& floats, CodeWord*& ops, U8*& slots,
+           InternedString*& slotNames)
 {
    Scan scan;
    scan.code = code;
    scan.size = size;
+   scan.floats = floats;
    if (size == 0 || !scan.run())
       return false;
 
@@ -513,6 +533,9 @@ bool build(const CodeWord* code, U32 size, CodeWord*& ops, U8*& slots, InternedS
       if (currentPart && isSelect(opcode))
          slots[at] = slot = names.slotOf(identFromWord(code[at + 1]));
       ops[at] = fuse(scan, at, slot != NoSlot);
+      CodeWord bits;
+      if (opcode == PushFloatConst && scan.constantOf(at, bits))
+         ops[at + 1] = bits;
    }
    if (currentPart)
       endFunction(functionEntry);

@@ -28,6 +28,8 @@
 #include "core/stringTable.h"
 #include "platform/types.h"
 
+#include <cstring>
+
 typedef U64 CodeWord;
 
 namespace CodeFusion
@@ -249,6 +251,17 @@ namespace CodeFusion
    };
    U32 fusedLength(U32 opcode);
 
+   // The float constant tables the code's PushFloatConst words index: the
+   // top level's and its function bodies' (a block's globalFloats and
+   // functionFloats).
+   struct FloatConstants
+   {
+      const F64* global = nullptr;
+      U32 globalCount = 0;
+      const F64* function = nullptr;
+      U32 functionCount = 0;
+   };
+
    // Builds the side table of a code: `ops` (size words and one more, an
    // InvalidOpcode that ends a run reaching the end of the code), `slots` (size
    // bytes: at each select instruction its name's slot; at a function's
@@ -262,5 +275,21 @@ namespace CodeFusion
    // the last) is below End as long as every word written into it later is
    // an opcode below End: the interpreter goes on after a fused run with no
    // range test.
-   bool build(const CodeWord* code, U32 size, CodeWord*& ops, U8*& slots, InternedString*& slotNames);
+   //
+   // A PushFloatConst's operand word in `ops` holds the constant itself (its
+   // F64 bits: see floatConstant) when the index lies in its part's table
+   // and the bits cannot be taken for a fused opcode; only such constants
+   // start or join a fused run, so a fused handler reads its constant from
+   // the run's own words. Elsewhere the word is the code's index; the plain
+   // instruction always reads the code.
+   bool build(const CodeWord* code, U32 size, const FloatConstants& floats, CodeWord*& ops, U8*& slots,
+              InternedString*& slotNames);
+
+   // The constant a fused run keeps in a PushFloatConst's operand word.
+   inline F64 floatConstant(CodeWord word)
+   {
+      F64 value;
+      memcpy(&value, &word, sizeof(value));
+      return value;
+   }
 }

@@ -2523,9 +2523,10 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
          CRELIX_SELECT_FLOAT_COMPARE_JUMP(SelectFloatLessEqualJumpNonZero, <=, true)
          CRELIX_SELECT_FLOAT_COMPARE_JUMP(SelectFloatNotEqualJumpNonZero, !=, true)
 
-         // The constant runs: k is the float constant of the first word,
-         // read after the select so that it is not kept across the select's
-         // out-of-line path.
+         // The constant runs: k is the float constant itself, kept by the
+         // fusion scan in the table's word after the run's first (see
+         // CodeFusion::build), read after the select so that it is not kept
+         // across the select's out-of-line path.
 #define CRELIX_CONST_SELECT_FLOAT_OPERATION(name, operation) \
    CRELIX_FUSED_CASE(name): \
    { \
@@ -2534,7 +2535,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
          CRELIX_RUN_PLAIN(start); \
       VariableTable::Entry* const entry = CRELIX_SELECT_AT(start + 2); \
       const F64 left = entry ? variableFloat(entry) : 0; \
-      fls[++floatTop] = left operation run->floats[ops[start + 1]]; \
+      fls[++floatTop] = left operation CodeFusion::floatConstant(ops[start + 1]); \
       variable = entry; \
       ip = start + 6; \
       CRELIX_FUSED_NEXT(); \
@@ -2604,7 +2605,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
    do \
    { \
       VariableTable::Entry* const entry = CRELIX_SELECT_AT((at) + 2); \
-      const F64 value = (entry ? variableFloat(entry) : 0) operation run->floats[ops[(at) + 1]]; \
+      const F64 value = (entry ? variableFloat(entry) : 0) operation CodeFusion::floatConstant(ops[(at) + 1]); \
       S32 whole; \
       CRELIX_NUMBER_PUSH(frame, (at) + 8, ScriptNumbers::isPlainInteger(value, whole), whole, \
                          strings.pushFloatArgument(value)); \
@@ -2702,7 +2703,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             if (floatTop >= Interpreter::StackSize - 2)
                CRELIX_RUN_PLAIN(start);
             VariableTable::Entry* const entry = CRELIX_SELECT_AT(start + 2);
-            const F64 sum = (entry ? variableFloat(entry) : 0) + run->floats[ops[start + 1]];
+            const F64 sum = (entry ? variableFloat(entry) : 0) + CodeFusion::floatConstant(ops[start + 1]);
             if (entry)
                entry->setFloat(F32(sum));
             variable = entry;
@@ -2718,7 +2719,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
          CRELIX_RUN_PLAIN(ip - 1); \
       VariableTable::Entry* const entry = CRELIX_SELECT_AT(ip + 1); \
       const F64 left = entry ? variableFloat(entry) : 0; \
-      const F64 constant = run->floats[ops[ip]]; \
+      const F64 constant = CodeFusion::floatConstant(ops[ip]); \
       variable = entry; \
       ip += 6; \
       CRELIX_JUMP_IF((left comparison constant) == takenWhen); \
@@ -2921,7 +2922,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       if (floatTop >= Interpreter::StackSize - 2 || intTop >= Interpreter::StackSize - 1) \
          CRELIX_RUN_PLAIN(start); \
       VariableTable::Entry* const stepped = CRELIX_SELECT_AT(start + 2); \
-      const F64 sum = (stepped ? variableFloat(stepped) : 0) + run->floats[ops[start + 1]]; \
+      const F64 sum = (stepped ? variableFloat(stepped) : 0) + CodeFusion::floatConstant(ops[start + 1]); \
       if (stepped) \
          stepped->setFloat(F32(sum)); \
       VariableTable::Entry* const first = CRELIX_SELECT_AT(start + 8); \
@@ -2950,7 +2951,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
                          !((stepped->mStaleNumbers | first->mStaleNumbers | second->mStaleNumbers) & \
                            VariableTable::Entry::StaleFloat))) \
          CRELIX_RUN_FUSED(CodeFusion::general); \
-      stepped->setFloat(F32(stepped->mFloatValue + run->floats[ops[start + 1]])); \
+      stepped->setFloat(F32(stepped->mFloatValue + CodeFusion::floatConstant(ops[start + 1]))); \
       const F64 right = first->mFloatValue; \
       const F64 left = second->mFloatValue; \
       variable = second; \
@@ -2965,10 +2966,10 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       if (floatTop >= Interpreter::StackSize - 2 || intTop >= Interpreter::StackSize - 1) \
          CRELIX_RUN_PLAIN(start); \
       VariableTable::Entry* const stepped = CRELIX_SELECT_AT(start + 2); \
-      const F64 sum = (stepped ? variableFloat(stepped) : 0) + run->floats[ops[start + 1]]; \
+      const F64 sum = (stepped ? variableFloat(stepped) : 0) + CodeFusion::floatConstant(ops[start + 1]); \
       if (stepped) \
          stepped->setFloat(F32(sum)); \
-      const F64 bound = run->floats[ops[start + 9]]; \
+      const F64 bound = CodeFusion::floatConstant(ops[start + 9]); \
       VariableTable::Entry* const tested = CRELIX_SELECT_AT(start + 10); \
       const F64 left = tested ? variableFloat(tested) : 0; \
       variable = tested; \

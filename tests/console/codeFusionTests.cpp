@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 using namespace Compiler;
@@ -36,15 +38,44 @@ namespace
       };
    }
 
+   // The constant tables of the hand-made code: index 0 of a function's
+   // table is 3, of the top level's 7.
+   const F64 FunctionFloats[] = {3};
+   const F64 GlobalFloats[] = {7};
+
+   CodeFusion::FloatConstants floatTables()
+   {
+      CodeFusion::FloatConstants floats;
+      floats.function = FunctionFloats;
+      floats.functionCount = 1;
+      floats.global = GlobalFloats;
+      floats.globalCount = 1;
+      return floats;
+   }
+
+   CodeWord bitsOf(F64 value)
+   {
+      CodeWord bits;
+      memcpy(&bits, &value, sizeof(bits));
+      return bits;
+   }
+
+   F64 valueOfBits(CodeWord bits)
+   {
+      F64 value;
+      memcpy(&value, &bits, sizeof(value));
+      return value;
+   }
+
    struct Built
    {
       CodeWord* ops = nullptr;
       U8* slots = nullptr;
       InternedString* names = nullptr;
       bool ok = false;
-      explicit Built(const std::vector<CodeWord>& code)
+      explicit Built(const std::vector<CodeWord>& code, const CodeFusion::FloatConstants& floats = floatTables())
       {
-         ok = CodeFusion::build(code.data(), U32(code.size()), ops, slots, names);
+         ok = CodeFusion::build(code.data(), U32(code.size()), floats, ops, slots, names);
       }
       ~Built()
       {
@@ -68,8 +99,10 @@ TEST(CodeFusion, RunsOfPlainInstructionsBecomeOneFusedInstructionWithFrameSlots)
    // start shorter runs of their own: StoreVarFloat at 13, FloatLess at 20).
    EXPECT_EQ(built.ops[13], CodeWord(CodeFusion::StoreFloatDrop));
    EXPECT_EQ(built.ops[20], CodeWord(CodeFusion::FloatLessJumpZero));
-   for (U32 at : {9u, 10u, 12u, 14u, 16u, 18u, 19u, 21u, 22u})
+   for (U32 at : {9u, 10u, 12u, 14u, 18u, 19u, 21u, 22u})
       EXPECT_EQ(built.ops[at], code[at]) << at;
+   // But for the constant's: the run's constant itself.
+   EXPECT_EQ(built.ops[16], bitsOf(3));
    // %a is the parameter's slot 0, %b slot 1; the function has two.
    EXPECT_EQ(built.slots[7], 0);
    EXPECT_EQ(built.slots[8], 0);
@@ -129,6 +162,98 @@ TEST(CodeFusion, CodeTheScanCannotFollowIsRefused)
    EXPECT_FALSE(built.ok);
 }
 
+// A constant run keeps its float in the table's word after its first, so
+// only a constant whose index lies in its part's table joins a run, and
+// only one whose bits cannot be taken for a fused opcode.
+TEST(CodeFusion, AConstantRunKeepsItsFloatInTheTable)
+{
+   const std::vector<CodeWord> code = functionCode();
+   struct Case
+   {
+      const char* what;
+      CodeWord index;        // the operand of the body's PushFloatConst (15)
+      F64 constant;          // the function table's only float
+      U32 functionCount;
+      bool fused;
+   };
+   const Case cases[] = {
+      {"a constant in its table", 0, 3, 1, true},
+      {"zero", 0, 0, 1, true},
+      {"a negative constant", 0, -2.5, 1, true},
+      {"an index past its table", 1, 3, 1, false},
+      {"an index wider than 32 bits", CodeWord(1) << 32, 3, 1, false},
+      {"no function table (the top level's does not serve)", 0, 3, 0, false},
+      {"the bits of the first fused opcode", 0, valueOfBits(CodeFusion::First), 1, false},
+      {"the bits of the last fused opcode", 0, valueOfBits(CodeFusion::End - 1), 1, false},
+      {"the bits of no opcode", 0, valueOfBits(CodeFusion::End), 1, true},
+   };
+   for (const Case& test : cases)
+   {
+      std::vector<CodeWord> changed = code;
+      changed[16] = test.index;
+      CodeFusion::FloatConstants floats = floatTables();
+      floats.function = &test.constant;
+      floats.functionCount = test.functionCount;
+      Built built(changed, floats);
+      ASSERT_TRUE(built.ok) << test.what;
+      if (test.fused)
+      {
+         EXPECT_EQ(built.ops[15], CodeWord(CodeFusion::ConstSelectFloatLessJumpZero)) << test.what;
+         EXPECT_EQ(built.ops[16], bitsOf(test.constant)) << test.what;
+      }
+      else
+      {
+         EXPECT_EQ(built.ops[15], CodeWord(PushFloatConst)) << test.what;
+         EXPECT_EQ(built.ops[16], changed[16]) << test.what;
+      }
+   }
+
+   // The top level's constants come from its own table.
+   const CodeWord g = wordFromIdent(StringTable->insert("$fusedG"));
+   const std::vector<CodeWord> topLevel = {
+      PushFloatConst, 0, SelectVar, g, LoadVarFloat, FloatLess, JumpIfIntZero, 8, //  0
+      Return,                                                                    //  8
+   };
+   Built built(topLevel);
+   ASSERT_TRUE(built.ok);
+   EXPECT_EQ(built.ops[0], CodeWord(CodeFusion::ConstSelectFloatLessJumpZero));
+   EXPECT_EQ(built.ops[1], bitsOf(7));
+}
+
+// A constant word that looked like a fused opcode would be taken for a run's
+// start by a later write into the code after it, and put back to its index
+// under a run still fused: such a constant stays out of the runs, and the
+// comparison on it gives the same answer after the write.
+TEST(CodeFusion, AConstantWithTheBitsOfAnOpcodeComparesTheSameAfterAWriteBehindIt)
+{
+   consoleTest::start();
+   const bool fastPaths = Interpreter::fastPaths();
+   Interpreter::setFastPaths(true);
+   // A run of eight words whose constant has the bits of an eight-word run:
+   // a write right after the run falls within the length the bits stand for.
+   const F64 tiny = valueOfBits(CodeFusion::ConstSelectFloatLessJumpZero);
+   ASSERT_EQ(CodeFusion::fusedLength(CodeFusion::ConstSelectFloatLessJumpZero), 8u);
+   char script[256];
+   snprintf(script, sizeof(script), "function fusionTiny(%%n) { if (%%n < %.17g) %%r = 1; else %%r = 0; return %%r; }",
+            tiny);
+   CodeBlock* block = new CodeBlock();
+   ASSERT_TRUE(block->compileText(StringTable->insert("fusion/tiny.cs"), script));
+   block->acquire();
+   block->exec(0, nullptr, nullptr, 0, nullptr, false, nullptr, -1);
+   EXPECT_STREQ(Con::evaluateText("return fusionTiny(0);"), "1");
+   ASSERT_NE(block->fusedOps, nullptr);
+   U32 at = 0;
+   while (at < block->codeSize && !(block->code[at] == PushFloatConst && block->code[at + 1] < block->functionFloatCount &&
+                                    bitsOf(block->functionFloats[block->code[at + 1]]) == bitsOf(tiny)))
+      at++;
+   ASSERT_LT(at, block->codeSize);
+   block->setInstruction(at + 8, U32(block->code[at + 8]));
+   EXPECT_STREQ(Con::evaluateText("return fusionTiny(0);"), "1");
+   EXPECT_STREQ(Con::evaluateText("return fusionTiny(-1) @ fusionTiny(1);"), "10");
+   block->release();
+   Interpreter::setFastPaths(fastPaths);
+}
+
 TEST(CodeFusion, ABreakpointInsideAFusedRunMakesTheRunPlain)
 {
    consoleTest::start();
@@ -179,8 +304,11 @@ TEST(CodeFusion, AForLoopsStepAndTestAndAStoredRemainderAreEachOneRun)
    const U32 runs[][2] = {{CodeFusion::StepLocalsFloatLessJumpNonZero, 1},
                           {CodeFusion::StepConstSelectFloatLessEqualJumpNonZero, 1},
                           {CodeFusion::SelectAddModStore, 1},
-                          // the global loop's, the mixed one's and the top level's
-                          {CodeFusion::StepSelectSelectFloatLessJumpNonZero, 3},
+                          // the global loop's and the mixed one's (the top
+                          // level's float table is freed once it ran, before
+                          // the first call made the side table: its loop's
+                          // constant joins no run)
+                          {CodeFusion::StepSelectSelectFloatLessJumpNonZero, 2},
                           // one in each of the four (within the local one's run)
                           {CodeFusion::FloatToIntModStore, 4}};
    // A fused opcode differs from the code word under it (an operand word
