@@ -3,12 +3,27 @@
 // installs), each checked by the same checksum. Prints the time of each side
 // and the ratio engine / Lua.
 //
-// Usage: bench_scriptVsLua [repetitions [workload]]
-//    repetitions: default 3, the best time counts; workload: run only that one
-//    (its number from 0), for profiling.
+// Usage: bench_scriptVsLua [rounds [workload]]
+//    rounds: default 3; workload: run only that one (its number from 0), for
+//    profiling.
+//    After one run that is not timed, a round is one run of the engine and
+//    then a Lua process whose better of LuaRunsPerRound runs counts (its
+//    first run is as cold as the engine's untimed one), so one more round is
+//    one more run of the engine's workload (bench/scriptInstructions.sh
+//    counts the instructions of 2 rounds less 1). The process keeps to the
+//    processor it started on, and Lua, its child, to the same one: a
+//    processor of this machine (a virtual one) changes speed by up to twice
+//    as the host schedules it, so the two sides of a round are timed at one
+//    speed. Printed: each side's best run over all rounds, the median of the
+//    rounds' ratios ("ratio") and the ratio of the two best runs ("best").
+//    For a figure to quote, run one workload over 15 rounds or more.
 //        bench_scriptVsLua --lua workload
 //    prints that workload's Lua chunk (bench/scriptInstructions.sh counts the
 //    instructions of both sides under callgrind).
+//        bench_scriptVsLua --engine rounds workload
+//    runs only the engine's side (the untimed run and `rounds` runs) and
+//    prints its best time: for timing two builds of the engine against each
+//    other as whole processes, with no Lua process in the figures.
 #include "luaProcess.h"
 #include "console/codeBlock.h"
 #include "console/console.h"
@@ -18,12 +33,15 @@
 #include "platform/platformMemory.h"
 
 #include <malloc.h>
+#include <sched.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <ctime>
 #include <string>
+#include <vector>
 
 
 namespace
@@ -98,6 +116,11 @@ namespace
       clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
       return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
    }
+
+   enum
+   {
+      LuaRunsPerRound = 2
+   };
 
    // Runs Lua on the chunk `repetitions` times in one process; the best time
    // and the checksum come back on its standard output. No shell is involved.
@@ -178,18 +201,59 @@ namespace
       return runLuaProcess({"-"}, program, output) && readLuaTiming(output, bytes, ignored);
    }
 
-   void runEngine(const Workload& work, int repetitions, double& seconds, std::string& checksum)
+   // One run of a workload already set up.
+   double runEngine(const Workload& work, std::string& checksum)
+   {
+      const double start = cpuSeconds();
+      checksum = evaluate(work.engineRun);
+      return cpuSeconds() - start;
+   }
+
+   struct Timing
+   {
+      double engineBest = 1e30;
+      double luaBest = 1e30;
+      double medianRatio = 0;   // of the rounds' engine / Lua
+      std::string engineSum, luaSum;
+   };
+
+   // False when Lua could not be run (the engine's figures are there still).
+   bool timeWorkload(const Workload& work, int rounds, Timing& timing)
    {
       evaluate(work.engineSetup);
-      seconds = 1e30;
-      for (int r = 0; r < repetitions; r++)
+      evaluate(work.engineRun);
+      std::vector<double> ratios;
+      for (int round = 0; round < rounds; round++)
       {
-         const double start = cpuSeconds();
-         checksum = evaluate(work.engineRun);
-         const double elapsed = cpuSeconds() - start;
-         if (elapsed < seconds)
-            seconds = elapsed;
+         const double engine = runEngine(work, timing.engineSum);
+         timing.engineBest = std::min(timing.engineBest, engine);
+         double lua = 0;
+         if (!runLua(work, LuaRunsPerRound, lua, timing.luaSum))
+            return false;
+         timing.luaBest = std::min(timing.luaBest, lua);
+         if (lua > 0)
+            ratios.push_back(engine / lua);
       }
+      if (!ratios.empty())
+      {
+         std::sort(ratios.begin(), ratios.end());
+         const size_t middle = ratios.size() / 2;
+         timing.medianRatio = ratios.size() % 2 ? ratios[middle] : (ratios[middle - 1] + ratios[middle]) / 2;
+      }
+      return true;
+   }
+
+   // Keeps this process, and the processes it starts, to the processor it
+   // runs on now; -1 when the system says no.
+   int stayOnThisProcessor()
+   {
+      const int processor = sched_getcpu();
+      if (processor < 0)
+         return -1;
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      CPU_SET(processor, &set);
+      return sched_setaffinity(0, sizeof(set), &set) == 0 ? processor : -1;
    }
 }
 
@@ -204,40 +268,59 @@ int main(int argc, char** argv)
       std::fputs(Workloads[index].lua, stdout);
       return 0;
    }
-   const int repetitions = argc > 1 ? std::atoi(argv[1]) : 3;
-   const int only = argc > 2 ? std::atoi(argv[2]) : -1;
-   if (repetitions < 1 || only >= workloadCount || argc > 3)
+   const bool engineOnly = argc > 1 && std::strcmp(argv[1], "--engine") == 0;
+   const int first = engineOnly ? 2 : 1;
+   const int rounds = argc > first ? std::atoi(argv[first]) : 3;
+   const int only = argc > first + 1 ? std::atoi(argv[first + 1]) : -1;
+   if (rounds < 1 || only >= workloadCount || argc > first + 2 || (engineOnly && only < 0))
    {
-      std::fprintf(stderr, "usage: %s [repetitions >= 1 [workload 0..%d]] | --lua workload\n", argv[0],
-                   workloadCount - 1);
+      std::fprintf(stderr,
+                   "usage: %s [rounds >= 1 [workload 0..%d]] | --lua workload | --engine rounds workload\n",
+                   argv[0], workloadCount - 1);
       return 2;
    }
+   const int processor = stayOnThisProcessor();
    StringTable::createGlobal();
    Con::init();
    Sim::init();
 
-   std::printf("%-30s %12s %12s %8s  %s\n", "workload", "engine (s)", "Lua (s)", "ratio", "checksum");
+   if (engineOnly)
+   {
+      const Workload& work = Workloads[only];
+      evaluate(work.engineSetup);
+      evaluate(work.engineRun);
+      double best = 1e30;
+      std::string checksum;
+      for (int round = 0; round < rounds; round++)
+         best = std::min(best, runEngine(work, checksum));
+      std::printf("%-30s %12.4f  %s\n", work.name, best, checksum.c_str());
+      Sim::shutdown();
+      Con::shutdown();
+      return 0;
+   }
+   if (processor >= 0)
+      std::printf("%d rounds, engine and Lua on processor %d\n", rounds, processor);
+   else
+      std::printf("%d rounds, engine and Lua on any processor\n", rounds);
+   std::printf("%-30s %12s %12s %8s %8s  %s\n", "workload", "engine (s)", "Lua (s)", "ratio", "best", "checksum");
    bool allMatch = true;
    for (int index = 0; index < workloadCount; index++)
    {
       const Workload& work = Workloads[index];
       if (only >= 0 && index != only)
          continue;
-      double engineSeconds, luaSeconds = 0;
-      std::string engineSum, luaSum;
-      runEngine(work, repetitions, engineSeconds, engineSum);
-      const bool haveLua = runLua(work, repetitions, luaSeconds, luaSum);
-      if (!haveLua)
+      Timing timing;
+      if (!timeWorkload(work, rounds, timing))
       {
-         std::printf("%-30s %12.4f %12s %8s  %s (lua5.4 not available)\n", work.name, engineSeconds, "-", "-",
-                     engineSum.c_str());
+         std::printf("%-30s %12.4f %12s %8s %8s  %s (lua5.4 not available)\n", work.name, timing.engineBest, "-",
+                     "-", "-", timing.engineSum.c_str());
          continue;
       }
-      const bool match = engineSum == luaSum;
+      const bool match = timing.engineSum == timing.luaSum;
       allMatch = allMatch && match;
-      std::printf("%-30s %12.4f %12.4f %8.2f  %s%s%s\n", work.name, engineSeconds, luaSeconds,
-                  luaSeconds > 0 ? engineSeconds / luaSeconds : 0.0, engineSum.c_str(),
-                  match ? "" : " != Lua ", match ? "" : luaSum.c_str());
+      std::printf("%-30s %12.4f %12.4f %8.2f %8.2f  %s%s%s\n", work.name, timing.engineBest, timing.luaBest,
+                  timing.medianRatio, timing.luaBest > 0 ? timing.engineBest / timing.luaBest : 0.0,
+                  timing.engineSum.c_str(), match ? "" : " != Lua ", match ? "" : timing.luaSum.c_str());
    }
    if (only < 0)
    {
