@@ -1901,8 +1901,12 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             intTop--;
             CRELIX_NEXT();
 
+         // The constant is read from the table the loop runs, whose pointer
+         // the dispatch loads anyway: its word there is the code's (see
+         // CodeFusion; a float constant's word may not be, so that one is
+         // read from the code).
          CRELIX_CASE(PushIntConst):
-            CRELIX_PUSH_INT(S64(U32(code[ip++])));
+            CRELIX_PUSH_INT(S64(U32(ops[ip++])));
             CRELIX_NEXT();
 
          CRELIX_CASE(PushFloatConst):
@@ -2879,8 +2883,9 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
          }
 
          // x = (y + top float) % top integer on locals. When both are in
-         // slots and y's float is known, nothing on the way calls out, so
-         // nothing is kept in memory across a call; and when y holds an
+         // slots with their floats known (so neither is engine-bound),
+         // nothing on the way calls out, so nothing is kept in memory across
+         // a call, and x is stored with no engine-bound test; when y holds an
          // integer of its float's exact range and the top float is a whole
          // number within 32 bits, the float sum is exact and its truncation
          // the integers' sum: the remainder then waits for neither the float
@@ -2893,7 +2898,8 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
                CRELIX_RUN_PLAIN(start);
             VariableTable::Entry* const addend = run->slotVariables[slots[start]];
             VariableTable::Entry* const entry = run->slotVariables[slots[start + 6]];
-            if (!CRELIX_LIKELY(addend && entry && !(addend->mStaleNumbers & VariableTable::Entry::StaleFloat)))
+            if (!CRELIX_LIKELY(addend && entry &&
+                               !((addend->mStaleNumbers | entry->mStaleNumbers) & VariableTable::Entry::StaleFloat)))
                CRELIX_RUN_FUSED(CodeFusion::SelectAddFloat);
             const F64 top = fls[floatTop--];
             const S64 whole = floatToS64(top);
@@ -2907,7 +2913,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
                left = floatToS64(addend->mFloatValue + top);
             const S64 right = ints[intTop--];
             // -1 would overflow the smallest value; the remainder is 0 anyway.
-            entry->setInt(S32((right == 0 || right == -1) ? 0 : left % right));
+            entry->setUnboundInt(S32((right == 0 || right == -1) ? 0 : left % right));
             variable = entry;
             ip = start + 10;
             CRELIX_FUSED_NEXT();
@@ -2936,8 +2942,10 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
    }
    // The same on locals. When the three are in slots with their floats
    // known, nothing on the way calls out, so nothing is kept in memory
-   // across a call; the test reads its variables after the step's store
-   // (either may be the stepped one). Otherwise they are found as above.
+   // across a call, and the stepped one (not engine-bound, its float being
+   // known) is stored with no engine-bound test; the test reads its
+   // variables after the step's store (either may be the stepped one).
+   // Otherwise they are found as above.
 #define CRELIX_STEP_LOCALS_FLOAT_COMPARE_JUMP(name, comparison, general) \
    CRELIX_FUSED_CASE(name): \
    { \
@@ -2951,7 +2959,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
                          !((stepped->mStaleNumbers | first->mStaleNumbers | second->mStaleNumbers) & \
                            VariableTable::Entry::StaleFloat))) \
          CRELIX_RUN_FUSED(CodeFusion::general); \
-      stepped->setFloat(F32(stepped->mFloatValue + CodeFusion::floatConstant(ops[start + 1]))); \
+      stepped->setUnboundFloat(F32(stepped->mFloatValue + CodeFusion::floatConstant(ops[start + 1]))); \
       const F64 right = first->mFloatValue; \
       const F64 left = second->mFloatValue; \
       variable = second; \

@@ -107,11 +107,7 @@ public:
             setBoundInt(value);
             return;
          }
-         mVersion++;
-         mIntValue = value;
-         mFloatValue = F64(F32(U32(value)));
-         mStaleNumbers = 0;
-         mType = TypeInternalInt;
+         setUnboundInt(value);
       }
       CRELIX_LOOP_INLINE void setFloat(F32 value)
       {
@@ -120,6 +116,20 @@ public:
             setBoundFloat(value);
             return;
          }
+         setUnboundFloat(value);
+      }
+      // The same for a variable known not to be engine-bound: one whose
+      // float is known (not StaleFloat), for instance.
+      CRELIX_LOOP_INLINE void setUnboundInt(S32 value)
+      {
+         mVersion++;
+         mIntValue = value;
+         mFloatValue = F64(F32(U32(value)));
+         mStaleNumbers = 0;
+         mType = TypeInternalInt;
+      }
+      CRELIX_LOOP_INLINE void setUnboundFloat(F32 value)
+      {
          mVersion++;
          mFloatValue = F64(value);
          // Truncated through 64 bits; out of that range (or not a number) 0:
