@@ -513,21 +513,26 @@ namespace
       InternedString functionName; // null for a top level
       Namespace* thisNamespace;
       InternedString packageName;
+      // What the run's start made of it (side by side: a usual call's
+      // start sets them with one store).
       bool isFunction;
-      bool noCalls;
       U8 frameKind;                // RunFrame: what the run pushed
       bool toldDebugger;           // the debugger was told of the run's frame
       // A function's run called from a run of the same loop whose end is
-      // its lazy frame's pop and the current block's return, unless an
-      // abort, the trace or objects left under construction make more of
-      // it (see endCall).
+      // its lazy frame's pop (a frame of the run's own slots) and the
+      // current block's return, unless an abort, the trace or objects left
+      // under construction make more of it (see endCall).
       bool quickEnd;
+      bool noCalls;
       U8 resultUse;                // how the caller uses the result (ResultUse)
       U32 entryIntTop;             // where an abort puts the stacks back
       U32 entryFloatTop;
       ScriptStringStack::Mark entryStrings;
       SimObject* entryThisObject;
-      CodeBlock* previousBlock;    // the current block when the run began
+      // The current block when the run began, unless quickEnd: then it is
+      // the caller's, the run below (the current block is always the block
+      // of the innermost run, from its start to its end).
+      CodeBlock* previousBlock;
       // The objects under construction, innermost last: a new-expression in
       // a field value or in a function that a field value calls has its own
       // record. Records above this run's base belong to it.
@@ -541,7 +546,16 @@ namespace
       // records are static, so zero from the start.
       VariableTable::Entry* slotVariables[CodeFusion::MaxSlots + 1];
       // A function's frame with slots, while nothing asked for its table.
+      // Its slots are the run's own (ownSlots) when it has at most
+      // OwnSlotCount; a frame with more takes them from the arena, and
+      // gives frame.slots back to ownSlots when popped.
       ScriptExecState::LazyFrame frame;
+      enum
+      {
+         OwnSlotCount = 4
+      };
+      VariableTable::Entry ownSlots[OwnSlotCount] = {VariableTable::Entry(nullptr), VariableTable::Entry(nullptr),
+                                                     VariableTable::Entry(nullptr), VariableTable::Entry(nullptr)};
 
       // Kept while a function called from this run runs in the same loop.
       U32 ip;                      // the instruction after the call
@@ -549,7 +563,11 @@ namespace
       SimObject* savedThis;        // the object selected before a method call
       U32 callType;
 
-      ScriptRun() { frame.slotVariables = slotVariables; }
+      ScriptRun()
+      {
+         frame.slotVariables = slotVariables;
+         frame.slots = ownSlots;
+      }
    };
 
    ScriptRun gRuns[Interpreter::MaxCallDepth];
@@ -573,6 +591,27 @@ namespace
       variables[3] = nullptr;
       if (count > 4)
          memSet(variables + 4, 0, (count - 4) * sizeof(variables[0]));
+   }
+
+   // A run's lazy frame: its slots its own when they are few, else the
+   // arena's.
+   CRELIX_LOOP_INLINE void pushFrameOfSlots(ScriptRun& run, InternedString functionName, Namespace* thisNamespace,
+                                            const InternedString* slotNames, U32 slotCount)
+   {
+      if (slotCount <= ScriptRun::OwnSlotCount)
+         gExecState.pushLazyFrameOwnSlots(run.frame, functionName, thisNamespace, slotNames, slotCount);
+      else
+         gExecState.pushLazyFrame(run.frame, functionName, thisNamespace, slotNames, slotCount);
+   }
+   CRELIX_LOOP_INLINE void popFrameOfSlots(ScriptRun& run)
+   {
+      if (run.frame.slots == run.ownSlots)
+         gExecState.popLazyFrameOwnSlots(run.frame);
+      else
+      {
+         gExecState.popLazyFrame(run.frame);
+         run.frame.slots = run.ownSlots;
+      }
    }
 
    // Gives a parameter the value of argument `index`: its waiting number
@@ -665,7 +704,7 @@ namespace
       run.toldDebugger = mayTell && hooks && hooks->isConnected();
       if (run.toldDebugger)
          hooks->pushStackFrame();
-      run.quickEnd = inLoop && run.frameKind == LazyFrame && !run.toldDebugger;
+      run.quickEnd = inLoop && run.frameKind == LazyFrame && run.frame.slots == run.ownSlots && !run.toldDebugger;
 
       run.previousBlock = CodeBlock::currentCodeBlock;
       CodeBlock::currentCodeBlock = block;
@@ -680,7 +719,7 @@ namespace
 
    // A run's first steps: the depth, the block's hold, and the marks an
    // abort returns the stacks and the selected object to.
-   CRELIX_LOOP_INLINE void holdRun(ScriptRun& run, CodeBlock* block, bool isFunction)
+   CRELIX_LOOP_INLINE void holdRun(ScriptRun& run, CodeBlock* block)
    {
       InterpreterState& interp = gInterp;
       ScriptStringStack& strings = gScriptStringStack;
@@ -689,9 +728,11 @@ namespace
       strings.resetScratch();
 
       run.block = block;
-      run.isFunction = isFunction;
-      run.entryIntTop = interp.intTop;
-      run.entryFloatTop = interp.floatTop;
+      // Read first, so that the two are copied as one.
+      const U32 intTop = interp.intTop;
+      const U32 floatTop = interp.floatTop;
+      run.entryIntTop = intTop;
+      run.entryFloatTop = floatTop;
       run.entryStrings = strings.runMark();
       run.entryThisObject = gExecState.mThisObject;
       run.variables.reset();
@@ -719,7 +760,8 @@ namespace
       const bool fast = inLoop || Interpreter::fastPaths();
       if (!inLoop && interp.callDepth == 0)
          interp.stepsLeft = interp.stepLimit;
-      holdRun(run, block, argv != nullptr);
+      holdRun(run, block);
+      run.isFunction = argv != nullptr;
 
       // With the fast paths on, a function's code runs through its block's
       // fused side table and keeps the variables of its frame slots.
@@ -754,7 +796,7 @@ namespace
          if (ops != code)
          {
             slotCount = slots[ip];
-            state.pushLazyFrame(run.frame, functionName, thisNamespace, block->frameSlotNames + ip, slotCount);
+            pushFrameOfSlots(run, functionName, thisNamespace, block->frameSlotNames + ip, slotCount);
             run.frameKind = LazyFrame;
             clearSlotVariables(run.slotVariables, slotCount);
             first = bindSlotParameters(run, slots + ip + 6, 0, boundCount, slotCount, argv, numbered, fast);
@@ -831,9 +873,8 @@ namespace
 
    // A script function's start when called from script in the same loop
    // (the fast paths on, a run below it): what beginRunBody does, in the
-   // usual case (fused code made, no trace, no debugger, a few slots that
-   // fit the arena's block) without a call, so that it keeps to few
-   // registers. The first two parameters, when they have slots and take
+   // usual case (fused code made, no trace, no debugger, no more slots than
+   // the run's own) without a call, so that it keeps to few registers. The first two parameters, when they have slots and take
    // waiting numbers, are bound here; from the first other one (or the
    // third) on, finishCallStart goes on. Anything else starts in full.
    CRELIX_NOINLINE U32 beginCall(ScriptRun& run, CodeBlock* block, U32 ip, U32 argc, const char** argv,
@@ -848,10 +889,10 @@ namespace
       // The side table's slots are made with it.
       const U8* const slots = block->frameSlots + ip;
       const U32 slotCount = slots[0];
-      if (slotCount > 4 || !state.haveSlots(slotCount))
+      if (slotCount > ScriptRun::OwnSlotCount)
          return beginCallInFull(run, block, ip, argc, argv, numbered);
 
-      holdRun(run, block, true);
+      holdRun(run, block);
       run.ops = ops;
       run.floats = block->functionFloats;
       run.constants = block->functionStrings;
@@ -860,30 +901,58 @@ namespace
       const U32 parameterCount = U32(block->code[ip + 5]);
       // A call's arguments start with its name.
       const U32 boundCount = argc - 1 < parameterCount ? argc - 1 : parameterCount;
-      state.pushLazyFrame(run.frame, run.functionName, run.thisNamespace, block->frameSlotNames + ip, slotCount);
+      // The frame's slots are the run's own (frame.slots is ownSlots while
+      // the frame is not pushed).
+      state.pushLazyFrameOwnSlots(run.frame, run.functionName, run.thisNamespace, block->frameSlotNames + ip,
+                                  slotCount);
+      // finishCallStart, which the parameters below may go on to, tells
+      // the last two again.
+      run.isFunction = true;
       run.frameKind = LazyFrame;
+      run.toldDebugger = false;
+      run.quickEnd = true;
       // At most four slots: the four stores clear them.
+      static_assert(ScriptRun::OwnSlotCount == 4, "clearSlotVariables clears four slots");
       clearSlotVariables(run.slotVariables, 0);
       // The first two parameters here (most functions have no more), the
       // others in finishCallStart.
       const U32 here = boundCount < 2 ? boundCount : 2;
       for (U32 i = 0; i < here; i++)
       {
-         VariableTable::Entry* const parameter = run.frame.slots + slots[6 + i];
-         if (slots[6 + i] >= slotCount || !(numbered & (2u << i)) || parameter->isEngineBound())
+         const U32 slot = slots[6 + i];
+         VariableTable::Entry* const parameter = run.ownSlots + slot;
+         if (slot >= slotCount || !(numbered & (2u << i)) || parameter->isEngineBound())
             return finishCallStart(run, ip, i, argc, argv, numbered);
          VariableTable::bindSlotEntry(parameter)->setIntegerTextOf(strings.argumentNumber(i + 1));
-         run.slotVariables[slots[6 + i]] = parameter;
+         run.slotVariables[slot] = parameter;
       }
       if (boundCount > 2)
          return finishCallStart(run, ip, 2, argc, argv, numbered);
-      return finishRunStart(run, block, ip + 6 + parameterCount, false, true);
+
+      // finishRunStart's work, knowing that no debugger is there and that
+      // the run ends quickly (so the current block is the caller's: its
+      // record keeps it).
+      CodeBlock::currentCodeBlock = block;
+      if (block->name)
+      {
+         Con::gCurrentFile = block->name;
+         Con::gCurrentRoot = block->directory;
+      }
+      run.objectBase = interp.newObjects.size();
+      return ip + 6 + parameterCount;
+   }
+
+   // The block current when `run` began: a run that ends quickly was
+   // called in the same loop by the run below it, whose block is current
+   // from its start to its end but for its callees' runs.
+   CRELIX_LOOP_INLINE CodeBlock* previousBlockOf(const ScriptRun& run)
+   {
+      return run.quickEnd ? (&run)[-1].block : run.previousBlock;
    }
 
    // The current block and file go back to those of the run's caller.
-   CRELIX_LOOP_INLINE void restoreCurrentBlock(const ScriptRun& run)
+   CRELIX_LOOP_INLINE void restoreCurrentBlock(CodeBlock* previousBlock)
    {
-      CodeBlock* const previousBlock = run.previousBlock;
       CodeBlock::currentCodeBlock = previousBlock;
       if (previousBlock && previousBlock->name)
       {
@@ -894,7 +963,7 @@ namespace
 
    // endRun's work for a function's run called from a run of the same loop
    // when none of its rare cases holds: quickEnd (no debugger, a lazy
-   // frame), no objects left under construction, no abort, no trace. The
+   // frame of the run's own slots), no objects left under construction, no abort, no trace. The
    // depth stays above zero and the caller takes no result text. False
    // (nothing done) otherwise.
    CRELIX_LOOP_INLINE bool endCall(ScriptRun& run)
@@ -904,8 +973,8 @@ namespace
       if (!CRELIX_LIKELY(run.quickEnd && !(interp.aborting | state.mTraceOn) &&
                          interp.newObjects.size() == run.objectBase))
          return false;
-      state.popLazyFrame(run.frame);
-      restoreCurrentBlock(run);
+      state.popLazyFrameOwnSlots(run.frame);
+      restoreCurrentBlock((&run)[-1].block);
       interp.callDepth--;
       run.block->release();
       return true;
@@ -948,7 +1017,7 @@ namespace
       if (run.toldDebugger)
          interp.debugHooks->popStackFrame();
       if (run.frameKind == LazyFrame)
-         state.popLazyFrame(run.frame);
+         popFrameOfSlots(run);
       else if (run.frameKind == TableFrame)
          state.popFrame();
 
@@ -957,7 +1026,7 @@ namespace
       else if (state.mTraceOn)
          traceExit(run.packageName, run.thisNamespace, run.functionName, strings.currentText());
 
-      restoreCurrentBlock(run);
+      restoreCurrentBlock(previousBlockOf(run));
 
       interp.callDepth--;
       if (interp.callDepth == 0)

@@ -54,6 +54,11 @@ void ScriptExecState::pushFrame(InternedString scopeName, Namespace *ns, const I
 
 void ScriptExecState::popFrame()
 {
+   popTable(true);
+}
+
+void ScriptExecState::popTable(bool arenaSlots)
+{
    if (mFrames.empty())
       return;
    VariableTable *frame = mFrames.last();
@@ -67,7 +72,8 @@ void ScriptExecState::popFrame()
    {
       VariableTable::Entry *slots = frame->mSlots;
       frame->endSlots(mCurrentVariable);
-      returnSlots(slots);
+      if (arenaSlots)
+         returnSlots(slots);
    }
    if (frame->mHashData->mEntryCount)
       frame->retire();

@@ -75,6 +75,23 @@ public:
       mLazyFrames = &frame;
       mLazyCount++;
    }
+   // The same for a frame whose slots are its owner's own (frame.slots, set
+   // by the owner, slotCount entries that are not the arena's; at most a
+   // few): nothing is taken from the arena.
+   CRELIX_LOOP_INLINE void pushLazyFrameOwnSlots(LazyFrame &frame, InternedString scopeName, Namespace *ns,
+                                                 const InternedString *slotNames, U32 slotCount)
+   {
+      frame.scopeName = scopeName;
+      frame.scopeNamespace = ns;
+      frame.slotNames = slotNames;
+      frame.slotCount = slotCount;
+      frame.largeBuffersMark = VariableTable::smLargeBuffers;
+      frame.code = 0;
+      frame.instructionIndex = 0;
+      frame.below = mLazyFrames;
+      mLazyFrames = &frame;
+      mLazyCount++;
+   }
    // Pops a frame pushed by pushLazyFrame, which is the innermost one: its
    // table if it was made, else the lazy frame and its slots' variables.
    CRELIX_LOOP_INLINE void popLazyFrame(LazyFrame &frame)
@@ -82,16 +99,23 @@ public:
       if (frame.table)
       {
          frame.table = 0;
-         popFrame();
+         popTable(true);
          return;
       }
-      mLazyFrames = frame.below;
-      mLazyCount--;
-      // Slots end without a visit: their entries are made variables anew
-      // when taken again. Only a large text buffer is not kept.
-      if (frame.largeBuffersMark != VariableTable::smLargeBuffers)
-         freeLargeBuffers(frame.slots, frame.slotCount);
+      unlinkLazyFrame(frame);
       returnSlots(frame.slots);
+   }
+   // Pops a frame pushed by pushLazyFrameOwnSlots (the innermost one); its
+   // slots stay the owner's.
+   CRELIX_LOOP_INLINE void popLazyFrameOwnSlots(LazyFrame &frame)
+   {
+      if (frame.table)
+      {
+         frame.table = 0;
+         popTable(false);
+         return;
+      }
+      unlinkLazyFrame(frame);
    }
    // Whether a lazy frame of `count` slots takes them from the arena's block
    // in use (no block is made or moved to).
@@ -175,6 +199,19 @@ private:
       return frame;
    }
    void makeLazyFramesNow();
+   // Pops the innermost table; its slots go back to the arena when
+   // `arenaSlots` (else they are a lazy frame owner's own).
+   void popTable(bool arenaSlots);
+   // A lazy frame's pop that found no table: the frame leaves the list and
+   // its slots end without a visit (their entries are made variables anew
+   // when taken again). Only a large text buffer is not kept.
+   CRELIX_LOOP_INLINE void unlinkLazyFrame(LazyFrame &frame)
+   {
+      mLazyFrames = frame.below;
+      mLazyCount--;
+      if (frame.largeBuffersMark != VariableTable::smLargeBuffers)
+         freeLargeBuffers(frame.slots, frame.slotCount);
+   }
    static void freeLargeBuffers(VariableTable::Entry *slots, U32 count);
 
    // The arena of slot entries: blocks that never move, used as one stack

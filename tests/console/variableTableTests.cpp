@@ -522,3 +522,56 @@ TEST_F(Variables, LazyFramesBecomeTablesInFrameOrderWhenAskedFor)
    gExecState.popLazyFrame(first);
    EXPECT_EQ(gExecState.getFrameCount(), 0u);
 }
+
+TEST_F(Variables, ALazyFrameOfItsOwnersSlotsLeavesTheArenaAlone)
+{
+   // Between two frames of arena slots, a frame whose slots are its
+   // owner's: the arena's entries follow on as if it were not there, its
+   // table (once asked for) holds the owner's entries, and its pop, made or
+   // not, gives nothing to the arena and drops a large text of its slots.
+   const InternedString names[] = {name("%ownA"), name("%ownB")};
+   VariableTable::Entry own[2] = {VariableTable::Entry(nullptr), VariableTable::Entry(nullptr)};
+   VariableTable::Entry *ownExists[2] = {nullptr, nullptr};
+   VariableTable::Entry *arenaExists[2] = {nullptr, nullptr};
+   ScriptExecState::LazyFrame outer, middle, inner;
+   outer.slotVariables = arenaExists;
+   inner.slotVariables = arenaExists;
+   middle.slotVariables = ownExists;
+   middle.slots = own;
+
+   gExecState.pushLazyFrame(outer, name("outer"), 0, names, 2);
+   gExecState.pushLazyFrameOwnSlots(middle, name("middle"), Namespace::global(), names, 2);
+   gExecState.pushLazyFrame(inner, name("inner"), 0, names, 2);
+   EXPECT_EQ(inner.slots, outer.slots + 2);
+   EXPECT_EQ(middle.slots, own);
+   EXPECT_EQ(gExecState.getFrameCount(), 3u);
+   gExecState.popLazyFrame(inner);
+
+   const std::string large(VariableTable::SpareTextLimit * 4, 'y');
+   ownExists[1] = VariableTable::bindSlotEntry(own + 1);
+   ownExists[1]->setText(large.c_str());
+   gExecState.popLazyFrameOwnSlots(middle);
+   EXPECT_EQ(own[1].mBufferSize, 0u);
+   EXPECT_EQ(gExecState.getFrameCount(), 1u);
+
+   // Made a table: its slots are the owner's, found by name; popped, the
+   // arena still gives the next frame the entries after the outer one's.
+   ownExists[1] = nullptr;
+   gExecState.pushLazyFrameOwnSlots(middle, name("middle"), Namespace::global(), names, 2);
+   ownExists[0] = VariableTable::bindSlotEntry(own);
+   ownExists[0]->setText(large.c_str());
+   VariableTable *table = gExecState.getInnermostFrame();
+   ASSERT_EQ(table, middle.table);
+   EXPECT_STREQ(table->mScopeName, "middle");
+   EXPECT_EQ(table->find(names[0]), own);
+   EXPECT_EQ(table->find(names[1]), nullptr);
+   gExecState.popLazyFrameOwnSlots(middle);
+   EXPECT_EQ(middle.table, nullptr);
+   EXPECT_EQ(own[0].mBufferSize, 0u);
+   gExecState.pushLazyFrame(inner, name("inner"), 0, names, 2);
+   EXPECT_EQ(inner.slots, outer.slots + 2);
+   EXPECT_EQ(gExecState.getFrameCount(), 2u);
+   gExecState.popLazyFrame(inner);
+   gExecState.popLazyFrame(outer);
+   EXPECT_EQ(gExecState.getFrameCount(), 0u);
+}
