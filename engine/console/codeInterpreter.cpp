@@ -1109,6 +1109,27 @@ namespace
       return found;
    }
 
+   // The pushes of a number argument that does not wait for its call's pop
+   // (see the ConstSelect...PushArg handlers), out of line, so that the
+   // handlers keep nothing across them: the frame opened first, the numbers
+   // that wait laid out first, or neither.
+   CRELIX_NOINLINE void openFrameAndPushFloat(F64 value)
+   {
+      gScriptStringStack.openArgumentFrame();
+      gScriptStringStack.pushFloatArgument(value);
+   }
+
+   CRELIX_NOINLINE void layOutNumbersAndPushFloat(F64 value)
+   {
+      gScriptStringStack.layOutFramedNumbers();
+      gScriptStringStack.pushFloatArgument(value);
+   }
+
+   CRELIX_NOINLINE void pushFloatArgument(F64 value)
+   {
+      gScriptStringStack.pushFloatArgument(value);
+   }
+
    CRELIX_LOOP_INLINE VariableTable::Entry* selectSlotVariable(ScriptRun* run, const U8* slots, const CodeBlock* block, U32 at)
    {
       const U32 slot = slots[at];
@@ -2367,9 +2388,9 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
          // in the fused table, which is the one that runs next, is the call
          // or a push run that lets them wait; a breakpoint there, or a run
          // made plain, waits for nothing.
-#define CRELIX_NUMBERS_MAY_WAIT(next) \
-   (U32(ops[next]) == Call || \
-    (U32(ops[next]) >= CodeFusion::ConstSelectAddFloatPushArg && U32(ops[next]) <= CodeFusion::PushStringConstPushArg))
+#define CRELIX_OPCODE_MAY_WAIT(opcode) \
+   (CRELIX_LIKELY((opcode) == Call) || ((opcode) >= CodeFusion::ConstSelectAddFloatPushArg && (opcode) <= CodeFusion::PushStringConstPushArg))
+#define CRELIX_NUMBERS_MAY_WAIT(next) CRELIX_OPCODE_MAY_WAIT(U32(ops[next]))
          // An integer kept as the current string (a field, a call's result)
          // as a call's first argument waits too, its empty frame taken back.
          CRELIX_CASE(PushArg):
@@ -2674,16 +2695,38 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       else \
          otherwise; \
    } while (0)
+   // The same for x op k, which goes on to the next instruction itself: the
+   // number's test comes first, what does not wait goes out of line with
+   // the value (so that nothing is kept across a call), and the opcode
+   // after the run, read for the test, is the one dispatched (nothing on
+   // the way writes the table).
 #define CRELIX_CONST_SELECT_PUSH(at, frame, operation) \
    do \
    { \
       VariableTable::Entry* const entry = CRELIX_SELECT_AT((at) + 2); \
       const F64 value = (entry ? variableFloat(entry) : 0) operation CodeFusion::floatConstant(ops[(at) + 1]); \
       S32 whole; \
-      CRELIX_NUMBER_PUSH(frame, (at) + 8, ScriptNumbers::isPlainInteger(value, whole), whole, \
-                         strings.pushFloatArgument(value)); \
+      const bool isWhole = ScriptNumbers::isPlainInteger(value, whole); \
+      const U32 following = U32(ops[(at) + 8]); \
+      if (frame) \
+      { \
+         if (isWhole && CRELIX_OPCODE_MAY_WAIT(following) && ScriptStringStack::smDeferNumbers) \
+            strings.openFrameToPop(whole); \
+         else \
+            openFrameAndPushFloat(value); \
+      } \
+      else if (strings.numbersWaitForPop()) \
+      { \
+         if (isWhole && CRELIX_OPCODE_MAY_WAIT(following) && strings.canAddNumberToPop()) \
+            strings.addNumberToPop(whole); \
+         else \
+            layOutNumbersAndPushFloat(value); \
+      } \
+      else \
+         pushFloatArgument(value); \
       variable = entry; \
-      ip = (at) + 8; \
+      ip = (at) + 9; \
+      CRELIX_RUN_FUSED(following); \
    } while (0)
 #define CRELIX_SELECT_LOAD_STRING_PUSH(at, frame) \
    do \
@@ -2733,7 +2776,6 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
          CRELIX_RUN_PLAIN(start); \
       } \
       CRELIX_CONST_SELECT_PUSH(start, false, operation); \
-      CRELIX_FUSED_NEXT(); \
    } \
    CRELIX_FUSED_CASE(frameName): \
    { \
@@ -2741,7 +2783,6 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       if (floatTop >= Interpreter::StackSize - 2) \
          CRELIX_RUN_PLAIN(ip - 1); \
       CRELIX_CONST_SELECT_PUSH(ip, true, operation); \
-      CRELIX_FUSED_NEXT(); \
    }
          CRELIX_CONST_SELECT_FLOAT_OPERATION_PUSH(ConstSelectAddFloatPushArg, ArgFrameConstSelectAddFloatPushArg, +)
          CRELIX_CONST_SELECT_FLOAT_OPERATION_PUSH(ConstSelectSubFloatPushArg, ArgFrameConstSelectSubFloatPushArg, -)
@@ -2769,6 +2810,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
 #undef CRELIX_STRING_CONST_PUSH
 #undef CRELIX_NUMBER_PUSH
 #undef CRELIX_NUMBERS_MAY_WAIT
+#undef CRELIX_OPCODE_MAY_WAIT
 
          CRELIX_FUSED_CASE(ConstSelectAddToFloat):
          {

@@ -73,9 +73,17 @@ namespace ScriptNumbers
    // value below 10^6 in magnitude, not negative zero).
    CRELIX_LOOP_INLINE bool isPlainInteger(F64 value, S32& whole)
    {
+#if defined(__x86_64__) || defined(_M_X64)
+      // The truncation gives INT_MIN for a value out of its range (or NaN),
+      // which the range test refuses with the others of 10^6 or more.
+      whole = _mm_cvttsd_si32(_mm_set_sd(value));
+      if (U32(whole) + 999999u > 1999998u)
+         return false;
+#else
       if (!(std::fabs(value) < 1e6))
          return false;
       whole = S32(value);
+#endif
       // The integer's float has the value's very bits only when the value
       // is integral and not negative zero (the integer 0 gives +0).
       const F64 back = F64(whole);

@@ -130,7 +130,8 @@ TEST(ScriptNumbers, APlainIntegerIsAFloatThatPrintsAsItsInteger)
 {
    // True exactly when "%g" prints the value as "%d" prints the integer.
    const F64 values[] = { 0.0, -0.0, 1.0, -1.0, 7.0, 999999.0, -999999.0, 1000000.0, -1000000.0, 0.5, -0.5,
-                          999999.5, 1e-310, -1e-310, 1e300, -1e300, 2147483648.0, -2147483649.0,
+                          999999.5, -999999.75, 1e-310, -1e-310, 1e300, -1e300, 2147483647.0, 2147483648.0,
+                          -2147483648.0, -2147483649.0, 4294967301.0, -4294967295.0,
                           HUGE_VAL, -HUGE_VAL, std::nan(""), -std::nan("") };
    char printed[64], asInteger[64];
    for (F64 value : values)
