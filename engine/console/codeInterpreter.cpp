@@ -1041,6 +1041,23 @@ namespace
 
 static const char* runLoop(ScriptRun* baseRun, U32 ip);
 
+namespace
+{
+   // How a call's caller uses the result, from the word after the call: a
+   // conversion, or anything else, which reads the text. A call is never
+   // its code's last instruction (code ends with a return, which the
+   // reader of compiled files checks), so that word is always there.
+   CRELIX_LOOP_INLINE U8 resultUseAfterCall(CodeWord next)
+   {
+      // The three conversions and their uses are in the same order.
+      static_assert(StringToFloat == StringToInt + 1 && StringToNothing == StringToInt + 2 &&
+                       ResultFloat == ResultInt + 1 && ResultNone == ResultInt + 2,
+                    "a conversion's use is its distance from StringToInt plus ResultInt");
+      const U32 conversion = U32(next) - U32(StringToInt);
+      return conversion < 3 ? U8(conversion + ResultInt) : U8(ResultText);
+   }
+}
+
 const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* thisNamespace,
                             U32 argc, const char** argv, bool noCalls, InternedString packageName,
                             S32 frameSelector)
@@ -2080,8 +2097,40 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             const U32 callType = U32(code[ip - 1]);
             NamespaceEntry* entry = reinterpret_cast<NamespaceEntry*>(static_cast<uintptr_t>(code[ip - 2]));
 
+            // The usual call: a script function with a body, called by name,
+            // run in this loop. A call by name has its entry (CallResolve
+            // makes the Call only once it found one), and an entry's offset
+            // is set only while it is a script function with a body.
+            if (CRELIX_LIKELY(callType == FunctionCall && entry->mFunctionOffset && !run->noCalls &&
+                              Interpreter::fastPaths() && interp.callDepth < Interpreter::MaxCallDepth &&
+                              !interp.aborting))
+            {
+               CRELIX_STEP();
+               CRELIX_SAVE_TOPS();
+               // The use of the result goes with the call, so that a
+               // function's number result need not become a text.
+               const U8 use = resultUseAfterCall(code[ip]);
+               // The callee runs in this loop; its end takes this run back
+               // and goes on after the call (see exitRun).
+               run->ip = ip;
+               run->variable = variable;
+               run->callType = FunctionCall;
+               ScriptRun* const callee = run + 1;
+               callee->functionName = fnName;
+               callee->thisNamespace = entry->mNamespace;
+               callee->packageName = entry->mPackage;
+               callee->noCalls = false;
+               callee->resultUse = use;
+               ip = beginCall(*callee, entry->mCode, entry->mFunctionOffset, callArgc, callArgv, numbered);
+               run = callee;
+               CRELIX_ENTER_RUN();
+               variable = nullptr;
+               currentObject = nullptr;
+               CRELIX_NEXT();
+            }
+
             SimObject* savedThis = state.mThisObject;
-            // A plain function call, the usual kind, is told by one test.
+            // A plain function call that the usual path above did not take.
             if (callType == FunctionCall)
             {
             }
@@ -2157,18 +2206,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
                   // function's number result need not become a text.
                   if (Interpreter::fastPaths())
                   {
-                     U8 use = ResultText;
-                     if (ip < block->codeSize)
-                     {
-                        // The three conversions and their uses are in the
-                        // same order (anything else reads the text).
-                        static_assert(StringToFloat == StringToInt + 1 && StringToNothing == StringToInt + 2 &&
-                                         ResultFloat == ResultInt + 1 && ResultNone == ResultInt + 2,
-                                      "a conversion's use is its distance from StringToInt plus ResultInt");
-                        const U32 conversion = U32(code[ip]) - U32(StringToInt);
-                        if (conversion < 3)
-                           use = U8(conversion + ResultInt);
-                     }
+                     const U8 use = resultUseAfterCall(code[ip]);
                      if (interp.callDepth < Interpreter::MaxCallDepth && !interp.aborting)
                      {
                         // The callee runs in this loop; its end takes this

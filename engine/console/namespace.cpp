@@ -100,6 +100,7 @@ void NamespaceEntry::clear()
       mCode = 0;
    }
    mType = InvalidFunctionType;
+   mFunctionOffset = 0;
 }
 
 const char *NamespaceEntry::call(SimObject *object, S32 argc, const char **argv)

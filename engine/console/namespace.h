@@ -43,6 +43,9 @@ public:
    const char *mUsage;
    InternedString mPackage;
    CodeBlock *mCode;
+   // Where a script function's definition lies in mCode: nonzero only while
+   // the entry is a script function with a body (the interpreter's call of a
+   // function by name tests only this).
    U32 mFunctionOffset;
    union
    {

@@ -314,6 +314,16 @@ namespace
       "function methods() { %o = new ScriptObject() { class = Counter; total = 1; };"
       "  for (%i = 0; %i < 5; %i++) %r = %o.add(%i); echo(%o.total); echo(%r == %o);"
       "  %t = %o @ \"\"; %t.add(10); echo(%o.total); %o.noSuchMethod(); %o.delete(); %o.add(1); } methods();",
+      // the object selected for engine methods after plain calls made at a
+      // depth where an earlier script method call left its caller's object
+      "function ThisA::m(%this) { return 1; } function ThisA::touch(%this, %o) { %o.m(); return 0; }"
+      "function ThisB::m(%this) { return 2; } function thisNothing() { return 1; }"
+      "function ThisB::getId(%this) { thisNothing(); %n = thisNothing() + 1; return Parent::getId(%this) - %this; }"
+      "function ThisB::name(%this) { %o = thisNothing(); return Parent::getName(%this) @ %o; }"
+      "function thisSites() { %a = new ScriptObject(ThisNamedA) { class = ThisA; };"
+      "  %b = new ScriptObject(ThisNamedB) { class = ThisB; }; %a.touch(%b);"
+      "  echo(%b.getId() SPC %b.name()); echo(%b.getId() SPC %b.name() SPC %a.touch(%b));"
+      "  %a.delete(); %b.delete(); } thisSites();",
       // one method call meeting objects of other classes, a class without
       // the method, a redefinition and a package over the method
       "function SiteA::m(%this) { return \"A\" @ %this.v; } function SiteB::m(%this) { return \"B\" @ %this.v; }"

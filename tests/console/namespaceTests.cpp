@@ -210,6 +210,21 @@ TEST_F(Namespaces, AScriptFunctionDefinedWithoutABlockRunsNothing)
    EXPECT_STREQ(callGlobal("nsTestNoBlockFn"), "");
 }
 
+TEST_F(Namespaces, AnEngineDefinitionOverAScriptFunctionIsWhatAScriptCallRuns)
+{
+   Con::evaluateText("function nsTestReplacedFn(%a) { return %a + 5; }"
+                     "function nsTestCallsReplaced() { return nsTestReplacedFn(1) @ \"/\" @ nsTestReplacedFn(2); }");
+   // The calls' sites know their entry from here on.
+   EXPECT_STREQ(Con::evaluateText("return nsTestCallsReplaced();"), "6/7");
+   define(0, 0, "nsTestReplacedFn", 3);
+   NamespaceEntry *entry = Namespace::global()->lookup(name("nsTestReplacedFn"));
+   EXPECT_EQ(entry->mFunctionOffset, 0u);
+   EXPECT_STREQ(Con::evaluateText("return nsTestCallsReplaced();"), "3/3");
+   // And a script definition over the engine's runs again.
+   Con::evaluateText("function nsTestReplacedFn(%a) { return %a * 10; }");
+   EXPECT_STREQ(Con::evaluateText("return nsTestCallsReplaced();"), "10/20");
+}
+
 TEST_F(Namespaces, BacktraceNamesEveryFrame)
 {
    consoleTest::Capture capture;
