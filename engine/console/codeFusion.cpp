@@ -136,6 +136,8 @@ U32 fusedLength(U32 opcode)
       return 10;
    if (opcode >= StepLocalsFloatEqualJumpNonZero && opcode <= StepLocalsFloatNotEqualJumpNonZero)
       return 17;
+   if (opcode == PushIntConstRun)
+      return 2;
    return 1;
 }
 
@@ -408,6 +410,8 @@ namespace
          return scan.code[at + 1] ? fuseSelect(scan, at, hasSlot) : opcode;
       if (opcode == PushFloatConst)
          return fuseConstant(scan, at);
+      if (opcode == PushIntConst)
+         return PushIntConstRun;
       U32 secondIndex = 0;
       const U32 second = scan.next(at, 1, &secondIndex);
       if (opcode == PushArgFrame && second != InvalidOpcode)

@@ -235,6 +235,9 @@ namespace CodeFusion
       StepLocalsFloatLessJumpNonZero,
       StepLocalsFloatLessEqualJumpNonZero,
       StepLocalsFloatNotEqualJumpNonZero,
+      // PushIntConst alone: the same push, going on through the table with
+      // no range test.
+      PushIntConstRun,
 
       End
    };

@@ -1430,6 +1430,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       &&op_StepLocalsFloatLessJumpNonZero,
       &&op_StepLocalsFloatLessEqualJumpNonZero,
       &&op_StepLocalsFloatNotEqualJumpNonZero,
+      &&op_PushIntConstRun,
    };
 #undef CRELIX_PLAIN_HANDLERS
    static_assert(sizeof(fusedHandlers) / sizeof(fusedHandlers[0]) == CodeFusion::End, "one handler per opcode");
@@ -2015,6 +2016,15 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
          CRELIX_CASE(PushIntConst):
             CRELIX_PUSH_INT(S64(U32(ops[ip++])));
             CRELIX_NEXT();
+
+         // The same through the fused table, which the scan has proved holds
+         // an instruction (or its last word) after it: no range test.
+         CRELIX_FUSED_CASE(PushIntConstRun):
+            if (intTop >= Interpreter::StackSize - 1)
+               CRELIX_RUN_PLAIN(ip - 1);
+            ints[++intTop] = S64(U32(ops[ip]));
+            ip++;
+            CRELIX_FUSED_NEXT();
 
          CRELIX_CASE(PushFloatConst):
             CRELIX_PUSH_FLOAT(run->floats[code[ip++]]);

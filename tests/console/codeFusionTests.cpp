@@ -114,6 +114,31 @@ TEST(CodeFusion, RunsOfPlainInstructionsBecomeOneFusedInstructionWithFrameSlots)
    EXPECT_EQ(built.names[2], StringTable->insert("%b"));
 }
 
+TEST(CodeFusion, AnIntegerConstantIsARunOfItsOwnWhoseOperandStaysTheCodes)
+{
+   consoleTest::start();
+   const CodeWord b = wordFromIdent(StringTable->insert("%b"));
+   const CodeWord f = wordFromIdent(StringTable->insert("fusedInts"));
+   const std::vector<CodeWord> code = {
+      DefineFunction, f, 0, 0, 1, 15, 0,       //  0: body 7 .. 15
+      PushIntConst, 5,                         //  7
+      SelectVarCreate, b, StoreVarInt, IntToNothing, // 9
+      PushIntConst, CodeFusion::PushIntConstRun, // 13: an operand with an opcode's value
+      Return,                                  // 15: top level again
+      PushIntConst, 0xFFFFFFFFu,               // 16
+      Return,                                  // 18
+   };
+   Built built(code);
+   ASSERT_TRUE(built.ok);
+   for (U32 at : {7u, 13u, 16u})
+   {
+      EXPECT_EQ(built.ops[at], CodeWord(CodeFusion::PushIntConstRun)) << at;
+      EXPECT_EQ(built.ops[at + 1], code[at + 1]) << at;
+   }
+   EXPECT_EQ(built.ops[9], CodeWord(CodeFusion::SelectStoreIntDrop));
+   EXPECT_EQ(CodeFusion::fusedLength(CodeFusion::PushIntConstRun), 2u);
+}
+
 TEST(CodeFusion, NoRunSpansAJumpTarget)
 {
    std::vector<CodeWord> code = functionCode();

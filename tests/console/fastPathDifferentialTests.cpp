@@ -1073,6 +1073,27 @@ TEST_F(FastPathDifferential, FuzzCorpusCompiledFilesRunTheSameBothWays)
       expectSameBothWays(Source::Compiled, readFile(file), file);
 }
 
+// Integer constants pushed onto an all but full integer stack (the plain
+// push then stops the evaluation): the same both ways, at each depth around
+// the stack's end, and the next evaluation runs as before.
+TEST_F(FastPathDifferential, IntegerConstantsPushedOverAFullIntegerStackStopTheSameBothWays)
+{
+   for (U32 depth : {1020u, 1021u, 1022u, 1023u, 1024u})
+   {
+      // The right operand first: each 1 waits on the stack for the
+      // operations nested on its left, and the innermost pushes two; every
+      // push is a constant's.
+      std::string script = "function deepInts(%x) { return %x + ";
+      for (U32 i = 0; i < depth; i++)
+         script += "(";
+      script += "1";
+      for (U32 i = 0; i < depth; i++)
+         script += " | 2)";
+      script += "; } echo(deepInts(2));\n//next\necho(deepInts(4) SPC (3 | 4));";
+      expectSameBothWays(Source::Sequence, script, "integer stack " + std::to_string(depth));
+   }
+}
+
 // Numbers waiting for their call's pop when the next argument's push finds
 // the float stack all but full (its plain instructions then stop the
 // evaluation): the same both ways, and the next evaluation's calls get
