@@ -20,6 +20,12 @@
 //        bench_scriptVsLua --lua workload
 //    prints that workload's Lua chunk (bench/scriptInstructions.sh counts the
 //    instructions of both sides under callgrind).
+//        bench_scriptVsLua --states rounds [workload]
+//    the same, with a probe before each round telling whether the
+//    processor's host core was shared at the time (see sharedCore), and the
+//    median ratio of the rounds on a quiet core and of those on a shared
+//    one printed apart with their counts: the two differ, and a figure
+//    should say which it is.
 //        bench_scriptVsLua --engine rounds workload
 //    runs only the engine's side (the untimed run and `rounds` runs) and
 //    prints its best time: for timing two builds of the engine against each
@@ -209,22 +215,70 @@ namespace
       return cpuSeconds() - start;
    }
 
+   double median(std::vector<double> values)
+   {
+      if (values.empty())
+         return 0;
+      std::sort(values.begin(), values.end());
+      const size_t middle = values.size() / 2;
+      return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+   }
+
+   // True when this processor's host core runs another thread besides
+   // ours: independent work then slows (the two share the core's units)
+   // while a chain of dependent steps keeps its speed. A loop of eight
+   // independent additions against one of four dependent ones, both written
+   // out so that no compiler changes them: on this machine (100 samples
+   // beside fib's times) the first takes 0.44-0.50 of the second's time on
+   // a quiet core and 0.54-0.79 on a shared one.
+   bool sharedCore()
+   {
+#if defined(__x86_64__) && defined(__GNUC__)
+      const U64 steps = 2000000;
+      U64 a = 0, b = 0, c = 0, d = 0, e = 0, f = 0, g = 0, h = 0, x = 0;
+      const double start = cpuSeconds();
+      __asm__ volatile("mov %1, %%rcx\n"
+                       "1:\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
+                       "dec %%rcx\n\tjnz 1b"
+                       : "+r"(x)
+                       : "r"(steps)
+                       : "rcx", "cc");
+      const double middle = cpuSeconds();
+      __asm__ volatile("mov %8, %%rcx\n"
+                       "1:\n\tadd $1, %0\n\tadd $1, %1\n\tadd $1, %2\n\tadd $1, %3\n\t"
+                       "add $1, %4\n\tadd $1, %5\n\tadd $1, %6\n\tadd $1, %7\n\t"
+                       "dec %%rcx\n\tjnz 1b"
+                       : "+r"(a), "+r"(b), "+r"(c), "+r"(d), "+r"(e), "+r"(f), "+r"(g), "+r"(h)
+                       : "r"(steps)
+                       : "rcx", "cc");
+      const double end = cpuSeconds();
+      return end - middle > 0.53 * (middle - start);
+#else
+      return false;
+#endif
+   }
+
    struct Timing
    {
       double engineBest = 1e30;
       double luaBest = 1e30;
       double medianRatio = 0;   // of the rounds' engine / Lua
+      // With the probe: the same over the rounds on a quiet core and over
+      // those on a shared one.
+      double quietRatio = 0, sharedRatio = 0;
+      int quietRounds = 0, sharedRounds = 0;
       std::string engineSum, luaSum;
    };
 
    // False when Lua could not be run (the engine's figures are there still).
-   bool timeWorkload(const Workload& work, int rounds, Timing& timing)
+   bool timeWorkload(const Workload& work, int rounds, bool probe, Timing& timing)
    {
       evaluate(work.engineSetup);
       evaluate(work.engineRun);
-      std::vector<double> ratios;
+      std::vector<double> ratios, quiet, shared;
       for (int round = 0; round < rounds; round++)
       {
+         const bool sharedNow = probe && sharedCore();
          const double engine = runEngine(work, timing.engineSum);
          timing.engineBest = std::min(timing.engineBest, engine);
          double lua = 0;
@@ -232,14 +286,16 @@ namespace
             return false;
          timing.luaBest = std::min(timing.luaBest, lua);
          if (lua > 0)
+         {
             ratios.push_back(engine / lua);
+            (sharedNow ? shared : quiet).push_back(engine / lua);
+         }
       }
-      if (!ratios.empty())
-      {
-         std::sort(ratios.begin(), ratios.end());
-         const size_t middle = ratios.size() / 2;
-         timing.medianRatio = ratios.size() % 2 ? ratios[middle] : (ratios[middle - 1] + ratios[middle]) / 2;
-      }
+      timing.medianRatio = median(ratios);
+      timing.quietRatio = median(quiet);
+      timing.sharedRatio = median(shared);
+      timing.quietRounds = int(quiet.size());
+      timing.sharedRounds = int(shared.size());
       return true;
    }
 
@@ -269,13 +325,14 @@ int main(int argc, char** argv)
       return 0;
    }
    const bool engineOnly = argc > 1 && std::strcmp(argv[1], "--engine") == 0;
-   const int first = engineOnly ? 2 : 1;
+   const bool probe = argc > 1 && std::strcmp(argv[1], "--states") == 0;
+   const int first = engineOnly || probe ? 2 : 1;
    const int rounds = argc > first ? std::atoi(argv[first]) : 3;
    const int only = argc > first + 1 ? std::atoi(argv[first + 1]) : -1;
    if (rounds < 1 || only >= workloadCount || argc > first + 2 || (engineOnly && only < 0))
    {
       std::fprintf(stderr,
-                   "usage: %s [rounds >= 1 [workload 0..%d]] | --lua workload | --engine rounds workload\n",
+                   "usage: %s [--states] [rounds >= 1 [workload 0..%d]] | --lua workload | --engine rounds workload\n",
                    argv[0], workloadCount - 1);
       return 2;
    }
@@ -310,7 +367,7 @@ int main(int argc, char** argv)
       if (only >= 0 && index != only)
          continue;
       Timing timing;
-      if (!timeWorkload(work, rounds, timing))
+      if (!timeWorkload(work, rounds, probe, timing))
       {
          std::printf("%-30s %12.4f %12s %8s %8s  %s (lua5.4 not available)\n", work.name, timing.engineBest, "-",
                      "-", "-", timing.engineSum.c_str());
@@ -321,6 +378,9 @@ int main(int argc, char** argv)
       std::printf("%-30s %12.4f %12.4f %8.2f %8.2f  %s%s%s\n", work.name, timing.engineBest, timing.luaBest,
                   timing.medianRatio, timing.luaBest > 0 ? timing.engineBest / timing.luaBest : 0.0,
                   timing.engineSum.c_str(), match ? "" : " != Lua ", match ? "" : timing.luaSum.c_str());
+      if (probe)
+         std::printf("%-30s quiet core %.2f (%d rounds), shared core %.2f (%d rounds)\n", "", timing.quietRatio,
+                     timing.quietRounds, timing.sharedRatio, timing.sharedRounds);
    }
    if (only < 0)
    {
