@@ -138,6 +138,8 @@ U32 fusedLength(U32 opcode)
       return 17;
    if (opcode == PushIntConstRun)
       return 2;
+   if (opcode >= FloatAddToStringReturn && opcode <= FloatDivToStringReturn)
+      return 3;
    return 1;
 }
 
@@ -441,6 +443,8 @@ namespace
       }
       if (opcode == FloatToString && second == Return)
          return FloatToStringReturn;
+      if (opcode >= FloatAdd && opcode <= FloatDiv && second == FloatToString && scan.next(at, 2) == Return)
+         return FloatAddToStringReturn + (opcode - FloatAdd);
       if (opcode == FloatToString && second == PushArg)
          return FloatToStringPushArg;
       if (opcode == PushStringConst && second == PushArg)

@@ -238,6 +238,13 @@ namespace CodeFusion
       // PushIntConst alone: the same push, going on through the table with
       // no range test.
       PushIntConstRun,
+      // FloatAdd / FloatSub / FloatMul / FloatDiv and FloatToStringReturn's
+      // run: a function's result computed from the two floats on top
+      // (`return f(a) + f(b);`).
+      FloatAddToStringReturn,
+      FloatSubToStringReturn,
+      FloatMulToStringReturn,
+      FloatDivToStringReturn,
 
       End
    };

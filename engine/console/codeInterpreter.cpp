@@ -1431,6 +1431,10 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       &&op_StepLocalsFloatLessEqualJumpNonZero,
       &&op_StepLocalsFloatNotEqualJumpNonZero,
       &&op_PushIntConstRun,
+      &&op_FloatAddToStringReturn,
+      &&op_FloatSubToStringReturn,
+      &&op_FloatMulToStringReturn,
+      &&op_FloatDivToStringReturn,
    };
 #undef CRELIX_PLAIN_HANDLERS
    static_assert(sizeof(fusedHandlers) / sizeof(fusedHandlers[0]) == CodeFusion::End, "one handler per opcode");
@@ -1505,8 +1509,11 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
    // A fused handler whose fast path does not apply runs the same
    // instructions as the fused runs `opcode` starts (a shorter or more
    // general one at the same place): ip stays one past the run's start.
+   // CRELIX_GO_FUSED is the same for a fused opcode named in the code: a
+   // jump straight to its handler.
 #if defined(__GNUC__)
 #define CRELIX_RUN_FUSED(opcode) goto* fusedHandlers[opcode]
+#define CRELIX_GO_FUSED(name) goto op_##name
 #else
 #define CRELIX_RUN_FUSED(opcode) \
    do \
@@ -1514,6 +1521,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       instruction = (opcode); \
       goto dispatch; \
    } while (0)
+#define CRELIX_GO_FUSED(name) CRELIX_RUN_FUSED(CodeFusion::name)
 #endif
 
    // The variable of a select instruction at `at` (see selectSlotVariable).
@@ -2996,6 +3004,26 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             goto exitRun;
          }
 
+         // The operation as the plain one does it, then the return of its
+         // result as FloatToStringReturn's run (ip one past its first word,
+         // as after its dispatch).
+#define CRELIX_FLOAT_OPERATION_RETURN(name, operation) \
+   CRELIX_FUSED_CASE(name): \
+   { \
+      if (floatTop < 2) \
+         CRELIX_RUN_PLAIN(ip - 1); \
+      F64* const top = fls + floatTop; \
+      top[-1] = top[0] operation top[-1]; \
+      floatTop--; \
+      ip++; \
+      CRELIX_GO_FUSED(FloatToStringReturn); \
+   }
+         CRELIX_FLOAT_OPERATION_RETURN(FloatAddToStringReturn, +)
+         CRELIX_FLOAT_OPERATION_RETURN(FloatSubToStringReturn, -)
+         CRELIX_FLOAT_OPERATION_RETURN(FloatMulToStringReturn, *)
+         CRELIX_FLOAT_OPERATION_RETURN(FloatDivToStringReturn, /)
+#undef CRELIX_FLOAT_OPERATION_RETURN
+
          CRELIX_FUSED_CASE(SelectLoadStringReturn):
          {
             variable = CRELIX_SELECT_AT(ip - 1);
@@ -3576,6 +3604,7 @@ exitRun:
 #undef CRELIX_STEP
 #undef CRELIX_OUTSIDE
 #undef CRELIX_RUN_FUSED
+#undef CRELIX_GO_FUSED
 #undef CRELIX_NEED_FLOATS
 #undef CRELIX_NEED_INTS
 #undef CRELIX_PUSH_FLOAT

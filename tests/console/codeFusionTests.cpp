@@ -187,6 +187,75 @@ TEST(CodeFusion, CodeTheScanCannotFollowIsRefused)
    EXPECT_FALSE(built.ok);
 }
 
+// An operation on the two floats on top right before FloatToString, Return
+// is one run with them, unless a jump lands inside it; a write into the
+// run's words makes it plain again.
+TEST(CodeFusion, AnOperationRightBeforeAFloatReturnIsOneRunWithIt)
+{
+   consoleTest::start();
+   const CodeWord f = wordFromIdent(StringTable->insert("fusedOpReturn"));
+   const std::vector<CodeWord> code = {
+      DefineFunction, f, 0, 0, 1, 15, 0, //  0: body 7 .. 15
+      JumpIfIntZero, 14,                 //  7
+      PushFloatConst, 0,                 //  9
+      FloatAdd,                          // 11
+      FloatToString, Return,             // 12
+      Return,                            // 14
+      Return,                            // 15: top level again
+   };
+   struct Case
+   {
+      const char* what;
+      U32 index;
+      CodeWord value;
+      CodeWord atOperation;   // the table's words at 11 and 12
+      CodeWord atConversion;
+   };
+   const Case cases[] = {
+      {"a jump to the conversion", 8, 12, FloatAdd, CodeFusion::FloatToStringReturn},
+      {"none", 8, 14, CodeFusion::FloatAddToStringReturn, CodeFusion::FloatToStringReturn},
+      {"a subtraction", 11, FloatSub, CodeFusion::FloatSubToStringReturn, CodeFusion::FloatToStringReturn},
+      {"a multiplication", 11, FloatMul, CodeFusion::FloatMulToStringReturn, CodeFusion::FloatToStringReturn},
+      {"a division", 11, FloatDiv, CodeFusion::FloatDivToStringReturn, CodeFusion::FloatToStringReturn},
+      {"a jump to the return", 8, 13, FloatAdd, FloatToString},
+      {"a comparison in place of the operation", 11, FloatLess, FloatLess, CodeFusion::FloatToStringReturn},
+      {"no return after the conversion", 13, FloatToNothing, FloatAdd, FloatToString},
+   };
+   for (const Case& test : cases)
+   {
+      std::vector<CodeWord> changed = code;
+      changed[test.index] = test.value;
+      Built built(changed);
+      ASSERT_TRUE(built.ok) << test.what;
+      EXPECT_EQ(built.ops[11], test.atOperation) << test.what;
+      EXPECT_EQ(built.ops[12], test.atConversion) << test.what;
+   }
+
+   // Compiled: the run is there, a write at its return makes both runs
+   // that hold it plain, and the results stay the same.
+   const bool fastPaths = Interpreter::fastPaths();
+   Interpreter::setFastPaths(true);
+   CodeBlock* block = new CodeBlock();
+   ASSERT_TRUE(block->compileText(StringTable->insert("fusion/opReturn.cs"),
+                                  "function fusionHalf(%x) { return %x / 2; }"
+                                  "function fusionOpReturn(%a) { return fusionHalf(%a) - fusionHalf(1); }"));
+   block->acquire();
+   block->exec(0, nullptr, nullptr, 0, nullptr, false, nullptr, -1);
+   EXPECT_STREQ(Con::evaluateText("return fusionOpReturn(5) @ \"|\" @ (fusionOpReturn(4) + 1);"), "2|2.5");
+   ASSERT_NE(block->fusedOps, nullptr);
+   U32 run = 0;
+   while (run < block->codeSize && block->fusedOps[run] != CodeWord(CodeFusion::FloatSubToStringReturn))
+      run++;
+   ASSERT_LT(run, block->codeSize);
+   EXPECT_EQ(block->fusedOps[run + 1], CodeWord(CodeFusion::FloatToStringReturn));
+   block->setInstruction(run + 2, Return);
+   EXPECT_EQ(block->fusedOps[run], CodeWord(FloatSub));
+   EXPECT_EQ(block->fusedOps[run + 1], CodeWord(FloatToString));
+   EXPECT_STREQ(Con::evaluateText("return fusionOpReturn(5) @ \"|\" @ (fusionOpReturn(4) + 1);"), "2|2.5");
+   block->release();
+   Interpreter::setFastPaths(fastPaths);
+}
+
 // A constant run keeps its float in the table's word after its first, so
 // only a constant whose index lies in its part's table joins a run, and
 // only one whose bits cannot be taken for a fused opcode.

@@ -808,6 +808,19 @@ namespace
       "echo(sumRemainders(6)); remainderKinds(6, \"12abc\"); remainderKinds(\"2\", 3.5);"
       "echo(manyLocals(9));"
       "$Con::warnUndefinedVariables = 0;",
+      // a result computed from the two floats on top and returned (return
+      // f(a) op g(b)): whole, fractional, -0, large, infinite and NaN
+      // results, read as texts, integers and floats, dropped, traced
+      "function opHalf(%x) { return %x / 2; }"
+      "function opAdd(%a, %b) { return opHalf(%a) + opHalf(%b); } function opSub(%a, %b) { return opHalf(%a) - opHalf(%b); }"
+      "function opMul(%a, %b) { return opHalf(%a) * opHalf(%b); } function opDiv(%a, %b) { return opHalf(%a) / opHalf(%b); }"
+      "function opAll(%a, %b) { return opAdd(%a, %b) SPC opSub(%a, %b) SPC opMul(%a, %b) SPC opDiv(%a, %b) SPC"
+      "  (opAdd(%a, %b) + 1) SPC (opSub(%a, %b) | 0) SPC (opMul(%a, %b) * 1.5) SPC strlen(opDiv(%a, %b)); }"
+      "function opFib(%n) { if (%n < 2) return %n; return opFib(%n - 1) + opFib(%n - 2); }"
+      "$ops = \"4 2 3 -3 0 5 1e7 2e9 x 0.1\";"
+      "for ($i = 0; $i < getWordCount($ops); $i++) for ($j = 0; $j < getWordCount($ops); $j++)"
+      "  echo(opAll(getWord($ops, $i), getWord($ops, $j)));"
+      "opAdd(1, 2); echo(opFib(12) SPC opFib(12) / 7); trace(1); echo(opDiv(3, 0)); echo(opFib(3)); trace(0);",
    };
 
    // Scripts of several evaluations (separated by lines "//next"); after
