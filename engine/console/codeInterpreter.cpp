@@ -38,6 +38,7 @@ namespace
    {
       SimObject* object;
       U32 failIndex;      // where creation continues when registration fails
+      U32 depth;          // the call depth of the run that made it
       bool pending;       // created and not yet registered: owned by the run
    };
 
@@ -153,6 +154,8 @@ bool ScriptStringStack::smDeferNumbers = Interpreter::gFastPaths;
 
 namespace
 {
+   void endRunsInFull();
+
    // Stops the evaluation in progress: every run returns as soon as it sees
    // the flag; the outermost one clears it.
    void abortEvaluation(const CodeBlock* block, U32 ip, const char* what)
@@ -161,6 +164,15 @@ namespace
          Con::printErrorOfType(ConsoleLogEntry::Script, "%s: %s; evaluation stopped.",
                                block->describePosition(ip), what);
       gInterp.aborting = true;
+      // The runs unwind as they end.
+      endRunsInFull();
+   }
+
+   // Whether the innermost run has objects under construction (the records
+   // of runs below it come first; a deeper run's are gone when it ends).
+   bool holdsNewObjects(const InterpreterState& interp)
+   {
+      return !interp.newObjects.empty() && interp.newObjects.last().depth >= interp.callDepth;
    }
 
    // Appends to the trace line, never past its end.
@@ -515,13 +527,14 @@ namespace
       InternedString packageName;
       // What the run's start made of it (side by side: a usual call's
       // start sets them with one store).
-      bool isFunction;
+      U8 runKind;                  // RunKind
       U8 frameKind;                // RunFrame: what the run pushed
       bool toldDebugger;           // the debugger was told of the run's frame
       // A function's run called from a run of the same loop whose end is
       // its lazy frame's pop (a frame of the run's own slots) and the
-      // current block's return, unless an abort, the trace or objects left
-      // under construction make more of it (see endCall).
+      // current block's return, unless objects left under construction
+      // make more of it (see endCall). Cleared in every run when an abort
+      // starts or the trace is switched on (endRunsInFull).
       bool quickEnd;
       bool noCalls;
       U8 resultUse;                // how the caller uses the result (ResultUse)
@@ -529,14 +542,11 @@ namespace
       U32 entryFloatTop;
       ScriptStringStack::Mark entryStrings;
       SimObject* entryThisObject;
-      // The current block when the run began, unless quickEnd: then it is
-      // the caller's, the run below (the current block is always the block
-      // of the innermost run, from its start to its end).
+      // The current block when the run began, unless the run is a
+      // CalledInLoop one begun by beginCall: then it is the caller's, the
+      // run below (the current block is always the block of the innermost
+      // run, from its start to its end).
       CodeBlock* previousBlock;
-      // The objects under construction, innermost last: a new-expression in
-      // a field value or in a function that a field value calls has its own
-      // record. Records above this run's base belong to it.
-      U32 objectBase;
       VariableCache variables;
       AppendInPlace append;
       // The variables of the frame's slots (a function's run through the
@@ -571,6 +581,21 @@ namespace
    };
 
    ScriptRun gRuns[Interpreter::MaxCallDepth];
+
+   // The runs under way end in full: an abort unwinds them, a trace shows
+   // their ends.
+   void endRunsInFull()
+   {
+      for (U32 i = 0; i < gInterp.callDepth; i++)
+         gRuns[i].quickEnd = false;
+   }
+
+   enum RunKind
+   {
+      TopLevel,
+      Function,     // a function's run that CodeBlock::exec began
+      CalledInLoop, // a function's run called from a run of the same loop
+   };
 
    enum RunFrame
    {
@@ -696,15 +721,16 @@ namespace
 
    // The end of a run's start, after its frame and parameters: the
    // debugger when `mayTell` (a run with a frame of its own, unless the
-   // caller saw that no debugger is there), the current block and file,
-   // the objects under construction so far. Returns `ip`.
+   // caller saw that no debugger is there), the current block and file.
+   // Returns `ip`.
    CRELIX_LOOP_INLINE U32 finishRunStart(ScriptRun& run, CodeBlock* block, U32 ip, bool mayTell, bool inLoop)
    {
       Interpreter::DebugHooks* hooks = gInterp.debugHooks;
       run.toldDebugger = mayTell && hooks && hooks->isConnected();
       if (run.toldDebugger)
          hooks->pushStackFrame();
-      run.quickEnd = inLoop && run.frameKind == LazyFrame && run.frame.slots == run.ownSlots && !run.toldDebugger;
+      run.quickEnd = inLoop && run.frameKind == LazyFrame && run.frame.slots == run.ownSlots && !run.toldDebugger &&
+                     !gExecState.mTraceOn;
 
       run.previousBlock = CodeBlock::currentCodeBlock;
       CodeBlock::currentCodeBlock = block;
@@ -713,7 +739,6 @@ namespace
          Con::gCurrentFile = block->name;
          Con::gCurrentRoot = block->directory;
       }
-      run.objectBase = gInterp.newObjects.size();
       return ip;
    }
 
@@ -761,7 +786,7 @@ namespace
       if (!inLoop && interp.callDepth == 0)
          interp.stepsLeft = interp.stepLimit;
       holdRun(run, block);
-      run.isFunction = argv != nullptr;
+      run.runKind = !argv ? TopLevel : inLoop ? CalledInLoop : Function;
 
       // With the fast paths on, a function's code runs through its block's
       // fused side table and keeps the variables of its frame slots.
@@ -907,7 +932,7 @@ namespace
                                   slotCount);
       // finishCallStart, which the parameters below may go on to, tells
       // the last two again.
-      run.isFunction = true;
+      run.runKind = CalledInLoop;
       run.frameKind = LazyFrame;
       run.toldDebugger = false;
       run.quickEnd = true;
@@ -930,24 +955,23 @@ namespace
          return finishCallStart(run, ip, 2, argc, argv, numbered);
 
       // finishRunStart's work, knowing that no debugger is there and that
-      // the run ends quickly (so the current block is the caller's: its
-      // record keeps it).
+      // the run ends quickly; the block current before is the caller's,
+      // which its record keeps (see previousBlockOf).
       CodeBlock::currentCodeBlock = block;
       if (block->name)
       {
          Con::gCurrentFile = block->name;
          Con::gCurrentRoot = block->directory;
       }
-      run.objectBase = interp.newObjects.size();
       return ip + 6 + parameterCount;
    }
 
-   // The block current when `run` began: a run that ends quickly was
-   // called in the same loop by the run below it, whose block is current
-   // from its start to its end but for its callees' runs.
+   // The block current when `run` began: a run called in the same loop
+   // was called by the run below it, whose block is current from its start
+   // to its end but for its callees' runs.
    CRELIX_LOOP_INLINE CodeBlock* previousBlockOf(const ScriptRun& run)
    {
-      return run.quickEnd ? (&run)[-1].block : run.previousBlock;
+      return run.runKind == CalledInLoop ? (&run)[-1].block : run.previousBlock;
    }
 
    // The current block and file go back to those of the run's caller.
@@ -963,15 +987,14 @@ namespace
 
    // endRun's work for a function's run called from a run of the same loop
    // when none of its rare cases holds: quickEnd (no debugger, a lazy
-   // frame of the run's own slots), no objects left under construction, no abort, no trace. The
-   // depth stays above zero and the caller takes no result text. False
-   // (nothing done) otherwise.
+   // frame of the run's own slots, no abort, no trace), no objects left
+   // under construction. The depth stays above zero and the caller takes
+   // no result text. False (nothing done) otherwise.
    CRELIX_LOOP_INLINE bool endCall(ScriptRun& run)
    {
       InterpreterState& interp = gInterp;
       ScriptExecState& state = gExecState;
-      if (!CRELIX_LIKELY(run.quickEnd && !(interp.aborting | state.mTraceOn) &&
-                         interp.newObjects.size() == run.objectBase))
+      if (!CRELIX_LIKELY(run.quickEnd && !holdsNewObjects(interp)))
          return false;
       state.popLazyFrameOwnSlots(run.frame);
       restoreCurrentBlock((&run)[-1].block);
@@ -997,7 +1020,7 @@ namespace
 
       // A run that stopped between creating an object and registering it
       // frees the object.
-      while (interp.newObjects.size() > run.objectBase)
+      while (holdsNewObjects(interp))
       {
          if (interp.newObjects.last().pending)
             ScriptObjects::discard(interp.newObjects.last().object);
@@ -1021,7 +1044,7 @@ namespace
       else if (run.frameKind == TableFrame)
          state.popFrame();
 
-      if (!run.isFunction)
+      if (run.runKind == TopLevel)
          run.block->freeGlobalTables();
       else if (state.mTraceOn)
          traceExit(run.packageName, run.thisNamespace, run.functionName, strings.currentText());
@@ -1584,7 +1607,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             currentObject = nullptr;
             if (made)
             {
-               NewObjectRecord record = { created, failIndex, !ScriptObjects::isRegistered(created) };
+               NewObjectRecord record = { created, failIndex, interp.callDepth, !ScriptObjects::isRegistered(created) };
                interp.newObjects.pushBack(record);
             }
             if (interp.aborting)
@@ -1597,7 +1620,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
          CRELIX_CASE(AddNewObject):
          {
             const bool atRoot = code[ip++] != 0;
-            if (interp.newObjects.size() <= run->objectBase)
+            if (!holdsNewObjects(interp))
                CRELIX_STOP("object registration without a new object");
             S32 enclosingId = 0;
             if (!atRoot)
@@ -1632,7 +1655,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
          }
 
          CRELIX_CASE(EndNewObject):
-            if (interp.newObjects.size() > run->objectBase)
+            if (holdsNewObjects(interp))
             {
                // Damaged code may end an object it never registered.
                if (interp.newObjects.last().pending)
@@ -1894,7 +1917,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
          }
 
          CRELIX_CASE(SelectNewObject):
-            currentObject = interp.newObjects.size() > run->objectBase ? interp.newObjects.last().object : nullptr;
+            currentObject = holdsNewObjects(interp) ? interp.newObjects.last().object : nullptr;
             CRELIX_NEXT();
 
          CRELIX_CASE(SelectField):
@@ -3624,4 +3647,11 @@ const char* CodeBlock::compileExec(InternedString fileName, const char* script, 
       return "";
    }
    return exec(0, fileName, nullptr, 0, nullptr, noCalls, nullptr, frameSelector);
+}
+
+void Interpreter::setTrace(bool on)
+{
+   gExecState.mTraceOn = on;
+   if (on)
+      endRunsInFull();
 }

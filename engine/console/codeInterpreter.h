@@ -42,6 +42,11 @@ namespace Interpreter
    // True while an evaluation is being stopped after an error.
    bool isAborting();
 
+   // Switches the trace lines of script calls on or off
+   // (gExecState.mTraceOn, which script changes only through this): calls
+   // under way when it goes on show their ends too.
+   void setTrace(bool on);
+
    // The interpreter's fast paths (numbers kept beside their texts, objects
    // found by id without parsing, cached field numbers, ...) give exactly
    // the results, texts and messages of the plain paths; turning them off

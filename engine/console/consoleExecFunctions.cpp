@@ -19,6 +19,7 @@
 //    U32    size of the source in bytes
 //    size   the source's bytes
 #include "console/codeBlock.h"
+#include "console/codeInterpreter.h"
 #include "console/console.h"
 #include "console/scriptExecState.h"
 #include "core/resManager.h"
@@ -416,7 +417,7 @@ ConsoleFunction(deleteVariables, void, 2, 2, "deleteVariables(wildCard)")
 
 ConsoleFunction(trace, void, 2, 2, "trace(bool)")
 {
-   gExecState.mTraceOn = strToBool(argv[1]);
+   Interpreter::setTrace(strToBool(argv[1]));
    Con::printNormal("Console trace is %s", gExecState.mTraceOn ? "on." : "off.");
 }
 

@@ -186,7 +186,7 @@ public:
 
    SimObject *mThisObject;
    VariableTable::Entry *mCurrentVariable;
-   bool mTraceOn;
+   bool mTraceOn;                       // set through Interpreter::setTrace while script runs
    VariableTable mGlobalVars;
 
 private:
