@@ -997,7 +997,13 @@ namespace
       if (!CRELIX_LIKELY(run.quickEnd && !holdsNewObjects(interp)))
          return false;
       state.popLazyFrameOwnSlots(run.frame);
-      restoreCurrentBlock((&run)[-1].block);
+      // The caller's block: a run under way has one.
+      CodeBlock* const callerBlock = (&run)[-1].block;
+#if defined(__GNUC__)
+      if (!callerBlock)
+         __builtin_unreachable();
+#endif
+      restoreCurrentBlock(callerBlock);
       interp.callDepth--;
       run.block->release();
       return true;

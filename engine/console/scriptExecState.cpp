@@ -16,7 +16,6 @@ ScriptExecState::ScriptExecState() : mGlobalVars(this)
    mSlotTop = 0;
    mSlotEnd = 0;
    mLazyFrames = 0;
-   mLazyCount = 0;
 }
 
 ScriptExecState::~ScriptExecState()
@@ -92,7 +91,6 @@ void ScriptExecState::makeLazyFramesNow()
       frame = below;
    }
    mLazyFrames = 0;
-   mLazyCount = 0;
    for (LazyFrame *frame = outermostFirst; frame; frame = frame->below)
    {
       VariableTable *table = takeFrame();
@@ -108,6 +106,14 @@ void ScriptExecState::makeLazyFramesNow()
       frame->table = table;
       mFrames.pushBack(table);
    }
+}
+
+U32 ScriptExecState::countLazyFrames() const
+{
+   U32 count = 0;
+   for (const LazyFrame *frame = mLazyFrames; frame; frame = frame->below)
+      count++;
+   return count;
 }
 
 void ScriptExecState::freeLargeBuffers(VariableTable::Entry *slots, U32 count)

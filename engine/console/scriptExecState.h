@@ -73,7 +73,6 @@ public:
       frame.instructionIndex = 0;
       frame.below = mLazyFrames;
       mLazyFrames = &frame;
-      mLazyCount++;
    }
    // The same for a frame whose slots are its owner's own (frame.slots, set
    // by the owner, slotCount entries that are not the arena's; at most a
@@ -90,7 +89,6 @@ public:
       frame.instructionIndex = 0;
       frame.below = mLazyFrames;
       mLazyFrames = &frame;
-      mLazyCount++;
    }
    // Pops a frame pushed by pushLazyFrame, which is the innermost one: its
    // table if it was made, else the lazy frame and its slots' variables.
@@ -128,7 +126,8 @@ public:
    }
 
    // The frames, outermost first; asking for one makes the lazy ones.
-   U32 getFrameCount() const { return mFrames.size() + mLazyCount; }
+   // Their count does not (the lazy ones are counted along their list).
+   U32 getFrameCount() const { return mFrames.size() + (mLazyFrames ? countLazyFrames() : 0); }
    VariableTable *getInnermostFrame()
    {
       makeLazyFrames();
@@ -199,6 +198,7 @@ private:
       return frame;
    }
    void makeLazyFramesNow();
+   U32 countLazyFrames() const;
    // Pops the innermost table; its slots go back to the arena when
    // `arenaSlots` (else they are a lazy frame owner's own).
    void popTable(bool arenaSlots);
@@ -208,7 +208,6 @@ private:
    CRELIX_LOOP_INLINE void unlinkLazyFrame(LazyFrame &frame)
    {
       mLazyFrames = frame.below;
-      mLazyCount--;
       if (frame.largeBuffersMark != VariableTable::smLargeBuffers)
          freeLargeBuffers(frame.slots, frame.slotCount);
    }
@@ -250,7 +249,6 @@ private:
 
    Vector<VariableTable *> mFrames;     // the frames that are tables
    LazyFrame *mLazyFrames;              // the innermost lazy frame
-   U32 mLazyCount;
 
    // Popped frames kept for reuse, so that a call allocates nothing once the
    // frame stack has been as deep before.
