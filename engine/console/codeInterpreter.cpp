@@ -538,7 +538,10 @@ namespace
       bool quickEnd;
       bool noCalls;
       U8 resultUse;                // how the caller uses the result (ResultUse)
-      U32 entryIntTop;             // where an abort puts the stacks back
+      // Where an abort puts the stacks and the selected object back. Not
+      // kept for a CalledInLoop run: an abort ends every run of its loop,
+      // so they all end where the loop's first run began (see endRun).
+      U32 entryIntTop;
       U32 entryFloatTop;
       ScriptStringStack::Mark entryStrings;
       SimObject* entryThisObject;
@@ -742,8 +745,7 @@ namespace
       return ip;
    }
 
-   // A run's first steps: the depth, the block's hold, and the marks an
-   // abort returns the stacks and the selected object to.
+   // A run's first steps: the depth, the block's hold, the run's caches.
    CRELIX_LOOP_INLINE void holdRun(ScriptRun& run, CodeBlock* block)
    {
       InterpreterState& interp = gInterp;
@@ -753,15 +755,22 @@ namespace
       strings.resetScratch();
 
       run.block = block;
+      run.variables.reset();
+      run.append.state = AppendInPlace::None;
+   }
+
+   // The marks an abort returns the stacks and the selected object to, for
+   // a run that is not CalledInLoop.
+   CRELIX_LOOP_INLINE void markRunEntry(ScriptRun& run)
+   {
+      InterpreterState& interp = gInterp;
       // Read first, so that the two are copied as one.
       const U32 intTop = interp.intTop;
       const U32 floatTop = interp.floatTop;
       run.entryIntTop = intTop;
       run.entryFloatTop = floatTop;
-      run.entryStrings = strings.runMark();
+      run.entryStrings = gScriptStringStack.runMark();
       run.entryThisObject = gExecState.mThisObject;
-      run.variables.reset();
-      run.append.state = AppendInPlace::None;
    }
 
    // The work of a run's start: the depth, the block's hold, the stack marks
@@ -787,6 +796,8 @@ namespace
          interp.stepsLeft = interp.stepLimit;
       holdRun(run, block);
       run.runKind = !argv ? TopLevel : inLoop ? CalledInLoop : Function;
+      if (!inLoop)
+         markRunEntry(run);
 
       // With the fast paths on, a function's code runs through its block's
       // fused side table and keeps the variables of its frame slots.
@@ -1015,6 +1026,23 @@ namespace
    // the run's result text when `wantText`, else "": a caller in the same
    // loop, or a Call instruction that told the run its result's use, takes
    // the result as the current string, where an unwritten number stays so.
+   // An abort's unwinding of a run: the stacks return to their depths at
+   // entry and the result is the empty text. A run called in the loop goes
+   // where its loop's first run began: the runs between end next, each
+   // unwinding there in turn, so none is seen in its own place meanwhile.
+   CRELIX_NOINLINE void unwindRun(const ScriptRun& run)
+   {
+      InterpreterState& interp = gInterp;
+      const ScriptRun* marked = &run;
+      while (marked->runKind == CalledInLoop)
+         marked--;
+      interp.intTop = marked->entryIntTop;
+      interp.floatTop = marked->entryFloatTop;
+      gScriptStringStack.unwindTo(marked->entryStrings);
+      // A stop inside a method call leaves the call's object selected.
+      gExecState.mThisObject = marked->entryThisObject;
+   }
+
    CRELIX_LOOP_INLINE const char* endRun(ScriptRun& run, bool wantText)
    {
       // A function's run called from a run of the same loop, usually.
@@ -1033,15 +1061,7 @@ namespace
          interp.newObjects.popBack();
       }
       if (interp.aborting)
-      {
-         // Unwind: the stacks return to their depths at entry and the result
-         // is the empty text.
-         interp.intTop = run.entryIntTop;
-         interp.floatTop = run.entryFloatTop;
-         strings.unwindTo(run.entryStrings);
-         // A stop inside a method call leaves the call's object selected.
-         state.mThisObject = run.entryThisObject;
-      }
+         unwindRun(run);
 
       if (run.toldDebugger)
          interp.debugHooks->popStackFrame();
