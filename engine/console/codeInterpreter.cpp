@@ -68,6 +68,9 @@ namespace
       U64 stepLimit = 0;
       U64 stepsLeft = 0;
       Interpreter::DebugHooks* debugHooks = nullptr;
+      // The trace is on or debug hooks are set: a same-loop call's start is
+      // the full one (see setTrace, setDebugHooks).
+      bool callsInFull = false;
       Interpreter::TagInterner tagInterner = nullptr;
    };
 
@@ -132,6 +135,7 @@ bool isAborting()
 void setDebugHooks(DebugHooks* hooks)
 {
    gInterp.debugHooks = hooks;
+   gInterp.callsInFull = gExecState.mTraceOn || hooks;
 }
 
 DebugHooks* debugHooks()
@@ -522,8 +526,10 @@ namespace
       const F64* floats;           // the constant tables of the run's code
       char* constants;
       U32 constantsSize;
-      InternedString functionName; // null for a top level
-      Namespace* thisNamespace;
+      // The function's name (null for a top level) and namespace are the
+      // scope of its frame, frame.scopeName and frame.scopeNamespace, set by
+      // whoever starts the run whatever frame it has: a lazy frame's push
+      // finds them there.
       InternedString packageName;
       // What the run's start made of it (side by side: a usual call's
       // start sets them with one store).
@@ -623,13 +629,12 @@ namespace
 
    // A run's lazy frame: its slots its own when they are few, else the
    // arena's.
-   CRELIX_LOOP_INLINE void pushFrameOfSlots(ScriptRun& run, InternedString functionName, Namespace* thisNamespace,
-                                            const InternedString* slotNames, U32 slotCount)
+   CRELIX_LOOP_INLINE void pushFrameOfSlots(ScriptRun& run, const InternedString* slotNames, U32 slotCount)
    {
       if (slotCount <= ScriptRun::OwnSlotCount)
-         gExecState.pushLazyFrameOwnSlots(run.frame, functionName, thisNamespace, slotNames, slotCount);
+         gExecState.pushLazyFrameOwnSlots(run.frame, slotNames, slotCount);
       else
-         gExecState.pushLazyFrame(run.frame, functionName, thisNamespace, slotNames, slotCount);
+         gExecState.pushLazyFrame(run.frame, run.frame.scopeName, run.frame.scopeNamespace, slotNames, slotCount);
    }
    CRELIX_LOOP_INLINE void popFrameOfSlots(ScriptRun& run)
    {
@@ -784,8 +789,8 @@ namespace
    CRELIX_LOOP_INLINE U32 beginRunBody(ScriptRun& run, CodeBlock* block, U32 ip, U32 argc, const char** argv,
                                        U32 numbered, S32 frameSelector, bool inLoop)
    {
-      const InternedString functionName = run.functionName;
-      Namespace* const thisNamespace = run.thisNamespace;
+      const InternedString functionName = run.frame.scopeName;
+      Namespace* const thisNamespace = run.frame.scopeNamespace;
       const InternedString packageName = run.packageName;
       InterpreterState& interp = gInterp;
       ScriptExecState& state = gExecState;
@@ -832,7 +837,7 @@ namespace
          if (ops != code)
          {
             slotCount = slots[ip];
-            pushFrameOfSlots(run, functionName, thisNamespace, block->frameSlotNames + ip, slotCount);
+            pushFrameOfSlots(run, block->frameSlotNames + ip, slotCount);
             run.frameKind = LazyFrame;
             clearSlotVariables(run.slotVariables, slotCount);
             first = bindSlotParameters(run, slots + ip + 6, 0, boundCount, slotCount, argv, numbered, fast);
@@ -920,7 +925,7 @@ namespace
       ScriptExecState& state = gExecState;
       ScriptStringStack& strings = gScriptStringStack;
       const CodeWord* const ops = block->fusedOps;
-      if (!ops || state.mTraceOn || interp.debugHooks)
+      if (!ops || interp.callsInFull)
          return beginCallInFull(run, block, ip, argc, argv, numbered);
       // The side table's slots are made with it.
       const U8* const slots = block->frameSlots + ip;
@@ -939,8 +944,7 @@ namespace
       const U32 boundCount = argc - 1 < parameterCount ? argc - 1 : parameterCount;
       // The frame's slots are the run's own (frame.slots is ownSlots while
       // the frame is not pushed).
-      state.pushLazyFrameOwnSlots(run.frame, run.functionName, run.thisNamespace, block->frameSlotNames + ip,
-                                  slotCount);
+      state.pushLazyFrameOwnSlots(run.frame, block->frameSlotNames + ip, slotCount);
       // finishCallStart, which the parameters below may go on to, tells
       // the last two again.
       run.runKind = CalledInLoop;
@@ -1073,7 +1077,7 @@ namespace
       if (run.runKind == TopLevel)
          run.block->freeGlobalTables();
       else if (state.mTraceOn)
-         traceExit(run.packageName, run.thisNamespace, run.functionName, strings.currentText());
+         traceExit(run.packageName, run.frame.scopeNamespace, run.frame.scopeName, strings.currentText());
 
       restoreCurrentBlock(previousBlockOf(run));
 
@@ -1131,8 +1135,8 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
    }
 
    ScriptRun* const run = &gRuns[interp.callDepth];
-   run->functionName = functionName;
-   run->thisNamespace = thisNamespace;
+   run->frame.scopeName = functionName;
+   run->frame.scopeNamespace = thisNamespace;
    run->packageName = packageName;
    run->noCalls = noCalls;
    run->resultUse = resultUse;
@@ -2183,8 +2187,8 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
                run->variable = variable;
                run->callType = FunctionCall;
                ScriptRun* const callee = run + 1;
-               callee->functionName = fnName;
-               callee->thisNamespace = entry->mNamespace;
+               callee->frame.scopeName = fnName;
+               callee->frame.scopeNamespace = entry->mNamespace;
                callee->packageName = entry->mPackage;
                callee->noCalls = false;
                callee->resultUse = use;
@@ -2235,7 +2239,8 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             }
             else if (callType == ParentCall)
             {
-               entry = (run->thisNamespace && run->thisNamespace->mParent) ? run->thisNamespace->mParent->lookup(fnName) : nullptr;
+               entry = (run->frame.scopeNamespace && run->frame.scopeNamespace->mParent)
+                       ? run->frame.scopeNamespace->mParent->lookup(fnName) : nullptr;
             }
             else
                entry = nullptr;
@@ -2283,8 +2288,8 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
                         run->savedThis = savedThis;
                         run->callType = callType;
                         ScriptRun* const callee = run + 1;
-                        callee->functionName = fnName;
-                        callee->thisNamespace = entry->mNamespace;
+                        callee->frame.scopeName = fnName;
+                        callee->frame.scopeNamespace = entry->mNamespace;
                         callee->packageName = entry->mPackage;
                         callee->noCalls = false;
                         callee->resultUse = use;
@@ -2409,7 +2414,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
                         if (next != StringToNothing && !interp.aborting)
                            Con::printWarning("%s: Call to %s in %s uses result of void function call.",
                                              block->describePosition(callIp), fnName,
-                                             run->functionName ? run->functionName
+                                             run->frame.scopeName ? run->frame.scopeName
                                              : (block->name ? block->name : ""));
                         strings.setText(nullptr);
                         break;
@@ -3678,6 +3683,7 @@ const char* CodeBlock::compileExec(InternedString fileName, const char* script, 
 void Interpreter::setTrace(bool on)
 {
    gExecState.mTraceOn = on;
+   gInterp.callsInFull = on || gInterp.debugHooks;
    if (on)
       endRunsInFull();
 }

@@ -76,12 +76,10 @@ public:
    }
    // The same for a frame whose slots are its owner's own (frame.slots, set
    // by the owner, slotCount entries that are not the arena's; at most a
-   // few): nothing is taken from the arena.
-   CRELIX_LOOP_INLINE void pushLazyFrameOwnSlots(LazyFrame &frame, InternedString scopeName, Namespace *ns,
-                                                 const InternedString *slotNames, U32 slotCount)
+   // few): nothing is taken from the arena. The owner has set the frame's
+   // scope (scopeName, scopeNamespace).
+   CRELIX_LOOP_INLINE void pushLazyFrameOwnSlots(LazyFrame &frame, const InternedString *slotNames, U32 slotCount)
    {
-      frame.scopeName = scopeName;
-      frame.scopeNamespace = ns;
       frame.slotNames = slotNames;
       frame.slotCount = slotCount;
       frame.largeBuffersMark = VariableTable::smLargeBuffers;

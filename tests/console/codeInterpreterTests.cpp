@@ -313,9 +313,9 @@ TEST_F(Interpreter_, EngineResultsFeedNumericContexts)
 TEST_F(Interpreter_, TraceLinesShowEntryAndExit)
 {
    eval("function traced(%a, %b) { return %a + %b; }");
-   gExecState.mTraceOn = true;
+   Interpreter::setTrace(true);
    eval("traced(2, 3);");
-   gExecState.mTraceOn = false;
+   Interpreter::setTrace(false);
    // Printing indents traced lines by three blanks per frame: the caller's.
    EXPECT_TRUE(logged("   Entering traced(2, 3)"));
    EXPECT_TRUE(logged("   Leaving traced() - return 5"));

@@ -525,10 +525,11 @@ TEST_F(Variables, LazyFramesBecomeTablesInFrameOrderWhenAskedFor)
 
 TEST_F(Variables, ALazyFrameOfItsOwnersSlotsLeavesTheArenaAlone)
 {
-   // Between two frames of arena slots, a frame whose slots are its
-   // owner's: the arena's entries follow on as if it were not there, its
-   // table (once asked for) holds the owner's entries, and its pop, made or
-   // not, gives nothing to the arena and drops a large text of its slots.
+   // Between two frames of arena slots, a frame whose slots (and scope) are
+   // its owner's: the arena's entries follow on as if it were not there, its
+   // table (once asked for) holds the owner's entries and scope, and its
+   // pop, made or not, gives nothing to the arena and drops a large text of
+   // its slots.
    const InternedString names[] = {name("%ownA"), name("%ownB")};
    VariableTable::Entry own[2] = {VariableTable::Entry(nullptr), VariableTable::Entry(nullptr)};
    VariableTable::Entry *ownExists[2] = {nullptr, nullptr};
@@ -538,9 +539,11 @@ TEST_F(Variables, ALazyFrameOfItsOwnersSlotsLeavesTheArenaAlone)
    inner.slotVariables = arenaExists;
    middle.slotVariables = ownExists;
    middle.slots = own;
+   middle.scopeName = name("middle");
+   middle.scopeNamespace = Namespace::global();
 
    gExecState.pushLazyFrame(outer, name("outer"), 0, names, 2);
-   gExecState.pushLazyFrameOwnSlots(middle, name("middle"), Namespace::global(), names, 2);
+   gExecState.pushLazyFrameOwnSlots(middle, names, 2);
    gExecState.pushLazyFrame(inner, name("inner"), 0, names, 2);
    EXPECT_EQ(inner.slots, outer.slots + 2);
    EXPECT_EQ(middle.slots, own);
@@ -557,12 +560,13 @@ TEST_F(Variables, ALazyFrameOfItsOwnersSlotsLeavesTheArenaAlone)
    // Made a table: its slots are the owner's, found by name; popped, the
    // arena still gives the next frame the entries after the outer one's.
    ownExists[1] = nullptr;
-   gExecState.pushLazyFrameOwnSlots(middle, name("middle"), Namespace::global(), names, 2);
+   gExecState.pushLazyFrameOwnSlots(middle, names, 2);
    ownExists[0] = VariableTable::bindSlotEntry(own);
    ownExists[0]->setText(large.c_str());
    VariableTable *table = gExecState.getInnermostFrame();
    ASSERT_EQ(table, middle.table);
    EXPECT_STREQ(table->mScopeName, "middle");
+   EXPECT_EQ(table->mScopeNamespace, Namespace::global());
    EXPECT_EQ(table->find(names[0]), own);
    EXPECT_EQ(table->find(names[1]), nullptr);
    gExecState.popLazyFrameOwnSlots(middle);
