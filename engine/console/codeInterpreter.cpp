@@ -1563,10 +1563,11 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
    // instructions as the fused runs `opcode` starts (a shorter or more
    // general one at the same place): ip stays one past the run's start.
    // CRELIX_GO_FUSED is the same for a fused opcode named in the code: a
-   // jump straight to its handler.
+   // jump straight to its handler; CRELIX_GO_PLAIN for a plain one.
 #if defined(__GNUC__)
 #define CRELIX_RUN_FUSED(opcode) goto* fusedHandlers[opcode]
 #define CRELIX_GO_FUSED(name) goto op_##name
+#define CRELIX_GO_PLAIN(name) goto op_##name
 #else
 #define CRELIX_RUN_FUSED(opcode) \
    do \
@@ -1575,6 +1576,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       goto dispatch; \
    } while (0)
 #define CRELIX_GO_FUSED(name) CRELIX_RUN_FUSED(CodeFusion::name)
+#define CRELIX_GO_PLAIN(name) CRELIX_RUN_FUSED(name)
 #endif
 
    // The variable of a select instruction at `at` (see selectSlotVariable).
@@ -2820,6 +2822,15 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       const U32 following = U32(ops[(at) + 8]); \
       if (frame) \
       { \
+         /* A call's only argument: the frame waits and the call runs \
+            next, straight. */ \
+         if (CRELIX_LIKELY(isWhole && following == Call && ScriptStringStack::smDeferNumbers)) \
+         { \
+            strings.openFrameToPop(whole); \
+            variable = entry; \
+            ip = (at) + 9; \
+            CRELIX_GO_PLAIN(Call); \
+         } \
          if (isWhole && CRELIX_OPCODE_MAY_WAIT(following) && ScriptStringStack::smDeferNumbers) \
             strings.openFrameToPop(whole); \
          else \
@@ -3659,6 +3670,7 @@ exitRun:
 #undef CRELIX_OUTSIDE
 #undef CRELIX_RUN_FUSED
 #undef CRELIX_GO_FUSED
+#undef CRELIX_GO_PLAIN
 #undef CRELIX_NEED_FLOATS
 #undef CRELIX_NEED_INTS
 #undef CRELIX_PUSH_FLOAT
