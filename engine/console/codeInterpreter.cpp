@@ -2154,17 +2154,16 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
 
          CRELIX_CASE(Call):
          {
-            const U32 callIp = ip - 1;
-            InternedString fnName = identFromWord(code[ip]);
+            state.noteCallInProgress(block, ip - 1);
+            // ip - 4 is the call's own index from here on.
             ip += 3;
 
-            state.noteCallInProgress(block, callIp);
             U32 callArgc;
             const char** callArgv;
             // Arguments pushed as numbers keep their texts unwritten until
             // something reads them: a script function's binding takes the
-            // numbers.
-            U32 numbered = strings.popArgumentNumbers(fnName, callArgc, callArgv);
+            // numbers (and never reads the name).
+            U32 numbered = strings.popArgumentNumbers(callArgc, callArgv);
             run->append.popped(strings);
             // Read after the pop, so that neither waits in memory across it.
             const U32 callType = U32(code[ip - 1]);
@@ -2173,7 +2172,8 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             // The usual call: a script function with a body, called by name,
             // run in this loop. A call by name has its entry (CallResolve
             // makes the Call only once it found one), and an entry's offset
-            // is set only while it is a script function with a body.
+            // is set only while it is a script function with a body. Its
+            // name is the one the call names (found by it).
             if (CRELIX_LIKELY(callType == FunctionCall && entry->mFunctionOffset && !run->noCalls &&
                               Interpreter::fastPaths() && interp.callDepth < Interpreter::MaxCallDepth &&
                               !interp.aborting))
@@ -2189,7 +2189,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
                run->variable = variable;
                run->callType = FunctionCall;
                ScriptRun* const callee = run + 1;
-               callee->frame.scopeName = fnName;
+               callee->frame.scopeName = entry->mFunctionName;
                callee->frame.scopeNamespace = entry->mNamespace;
                callee->packageName = entry->mPackage;
                callee->noCalls = false;
@@ -2202,6 +2202,9 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
                CRELIX_NEXT();
             }
 
+            const U32 callIp = ip - 4;
+            const InternedString fnName = identFromWord(code[callIp + 1]);
+            callArgv[0] = fnName;
             SimObject* savedThis = state.mThisObject;
             // A plain function call that the usual path above did not take.
             if (callType == FunctionCall)
@@ -2268,64 +2271,62 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
 
             CRELIX_STEP();
             CRELIX_SAVE_TOPS();
-            if (entry->mType == NamespaceEntry::ScriptFunctionType)
+            // Only a script function with a body has an entry offset (a
+            // script function's entry with one always has its block: a
+            // definition without a block gets none, and clear() makes the
+            // entry invalid as it drops it).
+            if (entry->mFunctionOffset)
             {
-               // A function declared without a body has no entry index. (A
-               // script function's entry with one always has its block: a
-               // definition without a block gets none, and clear() makes the
-               // entry invalid as it drops it.)
-               if (entry->mFunctionOffset)
+               // The use of the result goes with the call, so that a
+               // function's number result need not become a text.
+               if (Interpreter::fastPaths())
                {
-                  // The use of the result goes with the call, so that a
-                  // function's number result need not become a text.
-                  if (Interpreter::fastPaths())
+                  const U8 use = resultUseAfterCall(code[ip]);
+                  if (interp.callDepth < Interpreter::MaxCallDepth && !interp.aborting)
                   {
-                     const U8 use = resultUseAfterCall(code[ip]);
-                     if (interp.callDepth < Interpreter::MaxCallDepth && !interp.aborting)
-                     {
-                        // The callee runs in this loop; its end takes this
-                        // run back and goes on after the call (see exitRun).
-                        run->ip = ip;
-                        run->variable = variable;
-                        run->savedThis = savedThis;
-                        run->callType = callType;
-                        ScriptRun* const callee = run + 1;
-                        callee->frame.scopeName = fnName;
-                        callee->frame.scopeNamespace = entry->mNamespace;
-                        callee->packageName = entry->mPackage;
-                        callee->noCalls = false;
-                        callee->resultUse = use;
-                        ip = beginCall(*callee, entry->mCode, entry->mFunctionOffset, callArgc, callArgv, numbered);
-                        run = callee;
-                        CRELIX_ENTER_RUN();
-                        variable = nullptr;
-                        currentObject = nullptr;
-                        CRELIX_NEXT();
-                     }
-                     interp.resultUse = use;
+                     // The callee runs in this loop; its end takes this
+                     // run back and goes on after the call (see exitRun).
+                     run->ip = ip;
+                     run->variable = variable;
+                     run->savedThis = savedThis;
+                     run->callType = callType;
+                     ScriptRun* const callee = run + 1;
+                     callee->frame.scopeName = fnName;
+                     callee->frame.scopeNamespace = entry->mNamespace;
+                     callee->packageName = entry->mPackage;
+                     callee->noCalls = false;
+                     callee->resultUse = use;
+                     ip = beginCall(*callee, entry->mCode, entry->mFunctionOffset, callArgc, callArgv, numbered);
+                     run = callee;
+                     CRELIX_ENTER_RUN();
+                     variable = nullptr;
+                     currentObject = nullptr;
+                     CRELIX_NEXT();
                   }
-                  if (numbered)
-                     strings.writeArgumentTexts(callArgv, numbered);
-                  entry->mCode->exec(entry->mFunctionOffset, fnName, entry->mNamespace, callArgc, callArgv,
-                                     false, entry->mPackage, -1);
-                  CRELIX_LOAD_TOPS();
-                  if (interp.resultIsNumber)
+                  interp.resultUse = use;
+               }
+               if (numbered)
+                  strings.writeArgumentTexts(callArgv, numbered);
+               entry->mCode->exec(entry->mFunctionOffset, fnName, entry->mNamespace, callArgc, callArgv,
+                                  false, entry->mPackage, -1);
+               CRELIX_LOAD_TOPS();
+               if (interp.resultIsNumber)
+               {
+                  // The conversion that follows the call is done.
+                  interp.resultIsNumber = false;
+                  if (!interp.aborting)
                   {
-                     // The conversion that follows the call is done.
-                     interp.resultIsNumber = false;
-                     if (!interp.aborting)
-                     {
-                        const U32 conversion = U32(code[ip++]);
-                        if (conversion == StringToFloat)
-                           CRELIX_PUSH_FLOAT(interp.resultNumber);
-                        else
-                           CRELIX_PUSH_INT(S64(U32(S32(interp.resultNumber))));
-                     }
+                     const U32 conversion = U32(code[ip++]);
+                     if (conversion == StringToFloat)
+                        CRELIX_PUSH_FLOAT(interp.resultNumber);
+                     else
+                        CRELIX_PUSH_INT(S64(U32(S32(interp.resultNumber))));
                   }
                }
-               else
-                  strings.setText(nullptr);
             }
+            // A function declared without a body runs nothing.
+            else if (entry->mType == NamespaceEntry::ScriptFunctionType)
+               strings.setText(nullptr);
             // A group marker's counts (-1, -2) admit no call: it gets the
             // wrong-count warnings like any engine function called badly.
             else if (entry->mType >= NamespaceEntry::StringCallbackType ||

@@ -436,7 +436,8 @@ void ScriptStringStack::layOutPoppedNumbers(const char **argv)
 
 void ScriptStringStack::popArgumentVector(const char *name, U32 &argc, const char **&argv)
 {
-   const U32 numbered = popArgumentNumbers(name, argc, argv);
+   const U32 numbered = popArgumentNumbers(argc, argv);
+   argv[0] = name;
    if (numbered)
       writeArgumentTexts(argv, numbered);
 }

@@ -257,8 +257,10 @@ public:
    // argv points to the stack's argument vector of the current run; it stays
    // valid until the next pop in the same run (a nested run has its own).
    void popArgumentVector(const char *name, U32 &argc, const char **&argv);
-   // The same without writing the texts of arguments pushed as numbers:
-   // bit i of the result is set when argument i is such an argument, whose
+   // The same without writing the texts of arguments pushed as numbers,
+   // and without the name: argv[0] is the caller's to set (a script
+   // function's start never reads it). Bit i of the result is set when
+   // argument i is an argument pushed as a number, whose
    // value is argumentNumber(i); argv[i] and its text (in room at argv[i])
    // are written by writeArgumentTexts, which must come before anything
    // reads argv[i] and before the stack changes. A caller that takes every
@@ -266,7 +268,7 @@ public:
    // need not call it: a frame of numbers that waited for the pop
    // (openFrameToPop) is then never laid out. Inline: every script call
    // pops one.
-   CRELIX_LOOP_INLINE U32 popArgumentNumbers(const char *name, U32 &argc, const char **&argv);
+   CRELIX_LOOP_INLINE U32 popArgumentNumbers(U32 &argc, const char **&argv);
    S32 argumentNumber(U32 index) const { return mArgumentNumbers[index]; }
    void writeArgumentTexts(const char **argv, U32 numbered);
 
@@ -506,10 +508,9 @@ private:
    RetiredBlock *mRetired;
 };
 
-inline U32 ScriptStringStack::popArgumentNumbers(const char *name, U32 &argc, const char **&argv)
+inline U32 ScriptStringStack::popArgumentNumbers(U32 &argc, const char **&argv)
 {
    argv = mRunArgvCurrent;
-   argv[0] = name;
    if (mNumbersToPopCount)
       return popFramedNumbers(argc);
    mNumbersToLayOut = 0;

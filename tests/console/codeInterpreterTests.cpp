@@ -238,6 +238,17 @@ TEST_F(Interpreter_, UnknownFunctionWarnsAndYieldsEmpty)
    EXPECT_TRUE(logged("<input> (1): Unable to find function Nowhere::nothing"));
 }
 
+TEST_F(Interpreter_, AnEngineFunctionCalledAfterScriptFunctionsGetsItsOwnName)
+{
+   // setWord names itself (its argv[0]) in the error of a result too long.
+   eval("function argvFirst(%a) { return %a; }");
+   EXPECT_EQ("|", eval("function argvNames() { argvFirst(1); return setWord(\"a\", 70000000, \"b\") @ \"|\"; }"
+                       "return argvNames();"));
+   EXPECT_TRUE(logged("setWord(...): error, the result would be longer than 67108864 bytes."));
+   EXPECT_EQ("2", eval("return argvFirst(2) @ setField(\"a\", 70000000, \"b\");"));
+   EXPECT_TRUE(logged("setField(...): error, the result would be longer than 67108864 bytes."));
+}
+
 TEST_F(Interpreter_, WrongArgumentCountIsRefused)
 {
    EXPECT_EQ("", eval("return strlen();"));

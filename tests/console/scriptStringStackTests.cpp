@@ -568,7 +568,7 @@ TEST(ScriptStringStack, ADeferredIntegerReadsAsItsTextEverywhere)
            s.pushArgument();
            U32 argc;
            const char **argv;
-           const U32 numbered = s.popArgumentNumbers("f", argc, argv);
+           const U32 numbered = s.popArgumentNumbers(argc, argv);
            s.writeArgumentTexts(argv, numbered);
            std::string texts = std::to_string(argc);
            for (U32 i = 1; i < argc; i++)
@@ -648,7 +648,7 @@ TEST(ScriptStringStack, ADeferredIntegerReadsAsItsTextEverywhere)
    stack.pushArgument();
    U32 argc;
    const char **argv;
-   const U32 numbered = stack.popArgumentNumbers("f", argc, argv);
+   const U32 numbered = stack.popArgumentNumbers(argc, argv);
    EXPECT_EQ(argc, 5u);
    EXPECT_EQ(numbered, (1u << 1) | (1u << 4));
    EXPECT_EQ(stack.argumentNumber(1), 12);
@@ -697,7 +697,7 @@ TEST(ScriptStringStack, AnArgumentPushedInOneStepIsItsSetterAndPushArgument)
            s.pushArgument();
            U32 argc;
            const char **argv;
-           const U32 numbered = s.popArgumentNumbers("f", argc, argv);
+           const U32 numbered = s.popArgumentNumbers(argc, argv);
            std::string number = (numbered & 2) ? std::to_string(s.argumentNumber(1)) : "-";
            s.writeArgumentTexts(argv, numbered);
            if ((numbered & 2) && number != argv[1])
@@ -773,7 +773,7 @@ TEST(ScriptStringStack, AnArgumentPushedInOneStepIsItsSetterAndPushArgument)
    stack.pushTextArgument("007");
    U32 argc;
    const char **argv;
-   const U32 numbered = stack.popArgumentNumbers("f", argc, argv);
+   const U32 numbered = stack.popArgumentNumbers(argc, argv);
    EXPECT_EQ(argc, 7u);
    EXPECT_EQ(numbered, (1u << 1) | (1u << 2) | (1u << 3));
    EXPECT_EQ(stack.argumentNumber(1), -999999999);
@@ -881,7 +881,7 @@ TEST(ScriptStringStack, AFrameLaidOutByItsPopIsTheFrameOpenedPushedAndPopped)
                EXPECT_EQ(s.canAddNumberToPop(), !laidOutByPop || thenText || count < ScriptStringStack::MaxNumbersToPop);
                U32 argc;
                const char **argv;
-               const U32 numbered = s.popArgumentNumbers("f", argc, argv);
+               const U32 numbered = s.popArgumentNumbers(argc, argv);
                EXPECT_FALSE(s.numbersWaitForPop());
                std::string &n = numbersOnly[way];
                n = std::to_string(argc) + "|" + std::to_string(numbered) + "|";
