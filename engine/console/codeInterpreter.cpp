@@ -61,7 +61,7 @@ namespace
       bool aborting = false;
       // A script call's result: what the caller does with it (set by the
       // call right before the callee's run, which takes it at entry), and
-      // the number a function returned in place of its text.
+      // the number a run begun by exec returned in place of its text.
       U8 resultUse = 0;
       bool resultIsNumber = false;
       F64 resultNumber = 0;
@@ -84,6 +84,12 @@ namespace
       ResultInt,       // StringToInt
       ResultFloat,     // StringToFloat
       ResultNone,      // StringToNothing
+      // A number for a caller in another loop (a run begun by exec): the
+      // run's return hands the number over through resultIsNumber, and the
+      // caller reads its conversion word itself. ResultInt and ResultFloat
+      // are only ever a same-loop callee's: its return puts the number on
+      // the caller's stack and steps the caller over the conversion.
+      ResultNumberToExec,
    };
 }
 
@@ -1139,7 +1145,7 @@ const char* CodeBlock::exec(U32 ip, InternedString functionName, Namespace* this
    run->frame.scopeNamespace = thisNamespace;
    run->packageName = packageName;
    run->noCalls = noCalls;
-   run->resultUse = resultUse;
+   run->resultUse = (resultUse == ResultInt || resultUse == ResultFloat) ? U8(ResultNumberToExec) : resultUse;
    const U32 start = beginRun(*run, this, ip, argc, argv, 0, frameSelector);
    return runLoop(run, start);
 }
@@ -1749,7 +1755,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             CRELIX_NEXT();
 
          CRELIX_CASE(Return):
-            goto exitRun;
+            goto returnToCaller;
 
          CRELIX_CASE_OF(FloatEqual, floatCompare);
          CRELIX_CASE_OF(FloatGreater, floatCompare);
@@ -3059,15 +3065,37 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             // The result is the current string, as after FloatToString (a
             // whole number stays unwritten until read: the caller's current
             // text is the result's, which `return;` there gives). A caller
-            // that reads it back as a number takes the number itself.
-            strings.setFloat(fls[floatTop--]);
+            // that converts it back to a number takes the number itself.
+            const F64 value = fls[floatTop];
             S32 whole;
-            if ((run->resultUse == ResultFloat || run->resultUse == ResultInt) && strings.currentInteger(whole))
+            if (ScriptNumbers::isPlainInteger(value, whole))
             {
-               interp.resultIsNumber = true;
-               interp.resultNumber = F64(whole);
+               strings.setInt(whole);
+               const U8 use = run->resultUse;
+               // A caller in this loop that reads it as a float finds the
+               // very bits its conversion would push where they are, and
+               // goes on past the conversion.
+               if (use == ResultFloat)
+               {
+                  (run - 1)->ip++;
+                  goto returnToCaller;
+               }
+               floatTop--;
+               if (use == ResultInt && intTop < Interpreter::StackSize - 1)
+               {
+                  ints[++intTop] = S64(U32(whole));
+                  (run - 1)->ip++;
+               }
+               else if (use == ResultNumberToExec)
+               {
+                  interp.resultIsNumber = true;
+                  interp.resultNumber = F64(whole);
+               }
+               goto returnToCaller;
             }
-            goto exitRun;
+            floatTop--;
+            strings.setFloat(value);
+            goto returnToCaller;
          }
 
          // The operation as the plain one does it, then the return of its
@@ -3095,16 +3123,31 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             variable = CRELIX_SELECT_AT(ip - 1);
             if (variable && variable->holdsIntegerText())
             {
-               strings.setInt(variable->mIntValue);
-               if (run->resultUse == ResultFloat || run->resultUse == ResultInt)
+               const S32 whole = variable->mIntValue;
+               strings.setInt(whole);
+               // A caller in this loop that converts the result gets the
+               // number pushed and goes on past its conversion; one whose
+               // stack is full converts the text itself, and stops there.
+               const U8 use = run->resultUse;
+               if (use == ResultFloat && floatTop < Interpreter::StackSize - 1)
+               {
+                  fls[++floatTop] = F64(whole);
+                  (run - 1)->ip++;
+               }
+               else if (use == ResultInt && intTop < Interpreter::StackSize - 1)
+               {
+                  ints[++intTop] = S64(U32(whole));
+                  (run - 1)->ip++;
+               }
+               else if (use == ResultNumberToExec)
                {
                   interp.resultIsNumber = true;
-                  interp.resultNumber = F64(variable->mIntValue);
+                  interp.resultNumber = F64(whole);
                }
             }
             else
                strings.setText(variable ? variable->getText() : nullptr);
-            goto exitRun;
+            goto returnToCaller;
          }
 
          CRELIX_FUSED_CASE(FloatToIntMod):
@@ -3620,6 +3663,25 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       }
    }
 
+   // A return: a function called from this loop usually ends in endCall,
+   // which leaves the stacks alone (never the loop's first run, which began
+   // through exec); any other end is exitRun's.
+returnToCaller:
+   if (!endCall(*run))
+      goto exitRun;
+   run--;
+   CRELIX_ENTER_RUN();
+   ip = run->ip;
+   variable = run->variable;
+   if (run->callType == MethodCall)
+      state.mThisObject = run->savedThis;
+   currentObject = nullptr;
+#if defined(__GNUC__)
+   CRELIX_NEXT();
+#else
+   goto nextInstruction;
+#endif
+
 exitRun:
    CRELIX_SAVE_TOPS();
    {
@@ -3634,19 +3696,8 @@ exitRun:
    ip = run->ip;
    variable = run->variable;
    CRELIX_LOAD_TOPS();
-   if (interp.resultIsNumber)
-   {
-      // The conversion that follows the call is done.
-      interp.resultIsNumber = false;
-      if (!interp.aborting)
-      {
-         const U32 conversion = U32(code[ip++]);
-         if (conversion == StringToFloat)
-            CRELIX_PUSH_FLOAT(interp.resultNumber);
-         else
-            CRELIX_PUSH_INT(S64(U32(S32(interp.resultNumber))));
-      }
-   }
+   // A number result the caller converts is on its stack already, and ip
+   // past the conversion (see the return handlers).
    if (run->callType == MethodCall)
       state.mThisObject = run->savedThis;
    currentObject = nullptr;

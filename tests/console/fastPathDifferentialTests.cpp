@@ -433,6 +433,25 @@ namespace
       "echo((p(5) + 1) SPC (p(-1) >> 1) SPC (p(\"12abc\") + 1) SPC (p(2147483647) | 0) SPC (p(-2147483648) + 0) SPC (p() + 1));"
       "echo((pf(2.5) + 1) SPC (pf(7) | 0) SPC (p(\"007\") + 1) SPC (p(\" 5\") | 0)); p(3); trace(1); echo(p(4) + 1); trace(0);"
       "$Con::warnUndefinedVariables = 1; function pu() { return %never; } echo(pu() + 1); pu(); $Con::warnUndefinedVariables = 0;",
+      // a number result converted by its caller is still the current text,
+      // which the caller's `return;` gives
+      "function w(%x) { return %x * 1; } function wl(%x) { return %x; }"
+      "function after(%x) { if (w(%x) > 3) return; return \"no\"; } function afterInt(%x) { if ((w(%x) | 0) > 3) return; return \"no\"; }"
+      "function afterLeaf(%x) { if (wl(%x) > 3) return; return \"no\"; } function afterLeafInt(%x) { if ((wl(%x) % 7) > 3) return; return \"no\"; }"
+      "echo(\"[\" @ after(5) @ \"][\" @ after(4.5) @ \"][\" @ afterInt(6) @ \"][\" @ afterLeaf(9) @ \"][\" @ afterLeafInt(12)"
+      "  @ \"][\" @ afterLeaf(\"12abc\") @ \"][\" @ after(2) @ \"][\" @ afterLeaf(-0) @ \"]\");",
+      // a number result returned onto a full stack: the caller's conversion
+      // stops there, a float and an integer taken from a variable, an
+      // integer from a computed float
+      "function leafC(%x) { return %x; } function leafK(%x) { return %x * 1; }"
+      "function fillC(%n) { if (%n <= 0) return ((leafC(%n) + 0.125) + 0.25) + 0.5; return (fillC(%n - 1) + 0.25) + 0.5; }"
+      "for (%d = 505; %d < 520; %d++) echo(%d SPC fillC(%d));",
+      "function leafC(%x) { return %x; }"
+      "function fillI(%n) { if (%n <= 0) return ((leafC(%n) | 4) | 1) | 2; return (fillI(%n - 1) | 1) | 2; }"
+      "for (%d = 505; %d < 520; %d++) echo(%d SPC fillI(%d));",
+      "function leafK(%x) { return %x * 1; }"
+      "function fillK(%n) { if (%n <= 0) return ((leafK(%n) | 4) | 1) | 2; return (fillK(%n - 1) | 1) | 2; }"
+      "for (%d = 505; %d < 520; %d++) echo(%d SPC fillK(%d));",
       // numbers stored into fields over texts that are no plain numbers, a
       // long text kept on the heap and nothing; read back as texts, as
       // numbers and by the engine (getFieldValue, the field list, dump)
