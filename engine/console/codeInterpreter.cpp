@@ -1555,6 +1555,29 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
       slots = block->frameSlots; \
       CRELIX_SET_HANDLERS(); \
    } while (0)
+// A script function's run in this loop (the fast paths on, the depth and
+// the abort tested): the caller's place is kept, the callee's record begun
+// for `entry`, named NAME, with the result use `use`; its end takes this run
+// back and goes on after the call (see exitRun).
+#define CRELIX_RUN_IN_LOOP(CALL_TYPE, NAME) \
+   do \
+   { \
+      run->ip = ip; \
+      run->variable = variable; \
+      run->callType = CALL_TYPE; \
+      ScriptRun* const callee = run + 1; \
+      callee->frame.scopeName = NAME; \
+      callee->frame.scopeNamespace = entry->mNamespace; \
+      callee->packageName = entry->mPackage; \
+      callee->noCalls = false; \
+      callee->resultUse = use; \
+      ip = beginCall(*callee, entry->mCode, entry->mFunctionOffset, callArgc, callArgv, numbered); \
+      run = callee; \
+      CRELIX_ENTER_RUN(); \
+      variable = nullptr; \
+      currentObject = nullptr; \
+      CRELIX_NEXT(); \
+   } while (0)
    // A fused handler that finds the plain instructions of its run would
    // stop with an error runs the first of them instead.
 #define CRELIX_RUN_PLAIN(start) \
@@ -2189,23 +2212,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
                // The use of the result goes with the call, so that a
                // function's number result need not become a text.
                const U8 use = resultUseAfterCall(code[ip]);
-               // The callee runs in this loop; its end takes this run back
-               // and goes on after the call (see exitRun).
-               run->ip = ip;
-               run->variable = variable;
-               run->callType = FunctionCall;
-               ScriptRun* const callee = run + 1;
-               callee->frame.scopeName = entry->mFunctionName;
-               callee->frame.scopeNamespace = entry->mNamespace;
-               callee->packageName = entry->mPackage;
-               callee->noCalls = false;
-               callee->resultUse = use;
-               ip = beginCall(*callee, entry->mCode, entry->mFunctionOffset, callArgc, callArgv, numbered);
-               run = callee;
-               CRELIX_ENTER_RUN();
-               variable = nullptr;
-               currentObject = nullptr;
-               CRELIX_NEXT();
+               CRELIX_RUN_IN_LOOP(FunctionCall, entry->mFunctionName);
             }
 
             const U32 callIp = ip - 4;
@@ -2290,24 +2297,8 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
                   const U8 use = resultUseAfterCall(code[ip]);
                   if (interp.callDepth < Interpreter::MaxCallDepth && !interp.aborting)
                   {
-                     // The callee runs in this loop; its end takes this
-                     // run back and goes on after the call (see exitRun).
-                     run->ip = ip;
-                     run->variable = variable;
                      run->savedThis = savedThis;
-                     run->callType = callType;
-                     ScriptRun* const callee = run + 1;
-                     callee->frame.scopeName = fnName;
-                     callee->frame.scopeNamespace = entry->mNamespace;
-                     callee->packageName = entry->mPackage;
-                     callee->noCalls = false;
-                     callee->resultUse = use;
-                     ip = beginCall(*callee, entry->mCode, entry->mFunctionOffset, callArgc, callArgv, numbered);
-                     run = callee;
-                     CRELIX_ENTER_RUN();
-                     variable = nullptr;
-                     currentObject = nullptr;
-                     CRELIX_NEXT();
+                     CRELIX_RUN_IN_LOOP(callType, fnName);
                   }
                   interp.resultUse = use;
                }
@@ -3710,6 +3701,7 @@ exitRun:
 #endif
 
 #undef CRELIX_ENTER_RUN
+#undef CRELIX_RUN_IN_LOOP
 #undef CRELIX_SET_HANDLERS
 #undef CRELIX_RUN_PLAIN
 #undef CRELIX_FUSED_NEXT

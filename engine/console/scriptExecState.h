@@ -90,29 +90,10 @@ public:
    }
    // Pops a frame pushed by pushLazyFrame, which is the innermost one: its
    // table if it was made, else the lazy frame and its slots' variables.
-   CRELIX_LOOP_INLINE void popLazyFrame(LazyFrame &frame)
-   {
-      if (frame.table)
-      {
-         frame.table = 0;
-         popTable(true);
-         return;
-      }
-      unlinkLazyFrame(frame);
-      returnSlots(frame.slots);
-   }
+   CRELIX_LOOP_INLINE void popLazyFrame(LazyFrame &frame) { popLazyFrameOf(frame, true); }
    // Pops a frame pushed by pushLazyFrameOwnSlots (the innermost one); its
    // slots stay the owner's.
-   CRELIX_LOOP_INLINE void popLazyFrameOwnSlots(LazyFrame &frame)
-   {
-      if (frame.table)
-      {
-         frame.table = 0;
-         popTable(false);
-         return;
-      }
-      unlinkLazyFrame(frame);
-   }
+   CRELIX_LOOP_INLINE void popLazyFrameOwnSlots(LazyFrame &frame) { popLazyFrameOf(frame, false); }
    // Whether a lazy frame of `count` slots takes them from the arena's block
    // in use (no block is made or moved to).
    bool haveSlots(U32 count) const { return U32(mSlotEnd - mSlotTop) >= count; }
@@ -200,6 +181,20 @@ private:
    // Pops the innermost table; its slots go back to the arena when
    // `arenaSlots` (else they are a lazy frame owner's own).
    void popTable(bool arenaSlots);
+   // The pop of the innermost lazy frame, whose slots are the arena's when
+   // `arenaSlots` (else its owner's own).
+   CRELIX_LOOP_INLINE void popLazyFrameOf(LazyFrame &frame, bool arenaSlots)
+   {
+      if (frame.table)
+      {
+         frame.table = 0;
+         popTable(arenaSlots);
+         return;
+      }
+      unlinkLazyFrame(frame);
+      if (arenaSlots)
+         returnSlots(frame.slots);
+   }
    // A lazy frame's pop that found no table: the frame leaves the list and
    // its slots end without a visit (their entries are made variables anew
    // when taken again). Only a large text buffer is not kept.
