@@ -65,14 +65,8 @@ public:
          slotCount = SlotBlockSize;
       frame.scopeName = scopeName;
       frame.scopeNamespace = ns;
-      frame.slotNames = slotNames;
       frame.slots = takeSlots(slotCount);
-      frame.slotCount = slotCount;
-      frame.largeBuffersMark = VariableTable::smLargeBuffers;
-      frame.code = 0;
-      frame.instructionIndex = 0;
-      frame.below = mLazyFrames;
-      mLazyFrames = &frame;
+      pushLazyFrameOwnSlots(frame, slotNames, slotCount);
    }
    // The same for a frame whose slots are its owner's own (frame.slots, set
    // by the owner, slotCount entries that are not the arena's; at most a
