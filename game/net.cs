@@ -40,6 +40,25 @@ $Net::clientOnly = $Net::join !$= "" || $Net::play !$= "";
 $Net::hosting = !$Net::clientOnly;
 $Net::loading = "Datablocks: none yet";
 
+// The most players the server takes, the local one included.
+if ($Pref::Server::MaxPlayers $= "")
+   $Pref::Server::MaxPlayers = 32;
+
+// Server: judges a client's connect request before a connection is kept for
+// it; a text refuses it, and the client shows that text.
+function GameConnection::onConnectRequest(%client, %address)
+{
+   return netServerFullReason();
+}
+
+// Why a new player cannot join while the server holds its most, or "".
+function netServerFullReason()
+{
+   if (ClientGroup.getCount() < $Pref::Server::MaxPlayers)
+      return "";
+   return "The server is full (" @ $Pref::Server::MaxPlayers @ " players).";
+}
+
 // Server: every client gets the datablocks first.
 function GameConnection::onConnect(%client)
 {

@@ -7,6 +7,7 @@
 #include "game/gameTSCtrl.h"
 #include "game/main/demoMover.h"
 #include "game/shapeBase.h"
+#include "gameScript.h"
 #include "gameTestObjects.h"
 #include "platform/platformTime.h"
 #include "sim/netInterface.h"
@@ -702,4 +703,35 @@ TEST_F(GameConnectionTest, TheClassListingNamesTheNetworkClassesWithTheirIds)
    EXPECT_FALSE(capture.has("| SimGroup"));
    EXPECT_FALSE(capture.has("| GameTSCtrl"));
    connection->deleteObject();
+}
+
+TEST_F(GameConnectionTest, TheGamesServerRefusesPlayersPastItsLimit)
+{
+   // The demonstration game's own judgement of a request (game/net.cs, the
+   // part from its player limit to its first callback after the judgement).
+   const std::string script = gameScript("net.cs");
+   const size_t from = script.find("// The most players");
+   const size_t to = script.find("// Server: every client gets");
+   ASSERT_NE(from, std::string::npos);
+   ASSERT_NE(to, std::string::npos);
+   Con::setVariableString("Pref::Server::MaxPlayers", "");
+   Con::evaluateText(script.substr(from, to - from).c_str());
+   EXPECT_EQ(Con::getVariableInt("Pref::Server::MaxPlayers"), 32);
+
+   Con::setVariableInt("Pref::Server::MaxPlayers", 3);
+   ASSERT_NE(Sim::gClientGroup, nullptr);
+   struct Case
+   {
+      int players;
+      const char *error;
+   };
+   const Case cases[] = {{0, ""}, {2, ""}, {3, "The server is full (3 players)."}, {4, "The server is full (3 players)."}};
+   for (const Case &c : cases)
+   {
+      while (S32(Sim::gClientGroup->size()) < c.players)
+         Sim::gClientGroup->addObject(registered<SimObject>());
+      EXPECT_EQ(readRequest(Request()), c.error) << c.players;
+   }
+   Con::setVariableString("Pref::Server::MaxPlayers", "");
+   Con::evaluateText("function GameConnection::onConnectRequest(%this, %address) { return \"\"; }");
 }
