@@ -34,6 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       size_t length = size_t(data[at++]) * 6;
       if (length > size - at)
          length = size - at;
+      if (length > ConnectedReceiveEvent::MaxData)
+         length = ConnectedReceiveEvent::MaxData;
       ConnectedReceiveEvent event;
       event.tag = 4242;
       memcpy(event.data, data + at, length);

@@ -13,6 +13,9 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUI
       -DCRELIX_FUZZ=ON -DCRELIX_TESTS=OFF -DCRELIX_BENCH=OFF >/dev/null
 cmake --build "$root/build-fuzz" -j "$jobs"
 
+# The leak suppressions the tests use (a fontconfig leak at exit is no fault
+# of ours).
+export LSAN_OPTIONS="suppressions=$root/tools/lsan-suppressions.txt:use_tls=0"
 pids=""
 for source in "$root"/fuzz/*.cpp; do
    name="$(basename "$source" .cpp)"

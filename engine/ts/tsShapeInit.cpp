@@ -93,12 +93,15 @@ void TSShape::init()
 
    // Levels whose meshes were not loaded draw the first loaded level.
    // Those are the levels below the smallest visible one, the skipped count
-   // and the last level; the file's smallest visible detail can be any value.
+   // and the last level; the file's smallest visible detail can be any value,
+   // and a negative count drops nothing.
    S32 dropped = Con::getVariableInt("$pref::TS::skipLoadDLs", 0);
    if (smallestVisibleDetail < dropped)
       dropped = smallestVisibleDetail;
    if (S64(detailCount) - 1 < dropped)
       dropped = S32(detailCount) - 1;
+   if (dropped < 0)
+      dropped = 0;
    for (S32 d = dropped - 1; d >= 0; d--)
    {
       details[U32(d)].subShape = details[U32(d + 1)].subShape;

@@ -15,6 +15,7 @@
 #include "ts/tsMesh.h"
 #include "ts/tsThread.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -337,7 +338,8 @@ S32 TSShapeInstance::setDetailLevel(S32 detail, F32 intraDetail)
    mCurrentIntraDetail = clampUnit(intraDetail);
    if (!mShape)
       return 0;
-   const S32 limit = std::min(mShape->smallestVisibleDetail, smSkipRenderDLs);
+   // The file's smallest visible detail may name a level the shape lacks.
+   const S32 limit = std::min({mShape->smallestVisibleDetail, smSkipRenderDLs, S32(mShape->details.size()) - 1});
    if (detail >= 0 && detail < limit)
    {
       mCurrentDetailLevel = limit;

@@ -97,6 +97,30 @@ TEST(TSShapeInit, AHugeSmallestVisibleDetailOnlyDropsTheSkippedLevels)
    EXPECT_EQ(shape->details[1].objectDetail, 1);
 }
 
+TEST(TSShapeInit, ANegativeSmallestVisibleDetailDropsNothing)
+{
+   // A file's most negative value once walked the levels down from
+   // INT_MIN - 1; with any preference, a negative count keeps every level.
+   shapeTest::startConsole();
+   for (const int32_t smallest : {int32_t(-2147483647 - 1), int32_t(-1)})
+      for (const char *skip : {"0", "1", "-5"})
+      {
+         Con::setVariableString("$pref::TS::skipLoadDLs", skip);
+         std::unique_ptr<TSShape> shape = loadWith([smallest](shapeWriter::Shape &s) {
+            s.details = {detail(3, 0, 0, 64), detail(3, 0, 1, 32)};
+            s.smallestVisibleDetail = smallest;
+            s.objects[0].meshCount = 2;
+            s.meshes = {sampleShapes::cube(), sampleShapes::cube()};
+         });
+         Con::setVariableString("$pref::TS::skipLoadDLs", "0");
+         ASSERT_TRUE(shape) << smallest << " " << skip;
+         EXPECT_TRUE(shape->meshes[0]) << smallest << " " << skip;
+         EXPECT_EQ(shape->details[0].objectDetail, 0) << smallest << " " << skip;
+         EXPECT_EQ(shape->details[1].objectDetail, 1) << smallest << " " << skip;
+         EXPECT_EQ(shape->details[0].polyCount, 12) << smallest << " " << skip;
+      }
+}
+
 TEST(TSShapeInit, LinksChainChildrenObjectsAndDecalsInIndexOrder)
 {
    std::unique_ptr<TSShape> shape = loadWith([](shapeWriter::Shape &s) {

@@ -120,6 +120,18 @@ TEST_F(ShapeInstanceTest, SkippedRenderLevelsGiveTheFirstKeptLevelAtFullBlend)
    EXPECT_EQ(shape->getCurrentDetail(), -1);
 }
 
+TEST_F(ShapeInstanceTest, SkippedLevelsStopAtTheLastLevelTheShapeHas)
+{
+   // A file whose smallest visible detail names a level past its three.
+   shapeWriter::Shape description = levelShape();
+   description.smallestVisibleDetail = 1000;
+   TSShapeInstance *shape = instance(writeShape("shapes/levels/far.dts", description));
+   ASSERT_NE(shape, nullptr);
+   Con::setVariableInt("$pref::TS::skipRenderDLs", 50);
+   EXPECT_EQ(shape->setDetailLevel(0, 0.5f), 2);
+   EXPECT_EQ(shape->getCurrentDetail(), 2);
+}
+
 TEST_F(ShapeInstanceTest, ErrorSelectionTakesTheCoarsestLevelWithinTheTolerance)
 {
    TSShapeInstance *shape = instance(writeShape("shapes/levels/errors.dts", errorShape()));
