@@ -14,6 +14,29 @@ namespace
       // No compressed byte of deflate data inflates to more than this many.
       MaxDeflateRatio = 1032,
    };
+
+   bool isSeparator(char c)
+   {
+      return c == '/' || c == '\\';
+   }
+
+   /// Whether an entry's name would list outside the archive's folder: an
+   /// absolute name ("/abs.cs", "C:/x.cs") or one with a ".." step.
+   bool leavesTheArchive(const char *name)
+   {
+      if (isSeparator(name[0]) || (name[0] && name[1] == ':'))
+         return true;
+      for (const char *step = name; *step;)
+      {
+         const char *end = step;
+         while (*end && !isSeparator(*end))
+            end++;
+         if (end - step == 2 && step[0] == '.' && step[1] == '.')
+            return true;
+         step = *end ? end + 1 : end;
+      }
+      return false;
+   }
 }
 
 ZipAggregate::ZipAggregate() : mPath(nullptr)
@@ -106,6 +129,13 @@ void ZipAggregate::addEntry(const ZipCentralDirFileHeader &header)
    {
       Con::printError("Zip entry '%s' claims %u bytes from %u compressed bytes; left out.", entryName,
                       header.uncompressedSize, header.compressedSize);
+      return;
+   }
+
+   if (leavesTheArchive(entryName))
+   {
+      Con::printWarning("Zip entry '%s' in %s names a place outside its archive; entry skipped.", entryName,
+                        mPath ? mPath : "");
       return;
    }
 

@@ -184,6 +184,22 @@ TEST_F(ExecTest, ScriptInsideAnArchiveRuns)
    EXPECT_EQ(value("$execZipped"), "from the archive");
 }
 
+TEST_F(ExecTest, AnArchivesEntriesNamingPlacesOutsideItDoNotRun)
+{
+   // Entries listed unnormalised once ran by those names.
+   TestZipWriter writer;
+   writer.add("../../escape.cs", "$escaped = 1;");
+   writer.add("/abs.cs", "$escaped = 2;");
+   TempDirectory::writeFile("game.zip", writer.build());
+   modPaths();
+   Con::setVariableString("$Scripts::ignoreDSOs", "1");
+   Con::setVariableString("$escaped", "");
+   for (const char *name : {"game/../../escape.cs", "game//abs.cs", "game/abs.cs", "escape.cs"})
+      EXPECT_EQ(call({"exec", name}), "0") << name;
+   EXPECT_EQ(value("$escaped"), "");
+   EXPECT_TRUE(mConsole.has("Zip entry '../../escape.cs' in game.zip names a place outside its archive; entry skipped."));
+}
+
 TEST_F(ExecTest, NestedExecExpandsRelativeNames)
 {
    shell("mkdir -p game/client");

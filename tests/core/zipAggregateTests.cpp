@@ -179,3 +179,30 @@ TEST_F(ZipAggregateTest, EntryWithAnOverlongNameIsSkippedAndTheOthersList)
    EXPECT_STREQ(zip.entries()[2].name, "after.txt");
    EXPECT_TRUE(console.has("Zip entry name of 1024 bytes in  is too long; entry skipped."));
 }
+
+TEST_F(ZipAggregateTest, EntriesNamingPlacesOutsideTheArchiveAreSkipped)
+{
+   // Names that would list above or beside the archive's folder are skipped
+   // with a warning; names that only look alike still list.
+   const char *outside[] = {"../../escape.cs", "/abs.cs", "..\\up.cs", "a/../../b.cs", "scripts/..", "\\root.cs",
+                            "C:/drive.cs"};
+   const char *inside[] = {"..dots.cs", "a/b..c/d.cs", "x.../y.cs"};
+   TestZipWriter writer;
+   for (const char *name : outside)
+      writer.add(name, "$escaped = 1;");
+   for (const char *name : inside)
+      writer.add(name, "kept");
+   std::string archive = writer.build();
+
+   PrintCapture console;
+   MemStream stream(U32(archive.size()), &archive[0], true, false);
+   ZipAggregate zip;
+   ASSERT_TRUE(zip.readDirectory(stream));
+   ASSERT_EQ(zip.entries().size(), 3u);
+   EXPECT_TRUE(entryNamed(zip, "", "..dots.cs"));
+   EXPECT_TRUE(entryNamed(zip, "/a/b..c", "d.cs"));
+   EXPECT_TRUE(entryNamed(zip, "/x...", "y.cs"));
+   for (const char *name : outside)
+      EXPECT_TRUE(console.has(std::string("Zip entry '") + name + "' in  names a place outside its archive; entry skipped."))
+         << name;
+}
