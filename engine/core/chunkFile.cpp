@@ -5,6 +5,7 @@
 #include "console/simManager.h"
 #include "core/bitStream.h"
 #include "core/crc.h"
+#include "core/fileReplacement.h"
 #include "core/fileStream.h"
 #include "core/simChunk.h"
 #include "platform/platformMemory.h"
@@ -78,21 +79,23 @@ void ChunkFile::setRoot(SimChunk *root)
 
 bool ChunkFile::save(const char *path)
 {
+   // Written beside the old file, which the new one replaces only once
+   // complete: a save that fails part way (a full disk) keeps the old one.
    dataStream().setPosition(0);
-   FileStream file;
-   if (!::ResourceManager || !::ResourceManager->openWritableFile(file, path, File::Write))
+   FileReplacement file;
+   if (!::ResourceManager || !file.open(path))
    {
       Con::printError("ChunkFile::save - cannot open '%s' for write.", path);
       return false;
    }
-   file.write(U32(Magic));
-   file.write(U32(FileVersion));
-   const bool written = mRoot && saveInner(file, mRoot);
+   file.stream().write(U32(Magic));
+   file.stream().write(U32(FileVersion));
+   const bool written = mRoot && saveInner(file.stream(), mRoot);
    dataStream().setPosition(0);
    dataStream().shrinkToPosition();
-   if (!file.closeAfterWriting() || !written)
+   if (!written || !file.commit())
    {
-      Con::printError("ChunkFile::save - could not write '%s' completely.", path);
+      Con::printError("ChunkFile::save - could not write '%s' completely; the old file is kept.", path);
       return false;
    }
    return true;
