@@ -17,7 +17,8 @@
 NetInterface *GNet = nullptr;
 
 NetInterface::NetInterface()
-   : mLastTimeoutCheckTime(0), mRandomData(), mRandomDataReady(false), mAllowConnections(true)
+   : mChallengeOthersStart(0), mChallengeOthers(0), mLastTimeoutCheckTime(0), mRandomData(), mRandomDataReady(false),
+     mAllowConnections(true)
 {
    GNet = this;
 }
@@ -31,6 +32,8 @@ NetInterface::~NetInterface()
 void NetInterface::reset()
 {
    mPendingConnections.clear();
+   mChallengeLog.clear();
+   mChallengeOthers = 0;
    mLastTimeoutCheckTime = 0;
    mRandomDataReady = false;
    mAllowConnections = true;
@@ -278,11 +281,61 @@ void NetInterface::handleConnectAccept(const NetAddress &address, BitStream *str
 //------------------------------------------------------------------------------
 // The server's side
 
-void NetInterface::handleConnectChallengeRequest(const NetAddress &address, BitStream *stream)
+void NetInterface::logChallengeRequest(const NetAddress &address)
 {
+   const U32 now = Platform::getVirtualMilliseconds();
+   flushChallengeLog(now);
+   NetAddress host = address;
+   host.port = 0;
+   for (ChallengeLogEntry &entry : mChallengeLog)
+      if (Net::compareAddresses(entry.host, host))
+      {
+         entry.more++;
+         return;
+      }
+   if (mChallengeLog.size() >= ChallengeLogHosts)
+   {
+      if (mChallengeOthers++ == 0)
+         mChallengeOthersStart = now;
+      return;
+   }
+   mChallengeLog.push_back({host, now, 0});
    char text[Net::AddressTextBytes];
    Net::addressToString(&address, text);
    Con::printNormal("Got Connect challenge Request from %s", text);
+}
+
+void NetInterface::flushChallengeLog(U32 now)
+{
+   size_t kept = 0;
+   for (ChallengeLogEntry &entry : mChallengeLog)
+   {
+      if (now - entry.windowStart < ChallengeLogWindow)
+      {
+         mChallengeLog[kept++] = entry;
+         continue;
+      }
+      if (entry.more)
+      {
+         char text[Net::AddressTextBytes];
+         Net::addressToString(&entry.host, text);
+         // The host without the port it was stored with.
+         if (char *port = strrchr(text, ':'))
+            *port = 0;
+         Con::printNormal("Got Connect challenge Request from %s ... and %u more", text, entry.more);
+      }
+   }
+   mChallengeLog.resize(kept);
+   if (mChallengeOthers && now - mChallengeOthersStart >= ChallengeLogWindow)
+   {
+      Con::printNormal("Got Connect challenge Request from other hosts ... and %u more", mChallengeOthers);
+      mChallengeOthers = 0;
+   }
+}
+
+void NetInterface::handleConnectChallengeRequest(const NetAddress &address, BitStream *stream)
+{
+   logChallengeRequest(address);
    if (!mAllowConnections)
       return;
    U32 sequence = 0;
@@ -391,6 +444,7 @@ void NetInterface::handleDisconnect(const NetAddress &address, BitStream *stream
 void NetInterface::serviceTimeouts()
 {
    U32 now = Platform::getVirtualMilliseconds();
+   flushChallengeLog(now);
    if (now <= mLastTimeoutCheckTime + TimeoutCheckInterval)
       return;
 

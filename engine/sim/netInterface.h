@@ -24,6 +24,9 @@
 //   38    disconnect                either   u32 sequence, text reason
 //
 // Anything malformed, unexpected or unmatched is dropped without a reply.
+// Every challenge request is answered, but the log names only the first from
+// a host in each second; the rest from it are summed into one line at the
+// second's end ("... and N more").
 // The game builds its interface during static initialisation; GNet points
 // at it from then on. Pending connections leave the list when deleted.
 #pragma once
@@ -55,6 +58,8 @@ public:
       ConnectRetryTime = 2500,       ///< ms between handshake packets
       ConnectRetryCount = 4,         ///< resends of a phase before giving up
       RandomWords = 12,
+      ChallengeLogWindow = 1000,     ///< ms a host's challenge requests are summed over
+      ChallengeLogHosts = 256,       ///< hosts followed at once; beyond, one sum for the rest
    };
 
    NetInterface();
@@ -99,6 +104,22 @@ private:
    void sendConnectAccept(NetConnection *connection);
    void sendConnectReject(NetConnection *connection, const char *reason);
    void fillRandomData();
+   /// Prints a challenge request from the address, or counts it towards its
+   /// host's sum for the current second.
+   void logChallengeRequest(const NetAddress &address);
+   /// Prints the sums of the seconds that have ended.
+   void flushChallengeLog(U32 now);
+
+   /// A host whose challenge requests are being summed.
+   struct ChallengeLogEntry
+   {
+      NetAddress host;   ///< port 0
+      U32 windowStart;
+      U32 more;
+   };
+   std::vector<ChallengeLogEntry> mChallengeLog;
+   U32 mChallengeOthersStart;   ///< the window of requests from hosts past the list
+   U32 mChallengeOthers;
 
    std::vector<NetConnection *> mPendingConnections;
    U32 mLastTimeoutCheckTime;

@@ -672,3 +672,46 @@ TEST_F(NetInterfaceTest, TwoProcessesConnectTalkDisconnectAndReconnect)
    EXPECT_STREQ(text, "created 2 removed 2 disconnects 1 bodies>=30 1");
    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
+
+TEST_F(NetInterfaceTest, AFloodOfChallengesLogsOneLineAndOneSumAHostASecond)
+{
+   // 10,000 requests over four seconds from one host: each second's first is
+   // named, the rest summed at the second's end, and the flood keeps being
+   // answered.
+   PrintCapture capture;
+   const std::string request = packet(NetInterface::ConnectChallengeRequest, 7);
+   size_t answered = 0;
+   for (int second = 0; second < 4; second++)
+   {
+      for (int burst = 0; burst < 25; burst++)
+      {
+         for (int i = 0; i < 100; i++)
+            sendTo(stranger, enginePort, request);
+         pump(4);
+         answered += receiveAll(stranger).size();
+      }
+      serve(1000, 100);
+   }
+   size_t named = 0, sums = 0, more = 0, bytes = 0;
+   for (const PrintCapture::Line &line : capture.lines)
+   {
+      if (line.text.find("Got Connect challenge Request") == std::string::npos)
+         continue;
+      bytes += line.text.size() + 1;
+      const size_t at = line.text.find(" ... and ");
+      if (at == std::string::npos)
+      {
+         EXPECT_EQ(line.text, "Got Connect challenge Request from IP:127.0.0.1:" + std::to_string(strangerPort));
+         named++;
+         continue;
+      }
+      EXPECT_EQ(line.text.substr(0, at), "Got Connect challenge Request from IP:127.0.0.1");
+      sums++;
+      more += std::stoul(line.text.substr(at + 9));
+   }
+   EXPECT_EQ(named, 4u);
+   EXPECT_EQ(sums, 4u);
+   EXPECT_EQ(named + more, answered);
+   EXPECT_GT(answered, 5000u);
+   EXPECT_LT(bytes, 600u);
+}
