@@ -76,6 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       TelnetConsole::create();
       TelnetDebugger::create();
       TelnetDebugger::get()->setDebugParameters(0, "pw", false);
+      // Every input is judged at once, whatever the one before it typed.
+      TelnetDebugger::get()->loginThrottle().setDelays(0, 0);
       return true;
    }();
    (void)ready;

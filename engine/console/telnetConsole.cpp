@@ -3,6 +3,7 @@
 #include "console/consoleRegistration.h"
 #include "platform/gameInterface.h"
 #include "platform/platformString.h"
+#include "platform/platformTime.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -123,13 +124,47 @@ void TelnetConsole::acceptClient()
                     address.netNum[2], address.netNum[3]);
    TelnetClient *client = new TelnetClient;
    client->socket = socket;
+   client->address = address;
    client->curLine[0] = 0;
    client->curPos = 0;
    client->state = PasswordTry0;
+   client->greeted = false;
+   client->heldLength = 0;
    Net::setBlocking(socket, false);
-   sendText(*client, Greeting, true);
    client->nextClient = mClientList;
    mClientList = client;
+   serveClient(*client);
+}
+
+void TelnetConsole::serveClient(TelnetClient &client)
+{
+   // Until it is in, a client whose address waits gets nothing and is not read.
+   if (client.state < PasswordFailed && mThrottle.waitFor(client.address, Platform::getRealMilliseconds()))
+      return;
+   if (!client.greeted)
+   {
+      sendText(client, Greeting, true);
+      client.greeted = true;
+      return;
+   }
+   if (client.heldLength == 0)
+   {
+      S32 count = 0;
+      NetError error = Net::recv(client.socket, client.held, ReceiveBytes, &count);
+      if ((error != NoError && error != WouldBlock) || (error == NoError && count == 0))
+      {
+         closeClient(client);
+         return;
+      }
+      if (error == WouldBlock)
+         return;
+      client.heldLength = count;
+   }
+   const S32 used = processPiece(client, client.held, client.heldLength);
+   if (client.socket == InvalidSocket)
+      return;
+   client.heldLength -= used;
+   memmove(client.held, client.held + used, size_t(client.heldLength));
 }
 
 void TelnetConsole::process()
@@ -138,21 +173,8 @@ void TelnetConsole::process()
       acceptClient();
 
    for (TelnetClient *client = mClientList; client; client = client->nextClient)
-   {
-      if (client->socket == InvalidSocket)
-         continue;
-      U8 received[ReceiveBytes];
-      S32 count = 0;
-      NetError error = Net::recv(client->socket, received, ReceiveBytes, &count);
-      if ((error != NoError && error != WouldBlock) || (error == NoError && count == 0))
-      {
-         closeClient(*client);
-         continue;
-      }
-      if (error == WouldBlock)
-         continue;
-      processPiece(*client, received, count);
-   }
+      if (client->socket != InvalidSocket)
+         serveClient(*client);
 
    for (TelnetClient **link = &mClientList; *link;)
    {
@@ -169,11 +191,11 @@ void TelnetConsole::process()
 
 void TelnetConsole::processClientInput(TelnetClient &client, const U8 *bytes, S32 count)
 {
-   for (S32 start = 0; start < count && client.socket != InvalidSocket; start += ReceiveBytes)
-      processPiece(client, bytes + start, count - start < ReceiveBytes ? count - start : ReceiveBytes);
+   for (S32 start = 0; start < count && client.socket != InvalidSocket;)
+      start += processPiece(client, bytes + start, count - start < ReceiveBytes ? count - start : ReceiveBytes);
 }
 
-void TelnetConsole::processPiece(TelnetClient &client, const U8 *bytes, S32 count)
+S32 TelnetConsole::processPiece(TelnetClient &client, const U8 *bytes, S32 count)
 {
    char reply[ReplyBytes];
    U32 replyLength = 0;
@@ -190,6 +212,7 @@ void TelnetConsole::processPiece(TelnetClient &client, const U8 *bytes, S32 coun
    };
    reply[0] = 0;
 
+   S32 used = count;
    for (S32 i = 0; i < count; i++)
    {
       U8 byte = bytes[i];
@@ -213,28 +236,29 @@ void TelnetConsole::processPiece(TelnetClient &client, const U8 *bytes, S32 coun
          else
          {
             client.state++;
-            if (matches(client.curLine, mTelnetPassword))
+            const bool full = matches(client.curLine, mTelnetPassword);
+            const bool listen = !full && matches(client.curLine, mListenPassword);
+            // The line is gone from memory once it has been judged.
+            memset(client.curLine, 0, sizeof(client.curLine));
+            if (full || listen)
             {
+               mThrottle.succeeded(client.address);
                sendReply();
-               sendText(client, Con::getVariableString("Con::Prompt"));
-               client.state = FullAccess;
+               sendText(client, full ? Con::getVariableString("Con::Prompt") : ListenConnected);
+               client.state = full ? FullAccess : ListenOnly;
+               continue;
             }
-            else if (matches(client.curLine, mListenPassword))
-            {
-               sendReply();
-               sendText(client, ListenConnected);
-               client.state = ListenOnly;
-            }
-            else if (client.state == PasswordFailed)
+            mThrottle.failed(client.address, Platform::getRealMilliseconds());
+            if (client.state == PasswordFailed)
             {
                sendText(client, TooManyTries);
                closeClient(client);
-               return;
+               return i + 1;
             }
-            else
-               sendText(client, WrongPassword);
-            // The line is gone from memory once it has been judged.
-            memset(client.curLine, 0, sizeof(client.curLine));
+            sendText(client, WrongPassword);
+            // The rest waits for the address's next turn.
+            used = i + 1;
+            break;
          }
       }
       else if (byte == 8)
@@ -258,6 +282,7 @@ void TelnetConsole::processPiece(TelnetClient &client, const U8 *bytes, S32 coun
    }
    if (replyLength > 0 && mRemoteEcho)
       sendReply();
+   return used;
 }
 
 void TelnetConsole::processConsoleLine(S32, const char *text)

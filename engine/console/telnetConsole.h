@@ -21,10 +21,15 @@
 // at most 511 characters. Password bytes are never echoed; a full-access
 // client sees its own typing with remote echo on, and always at a line end.
 //
+// A failed password check makes its address wait (LoginThrottle) before
+// its next greeting or check: the client's further input waits unread, and a
+// new connection from there is greeted only once the wait ends.
+//
 // An empty password grants nothing: with an empty full-access or listen
 // password that kind of access is closed. New passwords take effect at once,
 // even when the port stays the same.
 #pragma once
+#include "console/loginThrottle.h"
 #include "platform/event.h"
 #include "platform/platformNet.h"
 #include "platform/types.h"
@@ -52,9 +57,13 @@ public:
    struct TelnetClient
    {
       NetSocket socket;
+      NetAddress address;
       char curLine[LineBytes];
       S32 curPos;
       S32 state;
+      bool greeted;
+      U8 held[ReceiveBytes];   ///< received, not yet handled (while its address waits)
+      S32 heldLength;
       TelnetClient *nextClient;
    };
 
@@ -74,6 +83,7 @@ public:
    void processClientInput(TelnetClient &client, const U8 *bytes, S32 count);
 
    bool isListening() const { return mAcceptSocket != InvalidSocket; }
+   LoginThrottle &loginThrottle() { return mThrottle; }
    TelnetClient *getClients() const { return mClientList; }
 
 private:
@@ -81,7 +91,10 @@ private:
    ~TelnetConsole();
 
    void acceptClient();
-   void processPiece(TelnetClient &client, const U8 *bytes, S32 count);
+   /// The bytes used: all of them, or those up to a failed password check.
+   S32 processPiece(TelnetClient &client, const U8 *bytes, S32 count);
+   /// Serves one client a pass: its greeting, held input, then new input.
+   void serveClient(TelnetClient &client);
    void sendText(TelnetClient &client, const char *text, bool withTerminator = false);
    void closeClient(TelnetClient &client);
    static bool matches(const char *line, const char *password);
@@ -93,6 +106,7 @@ private:
    char mListenPassword[PasswordLength + 1];
    ConsoleEvent mPostEvent;
    TelnetClient *mClientList;
+   LoginThrottle mThrottle;
 
    TelnetConsole(const TelnetConsole &) = delete;
    TelnetConsole &operator=(const TelnetConsole &) = delete;

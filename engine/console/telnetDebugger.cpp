@@ -41,8 +41,8 @@ TelnetDebugger *TelnetDebugger::get()
 }
 
 TelnetDebugger::TelnetDebugger()
-   : mDebuggerPort(-1), mListenSocket(InvalidSocket), mClientSocket(InvalidSocket), mDebuggerPassword{},
-     mState(NotConnected), mLineBuffer{}, mCurPos(0), mWaitForClient(false), mBreakpoints(nullptr),
+   : mDebuggerPort(-1), mListenSocket(InvalidSocket), mClientSocket(InvalidSocket), mClientAddress(),
+     mDebuggerPassword{}, mState(NotConnected), mLineBuffer{}, mCurPos(0), mWaitForClient(false), mBreakpoints(nullptr),
      mProgramPaused(false), mBreakOnNextStatement(false), mStackPopBreakIndex(-1)
 {
    Con::addConsumer(processConsoleLine);
@@ -115,12 +115,19 @@ void TelnetDebugger::process()
       NetSocket socket = Net::accept(mListenSocket, &address);
       if (socket != InvalidSocket)
       {
+         // A client held while its address waits gives way to one that may
+         // try at once.
+         const U32 now = Platform::getRealMilliseconds();
+         if (mClientSocket != InvalidSocket && mState == PasswordTry && mThrottle.waitFor(mClientAddress, now) &&
+             !mThrottle.waitFor(address, now))
+            disconnect();
          if (mClientSocket == InvalidSocket)
          {
             Con::printNormal("Debugger connection from %i.%i.%i.%i", address.netNum[0], address.netNum[1],
                              address.netNum[2], address.netNum[3]);
             mState = PasswordTry;
             mClientSocket = socket;
+            mClientAddress = address;
             mCurPos = 0;
             Net::setBlocking(socket, false);
          }
@@ -130,6 +137,8 @@ void TelnetDebugger::process()
    }
    if (mClientSocket != InvalidSocket)
    {
+      if (mState == PasswordTry && mThrottle.waitFor(mClientAddress, Platform::getRealMilliseconds()))
+         return;
       checkDebugRecv();
       if (mClientSocket == InvalidSocket)
          removeAllBreakpoints();
@@ -234,11 +243,13 @@ void TelnetDebugger::processLineBuffer(const char *line)
       // An empty password admits nobody.
       if (mDebuggerPassword[0] && length == strlen(mDebuggerPassword) && !strncmp(line, mDebuggerPassword, length))
       {
+         mThrottle.succeeded(mClientAddress);
          send("PASS Connected.\r\n");
          mState = mWaitForClient ? Initialize : Connected;
       }
       else
       {
+         mThrottle.failed(mClientAddress, Platform::getRealMilliseconds());
          send("PASS WrongPassword.\r\n");
          disconnect();
       }

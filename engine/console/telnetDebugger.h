@@ -6,7 +6,10 @@
 // It is off until script opens a port with dbgSetParameters. The protocol is
 // plain text and unencrypted; a connected client runs any script it likes
 // (EVAL, CEVAL), which is its job, so the password is the only guard: an
-// empty password admits nobody.
+// empty password admits nobody. A wrong password makes its address wait
+// (LoginThrottle) before its next check: a client from there is held
+// unread until the wait ends, and gives way to a client from an address
+// that does not wait.
 //
 // Line protocol (every line ends in LF; CR counts as LF; a 0 byte reads as
 // '_'; a line of 2048 bytes without an end disconnects):
@@ -29,6 +32,7 @@
 #pragma once
 #include "console/codeBlock.h"
 #include "console/codeInterpreter.h"
+#include "console/loginThrottle.h"
 #include "platform/platformNet.h"
 #include "platform/platformString.h"
 #include "platform/types.h"
@@ -60,6 +64,7 @@ public:
    void disconnect();
 
    S32 getState() const { return mState; }
+   LoginThrottle &loginThrottle() { return mThrottle; }
 
    // Interpreter::DebugHooks
    bool isConnected() override { return mState == Connected; }
@@ -120,6 +125,8 @@ private:
    S32 mDebuggerPort;
    NetSocket mListenSocket;
    NetSocket mClientSocket;
+   NetAddress mClientAddress;
+   LoginThrottle mThrottle;
    char mDebuggerPassword[PasswordLength + 1];
    S32 mState;
    char mLineBuffer[MaxCommandSize];

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
 #include <chrono>
 #include <string>
 #include <sys/socket.h>
@@ -36,6 +38,8 @@ namespace
          consoleTest::start();
          Con::setVariableString("$Con::Prompt", "% ");
          TelnetConsole::create();
+         // Failed passwords make nobody wait, but where a test says so.
+         console().loginThrottle().setDelays(0, 0);
          port = freeLoopbackPort();
       }
 
@@ -70,6 +74,45 @@ namespace
                 game.processEvents();
              },
              &closed, count);
+      }
+
+      /// A client connected from another loopback address, such as 127.0.0.2.
+      int connectFrom(const char *host)
+      {
+         int s = socket(AF_INET, SOCK_STREAM, 0);
+         sockaddr_in from = {};
+         from.sin_family = AF_INET;
+         inet_pton(AF_INET, host, &from.sin_addr);
+         sockaddr_in to = loopbackAddress(port);
+         EXPECT_EQ(bind(s, reinterpret_cast<sockaddr *>(&from), sizeof(from)), 0);
+         EXPECT_EQ(connect(s, reinterpret_cast<sockaddr *>(&to), sizeof(to)), 0);
+         clients.sockets.push_back(s);
+         return s;
+      }
+
+      /// Runs the console until the client has received the text; the ms
+      /// that took, or -1 after the time-out.
+      long msUntil(int s, const std::string &text, long timeoutMs = 8000)
+      {
+         const auto start = std::chrono::steady_clock::now();
+         std::string got;
+         for (;;)
+         {
+            const long elapsed = long(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - start)
+                                          .count());
+            if (got.find(text) != std::string::npos)
+               return elapsed;
+            if (elapsed > timeoutMs)
+               return -1;
+            console().process();
+            game.processEvents();
+            char buffer[4096];
+            const ssize_t n = recv(s, buffer, sizeof(buffer), MSG_DONTWAIT);
+            if (n > 0)
+               got.append(buffer, size_t(n));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+         }
       }
 
       LineGame game;
@@ -198,4 +241,37 @@ TEST_F(TelnetConsoleTest, ClosingThePortKeepsConnectedClients)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
    }
    EXPECT_EQ(console().getClients(), nullptr);
+}
+
+TEST_F(TelnetConsoleTest, AFailedPasswordMakesItsAddressWaitAndOthersAreServedMeanwhile)
+{
+   // A guessing client on 127.0.0.1: its next check waits 1 s after a
+   // failure, then 2 s; a new connection from there is greeted only after
+   // the wait; a client from 127.0.0.2 is served at once meanwhile, and a
+   // right password from the waiting address ends its waits.
+   const std::string nope = "Nope... try agian.\r\nEnter Password:";
+   const std::string greeting = "Enter Password:";
+   console().loginThrottle().setDelays(LoginThrottle::FirstDelay, LoginThrottle::MostDelay);
+   console().setTelnetParameters(port, "full", "listen", false);
+   int guesser = connectClient();
+   type(guesser, "guess1\n");
+   EXPECT_LT(msUntil(guesser, nope), 300);
+
+   type(guesser, "guess2\n");
+   int other = connectFrom("127.0.0.2");
+   EXPECT_LT(msUntil(other, greeting), 300);
+   type(other, "full\n");
+   EXPECT_LT(msUntil(other, "% "), 300);
+   const long second = msUntil(guesser, nope);
+   EXPECT_GE(second, 600);   // the first wait, less what the other client took
+   EXPECT_LT(second, 1500);
+
+   int later = clients.connect(port);
+   const long greeted = msUntil(later, greeting);
+   EXPECT_GE(greeted, 1900);
+   EXPECT_LT(greeted, 2600);
+   type(later, "listen\n");
+   EXPECT_LT(msUntil(later, "Connected."), 300);
+   type(guesser, "guess3\n");
+   EXPECT_LT(msUntil(guesser, "Too many tries... cya."), 300);
 }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <chrono>
+
 #include <string>
 #include <unistd.h>
 
@@ -17,6 +20,8 @@ namespace
       {
          consoleTest::start();
          TelnetDebugger::create();
+         // Failed passwords make nobody wait, but where a test says so.
+         debugger().loginThrottle().setDelays(0, 0);
          port = freeLoopbackPort();
       }
 
@@ -45,6 +50,22 @@ namespace
       {
          closed = false;
          return receiveLoopback(s, [this] { debugger().process(); }, &closed);
+      }
+
+      /// A client connected from another loopback address, such as 127.0.0.2.
+      int connectFrom(const char *host)
+      {
+         int s = socket(AF_INET, SOCK_STREAM, 0);
+         sockaddr_in from = {};
+         from.sin_family = AF_INET;
+         inet_pton(AF_INET, host, &from.sin_addr);
+         sockaddr_in to = loopbackAddress(port);
+         EXPECT_EQ(bind(s, reinterpret_cast<sockaddr *>(&from), sizeof(from)), 0);
+         EXPECT_EQ(connect(s, reinterpret_cast<sockaddr *>(&to), sizeof(to)), 0);
+         clients.sockets.push_back(s);
+         for (int i = 0; i < 20; i++)
+            debugger().process();
+         return s;
       }
 
       U16 port = 0;
@@ -137,4 +158,40 @@ TEST_F(TelnetDebuggerTest, ZeroBytesReadAsUnderscoresAndLinesMaySplit)
    EXPECT_EQ(receive(s), "");
    send(s, "\r");
    EXPECT_EQ(receive(s), "PASS Connected.\r\n");
+}
+
+TEST_F(TelnetDebuggerTest, AWrongPasswordMakesItsAddressWaitAndOthersTakeTheSlot)
+{
+   // After a wrong password from 127.0.0.1 the next client from there is
+   // held unread for a second; a client from 127.0.0.2 takes its place at
+   // once, and the next one from 127.0.0.1 is checked once the second ends.
+   debugger().loginThrottle().setDelays(LoginThrottle::FirstDelay, LoginThrottle::MostDelay);
+   debugger().setDebugParameters(port, "secret", false);
+   int guesser = connectClient();
+   send(guesser, "guess\n");
+   EXPECT_EQ(receive(guesser), "PASS WrongPassword.\r\n");
+   EXPECT_TRUE(closed);
+   const auto failedAt = std::chrono::steady_clock::now();
+
+   int held = connectClient();
+   send(held, "secret\n");
+   EXPECT_EQ(receive(held), "");
+   EXPECT_EQ(debugger().getState(), TelnetDebugger::PasswordTry);
+   int other = connectFrom("127.0.0.2");
+   send(other, "secret\n");
+   EXPECT_EQ(receive(other), "PASS Connected.\r\n");
+   EXPECT_EQ(receive(held), "");
+   EXPECT_TRUE(closed);
+   debugger().disconnect();
+
+   int later = connectClient();
+   send(later, "secret\n");
+   std::string answer;
+   while (answer.empty() && std::chrono::steady_clock::now() - failedAt < std::chrono::seconds(3))
+      answer = receive(later);
+   const long waited = long(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - failedAt).count());
+   EXPECT_EQ(answer, "PASS Connected.\r\n");
+   EXPECT_GE(waited, 1000);
+   EXPECT_LT(waited, 2000);
 }

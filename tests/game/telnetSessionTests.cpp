@@ -164,8 +164,9 @@ TEST(TelnetSession, RealTelnetClientLogsInListensAndRunsScript)
       EXPECT_EQ(wrong.seen.find("guess"), std::string::npos) << "a password was echoed";
    }
 
+   // The third failure makes this address wait 4 s before its next greeting.
    Child listener(telnetTo(port));
-   ASSERT_TRUE(listener.waitFor("Enter Password:"));
+   ASSERT_TRUE(listener.waitFor("Enter Password:", 10000));
    listener.type("listenSecret\n");
    ASSERT_TRUE(listener.waitFor("Connected.\n"));
    listener.type("echo(\"from the listener\");\n");
