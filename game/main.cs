@@ -125,6 +125,9 @@ function greetAgain()
 }
 // Serving, joining and demos ("-server", "-join", "-play"; F4 records).
 exec("net.cs");
+// Bans on a "-server" copy and chat between copies.
+exec("bans.cs");
+exec("netChat.cs");
 if ($Net::hosting)
    new SimpleNetObject(Greeter);
 // A game object circling on the server, ghosted and drawn between ticks on

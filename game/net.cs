@@ -45,10 +45,24 @@ if ($Pref::Server::MaxPlayers $= "")
    $Pref::Server::MaxPlayers = 32;
 
 // Server: judges a client's connect request before a connection is kept for
-// it; a text refuses it, and the client shows that text.
-function GameConnection::onConnectRequest(%client, %address)
+// it; a text refuses it, and the client shows that text. A joining copy
+// sends its player id (bans.cs).
+function GameConnection::onConnectRequest(%client, %address, %playerId)
 {
-   return netServerFullReason();
+   %reason = netBannedReason(%playerId);
+   if (%reason $= "")
+      %reason = netServerFullReason();
+   if (%reason !$= "")
+      echo("Refused " @ %address @ " (player " @ %playerId @ "): " @ %reason);
+   return %reason;
+}
+
+// Why a player of that id may not join, or "".
+function netBannedReason(%playerId)
+{
+   if (%playerId !$= "" && BanList::isBanned(%playerId, ""))
+      return "You are banned.";
+   return "";
 }
 
 // Why a new player cannot join while the server holds its most, or "".
@@ -60,8 +74,9 @@ function netServerFullReason()
 }
 
 // Server: every client gets the datablocks first.
-function GameConnection::onConnect(%client)
+function GameConnection::onConnect(%client, %playerId)
 {
+   %client.playerId = %playerId;
    echo("Client " @ %client @ " connected (" @ %client.getAddress() @ "); sending datablocks.");
    netSimulateLoss(%client);
    %client.transmitDataBlocks(1);
@@ -201,6 +216,7 @@ function startNetGame()
       echo("Joining " @ $Net::join @ ".");
       // Any free port of our own to talk from.
       setNetPort(0);
+      ServerConnection.setConnectArgs($Net::playerId);
       ServerConnection.connect($Net::join);
       return;
    }

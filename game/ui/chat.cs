@@ -1,7 +1,7 @@
 // The chat dialog ("ctrl j" on the start screen): the lines of the
 // MessageVector "ChatHistory" in a wrapped chat view inside a scroll, with
-// colour codes and a URL among the seeded lines. Return in the entry pushes
-// "you: <text>"; a click on a URL echoes "url: <text>" (the text is never
+// colour codes and a URL among the seeded lines. Return in the entry sends
+// the line (netChat.cs); a click on a URL echoes "url: <text>" (the text is never
 // opened or run); "Save log" dumps the history to logs/chat.txt. Beside it
 // the "Notes" rich text editor: tags typed there take effect as typed.
 new GuiControlProfile(GuiChatProfile)
@@ -49,7 +49,7 @@ function ChatEntry::onReturn(%this)
    %text = %this.getValue();
    if (%text $= "")
       return;
-   ChatHistory.pushBackLine("you: " @ %text, 0);
+   chatSend(%text);
    %this.setValue("");
 }
 
