@@ -14,7 +14,7 @@
 namespace
 {
    const size_t TextBytes = 64 * 1024;
-   const int Rounds = 41;
+   const int Rounds = 101;
 
    std::string randomWord(std::mt19937 &random, int shortest, int longest)
    {
@@ -28,19 +28,27 @@ namespace
       return word;
    }
 
-   template <class Work>
-   double medianMicroseconds(Work work)
+   // The anchor: each byte of a C string replaced by its table entry. Kept
+   // out of line, so that where the benchmark's code lies does not move it.
+   __attribute__((noinline)) void lookUpBytes(U8 *bytes, const U8 *table)
    {
-      std::vector<double> times;
-      for (int round = 0; round < Rounds; round++)
-      {
-         const auto start = std::chrono::steady_clock::now();
-         work();
-         const auto end = std::chrono::steady_clock::now();
-         times.push_back(std::chrono::duration<double, std::micro>(end - start).count());
-      }
-      std::sort(times.begin(), times.end());
-      return times[times.size() / 2];
+      for (size_t i = 0; bytes[i]; i++)
+         bytes[i] = table[bytes[i]];
+   }
+
+   template <class Work>
+   double microseconds(Work work)
+   {
+      const auto start = std::chrono::steady_clock::now();
+      work();
+      const auto end = std::chrono::steady_clock::now();
+      return std::chrono::duration<double, std::micro>(end - start).count();
+   }
+
+   double median(std::vector<double> values)
+   {
+      std::sort(values.begin(), values.end());
+      return values[values.size() / 2];
    }
 }
 
@@ -72,21 +80,26 @@ int main()
       table[i] = BadWordFilter::letterOf(U8(i));
    volatile U8 sink = 0;
 
-   const double filterTime = medianMicroseconds([&] {
+   auto filterRun = [&] {
       memcpy(buffer.data(), text.c_str(), TextBytes + 1);
       filter.filterString(buffer.data());
       sink = sink + U8(buffer[TextBytes / 2]);
-   });
-   const double lookupTime = medianMicroseconds([&] {
+   };
+   auto lookupRun = [&] {
       memcpy(buffer.data(), text.c_str(), TextBytes + 1);
-      U8 *bytes = reinterpret_cast<U8 *>(buffer.data());
-      for (size_t i = 0; bytes[i]; i++)
-         bytes[i] = table[bytes[i]];
+      lookUpBytes(reinterpret_cast<U8 *>(buffer.data()), table);
       sink = sink + U8(buffer[TextBytes / 2]);
-   });
+   };
+   // Each figure is the median of its rounds, run one after another.
+   std::vector<double> filterTimes, lookupTimes;
+   for (int round = 0; round < Rounds; round++)
+      filterTimes.push_back(microseconds(filterRun));
+   for (int round = 0; round < Rounds; round++)
+      lookupTimes.push_back(microseconds(lookupRun));
    const double kilobytes = TextBytes / 1024.0;
-   printf("filterString, 1000 words: %.3f us per KB\n", filterTime / kilobytes);
-   printf("anchor, byte-wise table lookup: %.3f us per KB\n", lookupTime / kilobytes);
+   const double filterTime = median(filterTimes) / kilobytes, lookupTime = median(lookupTimes) / kilobytes;
+   printf("filterString, 1000 words: %.3f us per KB\n", filterTime);
+   printf("anchor, byte-wise table lookup: %.3f us per KB\n", lookupTime);
    printf("ratio: %.2f (goal: at most 2)\n", filterTime / lookupTime);
    return 0;
 }

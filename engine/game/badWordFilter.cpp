@@ -168,22 +168,27 @@ bool BadWordFilter::addBadWord(const char *word)
 }
 
 // A word shorter than the start letters begins every start that begins with
-// it. Letters are five bits each, the first one highest.
+// it.
 void BadWordFilter::markWordStart(const U8 *letters, U32 length)
 {
-   U32 fixed = 0;
    const U32 known = length < U32(StartLetters) ? length : U32(StartLetters);
-   for (U32 i = 0; i < known; i++)
-      fixed = (fixed << 5) | letters[i];
    U32 free = 1;
    for (U32 i = known; i < StartLetters; i++)
       free *= Letters;
    for (U32 n = 0; n < free; n++)
    {
-      U32 start = fixed;
-      for (U32 i = known, rest = n; i < StartLetters; i++, rest /= Letters)
-         start = (start << 5) | (rest % Letters);
-      const U32 bit = startHash(start);
+      U8 start[StartLetters];
+      for (U32 i = 0, rest = n; i < StartLetters; i++)
+      {
+         if (i < known)
+            start[i] = letters[i];
+         else
+         {
+            start[i] = U8(rest % Letters);
+            rest /= Letters;
+         }
+      }
+      const U32 bit = startHash(startKey(start));
       mWordStarts[bit >> 5] |= 1u << (bit & 31);
    }
 }
@@ -212,16 +217,18 @@ U32 BadWordFilter::matchAt(const U8 *text, U32 start) const
 // begin no word finds nothing, so the scan walks only from starts the table
 // marks, plus the last letters, which begin no full start. The scan itself
 // has no branch but the one on a marked start.
-U32 BadWordFilter::findWord(const U8 *text, U32 from, U32 *wordStart) const
+void BadWordFilter::scanWords(const U8 *text, WordSink &sink) const
 {
    const U32 windowMask = (1u << (5 * StartLetters)) - 1;
-   // The last letters, five bits each; 31 (no letter yet) begins no word, so
-   // a start is looked up only once all its letters were read.
+   // The last letters read, five bits each; 31 (no letter yet) begins no
+   // word, so a start is looked up only once all its letters were read.
    U32 window = windowMask;
    U32 count = 0;
    // Where the last letters were, by their count modulo 8.
    U32 positions[8] = {};
-   for (U32 position = from; text[position]; position++)
+   // Starts before the end of the last word found are passed over.
+   U32 resume = 0;
+   for (U32 position = 0; text[position]; position++)
    {
       // A byte that is no letter shifts the window by nothing and adds
       // nothing: no branch on it.
@@ -231,53 +238,75 @@ U32 BadWordFilter::findWord(const U8 *text, U32 from, U32 *wordStart) const
       count += isLetter;
       window = ((window << (5 * isLetter)) | (code & 31)) & windowMask;
       const U32 bit = startHash(window);
-      if (isLetter & (mWordStarts[bit >> 5] >> (bit & 31)) & (window >> (5 * StartLetters - 5) < Letters))
+      if (!(isLetter & (mWordStarts[bit >> 5] >> (bit & 31)) & (window >> (5 * StartLetters - 5) < Letters)))
+         continue;
+      const U32 start = positions[(count - StartLetters) & 7];
+      if (start < resume)
+         continue;
+      if (const U32 end = matchAt(text, start))
       {
-         const U32 start = positions[(count - StartLetters) & 7];
-         if (const U32 end = matchAt(text, start))
-         {
-            *wordStart = start;
-            return end;
-         }
+         if (!sink.onWord(start, end))
+            return;
+         resume = end;
       }
    }
    for (U32 back = count < U32(StartLetters) - 1 ? count : U32(StartLetters) - 1; back > 0; back--)
    {
       const U32 start = positions[(count - back) & 7];
+      if (start < resume)
+         continue;
       if (const U32 end = matchAt(text, start))
       {
-         *wordStart = start;
-         return end;
+         if (!sink.onWord(start, end))
+            return;
+         resume = end;
       }
    }
-   return 0;
 }
 
 bool BadWordFilter::containsBadWords(const char *text) const
 {
-   U32 start;
-   return findWord(reinterpret_cast<const U8 *>(text), 0, &start) != 0;
+   struct Finder : WordSink
+   {
+      bool found = false;
+      bool onWord(U32, U32) override
+      {
+         found = true;
+         return false;
+      }
+   } finder;
+   scanWords(reinterpret_cast<const U8 *>(text), finder);
+   return finder.found;
 }
 
 void BadWordFilter::filterString(char *text, const char *replacement)
 {
    if (!replacement || !replacement[0])
       replacement = DefaultReplacement;
-   const U32 fillerLength = U32(strlen(replacement));
-   U8 *bytes = reinterpret_cast<U8 *>(text);
-   U32 start = 0;
-   U32 end = 0;
-   // Scanning resumes after each word's last letter: words do not overlap.
-   while ((end = findWord(bytes, end, &start)) != 0)
+   struct Masker : WordSink
    {
-      for (U32 position = start; position < end; position++)
+      U8 *bytes;
+      const char *filler;
+      U32 fillerLength;
+      U32 &counter;
+      Masker(U8 *text, const char *replacement, U32 &replaceCounter)
+         : bytes(text), filler(replacement), fillerLength(U32(strlen(replacement))), counter(replaceCounter)
       {
-         if (letterOf(bytes[position]) == NotALetter)
-            continue;
-         bytes[position] = U8(replacement[mReplaceCounter % fillerLength]);
-         mReplaceCounter += replaceSteps[mReplaceCounter & 31];
       }
-   }
+      // Only the word's letters change; the scan goes on after its last one.
+      bool onWord(U32 start, U32 end) override
+      {
+         for (U32 position = start; position < end; position++)
+         {
+            if (letterOf(bytes[position]) == NotALetter)
+               continue;
+            bytes[position] = U8(filler[counter % fillerLength]);
+            counter += replaceSteps[counter & 31];
+         }
+         return true;
+      }
+   } masker(reinterpret_cast<U8 *>(text), replacement, mReplaceCounter);
+   scanWords(reinterpret_cast<const U8 *>(text), masker);
 }
 
 //------------------------------------------------------------------------------

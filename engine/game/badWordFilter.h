@@ -85,17 +85,29 @@ private:
    /// Finds the word that begins at text[start] (the start being a letter):
    /// the index just past its last letter, or 0 when none begins there.
    U32 matchAt(const U8 *text, U32 start) const;
-   /// The first word of text found at a start from 'from' on, starts taken
-   /// in order: the index past its last letter (its start in *wordStart),
-   /// or 0 when there is none.
-   U32 findWord(const U8 *text, U32 from, U32 *wordStart) const;
+   /// Hears of the words a scan finds, in order; false stops the scan.
+   struct WordSink
+   {
+      virtual ~WordSink() {}
+      /// The word's first letter and the index past its last one.
+      virtual bool onWord(U32 start, U32 end) = 0;
+   };
+   /// Finds the words of text, starts taken in order; after each word found
+   /// the scan goes on past its last letter.
+   void scanWords(const U8 *text, WordSink &sink) const;
 
    Vector<Node> mNodes;
    U32 mReplaceCounter;
    /// The starts table: a bit that is clear says that no word begins with
    /// any four letters of that hash, so their start needs no walk.
    U32 mWordStarts[StartTableBits / 32];
-   static U32 startHash(U32 letters) { return (letters * 2654435761u) >> 16; }
+   /// The first StartLetters letters of a start as one number (five bits
+   /// each, the first highest), and its bit.
+   static U32 startKey(const U8 *letters)
+   {
+      return U32(letters[0]) << 15 | U32(letters[1]) << 10 | U32(letters[2]) << 5 | U32(letters[3]);
+   }
+   static U32 startHash(U32 key) { return (key * 2654435761u) >> 16; }
 
    static const LookAlikes smLookAlikes;
 };

@@ -232,6 +232,8 @@ namespace
             if (letter == BadWordFilter::NotALetter)
                continue;
             read.push_back(char('a' + letter));
+            if (read.size() > BadWordFilter::MaxWordLength)
+               return 0;
             for (const std::string &listed : words)
                if (read == listed)
                   return i + 1;
@@ -264,7 +266,7 @@ namespace
 TEST_F(BadWordFilterTest, MatchesTheRulesWrittenPlainlyOnRandomText)
 {
    // Few letters and short words, so words of every length meet, overlap
-   // and run into the text's end.
+   // and run into the text's end (and into the scan's next block).
    const char pieces[] = "abcdABCD0 .-\xC0\xDF";
    U32 seed = 76;
    auto next = [&seed](U32 range) {
@@ -285,7 +287,8 @@ TEST_F(BadWordFilterTest, MatchesTheRulesWrittenPlainlyOnRandomText)
          ASSERT_EQ(filter.addBadWord(word.c_str()), plain.add(word)) << word;
       }
       std::string text;
-      for (U32 n = next(40); n > 0; n--)
+      // Every tenth text runs over several of the scan's blocks.
+      for (U32 n = round % 10 ? next(40) : 2000 + next(2000); n > 0; n--)
          text.push_back(pieces[next(sizeof(pieces) - 1)]);
       const std::string masked = plain.mask(text);
       found += masked != text;
