@@ -1,50 +1,188 @@
-// A terrain block: the ground of a mission. So far it holds what the scene
-// code reads of it: its height range (two heights in units of 1/32 of a
-// world unit, from which the fog texture's rows are laid out), its square
-// size and its light map, from which objects standing on it take their
-// ambient colour, and a flat ground at height 0 of terrain space across
-// BlockSize squares for ray casts until heights are loaded.
+// TerrainBlock: the scene object that places a terrain file in the world.
+// The server makes it from the mission and replicates it to every client
+// (scope-always); both sides load the same ".ter" through the resource
+// manager and a client refuses a file whose CRC-32 differs from the
+// server's. The block stands at (-128 s, -128 s, 0) for square size s, so
+// its 256 x 256 squares centre on the world origin; it carries the list of
+// empty squares (holes) as runs and writes them into the file's per-square
+// Empty bits, and answers the height, normal and collision queries.
 //
-// The light map's channels run 0 to 31 (five bits of light); it wraps
-// across the block by its own size.
+// Invariants a caller must know:
+// - Queries take terrain-space points (x and y relative to the block's
+//   position; rotation and scale are not applied) and wrap every 256
+//   squares. A block without a file stands on flat ground at height 0; a
+//   square size below 1 or a point too far out to address answers nothing.
+// - The file is shared with every block that names it (the server's and
+//   the client's in one process); edits reach all of them.
+// - Terrain convexes live in the block's own convex ring (they die with
+//   it); scratch state of the collision queries is static: main thread
+//   only.
+//
+// Ghost update (net mask bits 0x1 InitMask, 0x4 EmptyMask):
+//   1 bit     InitMask; when set:
+//     U32       crc of the server's file
+//     1 bit     tile
+//     3 texts   terrainFile, detailTexture, bumpTexture (at most 255 each)
+//     F32 x 2   bumpScale, bumpOffset
+//     S32 x 2   zeroBumpScale, squareSize
+//     U32 n, n x U32  empty-square runs
+//   else 1 bit EmptyMask; when set U32 n, n x U32 runs
+//   A run is (first square index) | (length << 16); at most 32768 runs are
+//   accepted from a packet.
 #pragma once
+#include "core/resManager.h"
+#include "core/tVector.h"
+#include "dgl/textureManager.h"
 #include "sim/sceneObject.h"
+#include "terrain/terrFile.h"
 
 class GBitmap;
+class DataChunker;
+class TerrainConvex;
 
 class TerrainBlock : public SceneObject
 {
+   DeclareConsoleClass(TerrainBlock, SceneObject);
+
 public:
    enum
    {
       TerrainObjectType = 0x4,
-      BlockSize = 256,
+      BlockSize = TerrainFile::BlockSize,
+      BlockMask = TerrainFile::BlockMask,
+      StaticObjectType = 0x1,
+      StaticRenderedObjectType = 0x4000000,
+      StaticShapeTypeBit = 0x10000000,   ///< no script name; static shapes set it too
+   };
+   enum NetMasks
+   {
+      InitMask = 0x1,
+      EmptyMask = 0x4,
+   };
+   enum
+   {
+      MaxEmptyRuns = 100,          ///< runs kept by packEmptySquares
+      MaxReceivedRuns = 32768,     ///< runs accepted from a packet
+      VertexBufferVertices = 5225,
    };
 
    TerrainBlock();
    ~TerrainBlock() override;
+   static void declareFields();
 
-   void setHeightRange(U16 low, U16 high) { mLowHeight = low; mHighHeight = high; }
-   U16 getLowHeight() const { return mLowHeight; }
-   U16 getHighHeight() const { return mHighHeight; }
+   bool onAdd() override;
+   void onRemove() override;
+   void inspectPostApply() override;
+   U32 packUpdate(NetConnection *connection, U32 mask, BitStream *stream) override;
+   void unpackUpdate(NetConnection *connection, BitStream *stream) override;
+   void setTransform(const MatrixF &transform) override;
 
-   // World units per square (at least 1 for a usable block); the object
-   // box follows it.
-   void setSquareSize(S32 size);
+   // Collision (terrCollision.cpp).
+   void collectConvexes(const Box3F &box, Convex *querying) override;
+   bool collectPolys(AbstractPolyList *list, const Box3F &box, const SphereF &sphere) override;
+   bool castRay(const Point3F &start, const Point3F &end, RayHit *hit) override;
+   bool castRayVisual(const Point3F &start, const Point3F &end, RayHit *hit) override;
+   // emptyCollide: empty squares are solid too (the terrain editor's brush).
+   bool castRay(const Point3F &start, const Point3F &end, RayHit *hit, bool emptyCollide);
+   // The collision BSP of the squares under box (terrain space, unchanged),
+   // its nodes from the chunker; null when no square is there.
+   CollisionBspNode *buildCollisionBsp(DataChunker *chunker, const Box3F &box, const SphereF &sphere);
+
+   // Queries in terrain space.
+   bool getHeight(const Point2F &pos, F32 *height) const;
+   bool getNormal(const Point2F &pos, Point3F *normal, bool normalize) const;
+   bool getNormalAndHeight(const Point2F &pos, Point3F *normal, F32 *height, bool normalize) const;
+   S32 getMaterialPropertyIndex(const Point3F &worldPos) const;
+   void getMaterialAlphas(S32 x, S32 y, U8 out[TerrainFile::MaterialSlots]) const;
+   U8 *getMaterialAlphaMap(U32 slot);
+
+   // File and materials.
+   void setFile(const ResourceHandle<TerrainFile> &file);
+   ResourceHandle<TerrainFile> getFileHandle() const { return mFileHandle; }
+   // The attached file, or the shared flat one.
+   TerrainFile *getFile() const { return mFile; }
+   bool hasFile() const { return mFileHandle.isLoaded(); }
+   void rebuildGridLevels();
+   // Appends ".ter" unless the name ends in it (any case); false when the
+   // name is too long or the file cannot be written.
+   bool save(const char *fileName);
+   static const char *saveNameFor(const char *fileName);
+   // The material slot's key in the material property map: the text after
+   // the last '/' (after a leading "terrain."), the name itself without '/'.
+   static const char *materialKeyOf(const char *name);
+   S32 getMaterialPropertySlot(U32 slot) const { return slot < TerrainFile::MaterialSlots ? mMPMIndex[slot] : -1; }
+
+   // Empty squares.
+   bool unpackEmpties();
+   void packEmptySquares();
+   void rebuildEmptyFlags();
+   const Vector<S32> &getEmptyRuns() const { return mEmptySquareRuns; }
+   void setEmptyRuns(const Vector<S32> &runs) { mEmptySquareRuns = runs; }
+
+   // Fields.
    S32 getSquareSize() const { return mSquareSize; }
-   // Takes the bitmap (null for none).
+   void setSquareSize(S32 size) { mSquareSize = size; }
+   bool isTiling() const { return mTile; }
+   void setTiling(bool tile) { mTile = tile; }
+   void setTerrainFileName(const char *name);
+   const char *getTerrainFileName() const { return mTerrFileName; }
+   F32 getBumpScale() const { return mBumpScale; }
+   void setBumpScale(F32 scale) { mBumpScale = scale; }
+   U32 getCrc() const { return mCrc; }
+   S32 getVertexBuffer() const { return mVertexBuffer; }
+
+   // The raw height range of the whole terrain (the fog's rows read it).
+   U16 getLowHeight() const { return mFile->gridMap[TerrainFile::GridLevels - 1]->minHeight; }
+   U16 getHighHeight() const { return mFile->gridMap[TerrainFile::GridLevels - 1]->maxHeight; }
+
+   // The light map (channels 0 to 31, wrapping by its own size), taken by
+   // the block; null for none.
    void setLightMap(GBitmap *lightMap);
    const GBitmap *getLightMap() const { return mLightMap; }
-
-   // The ground height at terrain-space x and y; false over an empty
-   // square. The ground is flat at 0 until heights are loaded.
-   bool getHeight(const Point2F &point, F32 *height) const;
-   bool castRay(const Point3F &start, const Point3F &end, RayHit *hit) override;
    bool sampleAmbientLight(const RayHit &hit, ColorF &colour) override;
 
 private:
-   U16 mLowHeight;
-   U16 mHighHeight;
+   friend class TerrainConvex;
+
+   // Square coordinates of a terrain-space point; false when it cannot be
+   // addressed.
+   bool locate(const Point2F &pos, S32 *xi, S32 *yi, F32 *xf, F32 *yf) const;
+   static void onTextureEvent(U32 event, void *user);
+   void loadTextures();
+   static TerrainFile *flatFile();
+
+   // Collision helpers (terrCollision.cpp).
+   struct SquareRange
+   {
+      S32 x0, x1, y0, y1;
+      U16 top, bottom;
+   };
+   bool prologue(const Box3F &box, bool transform, SquareRange *range) const;
+   bool skipSquare(const SquareRange &range, S32 x, S32 y) const;
+   bool castRayTile(const Point3F &s, const Point3F &e, const Point3F &inverse, S32 ox, S32 oy, F32 tStart,
+                    F32 tEnd, RayHit *hit, bool emptyCollide) const;
+   CollisionBspNode *squareBsp(DataChunker *chunker, const SquareRange &range, S32 x, S32 y) const;
+
+   InternedString mDetailTextureName;
+   InternedString mTerrFileName;
+   InternedString mBumpTextureName;
    S32 mSquareSize;
+   Vector<S32> mEmptySquareRuns;
+   F32 mBumpScale;
+   F32 mBumpOffset;
+   S32 mZeroBumpScale;
+   bool mTile;
+
+   ResourceHandle<TerrainFile> mFileHandle;
+   TerrainFile *mFile;
+   U32 mCrc;
+   S32 mMPMIndex[TerrainFile::MaterialSlots];
    GBitmap *mLightMap;
+   TextureRef mDetailTexture;
+   TextureRef mBumpTexture;
+   TextureRef mInvertedBumpTexture;
+   TextureRef mLightFalloffTexture;
+   S32 mVertexBuffer;
+   U32 mTextureCallbackKey;
+   bool mTextureCallbackSet;
 };

@@ -4,6 +4,7 @@
 #include "core/resManager.h"
 #include "dgl/gBitmap.h"
 #include "sceneGraph/sceneState.h"
+#include "testing/memoryTerrain.h"
 #include "testing/printCapture.h"
 #include "testing/tempDirectory.h"
 
@@ -166,7 +167,7 @@ TEST_F(FogTextureTest, ColumnsCarryTheHazeFromFarToNear)
    EXPECT_EQ(texel(gServerSceneGraph, 0, 0)[3], 0);
 
    TerrainBlock terrain;
-   terrain.setHeightRange(32, 64);   // 1 unit: the rows use 5
+   terrain.setFile(addMemoryTerrain("terrains/fogRows.ter", terrainWithHeights(32, 64)));   // 1 unit: the rows use 5
    gServerSceneGraph->insertObject(&terrain);
    gServerSceneGraph->buildFogTexture(state.get());
    EXPECT_FLOAT_EQ(gServerSceneGraph->getFogInvHeightRange(), 0.2f);
@@ -196,7 +197,7 @@ TEST_F(FogTextureTest, SpecialFogLeavesRowsOfThreeBandsClearedAndDumpsOnlyOnRequ
    FogVolume volumes[] = {volume(10, 20), volume(30, 40), volume(50, 60)};
    gServerSceneGraph->setFogVolumes(3, volumes);
    TerrainBlock terrain;
-   terrain.setHeightRange(0, 64 * 32);   // one row per unit
+   terrain.setFile(addMemoryTerrain("terrains/fogBands.ter", terrainWithHeights(0, 64 * 32)));   // one row per unit
    gServerSceneGraph->insertObject(&terrain);
    std::unique_ptr<SceneState> state(
       makeState(Point3F(0, 0, 0), 250, 500, 3, gServerSceneGraph->getFogVolumes()));

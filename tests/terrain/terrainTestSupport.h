@@ -1,0 +1,94 @@
+// Test helpers for terrains: a fixture with a started simulation, a server
+// scene graph and a resource manager over a fresh working directory whose
+// mod path "game" holds the terrains the test writes with the terrain
+// writer.
+#pragma once
+#include "console/simSet.h"
+#include "console/simTestFixture.h"
+#include "core/resManager.h"
+#include "sceneGraph/sceneGraph.h"
+#include "sceneGraph/sceneRoot.h"
+#include "terrain/terrData.h"
+#include "terrain/writer/terrainWriter.h"
+#include "testing/tempDirectory.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+class TerrainTest : public SimTest
+{
+protected:
+   void SetUp() override
+   {
+      SimTest::SetUp();
+      directory.reset(new TempDirectory);
+      ASSERT_EQ(std::system("mkdir -p game/terrains"), 0);
+      gServerSceneGraph = new SceneGraph(false);
+      gServerSceneRoot = new SceneRoot;
+      gServerSceneGraph->insertObject(gServerSceneRoot);
+      ResourceManager::createGlobal();
+   }
+
+   void TearDown() override
+   {
+      SimTest::TearDown();
+      gServerSceneGraph->removeObject(gServerSceneRoot);
+      delete gServerSceneRoot;
+      gServerSceneRoot = nullptr;
+      delete gServerSceneGraph;
+      gServerSceneGraph = nullptr;
+      ResourceManager::destroyGlobal();
+      directory.reset();
+   }
+
+   // Writes the terrain as game/terrains/<name>.ter; call before
+   // openGame.
+   static std::string writeTerrain(const std::string &name, const terrainWriter::Terrain &terrain)
+   {
+      const std::vector<uint8_t> bytes = terrainWriter::write(terrain);
+      const std::string path = "game/terrains/" + name + ".ter";
+      TempDirectory::writeFile(path, std::string(bytes.begin(), bytes.end()));
+      return path;
+   }
+
+   // Makes the files written so far known to the resource manager.
+   static void openGame()
+   {
+      const char *paths[] = {"game"};
+      ResourceManager->setModPaths(1, paths);
+   }
+
+   static ResourceHandle<TerrainFile> load(const std::string &path)
+   {
+      ResourceHandle<TerrainFile> handle;
+      handle.assign(ResourceManager->load(path.c_str()));
+      return handle;
+   }
+
+   // A registered server block on the file, or null when it is refused.
+   static TerrainBlock *block(const std::string &path, S32 squareSize = 8, const char *name = nullptr)
+   {
+      TerrainBlock *terrain = new TerrainBlock;
+      terrain->setTerrainFileName(path.c_str());
+      terrain->setSquareSize(squareSize);
+      if (name)
+         terrain->assignName(name);
+      return add(terrain);
+   }
+
+   // Registers the block into the root group (which deletes it), or
+   // deletes it and gives null when it is refused.
+   static TerrainBlock *add(TerrainBlock *terrain)
+   {
+      if (!terrain->registerObject())
+      {
+         delete terrain;
+         return nullptr;
+      }
+      Sim::getRootGroup()->addObject(terrain);
+      return terrain;
+   }
+
+   std::unique_ptr<TempDirectory> directory;
+};
