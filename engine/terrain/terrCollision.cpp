@@ -489,7 +489,28 @@ bool TerrainBlock::castRayTile(const Point3F &s, const Point3F &e, const Point3F
    // Three children per level at most, nine levels: far below the room.
    static Entry stack[32];
    U32 depth = 0;
-   stack[depth++] = {tStart, tEnd, ox, oy, TerrainFile::GridLevels - 1};
+   // The descent starts at the smallest block that holds the ray's stretch
+   // in this tile (a little widened against rounding): its ancestors would
+   // only lead down to it.
+   S32 lo[2], hi[2];
+   const F32 ends[2][2] = {{s.x + tStart * (e.x - s.x), s.x + tEnd * (e.x - s.x)},
+                           {s.y + tStart * (e.y - s.y), s.y + tEnd * (e.y - s.y)}};
+   const S32 origin[2] = {ox, oy};
+   for (U32 axis = 0; axis < 2; axis++)
+   {
+      const F32 a = ends[axis][0] < ends[axis][1] ? ends[axis][0] : ends[axis][1];
+      const F32 b = ends[axis][0] < ends[axis][1] ? ends[axis][1] : ends[axis][0];
+      const F32 margin = 0.01f;
+      lo[axis] = S32(std::floor(a * 256.0f - margin)) - origin[axis];
+      hi[axis] = S32(std::floor(b * 256.0f + margin)) - origin[axis];
+      lo[axis] = lo[axis] < 0 ? 0 : (lo[axis] > BlockMask ? S32(BlockMask) : lo[axis]);
+      hi[axis] = hi[axis] < 0 ? 0 : (hi[axis] > BlockMask ? S32(BlockMask) : hi[axis]);
+   }
+   S32 level = 0;
+   while (level < TerrainFile::GridLevels - 1 &&
+          ((lo[0] >> level) != (hi[0] >> level) || (lo[1] >> level) != (hi[1] >> level)))
+      level++;
+   stack[depth++] = {tStart, tEnd, ox + ((lo[0] >> level) << level), oy + ((lo[1] >> level) << level), level};
    const F32 dz = e.z - s.z;
    while (depth)
    {
