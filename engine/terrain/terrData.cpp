@@ -624,3 +624,15 @@ ConsoleMethod(TerrainBlock, getHeightfieldScript, const char *, 2, 2,
    ResourceHandle<TerrainFile> file = object->getFileHandle();
    return file ? file->getHeightfieldScript() : "";
 }
+
+ConsoleMethod(TerrainBlock, getHeight, F32, 3, 3,
+              "(Point2F worldPos) - the ground height under a world position; 0 over a hole.")
+{
+   Point2F pos(0, 0);
+   std::sscanf(argv[2], "%g %g", &pos.x, &pos.y);
+   const Point3F origin = object->getTransform().getPosition();
+   pos.x -= origin.x;
+   pos.y -= origin.y;
+   F32 height = 0;
+   return object->getHeight(pos, &height) ? height : 0;
+}
