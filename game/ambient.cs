@@ -117,24 +117,10 @@ function startAmbientDemo(%walk)
    ambientPlace(%half, %half);
    $Ambient::walking = %walk;
    ambientUpdate();
-   if (isObject(Canvas))
+   if (isObject(GalleryMapsPage))
    {
-      %content = Canvas.getContent();
-      if (isObject(%content))
-         %content.add(%map);
-      else
-      {
-         %layer = new GuiControl(AmbientLayer)
-         {
-            Profile = "AmbientLayerProfile";
-            HorizSizing = "width";
-            VertSizing = "height";
-            Position = "0 0";
-            Extent = "800 600";
-         };
-         %layer.add(%map);
-         Canvas.pushDialog(%layer);
-      }
+      GalleryMapsPage.add(%map);
+      %map.setPosition(144, 0);
    }
    echo("Ambient light: the mover takes its colour from the light map below it.");
 }

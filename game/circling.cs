@@ -112,11 +112,14 @@ function circleReport(%count)
       schedule(1000, 0, circleReport, %count - 1);
 }
 
-// The map goes into the screen the canvas shows.
+// The map goes onto the gallery's Maps page.
 function showCircling()
 {
    %map = circleBuildMap();
-   if (isObject(Canvas) && isObject(Canvas.getContent()))
-      Canvas.getContent().add(%map);
+   if (isObject(GalleryMapsPage))
+   {
+      GalleryMapsPage.add(%map);
+      %map.setPosition(0, 0);
+   }
    circleUpdate();
 }

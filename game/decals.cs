@@ -48,4 +48,4 @@ function toggleDecals(%val)
    $pref::decalsOn = !$pref::decalsOn;
    echo("Decals " @ ($pref::decalsOn ? "on" : "off") @ " (" @ getDemoDecalCount() @ " placed).");
 }
-GlobalActionMap.bind(keyboard, F5, toggleDecals);
+screenKeyHold("Everywhere", "F5", toggleDecals, "decals on the ground on or off");

@@ -55,7 +55,7 @@ function GameConnection::initialControlSet(%this)
    %control = %this.getControlObject();
    echo("Control object arrived: " @ %control @ " (drive it with the arrow keys)");
    %texture = %control.dataBlock.texture;
-   netShowLoading("Ready: datablocks loaded, the mover's texture is " @ %texture);
+   netShowLoading("Ready: the mover wears " @ %texture);
    if (%texture !$= "" && isObject(DriveClientMark) && !isObject(DriveTexture))
       DriveClientMark.add(new GuiBitmapCtrl(DriveTexture) { Position = "2 2"; Extent = "6 6"; bitmap = %texture; });
 }
@@ -79,17 +79,18 @@ function driveScreenShot(%val)
    }
 }
 
-new ActionMap(DriveMap);
-DriveMap.bind(keyboard, up, driveForward);
-DriveMap.bind(keyboard, down, driveBackward);
-DriveMap.bind(keyboard, left, driveLeft);
-DriveMap.bind(keyboard, right, driveRight);
-DriveMap.bind(keyboard, w, driveForward);
-DriveMap.bind(keyboard, s, driveBackward);
-DriveMap.bind(keyboard, a, driveLeft);
-DriveMap.bind(keyboard, d, driveRight);
-DriveMap.bind(keyboard, F3, driveScreenShot);
-DriveMap.bind(keyboard, v, driveToggleView);
+// The play screen's keys (ui/play.cs makes the screen and its map).
+screenKeyHold("Play", "up", driveForward, "forward");
+screenKeyHold("Play", "down", driveBackward, "backward");
+screenKeyHold("Play", "left", driveLeft, "turn left");
+screenKeyHold("Play", "right", driveRight, "turn right");
+screenKeyHold("Play", "w", driveForward, "forward");
+screenKeyHold("Play", "s", driveBackward, "backward");
+screenKeyHold("Play", "a", driveLeft, "turn left");
+screenKeyHold("Play", "d", driveRight, "turn right");
+screenKeyHold("Play", "F3", driveScreenShot, "a screenshot (screenshot.png)");
+screenKeyHold("Play", "v", driveToggleView, "the eye view or the view from behind");
+screenKeyNote("Play", "mouse", "turns the mover");
 DriveMap.bind(mouse, xaxis, driveTurn);
 
 // A world place as the top left of a 10-pixel mark; places off the map stay
@@ -171,12 +172,13 @@ function showDriving()
       Profile = "DriveFrameProfile";
       HorizSizing = "left";
       VertSizing = "bottom";
-      Position = getWord(Canvas.getContent().getExtent(), 0) - %size - 16 SPC 16;
+      Position = "0 0";
       Extent = %size SPC %size;
    };
    %map.add(new GuiControl(DriveServerMark) { Profile = "DriveServerProfile"; Position = "0 0"; Extent = "10 10"; });
    %map.add(new GuiControl(DriveClientMark) { Profile = "DriveClientProfile"; Position = "0 0"; Extent = "10 10"; });
-   Canvas.getContent().add(%map);
+   GalleryMapsPage.add(%map);
+   %map.setPosition(274, 0);
    driveUpdate();
 }
 
@@ -216,38 +218,3 @@ new GuiControl(DriveViewGui)
    };
 };
 DriveQuitKey.setActive(true);
-
-// F2: the drive view and the driving keys (arrows, W A S D, V, F3 and the
-// mouse), and back to the screen shown before.
-function toggleDriving(%val)
-{
-   if (!%val)
-      return;
-   $Drive::on = !$Drive::on;
-   if ($Drive::on)
-   {
-      $Drive::previousScreen = Canvas.getContent();
-      Canvas.setContent(DriveViewGui);
-      DriveViewGui.add(DriveMapView);
-      if (isObject(ServerConnection))
-         ServerConnection.setFirstPerson(false);
-      // The mouse turns the mover: no cursor, the pointer held in the window.
-      Canvas.cursorOff();
-      lockMouse(true);
-      DriveMap.push();
-   }
-   else
-   {
-      DriveMap.pop();
-      lockMouse(false);
-      Canvas.cursorOn();
-      if (isObject($Drive::previousScreen))
-      {
-         $Drive::previousScreen.add(DriveMapView);
-         Canvas.setContent($Drive::previousScreen);
-      }
-   }
-   echo($Drive::on ? "Driving: arrow keys or W A S D move, the mouse turns, V switches the view, F3 screenshot, F2 stops."
-                   : "Driving stopped (F2 starts it again).");
-}
-GlobalActionMap.bind(keyboard, F2, toggleDriving);

@@ -1,22 +1,52 @@
 // Entry script of the demonstration game.
 //
-// It grows into the game as the GUI and the world arrive; for now it reports
-// how the engine started, opens the game window with OpenGL, reports the
-// driver and shows the start screen on the canvas, then the world (a
-// turning view of coloured quads, a glider on a mission path and decals on
-// the ground) for a few seconds (until the window is
-// closed or "ctrl q"; "-window" keeps the start screen open, "ctrl g"
-// switches to the world and back). A splash fades in and out over the start
-// screen first (a key skips it); "-effect" opens the window with an effect
-// canvas, and "ctrl e" shows the effect screen. F2 switches to the game view
-// over the whole window and drives a mover (drive.cs); "-server" serves
-// other copies, which join with "-join 127.0.0.1:28000" (net.cs).
+// It opens the game window with OpenGL and shows the main menu: Play drives
+// a mover through the world, Host serves other copies, Join finds a server
+// and plays on it, Options, the controls gallery (every control and dialog
+// of the interface) and Help (every screen's keys). The game runs until the
+// player quits (the menu's Quit, "ctrl q", or closing the window).
+//
+//   -tour <seconds>   walks the screens and quits after that long (tests and
+//                     machines without a person use it)
+//   -dedicated        serves other copies without a window: the console is
+//                     the terminal, the server runs until quit
+//   -console          the terminal is a console too (anywhere on the line)
+//   -server [port], -join <address>, -play <file>, -loss <fraction>: net.cs
+//   -effect           the window's canvas is an effect canvas
+//   -telnet <port> <password>, -debugger <port> <password>: remote consoles
+//
+// The game is built of screens (ui/<screen>.cs, each with its .gui) and
+// layers (<layer>.cs): the lists below say which run, in order. A screen
+// registers itself and its keys through ui/screens.cs; a layer adds its keys
+// to the screens it works on the same way, and the Help screen lists them.
 echo("Crelix engine, demonstration game");
 echo("Platform: " @ $platform);
 echo("Command line: " @ $Game::argc @ " argument(s)");
 for (%i = 0; %i < $Game::argc; %i++)
    echo("   " @ %i @ ": " @ $Game::argv[%i]);
 echo("Time scale " @ $timeScale @ ", simulation time " @ getSimTime() @ " ms");
+
+// Every run draws other random numbers (ports, names): the seed is the time.
+setRandomSeed();
+
+// The flags this script reads; net.cs reads its own.
+$Game::consoleRun = false;
+$Game::dedicated = false;
+$Game::tour = 0;
+$Game::effectCanvas = false;
+for (%i = 1; %i < $Game::argc; %i++)
+{
+   %flag = $Game::argv[%i];
+   if (%flag $= "-console")
+      $Game::consoleRun = true;
+   else if (%flag $= "-dedicated")
+      $Game::dedicated = true;
+   else if (%flag $= "-effect")
+      $Game::effectCanvas = true;
+   else if (%flag $= "-tour" && %i + 1 < $Game::argc)
+      $Game::tour = $Game::argv[%i + 1];
+}
+$Server::Dedicated = $Game::dedicated;
 
 // Material properties that footsteps and dust read: the global map exists
 // from start-up and script fills it.
@@ -37,11 +67,10 @@ if (saveChunkFile(%chunk, "saved/demo.chunk"))
 }
 %chunk.delete();
 
-// "-console" keeps the game running with the terminal as its console: each
-// line typed there runs as script (arrows recall lines, tab completes names)
-// until quit() or the window closes.
-$Game::consoleRun = $Game::argv1 $= "-console";
-if ($Game::consoleRun)
+// "-console" (and "-dedicated") make the terminal a console: each line typed
+// there runs as script (arrows recall lines, tab completes names) until
+// quit(). Piped input runs the same way, without a prompt.
+if ($Game::consoleRun || $Game::dedicated)
 {
    $Con::Prompt = "crelix> ";
    enableWinConsole(true);
@@ -52,21 +81,17 @@ if ($Game::consoleRun)
 // "-debugger <port> <password>" the script debugger, plain-text services that
 // are off unless a script opens them: "telnet 127.0.0.1 <port>", give the
 // password, then type script lines (or debugger commands such as FILELIST).
-// The game then runs a minute.
-$runTime = 5000;
 for (%i = 1; %i + 2 < $Game::argc; %i++)
 {
    if ($Game::argv[%i] $= "-telnet")
    {
       telnetSetParameters($Game::argv[%i + 1], $Game::argv[%i + 2], "");
-      echo("Telnet console on port " @ $Game::argv[%i + 1] @ " for a minute.");
-      $runTime = 60000;
+      echo("Telnet console on port " @ $Game::argv[%i + 1] @ ".");
    }
    else if ($Game::argv[%i] $= "-debugger")
    {
       dbgSetParameters($Game::argv[%i + 1], $Game::argv[%i + 2], false);
-      echo("Script debugger on port " @ $Game::argv[%i + 1] @ " for a minute.");
-      $runTime = 60000;
+      echo("Script debugger on port " @ $Game::argv[%i + 1] @ ".");
    }
 }
 
@@ -123,23 +148,6 @@ function greetAgain()
    Greeter.setMessage("Hello again, the server changed me.");
    msg(ServerConnection, "A message event from the client.");
 }
-// Serving, joining and demos ("-server", "-join", "-play"; F4 records).
-exec("net.cs");
-// Bans on a "-server" copy and chat between copies.
-exec("bans.cs");
-exec("netChat.cs");
-if ($Net::hosting)
-   new SimpleNetObject(Greeter);
-// A game object circling on the server, ghosted and drawn between ticks on
-// the client (shown as a map in the window's top left corner).
-exec("circling.cs");
-if ($Net::hosting)
-   startCircling();
-// A mover the keys and mouse drive over the game connection (map top right),
-// leaving marks on the world's ground; a mission path with a glider on it.
-exec("drive.cs");
-exec("decals.cs");
-exec("paths.cs");
 // F7 takes a panorama: three screenshots of the control camera's view, each
 // turned a little further about its up axis.
 function takePanorama(%val)
@@ -149,13 +157,7 @@ function takePanorama(%val)
    panoramaScreenShot("panorama", "PNG");
    echo("Panorama written to panorama-0.png, panorama-1.png and panorama-2.png.");
 }
-GlobalActionMap.bind(keyboard, F7, takePanorama);
-// The client connects; once it has the datablocks the server starts ghosting
-// and gives it its mover and the mission's path (net.cs).
-startNetGame();
 
-// The key left of 1 toggles the in-game console (ui/console.gui).
-GlobalActionMap.bind(keyboard, tilde, toggleConsole);
 
 // Video preferences: OpenGL in a window of 800 x 600.
 $pref::Video::displayDevice = "OpenGL";
@@ -212,14 +214,6 @@ function cacheStartScreenFonts()
    dumpFontCacheStatus();
 }
 
-// The interface: profiles, the cursor, the start screen and a dialog, built
-// as trees of controls (bitmaps from tools/make-ui-bitmaps.py).
-exec("ui/profiles.cs");
-exec("ui/mainMenu.gui");
-exec("ui/mainMenuChoices.gui");
-exec("ui/demoDialog.gui");
-exec("ui/fileBrowser.cs");
-exec("ui/listBoxes.cs");
 // The objects the tree dialog's "Inspector" page shows and rearranges: a
 // group of three lights, an unnamed object known by its internal name and an
 // unnamed set of two of the lights. (A script object's fields hold no
@@ -241,129 +235,51 @@ DemoGroup.add(%door);
 %lit.add(Lamp1);
 %lit.add(Lamp3);
 DemoGroup.add(%lit);
-exec("ui/treeView.cs");
-exec("ui/mainMenuName.gui");
-exec("ui/console.gui");
-exec("ui/crelixWindow.gui");
-exec("ui/videoWindow.gui");
-exec("ui/help.cs");
-exec("ui/layouts.cs");
-exec("ui/chat.cs");
-exec("ui/options.cs");
-exec("ui/worldView.gui");
-exec("ui/splash.cs");
-exec("ui/effectScreen.gui");
-MainMenuGui.add(new GuiControl(MainMenuWorldKey) { Visible = false; Accelerator = "ctrl g"; Command = "showWorld();"; });
-// Controls take actions only while active.
-%keys = "MainMenuDialogKey MainMenuQuitKey MainMenuWorldKey DemoDialogCloseKey DemoDialogQuitKey WorldBackKey WorldQuitKey" @
-        " WorldSkinKey WorldFogKey WorldDistanceKey WorldAnimationKey MainMenuEffectKey EffectBackKey EffectQuitKey";
-for (%i = 0; %i < getWordCount(%keys); %i++)
-   getWord(%keys, %i).setActive(true);
+// The interface: profiles, the cursor and the screens' key lists, then each
+// screen (ui/<screen>.cs), then the gallery's dialogs and the other windows.
+// Bitmaps come from tools/make-ui-bitmaps.py.
+exec("ui/profiles.cs");
+exec("ui/screens.cs");
+screenKey("Everywhere", "ctrl h", "showHelp();", "this help (Escape closes it)");
+screenKey("Everywhere", "ctrl q", "quit();", "quit");
+$Game::screens = "mainMenu gallery play host join world";
+// (The counters are global: a script's top-level locals are its caller's.)
+for ($Game::at = 0; $Game::at < getWordCount($Game::screens); $Game::at++)
+   exec("ui/" @ getWord($Game::screens, $Game::at) @ ".cs");
+$Game::dialogs = "demoDialog.gui fileBrowser.cs listBoxes.cs treeView.cs console.gui crelixWindow.gui videoWindow.gui" @
+                 " help.cs layouts.cs chat.cs options.cs splash.cs effectScreen.gui";
+for ($Game::at = 0; $Game::at < getWordCount($Game::dialogs); $Game::at++)
+   exec("ui/" @ getWord($Game::dialogs, $Game::at));
+DemoDialogCloseKey.setActive(true);
+DemoDialogQuitKey.setActive(true);
+screenKeyHold("Everywhere", "tilde", toggleConsole, "the console (the key left of 1)");
+screenKeyHold("Everywhere", "F7", takePanorama, "a panorama: three screenshots turning about the view's up axis");
 
-// "-window" keeps the window open until it is closed or "ctrl q" is pressed.
-$Game::windowRun = false;
-for (%i = 1; %i < $Game::argc; %i++)
-   if ($Game::argv[%i] $= "-window")
-      $Game::windowRun = true;
+// The game's layers, one script each (<layer>.cs), in this order: the
+// network and demos (net.cs), bans on a serving copy and chat between
+// copies, an object circling on the server, the mover
+// the player drives, decals, the mission path, the ambient light demo and
+// the world's quads and shape. A new layer adds its name here.
+$Game::layers = "net bans netChat circling drive decals paths ambient world";
+for ($Game::at = 0; $Game::at < getWordCount($Game::layers); $Game::at++)
+   exec(getWord($Game::layers, $Game::at) @ ".cs");
 
-// The canvas shows the start screen: the borders row answers the mouse with
-// tooltips, "ctrl s" pushes the dialog on layer 1 and "ctrl q" quits.
-function showStartScreen()
+// The game is its own server (unless it joins or plays a demo): a local game
+// connection receives ghosts of the server's networked objects. A
+// SimpleNetObject is scope-always, so it reaches the client when ghosting
+// starts and its ghost prints its message; a second later the server changes
+// it and "msg" carries a text event from the client to the server side.
+if ($Net::hosting)
 {
-   Canvas.setCursor(DefaultCursor);
-   Canvas.setContent(MainMenuGui);
-   echo("Start screen shown: rest the mouse on a border box for its tooltip; the Options button opens a slider, a bar, a bubble and raw input; ctrl s opens a dialog, ctrl h help, ctrl e the effect screen, F2 drives the mover in the game view, ctrl q quits.");
+   new SimpleNetObject(Greeter);
+   startCircling();
 }
-
-// The ground's ambient light: a mover crossing a checker light map, shown
-// as a map on the start screen, left of its panel.
-exec("ambient.cs");
-
-// The world: coloured quads in the client's scene (each its own client
-// object), opaque ones and translucent ones in front of and behind them,
-// seen through the world screen's turning view.
-new SimGroup(DemoWorld)
-{
-   new DemoQuad() { position = "0 0 0"; size = "6 6"; color = "200 40 40 255"; };
-   new DemoQuad() { position = "0 -3 0"; size = "4 4"; color = "40 220 60 128"; };
-   new DemoQuad() { position = "0 3 1"; size = "8 3"; color = "60 90 230 150"; };
-   new DemoQuad() { position = "-6 0 0"; rotation = "0 0 1 90"; size = "5 7"; color = "230 200 40 255"; };
-   new DemoQuad() { position = "6 0 -1"; rotation = "0 0 1 45"; size = "4 4"; color = "200 80 220 110"; };
-   new DemoQuad() { position = "0 -8 2"; size = "3 2"; color = "240 240 240 90"; };
-   // The ground the decals lie on, drawn before the other opaque quads.
-   new DemoQuad() { position = "0 0 -3.2"; rotation = "1 0 0 90"; size = "44 44"; color = "110 120 100 255"; ground = true; };
-};
-echo("World: " @ DemoWorld.getCount() @ " quads; ctrl g shows them.");
-
-// A shape among the quads: a turning block with a pane of glass and a
-// skinned stalk on its top that bends as the paddle's node turns, written
-// from shapes/demo.txt by the shape writer (tools/run-engine.sh). Keys on
-// the world screen: ctrl k switches its skin between "base" and "blue",
-// ctrl f its fog, ctrl d moves the camera back and forth (the far level is
-// plainer), ctrl b blends its animation between "spin" (the paddle turning
-// round, the beacon blinking and flickering) and "wave" (the paddle rocking)
-// in half a second; the wave's trigger prints a line each time it passes.
-if (isFile("shapes/demo.dts"))
-{
-   DemoWorld.add(new DemoShape(DemoBlock) { shapeFile = "shapes/demo.dts"; position = "0 0 4.5"; spin = 40; sequence = "spin"; });
-   echo("World: the shape " @ DemoBlock.shapeFile @ " turns above the quads.");
-}
-else
-   echo("World: shapes/demo.dts is missing (tools/run-engine.sh writes it); no shape shown.");
-
-function toggleShapeSkin()
-{
-   $Demo::shapeSkin = $Demo::shapeSkin $= "blue" ? "base" : "blue";
-   DemoBlock.setSkin($Demo::shapeSkin);
-   echo("Shape skin: " @ $Demo::shapeSkin);
-}
-
-function toggleShapeSequence()
-{
-   %next = DemoBlock.getSequence() $= "spin" ? "wave" : "spin";
-   if (DemoBlock.blendTo(%next, 0.5))
-      echo("Shape animation: blending to " @ %next @ " in 0.5 s");
-}
-
-function DemoShape::onTrigger(%this, %trigger)
-{
-   echo("Shape trigger " @ %trigger @ ": the paddle swings back through the middle.");
-}
-
-function toggleShapeFog()
-{
-   DemoBlock.fog = DemoBlock.fog > 0 ? 0 : 0.6;
-   echo("Shape fog: " @ DemoBlock.fog);
-}
-
-function toggleViewDistance()
-{
-   WorldView.orbitRadius = WorldView.orbitRadius > 20 ? 16 : 70;
-   echo("Camera distance: " @ WorldView.orbitRadius);
-   // The level the shape chose, once a frame has been drawn from there.
-   schedule(300, 0, reportShapeDetail);
-}
-
-function reportShapeDetail()
-{
-   echo("Shape detail level: " @ DemoBlock.getDetail());
-}
-
-function showWorld()
-{
-   Canvas.setContent(WorldViewGui);
-   echo("World shown: the camera circles the quads and the shape; ctrl k skin, ctrl f fog, ctrl d distance," @
-        " ctrl b the shape's animation;" @
-        " an orange glider follows the mission path, leaving glowing marks; F2 drives the mover (it leaves" @
-        " marks too), F5 switches decals, F6 shows the path's markers; ctrl g returns to the start screen.");
-}
+// The client connects; once it has the datablocks the server starts ghosting
+// and gives it its mover and the mission's path (net.cs).
+startNetGame();
 
 // "-effect" makes the window's canvas an effect canvas: the same screens,
 // with a copy of the screen and a warp grid kept at the window's size.
-$Game::effectCanvas = false;
-for (%i = 1; %i < $Game::argc; %i++)
-   if ($Game::argv[%i] $= "-effect")
-      $Game::effectCanvas = true;
 function openCanvas()
 {
    if (!$Game::effectCanvas)
@@ -374,12 +290,29 @@ function openCanvas()
    return true;
 }
 
-if (!openCanvas())
+// A timed tour for runs without a person: the menu, the gallery's pages,
+// the world and the play screen, then quit.
+function startTour(%seconds)
 {
-   echo("The game window did not open (another copy running, or no display).");
-   if (!$Game::consoleRun && $runTime > 5000)
-      schedule($runTime, 0, quit);
-   else if (!$Game::consoleRun)
+   %step = %seconds * 1000 / 8;
+   schedule(%step * 1, 0, showScreen, Gallery);
+   schedule(%step * 2, 0, showGalleryPage, GalleryBordersPage);
+   schedule(%step * 3, 0, showGalleryPage, GalleryMapsPage);
+   schedule(%step * 4, 0, showWorld);
+   schedule(%step * 5, 0, showPlay);
+   schedule(%step * 7, 0, showScreen, MainMenu);
+   schedule(%seconds * 1000, 0, quit);
+   echo("Touring the screens for " @ %seconds @ " seconds.");
+}
+
+if ($Game::dedicated)
+   echo("Dedicated server: no window; type quit(); to end.");
+else if (!openCanvas())
+{
+   // Refused (the engine said why on standard error and the run fails), or
+   // no display.
+   echo("The game window did not open: -dedicated serves other copies without one.");
+   if (!$Game::consoleRun)
       quit();
 }
 else
@@ -387,20 +320,15 @@ else
    reportVideo();
    startDecals();
    cacheStartScreenFonts();
-   showStartScreen();
+   Canvas.setCursor(DefaultCursor);
+   showScreen(MainMenu);
    showSplash();
    startAmbientDemo(true);
    showCircling();
    showDriving();
    showNetLoading();
-   if ($Game::consoleRun)
-      echo("Game window open: close it, press ctrl q, or type quit(); to end.");
-   else if ($Game::windowRun)
-      echo("Game window open: close it or press ctrl q to end.");
+   if ($Game::tour > 0)
+      startTour($Game::tour);
    else
-   {
-      echo("Game window open: close it, press ctrl q, or wait " @ $runTime / 1000 @ " seconds.");
-      schedule($runTime / 2, 0, showWorld);
-      schedule($runTime, 0, quit);
-   }
+      echo("Game window open: the menu's Quit, ctrl q or closing the window ends the game.");
 }

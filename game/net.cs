@@ -156,16 +156,16 @@ function GameConnection::onConnectionDropped(%this, %reason)
    echo("The server dropped the connection: " @ %reason);
 }
 
+// The network's state at the main menu's bottom left.
 function showNetLoading()
 {
-   %content = Canvas.getContent();
-   %content.add(new GuiTextCtrl(NetLoadingText)
+   MainMenuGui.add(new GuiTextCtrl(NetLoadingText)
    {
       Profile = "GuiTextProfile";
       HorizSizing = "right";
       VertSizing = "top";
-      Position = 16 SPC getWord(%content.getExtent(), 1) - 28;
-      Extent = "520 20";
+      Position = "16 570";
+      Extent = "420 20";
       text = $Net::loading;
    });
 }
@@ -186,12 +186,12 @@ function toggleDemoRecording(%val)
       echo(ServerConnection.isDemoRecording() ? "Recording a demo (F4 stops)." : "The demo file did not open.");
    }
 }
-GlobalActionMap.bind(keyboard, F4, toggleDemoRecording);
+screenKeyHold("Everywhere", "F4", toggleDemoRecording, "record a demo into demos/demo.rec, and stop");
 
 function demoPlaybackComplete()
 {
    echo("Demo playback complete.");
-   if (!$Game::windowRun && !$Game::consoleRun)
+   if (!$Game::consoleRun)
       schedule(500, 0, quit);
 }
 
@@ -199,6 +199,45 @@ function netPlayDemo()
 {
    if (ServerConnection.playDemo($Net::play))
       echo("Playing the demo " @ $Net::play @ ".");
+}
+
+// Opens the port other copies join on; false (and the reason printed) when
+// it did not open.
+function netHost(%port)
+{
+   if (!setNetPort(%port))
+   {
+      echo("Port " @ %port @ " did not open.");
+      return false;
+   }
+   allowConnections(true);
+   $Net::port = %port;
+   echo("Serving other copies on port " @ %port @ ": another copy joins with -join 127.0.0.1:" @ %port @
+        ", and F2 drives.");
+   return true;
+}
+
+// Leaves the game this copy plays (its own server stops taking players) and
+// joins the server at the address. Both copies run the same scripts, so the
+// datablocks the server sends are the ones this copy holds: they are read in
+// place.
+function netJoin(%address)
+{
+   if (%address $= "")
+      return false;
+   allowConnections(false);
+   if (isObject(ServerConnection))
+      ServerConnection.delete();
+   $Net::join = %address;
+   $Net::clientOnly = true;
+   $Net::hosting = false;
+   new GameConnection(ServerConnection);
+   echo("Joining " @ %address @ ".");
+   // Any free port of our own to talk from.
+   setNetPort(0);
+   ServerConnection.setConnectArgs($Net::playerId);
+   ServerConnection.connect(%address);
+   return true;
 }
 
 // Starts what the arguments ask for.
@@ -213,24 +252,12 @@ function startNetGame()
    }
    if ($Net::join !$= "")
    {
-      echo("Joining " @ $Net::join @ ".");
-      // Any free port of our own to talk from.
-      setNetPort(0);
-      ServerConnection.setConnectArgs($Net::playerId);
-      ServerConnection.connect($Net::join);
+      ServerConnection.delete();
+      netJoin($Net::join);
       return;
    }
    if ($Net::port !$= "")
-   {
-      if (setNetPort($Net::port))
-      {
-         allowConnections(true);
-         echo("Serving other copies on port " @ $Net::port @ ": another copy joins with -join 127.0.0.1:" @
-              $Net::port @ ", and F2 drives.");
-      }
-      else
-         echo("Port " @ $Net::port @ " did not open.");
-   }
+      netHost($Net::port);
    %error = ServerConnection.connectLocal();
    if (%error !$= "")
       echo("Local connection failed: " @ %error);

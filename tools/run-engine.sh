@@ -1,8 +1,10 @@
 #!/bin/sh
 # Installs what is missing, builds the engine and runs it on the demonstration
 # game's default entry script ("main.cs" in game/). Extra arguments go to the
-# engine; the first names another entry script. The window opens on $DISPLAY;
-# without a display the run gets a private Xvfb (tools/with-xvfb.sh).
+# engine; the first names another entry script. The window opens on $DISPLAY
+# and the game runs until the player quits; without a display the run gets a
+# private Xvfb (tools/with-xvfb.sh) and a timed tour of the screens
+# ("-tour 5"), since nobody can quit it there.
 set -e
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/setup-debian.sh"
@@ -16,6 +18,7 @@ done
 cd "$root/game"
 if [ -z "$DISPLAY" ]; then
    echo "run-engine: DISPLAY is not set; running on a private Xvfb display" >&2
-   exec "$root/tools/with-xvfb.sh" "$root/build/crelix" "$@"
+   [ $# -eq 0 ] && set -- main.cs
+   exec "$root/tools/with-xvfb.sh" "$root/build/crelix" "$@" -tour 5
 fi
 exec "$root/build/crelix" "$@"

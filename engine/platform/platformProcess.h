@@ -27,8 +27,16 @@ namespace Platform
    /// become quit events, and an idle pass yields the processor.
    void process();
 
-   /// Asks the main loop to end (a quit event at the next platform step).
+   /// Asks the main loop to end (a quit event at the next platform step);
+   /// the program then exits with the code (the highest asked for, so a
+   /// failure is not lost to a later plain quit).
    void postQuitMessage(S32 exitCode);
+   /// Makes the exit code at least the code (a failure the program reports
+   /// when it ends, however it is asked to end).
+   void setExitCode(S32 exitCode);
+   /// The exit code the program ends with: the highest one asked for, 0 when
+   /// none was.
+   S32 getQuitExitCode();
    /// Ends the process at once with the exit code.
    [[noreturn]] void forceShutdown(S32 exitCode);
    /// Breaks into an attached debugger.

@@ -19,6 +19,7 @@ namespace
    bool platformInitialized = false;
    bool mouseLocked = false;
    volatile sig_atomic_t quitRequested = 0;
+   S32 quitExitCode = 0;
 
    // A terminal's interrupt, a hang-up or a polite kill asks the game to quit,
    // as closing its window would, so that shut-down runs; the handler removes
@@ -123,9 +124,21 @@ bool Platform::isWindowLocked()
    return mouseLocked;
 }
 
-void Platform::postQuitMessage(S32)
+void Platform::postQuitMessage(S32 exitCode)
 {
+   setExitCode(exitCode);
    quitRequested = 1;
+}
+
+void Platform::setExitCode(S32 exitCode)
+{
+   if (exitCode > quitExitCode)
+      quitExitCode = exitCode;
+}
+
+S32 Platform::getQuitExitCode()
+{
+   return quitExitCode;
 }
 
 bool LinuxPlatform::takeQuitRequest()

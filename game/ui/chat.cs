@@ -67,6 +67,5 @@ function saveChatLog()
       echo("Chat log could not be saved.");
 }
 
-ChatDialogKey.setActive(true);
 ChatDialogCloseKey.setActive(true);
 ChatDialogQuitKey.setActive(true);

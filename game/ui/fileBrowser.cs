@@ -91,7 +91,6 @@ function FileList::onSelect(%this, %id, %text)
 
 exec("ui/fileBrowser.gui");
 // The keys act only while their controls are active.
-FileBrowserKey.setActive(true);
 FileBrowserCloseKey.setActive(true);
 FileBrowserQuitKey.setActive(true);
 fillFileList();

@@ -1,4 +1,4 @@
-// The help page ("ctrl h" or the Help button on the start screen): the rich
+// The help page ("ctrl h" anywhere, or the menu's Help button): the rich
 // text of ui/help.ml in a window. Contents links ("gamelink<n>") scroll to
 // tag <n>; every link click echoes "link: <target>".
 exec("./help.gui");
@@ -19,7 +19,7 @@ function loadHelpText(%fileName)
    return %text;
 }
 
-HelpText.setText(loadHelpText("ui/help.ml"));
+$Help::text = loadHelpText("ui/help.ml");
 
 function HelpText::onURL(%this, %target)
 {
@@ -34,26 +34,34 @@ function HelpText::onURL(%this, %target)
 
 function showHelp()
 {
+   HelpText.setText(strreplace($Help::text, "@keys@\n", helpKeysText()));
    Canvas.pushDialog(HelpDialog, 1);
    HelpText.scrollToTop();
    echo("Help shown: click the contents links, drag over text and press ctrl c, Escape closes.");
 }
 
-MainMenuGui.add(new GuiControl(HelpKey)
+// The Keys section lists every screen's keys as they are bound now (layers
+// add theirs after this file runs).
+function helpKeysText()
 {
-   Visible = false;
-   Accelerator = "ctrl h";
-   Command = "showHelp();";
-});
-MainMenuGui.add(new GuiButtonCtrl(MainMenuHelp)
-{
-   Profile = "GuiButtonProfile";
-   HorizSizing = "center";
-   Position = "360 6";
-   Extent = "80 28";
-   text = "Help";
-   Command = "showHelp();";
-});
-%keys = "HelpKey HelpCloseKey HelpQuitKey";
+   %text = "";
+   %lines = screenKeyLines();
+   %screen = "";
+   for (%i = 0; %i < getRecordCount(%lines); %i++)
+   {
+      %line = getRecord(%lines, %i);
+      if (%line $= "")
+         continue;
+      if (getField(%line, 0) !$= %screen)
+      {
+         %screen = getField(%line, 0);
+         %text = %text @ "<font:DejaVu Sans:15><color:ffd070>" @ %screen @ "<font:DejaVu Sans:14><color:e0e6f0>\n";
+      }
+      %text = %text @ "<tab:24,150>\t" @ getField(%line, 1) @ "\t" @ getField(%line, 2) @ "\n";
+   }
+   return %text;
+}
+
+%keys = "HelpCloseKey HelpQuitKey";
 for (%i = 0; %i < getWordCount(%keys); %i++)
    getWord(%keys, %i).setActive(true);

@@ -4,14 +4,7 @@
 <bitmap:ui/helpEmblem>This page is one rich text control (GuiMLTextCtrl) inside a scroll. Its text is CrelixML, read from ui/help.ml: tags in angle brackets switch fonts and colours, place bitmaps, set margins and tab stops. The amber emblem is a generated bitmap; the words flow round it on its right and carry on below it once the layout passes its bottom. Drag over any words to select them and press ctrl c to copy them to the desktop's clipboard.
 <sbreak>
 <tag:1><font:DejaVu Sans:18><color:ffd070>Keys<font:DejaVu Sans:14><color:e0e6f0>
-<tab:24,150>	ctrl h	this help (Escape closes it)
-	ctrl s	a dialog
-	ctrl l	list boxes and colour pickers
-	ctrl f	the file browser
-	ctrl w	the Crelix window
-	ctrl g	the world view
-	tilde	the console
-	ctrl q	quit
+@keys@
 
 <tag:2><font:DejaVu Sans:18><color:ffd070>A table<font:DejaVu Sans:14><color:e0e6f0>
 <tab:24,170,300><div:1>	Control	Shows	Input

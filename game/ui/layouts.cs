@@ -89,6 +89,5 @@ function LayoutBook::onTabSelected(%this, %text)
 }
 
 LayoutBook.selectPage(0);
-LayoutDemoKey.setActive(true);
 LayoutDemoCloseKey.setActive(true);
 LayoutDemoQuitKey.setActive(true);

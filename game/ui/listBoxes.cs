@@ -60,6 +60,5 @@ function pickBlend()
    ListBoxDemoLabel.setText("Blend " @ DemoBlendPicker.getValue());
 }
 
-ListBoxDemoKey.setActive(true);
 ListBoxDemoCloseKey.setActive(true);
 ListBoxDemoQuitKey.setActive(true);

@@ -23,7 +23,6 @@ new GuiControlProfile(GuiTreeViewProfile)
 $TreeIcons = "ui/treeIcon_leaf:ui/treeIcon_folder:ui/treeIcon_open:ui/treeIcon_leaf";
 
 exec("ui/treeView.gui");
-TreeDialogKey.setActive(true);
 TreeDialogCloseKey.setActive(true);
 TreeDialogQuitKey.setActive(true);
 

@@ -53,3 +53,17 @@ TEST(InstanceGuard, EachDisplaySessionHasAGuardOfItsOwn)
    Platform::shutdown();
    unsetenv("DISPLAY");
 }
+
+TEST(InstanceGuard, ADisplayWithAndWithoutItsScreenNumberIsOneSession)
+{
+   std::string unique = "CrelixScreenGuardTest" + std::to_string(getpid());
+   const char *name = unique.c_str();
+   setenv("DISPLAY", ":crelix57", 1);
+   ASSERT_TRUE(Platform::checkOtherInstances(name));
+   setenv("DISPLAY", ":crelix57.0", 1);
+   EXPECT_FALSE(otherProcessGetsGuard(name)) << "screen 0 of the same display";
+   setenv("DISPLAY", "host.example:crelix57.1", 1);
+   EXPECT_TRUE(otherProcessGetsGuard(name)) << "another host's display";
+   Platform::shutdown();
+   unsetenv("DISPLAY");
+}

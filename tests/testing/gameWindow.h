@@ -48,6 +48,14 @@ namespace gameWindow
          milliseconds);
    }
 
+   /// From the main menu (after the splash), the "g" key opens the controls
+   /// gallery, where the dialogs' keys answer; true once it shows.
+   inline bool openGallery(const XvfbDisplay &xvfb, const std::function<std::string()> &output)
+   {
+      xvfb.run("xdotool key g");
+      return waitFor([&] { return output().find("Screen: Controls gallery.") != std::string::npos; });
+   }
+
    /// Copies the demonstration game into the directory (made if need be),
    /// then removes what a run leaves behind and the extra paths, which are
    /// relative to the directory and separated by spaces. False when a step

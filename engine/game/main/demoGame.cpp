@@ -130,7 +130,7 @@ S32 DemoGame::main(S32 argc, const char **argv)
 
    shutdownGame();
    shutdownLibraries();
-   return started ? 0 : 1;
+   return started ? Platform::getQuitExitCode() : 1;
 }
 
 void DemoGame::mainLoopPass()

@@ -920,6 +920,17 @@ void GuiCanvas::drawTooltipAndCursor(const RectI &updateUnion, GuiCursor *cursor
 //------------------------------------------------------------------------------
 // Script
 
+bool claimGameWindow()
+{
+   if (Platform::checkOtherInstances("CrelixTest"))
+      return true;
+   const char *message = "The game window did not open: another copy of the game holds this display's window.";
+   Con::printError("%s", message);
+   std::fprintf(stderr, "%s\n", message);
+   Platform::setExitCode(1);
+   return false;
+}
+
 ConsoleFunction(createCanvas, bool, 2, 2, "(string windowTitle)Create the game window/canvas, with the specified window title.")
 {
    if (Canvas)
@@ -929,7 +940,7 @@ ConsoleFunction(createCanvas, bool, 2, 2, "(string windowTitle)Create the game w
       return false;
    }
    // One copy of the game per display session.
-   if (!Platform::checkOtherInstances("CrelixTest"))
+   if (!claimGameWindow())
       return false;
    Platform::initWindow(800, 600, argv[1]);
    if (!Video::getResolutionList())

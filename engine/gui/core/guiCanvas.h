@@ -149,3 +149,9 @@ private:
 
 /// The canvas, or null before script makes it.
 extern GuiCanvas *Canvas;
+
+/// Takes the one game window a display allows ("CrelixTest" guard): false
+/// when another copy holds it, after saying so on the console and on
+/// standard error and making the program's exit code 1 (a start refused its
+/// window has failed, whatever the script does next).
+bool claimGameWindow();

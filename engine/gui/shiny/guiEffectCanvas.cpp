@@ -48,7 +48,7 @@ ConsoleFunction(createEffectCanvas, bool, 2, 2,
       Con::printError("createEffectCanvas: canvas has already been instantiated");
       return false;
    }
-   if (!Platform::checkOtherInstances("CrelixTest"))
+   if (!claimGameWindow())
       return false;
    Platform::initWindow(800, 600, argv[1]);
    // As for "createCanvas": textures made before the window go to it now.

@@ -137,6 +137,10 @@ TEST(NetGameWindowTest, ACopyWithoutTheMoverTextureJoinsDownloadsItAndDrawsIt)
    ASSERT_NE(display, nullptr);
    Window window = findWindow(clientDisplay);
    ASSERT_NE(window, 0u) << client->output();
+   // The map is on the controls gallery's Maps page (F8 turns the pages).
+   ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return client->output(); })) << client->output();
+   ASSERT_TRUE(gameWindow::openGallery(clientDisplay, [&] { return client->output(); })) << client->output();
+   clientDisplay.run("xdotool key F8 && xdotool key F8 && xdotool key F8");
    int orange = 0;
    for (int i = 0; i < 200 && orange == 0; i++)
    {

@@ -54,6 +54,7 @@ TEST_F(ShapeWorldWindowTest, TheWorldShowsTheShapeWithItsSkinAndItsFarLevel)
    ASSERT_NE(window, 0u);
    ASSERT_TRUE(waitForAny(window, 5, 300, {{16, 24, 48}})) << game.output();
    ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return game.output(); })) << game.output();
+   ASSERT_TRUE(gameWindow::openGallery(mXvfb, [&] { return game.output(); })) << game.output();
    mXvfb.run("xdotool key ctrl+g");
    // The near level in its base skin: the red checker.
    EXPECT_TRUE(waitForAny(window, 400, 185, {{200, 60, 40}, {150, 40, 30}})) << game.output();

@@ -61,6 +61,7 @@ TEST_F(ChatWindowTest, ATypedUrlIsALinkWhoseClickEchoesItOnceAndTheLogIsSaved)
    // The start screen's backdrop once the splash (which takes any key) is gone.
    ASSERT_TRUE(waitFor([&] { return nearColour(pixel(5, 300), {16, 24, 48}, 12); })) << game.output();
    ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return game.output(); })) << game.output();
+   ASSERT_TRUE(gameWindow::openGallery(mXvfb, [&] { return game.output(); })) << game.output();
    mXvfb.run("xdotool key --window " + mWindowId + " ctrl+j");
    ASSERT_TRUE(waitFor([&] { return nearColour(pixel(PanelX, PanelY), PanelFill, 6); })) << game.output();
 

@@ -80,6 +80,20 @@ protected:
       ASSERT_EQ(chdir("game"), 0);
    }
 
+   /// The main menu's "g" opens the controls gallery (after the splash).
+   void openGallery(const Engine &engine, const char *page = nullptr)
+   {
+      pressKeys("g");
+      ASSERT_TRUE(gameWindow::waitFor([&] { return engine.output().find("Screen: Controls gallery.") != std::string::npos; }))
+         << engine.output();
+      for (int i = 0; page && i < 4 && engine.output().find(std::string("Gallery page: ") + page) == std::string::npos; i++)
+      {
+         const size_t before = engine.output().size();
+         pressKeys("F8");
+         gameWindow::waitFor([&] { return engine.output().size() > before; });
+      }
+   }
+
    /// Real pointer motion: the server's pointer is warped into the window.
    void movePointer(int x, int y) { mXvfb.run("xdotool mousemove --sync --window " + mWindowId + " " + std::to_string(x) + " " + std::to_string(y)); }
    /// Real key strokes through XTest to the focused window.
@@ -91,48 +105,53 @@ protected:
    TempDirectory mDirectory;
 };
 
-TEST_F(CanvasWindowTest, TheStartScreenShowsTooltipsPushesTheDialogAndQuitsOnCtrlQ)
+TEST_F(CanvasWindowTest, TheGallerysBordersShowTooltipsCtrlSPushesTheDialogAndCtrlQQuits)
 {
    ASSERT_NO_FATAL_FAILURE(enterGameCopy());
-   Engine game({"main.cs", "-window"}, "game.txt");
+   Engine game({"main.cs"}, "game.txt");
    Window window = findWindow(game);
    ASSERT_NE(window, 0u);
-   // The start screen's backdrop, then its border boxes.
+   // The menu's backdrop, then the gallery's Borders page: the boxes in two
+   // rows of four from (176, 84).
    ASSERT_TRUE(waitForPixel(window, 5, 300, {16, 24, 48})) << game.output();
    ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return game.output(); })) << game.output();
-   EXPECT_TRUE(near(pixel(window, 24, 470), {220, 220, 240})) << "border 1's outline";
-   // The nine-piece frame's corner comes from the profile bitmap, loaded
-   // before the window existed (the screen is built ahead of the canvas).
-   EXPECT_TRUE(near(pixel(window, 600, 440), {100, 120, 200}));
+   // The nine-piece frame round the menu's buttons comes from the profile
+   // bitmap, loaded before the window existed (the screen is built ahead of
+   // the canvas).
+   EXPECT_TRUE(near(pixel(window, 545, 473), {100, 120, 200})) << "the menu panel's frame";
+   ASSERT_NO_FATAL_FAILURE(openGallery(game, "GalleryBordersPage"));
+   EXPECT_TRUE(waitForPixel(window, 176, 110, {220, 220, 240})) << "border 1's outline\n" << game.output();
 
-   // A second copy on the same display is refused the window and ends.
+   // A second copy on the same display is refused the window and fails,
+   // saying why on standard error.
    Engine second({"main.cs"}, "second.txt");
-   EXPECT_EQ(second.waitForExit(30), 0);
+   EXPECT_NE(second.waitForExit(30), 0);
    EXPECT_NE(second.output().find("The game window did not open"), std::string::npos) << second.output();
 
    // The pointer resting on border 1's box: after the hover time the tooltip
    // opens below the cursor (16 pixels high), in the tooltip's fill.
    const auto moved = std::chrono::steady_clock::now();
-   movePointer(60, 465);
+   movePointer(210, 110);
    const Rgb tooltipFill = {250, 240, 160};
-   EXPECT_TRUE(waitForPixel(window, 61, 482, tooltipFill, 15000)) << game.output();
+   EXPECT_TRUE(waitForPixel(window, 211, 127, tooltipFill, 15000)) << game.output();
    EXPECT_GE(std::chrono::steady_clock::now() - moved, std::chrono::milliseconds(1000)) << "not before the hover time";
    // Away from every box it goes again.
-   movePointer(400, 100);
+   movePointer(400, 500);
    const auto left = std::chrono::steady_clock::now();
-   while (near(pixel(window, 61, 482), tooltipFill) &&
+   while (near(pixel(window, 211, 127), tooltipFill) &&
           std::chrono::steady_clock::now() - left < std::chrono::seconds(10))
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
-   EXPECT_FALSE(near(pixel(window, 61, 482), tooltipFill));
+   EXPECT_FALSE(near(pixel(window, 211, 127), tooltipFill));
 
    // ctrl+s pushes the dialog on layer 1: its fill covers the screen's
    // middle; Escape pops it.
    const Rgb dialogFill = {150, 60, 40};
    EXPECT_FALSE(near(pixel(window, 220, 240), dialogFill));
+   const Rgb under = pixel(window, 220, 240);
    pressKeys("ctrl+s");
    EXPECT_TRUE(waitForPixel(window, 220, 240, dialogFill)) << game.output();
    pressKeys("Escape");
-   EXPECT_TRUE(waitForPixel(window, 220, 240, {16, 24, 48})) << "the backdrop shows again";
+   EXPECT_TRUE(waitForPixel(window, 220, 240, under)) << "the gallery shows again";
 
    pressKeys("ctrl+q");
    EXPECT_EQ(game.waitForExit(30), 0) << game.output();
@@ -176,13 +195,14 @@ TEST_F(CanvasWindowTest, WithoutACursorTheCanvasDrawsARedSquareAtThePointer)
 TEST_F(CanvasWindowTest, TheFileBrowserOpensOnCtrlFAndShowsTheClickedRow)
 {
    ASSERT_NO_FATAL_FAILURE(enterGameCopy());
-   Engine game({"main.cs", "-window"}, "game.txt");
+   Engine game({"main.cs"}, "game.txt");
    Window window = findWindow(game);
    ASSERT_NE(window, 0u);
    ASSERT_TRUE(waitForPixel(window, 5, 300, {16, 24, 48})) << game.output();
    ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return game.output(); })) << game.output();
+   ASSERT_NO_FATAL_FAILURE(openGallery(game));
 
-   // ctrl+f pushes the browser's panel over the start screen.
+   // ctrl+f pushes the browser's panel over the gallery.
    const Rgb panelFill = {24, 34, 70};
    pressKeys("ctrl+f");
    ASSERT_TRUE(waitForPixel(window, 400, 100, panelFill)) << game.output();
@@ -205,7 +225,8 @@ TEST_F(CanvasWindowTest, TheFileBrowserOpensOnCtrlFAndShowsTheClickedRow)
    // Return shows the row in the label; Escape closes the browser.
    pressKeys("Return");
    pressKeys("Escape");
-   EXPECT_TRUE(waitForPixel(window, 400, 100, {16, 24, 48})) << game.output();
+   EXPECT_TRUE(waitForPixel(window, 400, 500, {16, 24, 48}, 10000)) << game.output();
+   EXPECT_FALSE(near(pixel(window, 400, 100), panelFill)) << "the browser went";
    pressKeys("ctrl+q");
    EXPECT_EQ(game.waitForExit(30), 0) << game.output();
    EXPECT_NE(game.output().find("File row shown: "), std::string::npos) << game.output();
@@ -234,27 +255,28 @@ namespace
    }
 }
 
-TEST_F(CanvasWindowTest, TheStartScreensNumberFieldStepsOnArrowClicksAndReportsOnRelease)
+TEST_F(CanvasWindowTest, TheGallerysNumberFieldStepsOnArrowClicksAndReportsOnRelease)
 {
    ASSERT_NO_FATAL_FAILURE(enterGameCopy());
-   Engine game({"main.cs", "-window"}, "game.txt");
+   Engine game({"main.cs"}, "game.txt");
    Window window = findWindow(game);
    ASSERT_NE(window, 0u);
    ASSERT_TRUE(waitForPixel(window, 5, 300, {16, 24, 48})) << game.output();
    ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return game.output(); })) << game.output();
+   ASSERT_NO_FATAL_FAILURE(openGallery(game));
 
-   // The field at (606, 528), 80 x 24: its arrow box is the right 14 pixels,
+   // The field at (534, 314), 80 x 24: its arrow box is the right 14 pixels,
    // filled in the field's fill colour, the up arrow in the upper half.
-   EXPECT_TRUE(waitForPixel(window, 674, 530, {240, 240, 250})) << game.output();
+   EXPECT_TRUE(waitForPixel(window, 602, 316, {240, 240, 250})) << game.output();
    const Rgb black = {0, 0, 0};
-   EXPECT_TRUE(near(pixel(window, 679, 535), black));
-   EXPECT_TRUE(near(pixel(window, 679, 545), black));
-   movePointer(679, 534);
+   EXPECT_TRUE(near(pixel(window, 607, 321), black));
+   EXPECT_TRUE(near(pixel(window, 607, 331), black));
+   movePointer(607, 320);
    mXvfb.run("xdotool click 1");
    ASSERT_TRUE(waitForOutput(game, "Size:  6")) << game.output();
    mXvfb.run("xdotool click 1");
    ASSERT_TRUE(waitForOutput(game, "Size:  7")) << game.output();
-   movePointer(679, 546);
+   movePointer(607, 332);
    mXvfb.run("xdotool click 1");
    ASSERT_TRUE(waitForOutput(game, "Size:  6", 2)) << game.output();
    pressKeys("ctrl+q");
@@ -264,11 +286,12 @@ TEST_F(CanvasWindowTest, TheStartScreensNumberFieldStepsOnArrowClicksAndReportsO
 TEST_F(CanvasWindowTest, TheVideoWindowPlaysTheIntroWhichStopsPlaysAgainAndEnds)
 {
    ASSERT_NO_FATAL_FAILURE(enterGameCopy());
-   Engine game({"main.cs", "-window"}, "game.txt");
+   Engine game({"main.cs"}, "game.txt");
    Window window = findWindow(game);
    ASSERT_NE(window, 0u);
    ASSERT_TRUE(waitForPixel(window, 5, 300, {16, 24, 48})) << game.output();
    ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return game.output(); })) << game.output();
+   ASSERT_NO_FATAL_FAILURE(openGallery(game));
 
    // ctrl m pushes the window at (288, 150); the player fills (300, 178) to
    // (500, 328) with the video's quadrants: red top right, green bottom left.
@@ -311,7 +334,7 @@ TEST_F(CanvasWindowTest, TheVideoWindowPlaysTheIntroWhichStopsPlaysAgainAndEnds)
 TEST_F(CanvasWindowTest, TheConsoleKeyOpensTheConsoleWhereTypedLinesRunRecallCompleteCopyAndPaste)
 {
    ASSERT_NO_FATAL_FAILURE(enterGameCopy());
-   Engine game({"main.cs", "-window"}, "game.txt");
+   Engine game({"main.cs"}, "game.txt");
    Window window = findWindow(game);
    ASSERT_NE(window, 0u);
    const Rgb backdrop = {16, 24, 48};
@@ -393,11 +416,12 @@ TEST_F(CanvasWindowTest, TheConsoleKeyOpensTheConsoleWhereTypedLinesRunRecallCom
 TEST_F(CanvasWindowTest, TheLayoutWindowSwitchesTabsDragsFramesCollapsesPanesAndStacks)
 {
    ASSERT_NO_FATAL_FAILURE(enterGameCopy());
-   Engine game({"main.cs", "-window"}, "game.txt");
+   Engine game({"main.cs"}, "game.txt");
    Window window = findWindow(game);
    ASSERT_NE(window, 0u);
    ASSERT_TRUE(waitForPixel(window, 5, 300, {16, 24, 48})) << game.output();
    ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return game.output(); })) << game.output();
+   ASSERT_NO_FATAL_FAILURE(openGallery(game));
 
    // ctrl+t pushes the window; its book's tabs lie at y 86 to 110 from x 156,
    // 64 wide each (Stack, Grid, Panes, Frames), its pages from y 110.
@@ -486,11 +510,12 @@ TEST_F(CanvasWindowTest, TheLayoutWindowSwitchesTabsDragsFramesCollapsesPanesAnd
 TEST_F(CanvasWindowTest, TheTreeDialogOpensOnCtrlRAndAClickedExpanderShowsAControlsChildren)
 {
    ASSERT_NO_FATAL_FAILURE(enterGameCopy());
-   Engine game({"main.cs", "-window"}, "game.txt");
+   Engine game({"main.cs"}, "game.txt");
    Window window = findWindow(game);
    ASSERT_NE(window, 0u);
    ASSERT_TRUE(waitForPixel(window, 5, 300, {16, 24, 48})) << game.output();
    ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return game.output(); })) << game.output();
+   ASSERT_NO_FATAL_FAILURE(openGallery(game));
 
    // ctrl+r pushes the tree's panel; its scroll control's content (the tree)
    // starts at 131, 111, rows 20 high: Canvas, then its children, closed.
@@ -499,10 +524,10 @@ TEST_F(CanvasWindowTest, TheTreeDialogOpensOnCtrlRAndAClickedExpanderShowsAContr
    const Rgb box = {210, 220, 250}, ground = {10, 14, 30};
    const int treeX = 131, treeY = 111, boxX = treeX + 16 + 3;
    const int mainMenuRow = treeY + 20 + 10, nextRow = treeY + 2 * 20 + 10;
-   ASSERT_TRUE(waitForPixel(window, boxX, mainMenuRow, box)) << "MainMenuGui's closed box";
+   ASSERT_TRUE(waitForPixel(window, boxX, mainMenuRow, box)) << "GalleryGui's closed box";
    EXPECT_TRUE(near(pixel(window, boxX, nextRow), box)) << "the next top control's box";
 
-   // A click on MainMenuGui's box opens it: its first child takes the next
+   // A click on GalleryGui's box opens it: its first child takes the next
    // row, two levels in (nothing at the box's column), and again closes it.
    movePointer(treeX + 16 + 7, mainMenuRow);
    mXvfb.run("xdotool click 1");
@@ -520,7 +545,7 @@ TEST_F(CanvasWindowTest, TheTreeDialogOpensOnCtrlRAndAClickedExpanderShowsAContr
    EXPECT_TRUE(waitForPixel(window, 5, 300, {16, 24, 48})) << game.output();
    pressKeys("ctrl+q");
    EXPECT_EQ(game.waitForExit(30), 0) << game.output();
-   EXPECT_NE(game.output().find("Tree item shown: MainMenuGui = "), std::string::npos) << game.output();
+   EXPECT_NE(game.output().find("Tree item shown: GalleryGui = "), std::string::npos) << game.output();
 }
 
 TEST_F(CanvasWindowTest, TheFoldersPageListsAFoldersSubfoldersOnceWhenItsBoxIsClicked)
@@ -528,11 +553,12 @@ TEST_F(CanvasWindowTest, TheFoldersPageListsAFoldersSubfoldersOnceWhenItsBoxIsCl
    ASSERT_NO_FATAL_FAILURE(enterGameCopy());
    // common/ui holds the game's icons; a, with a folder of its own, below it.
    ASSERT_EQ(std::system("mkdir -p common/ui/a/b"), 0);
-   Engine game({"main.cs", "-window"}, "game.txt");
+   Engine game({"main.cs"}, "game.txt");
    Window window = findWindow(game);
    ASSERT_NE(window, 0u);
    ASSERT_TRUE(waitForPixel(window, 5, 300, {16, 24, 48})) << game.output();
    ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return game.output(); })) << game.output();
+   ASSERT_NO_FATAL_FAILURE(openGallery(game));
 
    pressKeys("ctrl+r");
    ASSERT_TRUE(waitForPixel(window, 600, 95, {24, 34, 70})) << game.output();

@@ -18,9 +18,9 @@ namespace
 
    // Where the start screen and the help page put things in the 800 x 600
    // window (the help text starts at (147, 85)).
-   const int HelpButtonX = 400, HelpButtonY = 20;
+   const int HelpButtonX = 400, HelpButtonY = 383;      // the main menu's Help button
    const int EmblemX = 178, EmblemY = 171;            // inside the generated emblem
-   const int KeysLineY = 286;                         // "ctrl h   this help (Escape closes it)"
+   const int KeysLineY = 303;                         // "ctrl h   this help (Escape closes it)"
    const int ContentsY = 117, StylesLinkX = 335, SiteLinkX = 450;
    const Rgb Amber = {240, 185, 40};
 }

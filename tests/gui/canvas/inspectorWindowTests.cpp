@@ -41,6 +41,7 @@ protected:
       mWindow = Window(std::stoul(mWindowId));
       ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return game.output(); })) << game.output();
       ASSERT_TRUE(waitForPixel(5, 300, {16, 24, 48})) << game.output();
+      ASSERT_TRUE(gameWindow::openGallery(mXvfb, [&] { return game.output(); })) << game.output();
       key("ctrl+r");
       ASSERT_TRUE(waitForPixel(600, 95, {24, 34, 70})) << game.output();
       click(InspectorButtonX, PageButtonY);

@@ -148,6 +148,7 @@ TEST_F(SplashWindowTest, WithAnEffectCanvasTheGameRunsAndCtrlEShowsTheTintedStri
    ASSERT_TRUE(waitForOutput("Splash skipped.")) << output();
    EXPECT_TRUE(waitFor([&] { return nearColour(pixel(5, 300), {15, 23, 46}, 2); })) << output();
 
+   ASSERT_TRUE(gameWindow::openGallery(mXvfb, [&] { return output(); })) << output();
    ASSERT_EQ(mXvfb.run("xdotool key ctrl+e"), 0);
    ASSERT_TRUE(waitForOutput("Effect screen shown")) << output();
    // The strip over black: no panel, one, two and three panels' tint.

@@ -70,7 +70,7 @@ protected:
    TempDirectory directory;
 };
 
-TEST_F(EngineWindowTest, ASecondCopyIsRefusedAndClosingTheWindowEndsWithZero)
+TEST_F(EngineWindowTest, ASecondCopyIsRefusedWithExitCodeOneAndClosingTheWindowEndsWithZero)
 {
    TempDirectory::writeFile("window.cs", std::string(VideoPreferences) + OpenWindowScript);
    pid_t first = startEngine("window.cs", "first.txt");
@@ -80,7 +80,7 @@ TEST_F(EngineWindowTest, ASecondCopyIsRefusedAndClosingTheWindowEndsWithZero)
    EXPECT_NE(xvfb.output("xprop -id " + found + " WM_NAME").find("Crelix Test"), std::string::npos);
 
    pid_t second = startEngine("window.cs", "second.txt");
-   EXPECT_EQ(waitForExit(second, 20), 0);
+   EXPECT_EQ(waitForExit(second, 20), 1) << "a refused start fails";
    EXPECT_NE(TempDirectory::readFile("second.txt").find("refused"), std::string::npos);
 
    sendClose(LinuxWindow::getDisplay(), window);
