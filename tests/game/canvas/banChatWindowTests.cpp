@@ -82,6 +82,8 @@ TEST(BanChatWindowTest, ChatArrivesMaskedABannedPlayerIsRefusedAndUnbanLetsItBac
    // A line typed in the joined copy's chat dialog shows masked in the
    // host's chat view, and in its own.
    const std::string clientWindow = readyWindow(clientDisplay, *client);
+   // The chat dialog opens from the controls gallery.
+   ASSERT_TRUE(gameWindow::openGallery(clientDisplay, [&] { return client->output(); })) << client->output();
    clientDisplay.run("xdotool key --window " + clientWindow + " ctrl+j");
    std::this_thread::sleep_for(std::chrono::milliseconds(500));
    clientDisplay.run("xdotool mousemove --sync --window " + clientWindow + " 200 456 click 1");
