@@ -344,7 +344,9 @@ void NetConnection::transmitPacket(BitStream &stream)
    // Replies made while a recording plays back go nowhere.
    if (mDemoReadStream)
       return;
-   smBitsSent = stream.getSize();
+   // The stream's size: the current packet size for data packets (their
+   // write limit is the whole shared buffer), the bytes built for the rest.
+   smBitsSent = U32(stream.getReadLimit()) >> 3;
    bitsSentVariable = S32(smBitsSent);
    if (NetConnection *remote = mRemoteConnection)
    {

@@ -163,7 +163,7 @@ bool PathManager::readDemoPaths(Stream &stream)
    return true;
 }
 
-ConsoleFunction(clearServerPaths, void, 1, 1, "()")
+ConsoleFunction(clearServerPaths, void, 1, 1, "")
 {
    if (gServerPathManager)
       gServerPathManager->clearPaths();

@@ -446,3 +446,29 @@ TEST_F(NetConnectionTest, OverUdpThroughABadRelayEveryPacketIsSettledOnceInOrder
    close(toClient);
    Net::shutdown();
 }
+
+TEST_F(NetConnectionTest, BitsSentGivesThePacketSizeOfDataPacketsAndSixteenForPings)
+{
+   TestConnection *client = makePair();
+   Con::setVariableString("Stats::netBitsSent", "0");
+   run(40);
+   ASSERT_GT(client->written, 0u);
+   EXPECT_EQ(Con::getVariableInt("Stats::netBitsSent"), S32(client->getCurrentRate().packetSize));
+   EXPECT_EQ(client->getCurrentRate().packetSize, 200u);
+
+   // A ping of a connection that hears nothing.
+   ASSERT_TRUE(Net::init());
+   TestConnection *silent = new TestConnection;
+   ASSERT_TRUE(silent->registerObject());
+   Sim::getRootGroup()->addObject(silent);
+   NetAddress nowhere;
+   Net::stringToAddress("127.0.0.1:9", &nowhere);
+   silent->setNetAddress(nowhere);
+   silent->setEstablished();
+   silent->linkConnection();
+   NetConnection::checkTimeouts(Platform::getVirtualMilliseconds() + 4501);
+   ASSERT_EQ(silent->getPingSendCount(), 1u);
+   EXPECT_EQ(Con::getVariableInt("Stats::netBitsSent"), 16);
+   silent->deleteObject();
+   Net::shutdown();
+}
