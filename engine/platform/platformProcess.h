@@ -1,6 +1,6 @@
 // The process-level platform services: running the game, starting and
 // stopping the platform layer, message boxes, the single-instance guard,
-// opening a web page and ending the process.
+// opening a web page, the platform's random number and ending the process.
 //
 // Alerts never block without a user: where there is no display (or no one to
 // answer) the title and text go to standard error and the console, alertOK
@@ -57,4 +57,8 @@ namespace Platform
 
    /// Starts the desktop's opener on the url (one argument, no shell).
    bool openWebBrowser(const char *url);
+
+   /// The platform's own random number in [0, 1): its generator is seeded
+   /// from the clock and the process at the first call, so runs differ.
+   F32 getRandom();
 }
