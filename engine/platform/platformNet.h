@@ -49,6 +49,9 @@ namespace Net
       DefaultPort = 28000,
       MaxDatagramBytes = 1500,
       AddressTextBytes = 256,
+      /// The most Net::process hands on from one connected TCP socket in a
+      /// pass (as receive events); what it holds beyond waits for the next.
+      MaxReceiveBytesPerPass = 4 << 20,
    };
 
    bool init();

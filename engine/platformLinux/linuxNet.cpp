@@ -1,5 +1,6 @@
 // BSD sockets behind platformNet.h. The reported TCP sockets are polled
-// (never waited on) from Net::process on the main thread.
+// (never waited on) from Net::process on the main thread; each pass hands on
+// what a connected socket holds, up to a bound.
 #include "console/console.h"
 #include "core/tVector.h"
 #include "platform/gameInterface.h"
@@ -22,6 +23,10 @@ namespace
 {
    const S32 UdpBufferBytes = 32768;
    const S32 ListenBacklog = 4;
+   // Read from a socket at a time, then handed on in receive events.
+   const U32 ReceiveBufferBytes = 64 * 1024;
+   // The receive window asked for on connected sockets (the system may cap it).
+   const U32 ReceiveWindowBytes = 4 << 20;
 
    NetSocket udpSocket = InvalidSocket;
    S32 currentPort = 0;
@@ -133,19 +138,40 @@ namespace
       return false;
    }
 
-   // Receives once from a connected socket; false when it closed or failed.
-   bool receiveOnce(NetSocket socket)
+   // Lets a connected socket take in what arrives between two passes of the
+   // main loop (which sleeps a little each pass), rather than a window the
+   // system sizes after the engine's slow-looking reads.
+   void holdAPassOfData(NetSocket socket)
    {
+      int bytes = int(ReceiveWindowBytes);
+      setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes));
+   }
+
+   // Receives what a connected socket holds, as receive events, up to
+   // Net::MaxReceiveBytesPerPass (the rest waits for the next pass, so the
+   // main loop goes on); false when it closed or failed.
+   bool receiveAvailable(NetSocket socket)
+   {
+      static U8 buffer[ReceiveBufferBytes];
       static ConnectedReceiveEvent event;
-      ssize_t count = ::recv(socket, event.data, ConnectedReceiveEvent::MaxData, 0);
-      if (count > 0)
+      for (U32 received = 0; received < U32(Net::MaxReceiveBytesPerPass);)
       {
+         ssize_t count = ::recv(socket, buffer, sizeof(buffer), 0);
+         if (count <= 0)
+            return count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
          event.tag = U32(socket);
-         event.size = U16(ConnectedReceiveEvent::HeaderBytes + U32(count));
-         post(event);
-         return true;
+         for (U32 at = 0; at < U32(count);)
+         {
+            const U32 piece = U32(count) - at < ConnectedReceiveEvent::MaxData ? U32(count) - at
+                                                                             : ConnectedReceiveEvent::MaxData;
+            memcpy(event.data, buffer + at, piece);
+            event.size = U16(ConnectedReceiveEvent::HeaderBytes + piece);
+            post(event);
+            at += piece;
+         }
+         received += U32(count);
       }
-      return count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+      return true;
    }
 
    void acceptAll(NetSocket listening)
@@ -157,6 +183,7 @@ namespace
          if (accepted == InvalidSocket)
             return;
          Net::setBlocking(accepted, false);
+         holdAPassOfData(accepted);
          watch(accepted, Connected);
          static ConnectedAcceptEvent event;
          event.portTag = U32(listening);
@@ -221,7 +248,7 @@ namespace
             break;
          }
          case Connected:
-            if (!receiveOnce(p.fd))
+            if (!receiveAvailable(p.fd))
             {
                // The peer closed, after everything it sent was received.
                unwatch(p.fd);
@@ -387,6 +414,7 @@ NetSocket Net::openConnectTo(const char *addressText)
    if (socket != InvalidSocket)
    {
       setBlocking(socket, false);
+      holdAPassOfData(socket);
       in_addr dotted;
       if (inet_pton(AF_INET, host, &dotted) == 1)
       {

@@ -135,9 +135,11 @@ void TCPObject::deliverBufferedLine()
 
 U32 TCPObject::splitLine(U8 *data, U32 length)
 {
-   U32 end = 0;
-   while (end < length && data[end] != '\n' && data[end] != 0)
-      end++;
+   // The line ends at the first LF or 0 byte.
+   const U8 *feed = static_cast<const U8 *>(memchr(data, '\n', length));
+   U32 end = feed ? U32(feed - data) : length;
+   if (const U8 *zero = static_cast<const U8 *>(memchr(data, 0, end)))
+      end = U32(zero - data);
    bool found = end < length;
 
    if (!found || mLineBuffer)

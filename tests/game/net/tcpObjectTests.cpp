@@ -4,10 +4,12 @@
 #include "console/simManager.h"
 #include "platform/gameInterface.h"
 #include "platform/platformNet.h"
+#include "testing/loopback.h"
 #include "testing/printCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
@@ -207,6 +209,74 @@ TEST_F(TCPObjectTest, ListeningObjectTalksToItselfAndSendsArgumentsBackToBack)
    EXPECT_EQ(std::string(Con::getVariableString("$heard")), "[abcd]");
    EXPECT_EQ(std::string(Con::getVariableString("$addr")).rfind("IP:127.0.0.1:", 0), 0u);
    Con::evaluateText("Caller.delete(); Peer.delete(); Listener.delete();");
+   Net::shutdown();
+}
+
+TEST_F(TCPObjectTest, AFastStreamIsReadWhatTheSocketHoldsEachPassWithinTheBound)
+{
+   // 16 MB of numbered 1 KB lines from a loopback server: every line arrives
+   // in order, in a few dozen passes (1,500 bytes a pass once took over
+   // 11,000), and no pass hands on more than the bound.
+   ASSERT_TRUE(Net::init());
+   const int Lines = 16384;
+   U16 port = 0;
+   int listening = boundLoopbackSocket(SOCK_STREAM, &port);
+   ASSERT_EQ(listen(listening, 1), 0);
+   std::thread server([listening] {
+      int client = accept(listening, nullptr, nullptr);
+      std::string stream;
+      for (int i = 0; i < Lines; i++)
+      {
+         std::string line = std::to_string(i) + " ";
+         line.resize(1023, '.');
+         stream += line + "\n";
+      }
+      for (size_t at = 0; at < stream.size();)
+      {
+         ssize_t put = send(client, stream.data() + at, stream.size() - at, MSG_NOSIGNAL);
+         if (put <= 0)
+            break;
+         at += size_t(put);
+      }
+      close(client);
+   });
+
+   struct CountingPump : EventPump
+   {
+      void processConnectedReceiveEvent(const ConnectedReceiveEvent *event) override
+      {
+         bytes += event->dataSize();
+         EventPump::processConnectedReceiveEvent(event);
+      }
+      size_t bytes = 0;
+   } pump;
+   Con::evaluateText("$next = 0; $bad = 0; $closed = 0; new TCPObject(Reader);"
+                     "function Reader::onLine(%this, %line) { if (firstWord(%line) != $next) $bad++; $next++; }"
+                     "function Reader::onDisconnect(%this) { $closed = 1; }");
+   Con::evaluateFormatted("Reader.connect(\"127.0.0.1:%d\");", port);
+   int passes = 0;
+   size_t largest = 0;
+   for (int i = 0; i < 20000 && !Con::getVariableBool("$closed"); i++)
+   {
+      const size_t before = pump.bytes;
+      Net::process();
+      pump.processEvents();
+      if (pump.bytes > before)
+      {
+         passes++;
+         largest = std::max(largest, pump.bytes - before);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+   }
+   server.join();
+   close(listening);
+   EXPECT_TRUE(Con::getVariableBool("$closed"));
+   EXPECT_EQ(Con::getVariableInt("$next"), Lines);
+   EXPECT_EQ(Con::getVariableInt("$bad"), 0);
+   EXPECT_EQ(pump.bytes, size_t(Lines) * 1024);
+   EXPECT_LE(largest, size_t(Net::MaxReceiveBytesPerPass) + 64 * 1024);
+   EXPECT_LT(passes, 200);
+   Con::evaluateText("Reader.delete();");
    Net::shutdown();
 }
 
