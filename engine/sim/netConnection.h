@@ -165,8 +165,9 @@ public:
    static void setServerConnection(NetConnection *connection) { smServerConnection = connection; }
 
    // Ghosting (netGhost.cpp). The side that ghosts from here (the server)
-   // keeps 4096 ghost records; the side that receives ghosts keeps 4096
-   // ghost slots. Ghost indices run 0 to 4095.
+   // keeps 4096 ghost records, made when ghosting first starts (a connection
+   // that never gets that far costs a few KB); the side that receives ghosts
+   // keeps 4096 ghost slots. Ghost indices run 0 to 4095.
    enum
    {
       MaxGhostCount = 4096,
@@ -183,11 +184,14 @@ public:
       DownloadNextFile = 4,
       DownloadFileSize = 5,
    };
-   /// True makes (once) the records of a side that ghosts from here.
+   /// True makes this a side that ghosts from here; its records are made
+   /// when ghosting first starts.
    void setGhostFrom(bool ghostFrom);
    /// True makes (once) the ghost slots of a side that receives ghosts.
    void setGhostTo(bool ghostTo);
-   bool doesGhostFrom() const { return mGhostArray != nullptr; }
+   bool doesGhostFrom() const { return mGhostFrom; }
+   /// Whether the ghost records are made (ghosting has started once).
+   bool hasGhostRecords() const { return mGhostArray != nullptr; }
    bool doesGhostTo() const { return mLocalGhosts != nullptr; }
    bool isScoping() const { return mScoping && mGhostArray; }
    bool isGhosting() const { return mGhosting; }
@@ -413,6 +417,7 @@ protected:
    ConnectionStringTable *mStringTable = nullptr;
    bool mRemoving = false;
 
+   bool mGhostFrom = false;
    GhostRecord **mGhostArray = nullptr;
    GhostRecord *mGhostRefs = nullptr;
    GhostRecord **mGhostLookupTable = nullptr;
@@ -482,6 +487,8 @@ private:
    void releaseGhostRefs(GhostRecord *record);
    void deleteLocalGhosts();
    void releaseGhostArrays();
+   /// Makes the ghost records of a side that ghosts from here (once).
+   void makeGhostRecords();
    /// Reads one new ghost's class id and builds it; null (and the packet
    /// error) unless it names a network object class.
    NetObject *createGhostFromStream(BitStream &stream);

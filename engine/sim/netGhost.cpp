@@ -105,7 +105,13 @@ namespace
 
 void NetConnection::setGhostFrom(bool ghostFrom)
 {
-   if (!ghostFrom || mGhostArray)
+   if (ghostFrom)
+      mGhostFrom = true;
+}
+
+void NetConnection::makeGhostRecords()
+{
+   if (mGhostArray)
       return;
    mGhostArray = new GhostRecord *[MaxGhostCount];
    mGhostRefs = new GhostRecord[MaxGhostCount];
@@ -318,7 +324,7 @@ S32 NetConnection::findGhostIndex(NetObject *object)
 {
    if (!object)
       return -1;
-   if (!mGhostArray)
+   if (!mGhostFrom)
       return object->mNetIndex;
    GhostRecord *record = findGhostRecord(object);
    if (!record || (record->flags & GhostRecord::NotYetGhosted))
@@ -355,9 +361,12 @@ void NetConnection::ghostRemoved(NetObject *ghost)
 
 void NetConnection::writeGhosts(BitStream &stream, PacketNote *note)
 {
-   if (!mGhostArray)
+   // A side that ghosts from here says in every packet whether it ghosts,
+   // records or not (the receiving side reads the bit).
+   if (!mGhostFrom)
       return;
-   if (!stream.writeBit(mGhosting) || !mGhosting)
+   const bool ghosting = mGhosting && mGhostArray;
+   if (!stream.writeBit(ghosting) || !ghosting)
       return;
 
    for (U32 i = 0; i < mGhostZeroUpdateIndex; i++)
@@ -686,8 +695,9 @@ void NetConnection::clearGhostRecords()
 
 void NetConnection::activateGhosting()
 {
-   if (!mGhostArray)
+   if (!mGhostFrom)
       return;
+   makeGhostRecords();
    if (mGhostFreeIndex != 0)
    {
       Con::printError("NetConnection::activateGhosting - ghosting is already active on this connection");
@@ -742,7 +752,7 @@ void NetConnection::activateGhosting()
 
 void NetConnection::resetGhosting()
 {
-   if (!mGhostArray)
+   if (!mGhostFrom)
       return;
    mGhosting = false;
    mScoping = false;
@@ -794,9 +804,9 @@ void NetConnection::handleConnectionMessage(U32 message, U32 sequence, U32 ghost
             loadNextGhostAlwaysObject(true);
          return;
       case GhostAlwaysListLoaded:
-         if (!mGhostArray)
+         if (!mGhostFrom)
             break;
-         if (sequence != mGhostingSequence)
+         if (!mGhostArray || sequence != mGhostingSequence)
             return;
          Con::callMethod(this, 1, "onGhostAlwaysObjectsReceived");
          Con::printNormal("Ghost Always objects received.");

@@ -735,3 +735,25 @@ TEST_F(GameConnectionTest, TheGamesServerRefusesPlayersPastItsLimit)
    Con::setVariableString("Pref::Server::MaxPlayers", "");
    Con::evaluateText("function GameConnection::onConnectRequest(%this, %address) { return \"\"; }");
 }
+
+TEST_F(GameConnectionTest, TheServersGhostRecordsAreMadeOnlyWhenGhostingStarts)
+{
+   // A connection that never gets past its handshake holds no ghost records
+   // (4,096 of them, some 350 KB); the client's ghost slots are its own.
+   GameConnection *server = nullptr;
+   GameConnection *client = connectLocal(&server);
+   ASSERT_NE(server, nullptr);
+   EXPECT_TRUE(server->doesGhostFrom());
+   EXPECT_FALSE(server->hasGhostRecords());
+   EXPECT_TRUE(client->doesGhostTo());
+   EXPECT_FALSE(client->doesGhostFrom());
+   // A client's "loaded" message before ghosting started is ignored.
+   server->handleConnectionMessage(NetConnection::GhostAlwaysListLoaded, 0, 0);
+   EXPECT_FALSE(server->isGhosting());
+   EXPECT_FALSE(server->hasGhostRecords());
+
+   server->activateGhosting();
+   EXPECT_TRUE(server->hasGhostRecords());
+   EXPECT_TRUE(server->isScoping());
+   client->deleteObject();
+}

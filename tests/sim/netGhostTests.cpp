@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 ImplementNetObjectClass(GhostTestObject);
 ImplementConsoleClass(GhostConnection);
 
@@ -634,4 +636,26 @@ TEST_F(GhostTest, ObjectsMadeScopeAlwaysLaterReachTheScopingClientsAndLeaveWithT
    EXPECT_FALSE(Sim::gGhostAlwaysSet->contains(object));
    exchange(client);
    EXPECT_EQ(client->getGhostsActive(), 0);
+}
+
+TEST_F(GhostTest, BeforeGhostingStartsThePacketSaysSoAndTheClientReadsExactlyIt)
+{
+   // The records are made only when ghosting starts, but every packet from
+   // the host still carries its "not ghosting" bit: the client reads just
+   // what was written, whatever bits follow it in the datagram.
+   EXPECT_FALSE(host->hasGhostRecords());
+   U8 buffer[256];
+   memset(buffer, 0xFF, sizeof(buffer));
+   BitStream out(buffer, sizeof(buffer));
+   NetConnection::PacketNote note;
+   host->writePacketBody(out, &note);
+   ASSERT_TRUE(out.isValid());
+   const S32 written = out.getBitPosition();
+   BitStream in(buffer, sizeof(buffer));
+   client->setPacketError("%s", "");
+   client->readPacketBody(in);
+   EXPECT_STREQ(NetConnection::getPacketError(), "");
+   EXPECT_EQ(in.getBitPosition(), written);
+   host->onPacketDelivered(&note);
+   EXPECT_FALSE(host->hasGhostRecords());
 }
