@@ -4,6 +4,7 @@
 #include "sim/netConnection.h"
 #include "sim/netEvent.h"
 #include "sim/netStringTable.h"
+#include "sim/taggedStringHandle.h"
 #include "platform/platformString.h"
 
 //------------------------------------------------------------------------------
@@ -15,23 +16,13 @@ class NetStringEvent : public NetEvent
    DeclareConsoleClass(NetStringEvent, NetEvent);
 
 public:
-   NetStringEvent(U32 eventIndex = 0, U32 eventId = 0) : index(eventIndex), id(eventId)
-   {
-      if (NetStringTable *table = NetStringTable::get())
-         table->addRef(id);
-   }
-   ~NetStringEvent() override
-   {
-      if (NetStringTable *table = NetStringTable::get())
-         table->release(id);
-   }
+   NetStringEvent(U32 eventIndex = 0, U32 eventId = 0) : index(eventIndex), string(eventId) {}
    static void declareFields() {}
 
    void pack(NetConnection *, BitStream *stream) override
    {
       stream->writeUInt(index, ConnectionStringTable::EntryBits);
-      NetStringTable *table = NetStringTable::get();
-      const char *text = table ? table->getText(id) : nullptr;
+      const char *text = string.getText();
       stream->writeText(text ? text : "");
    }
    void unpack(NetConnection *, BitStream *stream) override
@@ -40,24 +31,24 @@ public:
       char text[256];
       stream->readText(text);
       if (stream->isValid())
-         id = NetStringTable::internGlobal(text);
+         string = TaggedStringHandle::fromText(text);
    }
    void process(NetConnection *connection) override
    {
-      NetStringTable *table = NetStringTable::get();
-      Con::printNormal("Mapping string: %s to index: %d", table ? table->getText(id) : "", S32(index));
+      const char *text = string.getText();
+      Con::printNormal("Mapping string: %s to index: %d", text ? text : "", S32(index));
       if (ConnectionStringTable *strings = connection->getStringTable())
-         strings->mapRemote(index, id);
+         strings->mapRemote(index, string.getId());
    }
    void onDelivered(NetConnection *connection, bool delivered) override
    {
       if (delivered && !connection->isRemoving())
          if (ConnectionStringTable *strings = connection->getStringTable())
-            strings->confirm(index, id);
+            strings->confirm(index, string.getId());
    }
 
    U32 index;
-   U32 id;
+   TaggedStringHandle string;
 };
 
 ImplementNetEventClass(NetStringEvent, AbstractClassRep::EventEitherWay);
@@ -270,39 +261,36 @@ void NetConnection::unpackString(BitStream &stream, char buffer[256])
 // Tagged string handle: 1 bit (a string follows); then 1 bit (the peer has
 // confirmed its mapping) and the 5-bit index, or 0 and the text. Without a
 // string table the text always goes.
-void NetConnection::packTaggedStringHandle(BitStream &stream, U32 id)
+void NetConnection::packTaggedStringHandle(BitStream &stream, const TaggedStringHandle &string)
 {
-   NetStringTable *table = NetStringTable::get();
-   const char *text = table ? table->getText(id) : nullptr;
+   const char *text = string.getText();
    if (!stream.writeBit(text != nullptr))
       return;
    bool confirmed = false;
-   U32 index = mStringTable ? mStringTable->mapString(id, &confirmed) : 0;
+   U32 index = mStringTable ? mStringTable->mapString(string.getId(), &confirmed) : 0;
    if (stream.writeBit(confirmed))
       stream.writeUInt(index, ConnectionStringTable::EntryBits);
    else
       stream.writeText(text);
 }
 
-U32 NetConnection::unpackTaggedStringHandle(BitStream &stream)
+TaggedStringHandle NetConnection::unpackTaggedStringHandle(BitStream &stream)
 {
    if (!stream.readBit())
-      return 0;
+      return TaggedStringHandle();
    if (stream.readBit())
    {
       U32 index = stream.readUInt(ConnectionStringTable::EntryBits);
       if (!mStringTable)
       {
          setPacketError("Invalid packet.");
-         return 0;
+         return TaggedStringHandle();
       }
-      U32 id = mStringTable->getRemote(index);
-      NetStringTable::get()->addRef(id);
-      return id;
+      return TaggedStringHandle(mStringTable->getRemote(index));
    }
    char text[256];
    stream.readText(text);
    if (!stream.isValid())
-      return 0;
-   return NetStringTable::internGlobal(text);
+      return TaggedStringHandle();
+   return TaggedStringHandle::fromText(text);
 }

@@ -28,6 +28,7 @@
 #include "platform/netAddress.h"
 #include "core/tVector.h"
 #include "sim/connectionProtocol.h"
+#include "sim/taggedStringHandle.h"
 
 #include <vector>
 
@@ -157,9 +158,9 @@ public:
    /// 5-bit string index or an integer (see the table beside them).
    void packString(BitStream &stream, const char *text);
    void unpackString(BitStream &stream, char buffer[256]);
-   void packTaggedStringHandle(BitStream &stream, U32 id);
-   /// The string id read, with one reference the caller releases (0: none).
-   U32 unpackTaggedStringHandle(BitStream &stream);
+   void packTaggedStringHandle(BitStream &stream, const TaggedStringHandle &string);
+   /// The string read (none when the stream said so or was bad).
+   TaggedStringHandle unpackTaggedStringHandle(BitStream &stream);
    /// The client's connection to its server, for "commandToServer".
    static NetConnection *getServerConnection() { return smServerConnection; }
    static void setServerConnection(NetConnection *connection) { smServerConnection = connection; }

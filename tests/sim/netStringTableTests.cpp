@@ -1,4 +1,5 @@
 #include "sim/netStringTable.h"
+#include "sim/taggedStringHandle.h"
 #include "core/stringTable.h"
 #include "console/simTestFixture.h"
 #include "testing/printCapture.h"
@@ -143,4 +144,50 @@ TEST_F(TaggedStringScriptTest, ExpansionFillsTheNineArgumentsAndTaggedOnesGiveTh
    EXPECT_EQ(std::string(buffer), "\x01" "9999 <NULL>");
    NetStringTable::expandTaggedString(id, buffer, 6, arguments, 9);
    EXPECT_EQ(strlen(buffer), 5u);
+}
+
+TEST_F(NetStringTableTest, AHandleHoldsOneReferenceForAsLongAsItLives)
+{
+   NetStringTable *table = NetStringTable::get();
+   U32 id = 0;
+   {
+      TaggedStringHandle name = TaggedStringHandle::fromText("Rider");
+      id = name.getId();
+      ASSERT_NE(id, 0u);
+      EXPECT_EQ(table->getReferenceCount(id), 1u);
+      {
+         TaggedStringHandle copy = name;
+         TaggedStringHandle byId(id);
+         EXPECT_EQ(table->getReferenceCount(id), 3u);
+         EXPECT_STREQ(copy.getText(), "Rider");
+         TaggedStringHandle moved = std::move(copy);
+         EXPECT_TRUE(copy.isNull());
+         EXPECT_EQ(table->getReferenceCount(id), 3u);
+      }
+      EXPECT_EQ(table->getReferenceCount(id), 1u);
+      // Assigning another string lets the old one go, also onto itself.
+      TaggedStringHandle other = TaggedStringHandle::fromText("Walker");
+      other = other;
+      EXPECT_EQ(table->getReferenceCount(other.getId()), 1u);
+      other = name;
+      EXPECT_EQ(table->getReferenceCount(id), 2u);
+      EXPECT_EQ(other, name);
+   }
+   // The last handle gone, the entry is free.
+   EXPECT_EQ(table->lookupString(id), nullptr);
+   EXPECT_TRUE(TaggedStringHandle(id).isNull());
+   EXPECT_TRUE(TaggedStringHandle(0).isNull());
+   EXPECT_EQ(TaggedStringHandle().getText(), nullptr);
+}
+
+TEST_F(NetStringTableTest, AHandleAndScriptShareTheEntry)
+{
+   NetStringTable *table = NetStringTable::get();
+   TaggedStringHandle handle = TaggedStringHandle::fromText("Shared");
+   const U32 id = handle.getId();
+   table->addScriptRef(id);
+   handle.clear();
+   EXPECT_STREQ(table->lookupString(id), "Shared");
+   table->release(id, true);
+   EXPECT_EQ(table->lookupString(id), nullptr);
 }

@@ -114,21 +114,23 @@ TEST_F(RemoteCommandTest, ArgumentsTravelInTheirShortestKind)
 
 TEST_F(RemoteCommandTest, AStringTravelsAsTextUntilConfirmedThenAsItsIndex)
 {
-   NetStringTable *table = NetStringTable::get();
-   U32 id = table->intern("skin");
+   const TaggedStringHandle skin = TaggedStringHandle::fromText("skin");
    U8 buffer[300];
    BitStream first(buffer, sizeof(buffer));
-   client->packTaggedStringHandle(first, id);
+   client->packTaggedStringHandle(first, skin);
    EXPECT_GT(first.getBitPosition(), 2 + 5);   // the text
+   BitStream text(buffer, S32(first.getPosition()));
+   EXPECT_EQ(host->unpackTaggedStringHandle(text), skin);
    run(400);   // the mapping travels and is acknowledged
    BitStream later(buffer, sizeof(buffer));
-   client->packTaggedStringHandle(later, id);
+   client->packTaggedStringHandle(later, skin);
    EXPECT_EQ(later.getBitPosition(), 2 + 5);
    BitStream in(buffer, S32(later.getPosition()));
-   U32 received = host->unpackTaggedStringHandle(in);
-   EXPECT_EQ(received, id);
-   table->release(received);
-   table->release(id);
+   const TaggedStringHandle received = host->unpackTaggedStringHandle(in);
+   EXPECT_EQ(received, skin);
+   EXPECT_STREQ(received.getText(), "skin");
+   // The two handles and each side's string table hold it.
+   EXPECT_EQ(NetStringTable::get()->getReferenceCount(skin.getId()), 4u);
 }
 
 TEST_F(RemoteCommandTest, TheThirtyThirdStringTakesTheLeastRecentIndex)
