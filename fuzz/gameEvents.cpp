@@ -32,7 +32,7 @@ namespace
       description->registerObject();
       AudioProfile *profile = new AudioProfile;
       profile->assignId();
-      profile->mDescription = description;
+      profile->mDescriptionObject = description;
       profile->registerObject();
    }
 }

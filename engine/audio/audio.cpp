@@ -77,6 +77,11 @@ void alxStopSource(AudioHandle handle)
       }
 }
 
+void alxStopAllSources()
+{
+   sources().clear();
+}
+
 void alxSetListenerTransform(const MatrixF &)
 {
 }

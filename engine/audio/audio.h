@@ -1,6 +1,8 @@
 // The sound layer's calls as the controls make them.
 //
-// The sound system is not built yet: these calls make and start no sound.
+// The device and the sound buffers are real (audioDevice.h, audioBuffer.h);
+// the layer that plays sounds on them is not built yet: these calls make and
+// start no sound.
 // A source made from a profile gets a handle (never 0 for a profile, 0 for
 // none), and starting it records the profile, so tests can see which sound
 // a control asked for. Profiles are only compared, never read.
@@ -20,6 +22,8 @@ AudioHandle alxCreateSourceFromProfile(const AudioProfile *profile, const Matrix
 AudioHandle alxPlaySource(AudioHandle handle);
 /// Stops a source and forgets it.
 void alxStopSource(AudioHandle handle);
+/// Stops and forgets every source.
+void alxStopAllSources();
 /// Creates and starts a source for the profile (2D without a transform); 0
 /// for no profile.
 AudioHandle alxPlayProfile(const AudioProfile *profile, const MatrixF *transform = nullptr,

@@ -451,6 +451,14 @@ void ResourceManager::purge()
    }
 }
 
+void ResourceManager::dropInstance(ResourceObject *object)
+{
+   if (!object || object->lockCount > 0)
+      return;
+   object->unlinkPurge();
+   object->destroyInstance();
+}
+
 //-----------------------------------------------------------------------------
 // Streams
 

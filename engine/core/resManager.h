@@ -173,6 +173,9 @@ public:
 
    // Destroys every instance that no handle holds.
    void purge();
+   // Destroys the instance of one object that no handle holds (taking it off
+   // the purge list); a locked object keeps its instance.
+   void dropInstance(ResourceObject *object);
 
    // Opens a file for writing (creating the directories along its path) and
    // records it as a plain file; refuses names that isWritableFileName does.
@@ -208,6 +211,9 @@ public:
 
    void setFileAccessLogging(bool on) { mLoggingFileAccess = on; }
    void enableMissingFileLog(bool on);
+   // Whether lookups of missing files are being logged (a client adding the
+   // server's datablocks, which then reports what it lacks).
+   bool isLoggingMissingFiles() const { return mLoggingMissingFiles; }
    // Moves the logged names into list (which then owns them), dropping names
    // it already holds; true when the log held anything.
    bool takeMissingFileList(Vector<char *> &list);

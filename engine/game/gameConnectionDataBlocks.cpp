@@ -223,7 +223,7 @@ void GameConnection::play3D(const AudioProfile *profile, const MatrixF *transfor
    if (GameBase *control = getControlObject())
    {
       const AudioDescription *description = profile ? profile->getDescription() : nullptr;
-      const F32 maxDistance = description ? description->maxDistance : 0;
+      const F32 maxDistance = description ? description->mDescription.maxDistance : 0;
       const Point3F to = transform->getPosition(), from = control->getPosition();
       const F32 dx = to.x - from.x, dy = to.y - from.y, dz = to.z - from.z;
       if (!(maxDistance > 0 && dx * dx + dy * dy + dz * dz < maxDistance * maxDistance))

@@ -99,6 +99,14 @@ void SimDataBlockEvent::unpack(NetConnection *connection, BitStream *stream)
       return;
    }
    dataBlock->unpackData(stream);
+   if (!stream->isValid())
+   {
+      // Cut short: a datablock half read is no datablock.
+      delete dataBlock;
+      mProcess = false;
+      connection->setPacketError("%s", InvalidDataBlock);
+      return;
+   }
    mDataBlock = dataBlock;
    mOwnsDataBlock = true;
 }
@@ -220,7 +228,7 @@ void Sim3DAudioEvent::pack(NetConnection *, BitStream *stream)
    SimDataBlock::writeId(stream, mProfileId);
    const AudioProfile *profile = getProfile();
    const AudioDescription *description = profile ? profile->getDescription() : nullptr;
-   const bool directional = description && (description->coneInsideAngle != 0 || description->coneOutsideAngle != 0);
+   const bool directional = description && (description->mDescription.coneInsideAngle != 0 || description->mDescription.coneOutsideAngle != 0);
    if (stream->writeBit(directional))
    {
       QuaternionF rotation;

@@ -156,7 +156,7 @@ namespace
 TEST_F(DataBlockTransferTest, FortyDataBlocksTravelSixteenAtATimeAndTheServerHearsTheyLoaded)
 {
    for (int i = 0; i < 40; i++)
-      dataBlock<AudioDescription>()->maxDistance = F32(i);
+      dataBlock<AudioDescription>()->mDescription.maxDistance = F32(i);
    TransferConnection *server = nullptr;
    connectLocal(&server);
    server->transmitDataBlocks(1);
@@ -206,19 +206,20 @@ TEST_F(DataBlockTransferTest, AReceivedDataBlockRegistersOrUpdatesInPlaceOrClobb
 {
    GameConnection *client = clientOnly();
    AudioDescription *description = dataBlock<AudioDescription>();
-   description->maxDistance = 7;
+   description->mDescription.is3D = true;
+   description->mDescription.maxDistance = 7;
    const SimObjectId id = description->getId();
    U8 buffer[256];
    const U32 size = packEvent(description, buffer, sizeof(buffer));
 
    // The same class: read into the existing object, not registered again.
-   description->maxDistance = 5;
+   description->mDescription.maxDistance = 5;
    {
       SimDataBlockEvent event;
       NetConnection::clearPacketError();
       unpackAndProcess(client, buffer, size, event);
       EXPECT_EQ(Sim::findObjectById(id), description);
-      EXPECT_EQ(description->maxDistance, 7);
+      EXPECT_EQ(description->mDescription.maxDistance, 7);
       EXPECT_EQ(variable("$received"), "2/9 ");
    }
 
@@ -341,14 +342,14 @@ TEST_F(DataBlockTransferTest, ADataBlockClobberedWhileQueuedLeavesTheQueue)
 TEST_F(DataBlockTransferTest, SoundsReachTheClientWithTheirPlaceAndNotBeyondTheirDistance)
 {
    AudioDescription *cones = dataBlock<AudioDescription>();
-   cones->maxDistance = 10;
+   cones->mDescription.maxDistance = 10;
    AudioDescription *flat = dataBlock<AudioDescription>();
-   flat->coneInsideAngle = flat->coneOutsideAngle = 0;
-   flat->maxDistance = 10;
+   flat->mDescription.coneInsideAngle = flat->mDescription.coneOutsideAngle = 0;
+   flat->mDescription.maxDistance = 10;
    AudioProfile *directional = dataBlock<AudioProfile>();
-   directional->mDescription = cones;
+   directional->mDescriptionObject = cones;
    AudioProfile *plain = dataBlock<AudioProfile>();
-   plain->mDescription = flat;
+   plain->mDescriptionObject = flat;
    TransferConnection *server = nullptr;
    connectLocal(&server);
    ShapeBaseData *moverData = dataBlock<ShapeBaseData>();

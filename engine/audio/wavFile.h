@@ -1,0 +1,29 @@
+// The reader of ".wav" sound files: RIFF files holding PCM samples, 8 or 16
+// bits, one or two channels.
+//
+// Layout (little-endian):
+//   offset  size  field
+//   0       4     RIFF tag (any value accepted)
+//   4       4     riffSize: bytes after this field
+//   8       4     form tag (any value accepted)
+//   12      ...   chunks: 4-byte id, U32 size, size bytes, one pad byte when
+//                 size is odd
+// Chunks read:
+//   "fmt "  U16 formatTag (1 = PCM), U16 channels, U32 sampleRate,
+//           U32 byteRate, U16 blockAlign, U16 bitsPerSample (16 bytes at least)
+//   "data"  the samples (only after a PCM "fmt "; a later one replaces it)
+//   "smpl"  60 bytes at least, read and not used
+// Every other chunk ("LIST", "fact", ...) is skipped.
+//
+// A chunk too short for its kind, one reaching past the RIFF size or past
+// the file, a format other than PCM, or a depth other than 8 and 16 bits or a
+// channel count other than 1 and 2 fail the whole file; nothing is read past
+// the file.
+#pragma once
+
+class Stream;
+struct SoundData;
+
+/// Reads the whole file from the stream's position into sound; false when
+/// it holds no sound that can be played.
+bool readWAVSound(Stream &stream, SoundData &sound);
