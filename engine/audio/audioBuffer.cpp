@@ -4,12 +4,16 @@
 #include "audio/soundData.h"
 #include "audio/wavFile.h"
 #include "console/console.h"
-#include "core/scratchArena.h"
 #include "core/stream.h"
 #include "platform/platformString.h"
 
 namespace
 {
+   enum
+   {
+      PathBytes = 1024,   // the longest resource path
+   };
+
    ResourceInstance *createNothing(Stream &)
    {
       return nullptr;
@@ -61,21 +65,18 @@ ResourceHandle<AudioBuffer> AudioBuffer::find(const char *fileName)
    registerFileTypes();
 
    handle.assign(ResourceManager->load(fileName));
-   const U32 scratchLevel = ScratchArena::isInitialized() ? ScratchArena::getFillLevel() : 0;
+   char oggBuffer[PathBytes];
    char *oggName = nullptr;
    const dsize_t length = strLength(fileName);
-   if (!handle.isLoaded() && length > 3 && endsWithNoCase(fileName, ".wav"))
+   if (!handle.isLoaded() && length > 3 && length < PathBytes && endsWithNoCase(fileName, ".wav"))
    {
-      oggName = ScratchArena::isInitialized() ? static_cast<char *>(ScratchArena::take(U32(length + 1))) : nullptr;
-      if (oggName)
-      {
-         strCopy(oggName, fileName);
-         strCopy(oggName + length - 3, "ogg");
-         ResourceHandle<AudioBuffer> ogg;
-         ogg.assign(ResourceManager->load(oggName));
-         if (ogg.isLoaded())
-            handle = ogg;
-      }
+      oggName = oggBuffer;
+      strCopy(oggName, fileName);
+      strCopy(oggName + length - 3, "ogg");
+      ResourceHandle<AudioBuffer> ogg;
+      ogg.assign(ResourceManager->load(oggName));
+      if (ogg.isLoaded())
+         handle = ogg;
    }
 
    if (!handle.isLoaded())
@@ -93,8 +94,6 @@ ResourceHandle<AudioBuffer> AudioBuffer::find(const char *fileName)
          handle.assign(ResourceManager->load(name));
       }
    }
-   if (ScratchArena::isInitialized())
-      ScratchArena::setFillLevel(scratchLevel);
    return handle;
 }
 
