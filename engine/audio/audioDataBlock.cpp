@@ -282,7 +282,7 @@ bool AudioProfile::preload(bool server, char *errorText, U32 errorSize)
 {
    if (!Parent::preload(server, errorText, errorSize))
       return false;
-   if (!server && ResourceManager && ResourceManager->isLoggingMissingFiles())
+   if (!server && mFilename && mFilename[0] && ResourceManager && ResourceManager->isLoggingMissingFiles())
    {
       ResourceHandle<AudioBuffer> sound = AudioBuffer::find(mFilename);
       const bool loaded = sound.isLoaded();
