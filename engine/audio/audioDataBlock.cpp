@@ -240,8 +240,16 @@ void AudioDescription::unpackData(BitStream *stream)
 
 AudioProfile::AudioProfile()
    : mFilename(nullptr), mDescriptionObject(nullptr), mSampleEnvironment(nullptr), mPreload(false),
-     mDescriptionId(0)
+     mDescriptionId(0), mEnvironmentId(0)
 {
+}
+
+void AudioProfile::resolveReferences()
+{
+   if (!mDescriptionObject && mDescriptionId)
+      Sim::findObject(mDescriptionId, mDescriptionObject);
+   if (!mSampleEnvironment && mEnvironmentId)
+      Sim::findObject(mEnvironmentId, mSampleEnvironment);
 }
 
 AudioProfile::~AudioProfile()
@@ -262,8 +270,7 @@ bool AudioProfile::onAdd()
 {
    if (!Parent::onAdd())
       return false;
-   if (!mDescriptionObject && mDescriptionId)
-      Sim::findObject(mDescriptionId, mDescriptionObject);
+   resolveReferences();
    if (isDataBlockId(getId()) && mDescriptionObject && !isDataBlockId(mDescriptionObject->getId()))
    {
       Con::printError("AudioProfile: data dataBlock not networkable (use datablock to create).");
@@ -282,6 +289,7 @@ bool AudioProfile::preload(bool server, char *errorText, U32 errorSize)
 {
    if (!Parent::preload(server, errorText, errorSize))
       return false;
+   resolveReferences();
    if (!server && mFilename && mFilename[0] && ResourceManager && ResourceManager->isLoggingMissingFiles())
    {
       ResourceHandle<AudioBuffer> sound = AudioBuffer::find(mFilename);
@@ -299,10 +307,13 @@ bool AudioProfile::preload(bool server, char *errorText, U32 errorSize)
 void AudioProfile::packData(BitStream *stream)
 {
    Parent::packData(stream);
-   if (stream->writeBit(mDescriptionObject != nullptr))
-      SimDataBlock::writeId(stream, mDescriptionObject->getId());
-   if (stream->writeBit(mSampleEnvironment != nullptr))
-      SimDataBlock::writeId(stream, mSampleEnvironment->getId());
+   // A profile received but not yet added knows its references by id.
+   const SimObjectId description = mDescriptionObject ? mDescriptionObject->getId() : mDescriptionId;
+   const SimObjectId environment = mSampleEnvironment ? mSampleEnvironment->getId() : mEnvironmentId;
+   if (stream->writeBit(description != 0))
+      SimDataBlock::writeId(stream, description);
+   if (stream->writeBit(environment != 0))
+      SimDataBlock::writeId(stream, environment);
    char name[MaxFilenameLength + 1];
    strCopyN(name, mFilename ? mFilename : "", MaxFilenameLength);
    name[MaxFilenameLength] = 0;
@@ -312,16 +323,12 @@ void AudioProfile::packData(BitStream *stream)
 void AudioProfile::unpackData(BitStream *stream)
 {
    Parent::unpackData(stream);
+   // The references are looked up when the profile is added or preloaded:
+   // the datablocks they name may arrive, or be replaced, in between.
    mDescriptionObject = nullptr;
-   mDescriptionId = 0;
-   if (stream->readBit())
-   {
-      mDescriptionId = SimDataBlock::readId(stream);
-      Sim::findObject(mDescriptionId, mDescriptionObject);
-   }
+   mDescriptionId = stream->readBit() ? SimDataBlock::readId(stream) : 0;
    mSampleEnvironment = nullptr;
-   if (stream->readBit())
-      Sim::findObject(SimDataBlock::readId(stream), mSampleEnvironment);
+   mEnvironmentId = stream->readBit() ? SimDataBlock::readId(stream) : 0;
    char name[MaxFilenameLength + 1];
    stream->readText(name);
    mFilename = StringTable->insert(name, true);

@@ -108,7 +108,13 @@ public:
    AudioSampleEnvironment *mSampleEnvironment;
    bool mPreload;
    SimObjectId mDescriptionId;   ///< as received; 0 when none
+   SimObjectId mEnvironmentId;   ///< as received; 0 when none
    ResourceHandle<AudioBuffer> mBuffer;   ///< the preloaded sound
+
+private:
+   /// Looks up, by their received ids, the description and environment not
+   /// yet known.
+   void resolveReferences();
 };
 
 class AudioEnvironment : public SimDataBlock

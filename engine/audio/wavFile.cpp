@@ -41,9 +41,9 @@ namespace
    }
 }
 
-bool readWAVSound(Stream &stream, SoundData &sound)
+// The chunk walk; a failure may leave samples in sound.
+static bool readChunks(Stream &stream, SoundData &sound)
 {
-   sound.release();
    const U32 fileSize = stream.getSize();
    char riff[4], form[4];
    U32 riffSize = 0;
@@ -121,4 +121,13 @@ bool readWAVSound(Stream &stream, SoundData &sound)
    sound.format = format;
    sound.frequency = frequency;
    return true;
+}
+
+bool readWAVSound(Stream &stream, SoundData &sound)
+{
+   sound.release();
+   if (readChunks(stream, sound))
+      return true;
+   sound.release();
+   return false;
 }

@@ -167,18 +167,21 @@ TEST_F(AudioDataBlockTest, AProfileNamesItsDescriptionEnvironmentAndFile)
    profile->mDescriptionObject = description;
    profile->mSampleEnvironment = environment;
    AudioProfile *received = travel(profile);
-   EXPECT_EQ(received->mDescriptionObject, description);
    EXPECT_EQ(received->mDescriptionId, description->getId());
-   EXPECT_EQ(received->mSampleEnvironment, environment);
+   EXPECT_EQ(received->mEnvironmentId, environment->getId());
    EXPECT_STREQ(received->mFilename, "game/sounds/Beep.wav");
    EXPECT_TRUE(received->mPreload);
+   // Not added yet, it packs the ids it received.
+   AudioProfile *again = travel(received);
+   EXPECT_EQ(again->mDescriptionId, description->getId());
 
-   // A description the client does not have yet is found when it is added.
-   received->mDescriptionObject = nullptr;
-   arrivals.pop_back();
+   // The datablocks it names are found when it is added: they may arrive
+   // in the same packet, after it.
+   arrivals.erase(arrivals.begin());
    ASSERT_TRUE(received->registerObject());
    Sim::getRootGroup()->addObject(received);
    EXPECT_EQ(received->getDescription(), description);
+   EXPECT_EQ(received->mSampleEnvironment, environment);
 }
 
 TEST_F(AudioDataBlockTest, ADataBlockProfileWithALocalDescriptionIsRefused)
