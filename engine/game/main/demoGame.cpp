@@ -1,4 +1,5 @@
 #include "game/main/demoGame.h"
+#include "audio/audioDevice.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "console/simEvent.h"
@@ -319,6 +320,8 @@ void DemoGame::shutdownGame()
 void DemoGame::shutdownLibraries()
 {
    TimeManager::setEventSink(nullptr);
+   // The sound device goes before the resources its sounds hold.
+   alxCloseDevice();
    if (ResourceManager)
       ResourceManager->purge();
    if (TextureManager::isActive())
