@@ -3,13 +3,15 @@
 // every client receives and loads at once (preload); a client that lacks a
 // file fetches it from the server. The files are sine tones written by the
 // sound writer (tools/run-engine.sh): a click for the buttons and a chime
-// that exists only as Ogg Vorbis, found through its ".wav" name.
+// that exists only as Ogg Vorbis, found through its ".wav" name. Without
+// the files (the writer not run) the game declares no sounds, so joining
+// copies are not sent to look for them.
 if (OpenALInitDriver())
    echo("Sound is on.");
 else
    echo("Sound is off: no audio device.");
 
-if ($Net::hosting)
+if ($Net::hosting && isFile("sounds/click.wav") && isFile("sounds/chime.ogg"))
 {
    datablock AudioDescription(AudioInterface)
    {
