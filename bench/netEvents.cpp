@@ -1,7 +1,9 @@
 // Network events per second through a local pair: small unordered and small
 // in-order events (a 16-bit value each) queued on the client and carried in
-// forced data packets until the server has processed them all, beside
-// copying the same number of bytes.
+// forced data packets until the server has processed them all, and the
+// five-argument remote command (commandToServer with a tagged name, texts
+// and numbers, run as a script function on the server), each beside copying
+// the same number of bytes.
 #include "console/console.h"
 #include "console/simManager.h"
 #include "console/simSet.h"
@@ -10,6 +12,7 @@
 #include "platform/platformNet.h"
 #include "sim/netConnection.h"
 #include "sim/netEvent.h"
+#include "sim/netStringTable.h"
 
 #include <chrono>
 #include <cstdio>
@@ -103,14 +106,54 @@ namespace
       return rate;
    }
 
-   double copyRate(long bytes)
+   /// Five-argument remote commands per second, client to server; the
+   /// server's script function counts them.
+   double commandRate(int commands)
+   {
+      BenchConnection *client = new BenchConnection;
+      client->registerObject();
+      Sim::getRootGroup()->addObject(client);
+      if (client->connectLocal())
+         return 0;
+      NetConnection *host = client->getRemoteConnection();
+      Sim::getRootGroup()->addObject(host);
+      client->setTranslatesStrings(true);
+      host->setTranslatesStrings(true);
+      NetConnection::setServerConnection(client);
+      Con::evaluateText("$benchCommands = 0;"
+                        "function serverCmdBenchMove(%client, %a, %b, %c, %d, %e) { $benchCommands++; }");
+      char tag[16];
+      snprintf(tag, sizeof(tag), "%c%u", 1, NetStringTable::internGlobal("BenchMove"));
+      const char *argv[] = {"commandToServer", tag, "forward", "-300", "12", "a longer text argument", "7"};
+      eventBytes = 0;
+      auto start = std::chrono::steady_clock::now();
+      for (int sent = 0; sent < commands;)
+      {
+         for (int i = 0; i < 200 && sent < commands; i++, sent++)
+            Con::executeCommand(7, argv);
+         client->trySendPacket(true);
+         host->trySendPacket(true);
+      }
+      while (Con::getVariableInt("benchCommands") < commands)
+      {
+         client->trySendPacket(true);
+         host->trySendPacket(true);
+      }
+      double rate = commands / seconds(start);
+      NetConnection::setServerConnection(nullptr);
+      client->deleteObject();
+      host->deleteObject();
+      return rate;
+   }
+
+   double copyRate(long bytes, int count = Events)
    {
       std::vector<U8> from(size_t(bytes) + 1, 1), to(size_t(bytes) + 1);
       auto start = std::chrono::steady_clock::now();
       for (long at = 0; at < bytes; at += 200)
          memcpy(&to[size_t(at)], &from[size_t(at)], size_t(bytes - at < 200 ? bytes - at : 200));
       double elapsed = seconds(start);
-      return elapsed > 0 ? Events / elapsed : 0;
+      return elapsed > 0 ? count / elapsed : 0;
    }
 }
 
@@ -133,6 +176,15 @@ int main()
    printf("  small in-order:    %.0f (%ld event-stream bytes)\n", ordered, orderedBytes);
    printf("  copying the in-order stream's bytes in 200-byte pieces: %.0f events' worth per second\n",
           copyRate(orderedBytes));
+   const int Commands = 200000;
+   NetStringTable::create();
+   double commands = commandRate(Commands);
+   long commandBytes = eventBytes;
+   printf("Remote commands per second through a local pair (five arguments: texts and numbers)\n");
+   printf("  commandToServer:   %.0f (%ld event-stream bytes)\n", commands, commandBytes);
+   printf("  copying those bytes in 200-byte pieces: %.0f commands' worth per second\n",
+          copyRate(commandBytes, Commands));
+   NetStringTable::destroy();
    Sim::shutdown();
    Con::shutdown();
    StringTable::destroyGlobal();
