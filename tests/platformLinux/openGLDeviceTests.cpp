@@ -1,4 +1,5 @@
 // The OpenGL device on a private Xvfb with Mesa's software renderer.
+#include "platformLinux/linuxDisplayModes.h"
 #include "platformLinux/linuxOGLVideo.h"
 #include "console/consoleTestEnvironment.h"
 #include "platform/gameInterface.h"
@@ -231,4 +232,68 @@ TEST_F(OpenGLDeviceTest, SafeModeRebuildsTheContextAndKeepsTheTexturesAlive)
    glClear(GL_COLOR_BUFFER_BIT);
    EXPECT_EQ(readPixel(1000, 700).b, 255);
    Con::setVariableBool("$pref::Video::safeModeOn", false);
+}
+
+namespace
+{
+   /// A ramp of the test's own in place of the display's: Xvfb offers
+   /// neither XRandR gamma nor XF86VidMode ramps.
+   class RecordedRamp : public LinuxDisplayModes::GammaRampStandIn
+   {
+   public:
+      bool get(U16 *red, U16 *green, U16 *blue) override
+      {
+         for (int i = 0; i < 256; i++)
+         {
+            red[i] = ramp[0][i];
+            green[i] = ramp[1][i];
+            blue[i] = ramp[2][i];
+         }
+         return true;
+      }
+      bool set(const U16 *red, const U16 *green, const U16 *blue) override
+      {
+         for (int i = 0; i < 256; i++)
+         {
+            ramp[0][i] = red[i];
+            ramp[1][i] = green[i];
+            ramp[2][i] = blue[i];
+         }
+         sets++;
+         return true;
+      }
+      U16 ramp[3][256] = {};
+      int sets = 0;
+   };
+}
+
+TEST_F(OpenGLDeviceTest, GammaRampsForHalfAndTwoAreWrittenAndReadBack)
+{
+   activateStandIn({{800, 600, 32}});
+   RecordedRamp recorded;
+   LinuxDisplayModes::setGammaStandIn(&recorded);
+   const struct
+   {
+      F32 gamma;
+      U16 at64, at128, at192;
+   } cases[] = {
+      // 65535 * (i / 256)^gamma, rounded down.
+      {0.5f, 32767, 46340, 56754},
+      {2.0f, 4095, 16383, 36863},
+   };
+   for (const auto &c : cases)
+   {
+      ASSERT_TRUE(Video::setGammaCorrection(c.gamma));
+      for (int channel = 0; channel < 3; channel++)
+      {
+         EXPECT_EQ(recorded.ramp[channel][0], 0u);
+         EXPECT_EQ(recorded.ramp[channel][64], c.at64) << c.gamma;
+         EXPECT_EQ(recorded.ramp[channel][128], c.at128) << c.gamma;
+         EXPECT_EQ(recorded.ramp[channel][192], c.at192) << c.gamma;
+      }
+      F32 gamma = 0.0f;
+      ASSERT_TRUE(Video::getGammaCorrection(gamma));
+      EXPECT_NEAR(gamma, c.gamma, 0.01f);
+   }
+   LinuxDisplayModes::setGammaStandIn(nullptr);
 }
