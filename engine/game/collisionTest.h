@@ -3,7 +3,9 @@
 // frame and draws what each kind of collision query caught over the world.
 // So far the queries themselves (polytope, clipped, extruded and depth-
 // sorted polygon lists) are not gathered: their switches exist and stay
-// idle, and "Collision::renderAlways" draws the query box around the camera.
+// idle. "Collision::renderAlways" draws the query box around the camera and
+// the terrain's polygons under the control object (within boxSize of it
+// across, down to 50 units below it), as white outlines.
 //
 // Console variables (bound by consoleInit): "Collision::boxSize" (F32, 2,
 // the box's half size), "Collision::testPolytope", "testClippedPolyList",
@@ -16,6 +18,7 @@
 // - With every switch off nothing is visited and nothing is drawn.
 // - Main thread only.
 #pragma once
+#include "collision/concretePolyList.h"
 #include "math/mathMatrix.h"
 
 class CollisionTest
@@ -37,6 +40,7 @@ public:
 
 private:
    Point3F mCameraPosition = Point3F(0, 0, 0);
+   ConcretePolyList mGround;
 };
 
 /// The process's one collision test.

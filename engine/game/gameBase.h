@@ -93,6 +93,7 @@ public:
    /// Object type bits the game layer reads.
    enum
    {
+      TerrainObjectType = 0x4,
       GameBaseObjectType = 0x400,
       PlayerObjectType = 0x4000,
       ItemObjectType = 0x8000,

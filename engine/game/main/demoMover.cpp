@@ -8,6 +8,8 @@
 #include "platform/platformString.h"
 #include "game/gameConnection.h"
 #include "game/moveManager.h"
+#include "sim/container.h"
+#include "collision/collision.h"
 #include "math/mathMatrix.h"
 #include "platform/platformGL.h"
 #include "sceneGraph/sceneState.h"
@@ -206,9 +208,22 @@ void DemoMover::processTick(const Move *move)
    // Forward is +y turned by yaw; right is +x turned by yaw.
    Point3F forward(s, c, 0), right(c, -s, 0);
    mVelocity = forward.times(move->y * Speed).plus(right.times(move->x * Speed));
-   updateTransform(mLastPosition.plus(mVelocity.times(TickSeconds)), mYaw, false);
+   Point3F next = mLastPosition.plus(mVelocity.times(TickSeconds));
+   next.z = groundHeight(next);
+   updateTransform(next, mYaw, false);
    if (isServerObject())
       markDirty(StateMask);
+}
+
+F32 DemoMover::groundHeight(const Point3F &place) const
+{
+   // Straight down onto the terrain of the mover's own side, which the
+   // client's copy and the server's read alike.
+   Container &container = isGhost() ? gClientContainer : gServerContainer;
+   RayHit hit;
+   if (container.castRay(Point3F(place.x, place.y, 2100), Point3F(place.x, place.y, -100), TerrainObjectType, &hit))
+      return hit.point.z;
+   return place.z;
 }
 
 void DemoMover::interpolateTick(F32 delta)

@@ -1,6 +1,7 @@
 // DemoMover: the demonstration game's driven object, a shape-based object
-// that a client's moves steer over the ground plane (forward and strafe at
-// a fixed speed, turning by the move's yaw). It stands in for the players
+// that a client's moves steer over the ground (forward and strafe at a
+// fixed speed, turning by the move's yaw; standing on the terrain where
+// there is one, else keeping its height). It stands in for the players
 // and vehicles until those exist, and shows the game connection's
 // prediction: the client runs its moves on its own copy at once, the server
 // checks them and sends the full state only when the client's copy went
@@ -83,6 +84,8 @@ public:
 private:
    /// Reads the four floats; false when missing or not finite.
    static bool readState(BitStream *stream, Point3F *position, F32 *yaw);
+   /// The terrain's height under the place, or its own z without ground.
+   F32 groundHeight(const Point3F &place) const;
    void updateTransform(const Point3F &position, F32 yaw, bool render);
 
    F32 mYaw;
