@@ -258,9 +258,10 @@ screenKeyHold("Everywhere", "F7", takePanorama, "a panorama: three screenshots t
 // The game's layers, one script each (<layer>.cs), in this order: the
 // network and demos (net.cs), bans on a serving copy and chat between
 // copies, an object circling on the server, the mover
-// the player drives, decals, the mission path, sound, the ambient light demo
-// and the world's quads and shape. A new layer adds its name here.
-$Game::layers = "net bans netChat circling drive decals paths sound ambient world";
+// the player drives, decals, the mission path, sound, the ambient light demo,
+// the world's quads and shape, and the mission's terrain. A new layer adds
+// its name here.
+$Game::layers = "net bans netChat circling drive decals paths sound ambient world terrain";
 for ($Game::at = 0; $Game::at < getWordCount($Game::layers); $Game::at++)
    exec(getWord($Game::layers, $Game::at) @ ".cs");
 

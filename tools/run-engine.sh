@@ -10,7 +10,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/setup-debian.sh"
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCRELIX_TESTS=OFF -DCRELIX_BENCH=OFF >/dev/null
-cmake --build "$root/build" --target crelix shapewriter soundwriter
+cmake --build "$root/build" --target crelix shapewriter soundwriter terrainwriter
 # The demonstration game's shapes, written from their text descriptions.
 for description in "$root"/game/shapes/*.txt; do
    "$root/build/shapewriter" "$description" "${description%.txt}.dts"
@@ -19,6 +19,10 @@ done
 mkdir -p "$root/game/sounds"
 "$root/build/soundwriter" "$root/game/sounds/click.wav" --frequency 1200 --seconds 0.06 --rate 22050 --bits 8
 "$root/build/soundwriter" "$root/game/sounds/chime.ogg" --frequency 660 --seconds 0.8 --channels 2
+# The mission's terrains, written from their text descriptions.
+for description in "$root"/game/data/terrains/*.txt; do
+   "$root/build/terrainwriter" "$description" "${description%.txt}.ter"
+done
 cd "$root/game"
 if [ -z "$DISPLAY" ]; then
    echo "run-engine: DISPLAY is not set; running on a private Xvfb display" >&2

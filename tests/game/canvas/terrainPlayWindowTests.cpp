@@ -1,0 +1,66 @@
+// The mission's terrain as a person meets it: the engine runs as its own
+// program on a private Xvfb with a copy of the game whose terrain the
+// terrain writer made from game/data/terrains/hills.txt; F2 goes to the play
+// screen and F8 (real key strokes through xdotool) outlines the ground's
+// polygons under the mover in white, read back from the X server.
+#include "testing/gameWindowTest.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+class TerrainPlayWindowTest : public GameWindowTest
+{
+protected:
+   void SetUp() override
+   {
+      ASSERT_NO_FATAL_FAILURE(enterGame("data/terrains/*.ter"));
+      ASSERT_EQ(std::system((std::string("'") + CRELIX_TERRAINWRITER +
+                             "' data/terrains/hills.txt data/terrains/hills.ter").c_str()),
+                0);
+   }
+
+   // Pure white pixels of the window: the outlines' colour.
+   int whitePixels()
+   {
+      XWindowAttributes attributes;
+      if (!XGetWindowAttributes(mDisplay, mWindow, &attributes))
+         return 0;
+      XImage *image = XGetImage(mDisplay, mWindow, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+                                AllPlanes, ZPixmap);
+      if (!image)
+         return 0;
+      int count = 0;
+      for (int y = 0; y < attributes.height; y++)
+         for (int x = 0; x < attributes.width; x++)
+            count += (XGetPixel(image, x, y) & 0xFFFFFF) == 0xFFFFFF;
+      XDestroyImage(image);
+      return count;
+   }
+
+   static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(600)); }
+};
+
+TEST_F(TerrainPlayWindowTest, F8OutlinesTheGroundUnderTheMover)
+{
+   EngineProcess game({"main.cs", "-window"}, "game.txt");
+   mWindow = findWindow(game);
+   ASSERT_NE(mWindow, 0u);
+   ASSERT_TRUE(waitForOutput(game, "Terrain: four hills and a hole; the highest hill stands 8 units above the plain."))
+      << game.output();
+   ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return game.output(); })) << game.output();
+   key("F2");
+   ASSERT_TRUE(waitForOutput(game, "Screen: Play.")) << game.output();
+   settle();
+   const int before = whitePixels();
+   key("F8");
+   ASSERT_TRUE(waitForOutput(game, "Ground outline on.")) << game.output();
+   settle();
+   EXPECT_GT(whitePixels(), before + 300) << game.output();
+   key("F8");
+   ASSERT_TRUE(waitForOutput(game, "Ground outline off.")) << game.output();
+   settle();
+   EXPECT_LT(whitePixels(), before + 100);
+   EXPECT_EQ(game.output().find("doesn't match"), std::string::npos);
+}
