@@ -112,6 +112,19 @@ public:
    static const char *materialKeyOf(const char *name);
    S32 getMaterialPropertySlot(U32 slot) const { return slot < TerrainFile::MaterialSlots ? mMPMIndex[slot] : -1; }
 
+   // Editing (terrEdit.cpp): the editors change the shared file in place
+   // and bring the derived data up to date over the squares they touched.
+   // Nothing is changed on a block without a file of its own.
+   void setHeight(const Point2I &vertex, F32 height);
+   void updateGridRegion(S32 minX, S32 minY, S32 maxX, S32 maxY);
+   void buildGridChunk(S32 cx, S32 cy);
+   void updateMaterials(S32 minX, S32 minY, S32 maxX, S32 maxY);
+   void setMaterialAlphas(S32 x, S32 y, const U8 alphas[TerrainFile::MaterialSlots]);
+   S32 addMaterial(const char *name);
+   void setBaseMaterials(S32 count, const char **names);
+   // The test terrain of makeTestTerrain: four domes, the materials named.
+   static bool makeTestTerrain(const char *fileName, S32 materialCount, const char **materials);
+
    // Empty squares.
    bool unpackEmpties();
    void packEmptySquares();
