@@ -40,6 +40,11 @@ class GBitmap;
 class DataChunker;
 class TerrainConvex;
 
+// A light-map texel: bit 0 set, red in bits 1-5, green 6-10, blue 11-15.
+U16 packLightmapColor(F32 red, F32 green, F32 blue, F32 alpha);
+// The bits needed to hold n (0 for 0).
+U32 significantBits(U32 n);
+
 class TerrainBlock : public SceneObject
 {
    DeclareConsoleClass(TerrainBlock, SceneObject);
@@ -147,6 +152,12 @@ public:
    // The raw height range of the whole terrain (the fog's rows read it).
    U16 getLowHeight() const { return mFile->gridMap[TerrainFile::GridLevels - 1]->minHeight; }
    U16 getHighHeight() const { return mFile->gridMap[TerrainFile::GridLevels - 1]->maxHeight; }
+
+   // Lighting (terrLighting.cpp): recomputes a 512 x 512 RGB5551 light map
+   // in place for one directional light with shadows (lightDir is the
+   // direction the light travels); nothing for a light straight down or a
+   // block without such a light map.
+   void relight(const ColorF &lightColor, const ColorF &ambient, const Point3F &lightDir);
 
    // The light map (channels 0 to 31, wrapping by its own size), taken by
    // the block; null for none.
