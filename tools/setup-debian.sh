@@ -12,7 +12,7 @@ zlib1g-dev
 zip unzip
 lua5.4
 xvfb xdotool x11-utils x11-apps
-libx11-dev libxi-dev libxtst-dev libxrandr-dev libxxf86vm-dev libxkbcommon-dev
+libx11-dev libxi-dev libxtst-dev libxrandr-dev libxxf86vm-dev libxss-dev libxkbcommon-dev
 libgl-dev libgl1 libglx-mesa0 libgl1-mesa-dri libglu1-mesa libglu1-mesa-dev
 libfreetype-dev libfontconfig-dev fonts-dejavu-core
 libpng-dev libjpeg62-turbo-dev libgif-dev

@@ -1,6 +1,7 @@
 // The X11 main window: the display connection, creating, showing and
 // destroying windows, the title, the sizes, the cursor and the input method.
 #include "platformLinux/linuxWindow.h"
+#include "platformLinux/linuxScreenSaver.h"
 #include "platform/keyCodes.h"
 #include "platform/platformInput.h"
 #include "platform/platformProcess.h"
@@ -178,6 +179,7 @@ void LinuxWindow::closeDisplay()
    keepConnection = false;
    display = nullptr;
    displayTried = false;
+   LinuxScreenSaver::forget();
    s.inputContext = nullptr;
    s.inputMethod = nullptr;
    s.invisibleCursor = 0;
@@ -267,6 +269,7 @@ void Platform::destroyWindow(WindowHandle window)
    LinuxWindow::State &s = LinuxWindow::state();
    if (window == s.mainWindow)
    {
+      LinuxScreenSaver::setSuspended(display, false);
       if (s.inputContext)
          XDestroyIC(s.inputContext);
       s.inputContext = nullptr;

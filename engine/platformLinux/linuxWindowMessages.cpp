@@ -1,6 +1,7 @@
 // The window procedure and the message pump: X events of the main window
 // become window messages, which are handled in the order they arrived and
 // posted to the game as InputEvents and MouseMoveEvents.
+#include "platformLinux/linuxScreenSaver.h"
 #include "platformLinux/linuxWindow.h"
 #include "console/console.h"
 #include "platform/event.h"
@@ -61,6 +62,9 @@ namespace
    void activate(bool active)
    {
       LinuxWindow::State &s = LinuxWindow::state();
+      // No screen saver or monitor power saving over the game in front (the
+      // window starts out active, so its first focus is no change).
+      LinuxScreenSaver::setSuspended(LinuxWindow::openedDisplay(), active);
       if (s.windowActive == active)
          return;
       s.windowActive = active;
