@@ -10,6 +10,7 @@
 #include "core/stringTable.h"
 #include "game/gameConnection.h"
 #include "platform/event.h"
+#include "platform/memoryManager.h"
 #include "platform/platformNet.h"
 #include "sim/netConnection.h"
 #include "sim/netInterface.h"
@@ -27,14 +28,21 @@ namespace
 {
    const int Connections = 1000;
 
-   /// The bytes allocated now (under AddressSanitizer, from its allocator).
+   /// The bytes allocated now: from the system, less what the engine heap
+   /// holds free in its pools (under AddressSanitizer, from its allocator).
    size_t heapBytes()
    {
 #if defined(__SANITIZE_ADDRESS__)
       return __sanitizer_get_current_allocated_bytes();
 #else
       const struct mallinfo2 info = mallinfo2();
-      return info.uordblks + info.hblkhd;
+      size_t free = 0;
+      MemoryManager::withHeapLocked(
+         [](MemoryHeap &heap, void *user) {
+            heap.visitFreeBlocks([](U32 size, void *total) { *static_cast<size_t *>(total) += size; }, user);
+         },
+         &free);
+      return info.uordblks + info.hblkhd - free;
 #endif
    }
 
