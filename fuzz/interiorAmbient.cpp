@@ -73,21 +73,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
    Interior *interior = new Interior;
    for (U32 i = 0; i < surfaces; i++)
    {
-      Interior::Surface surface;
+      Interior::Surface surface = {};
       surface.windingStart = in.u32() % 80;
       surface.windingCount = in.u32() % 80;
-      surface.planeIndex = in.u32() % 12;
-      surface.planeFlipped = (in.u8() & 1) != 0;
-      interior->mSurfaces.pushBack(surface);
+      surface.planeRef = U16(in.u32() % 12);
+      if (in.u8() & 1)
+         surface.planeRef |= Interior::PlaneFlipBit;
+      interior->surfaces.pushBack(surface);
    }
    for (U32 i = 0; i < windings; i++)
-      interior->mWindings.pushBack(in.u32() % 40);
+      interior->windings.pushBack(in.u32() % 40);
    for (U32 i = 0; i < points; i++)
-      interior->mPoints.pushBack(in.point());
+      interior->vertices.pushBack({in.point(), 0.0f});
    for (U32 i = 0; i < planes; i++)
    {
       Point3F normal = in.point();
-      interior->mPlanes.pushBack(Plane3F(normal.x, normal.y, normal.z, in.f32()));
+      interior->planes.pushBack(Plane3F(normal.x, normal.y, normal.z, in.f32()));
    }
    Vector<ColorI> *vertexColours = nullptr;
    if (colours > 0)

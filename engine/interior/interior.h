@@ -1,32 +1,322 @@
-// Interior: the brush-built geometry of one detail level of an interior.
-// So far it holds what the ambient sampling reads: surfaces (a run of
-// winding entries and a plane, maybe flipped), winding entries (point
-// indices), points and planes. Indices come from files and are checked by
-// every reader: getSurfacePlane and the winding accessors refuse ones
-// outside their arrays.
+// Interior: one detail level of a brush-built building, filled from a ".dif"
+// file by Interior::read (interiorIO.cpp, where the layout is written down)
+// and shared read-only by every instance, collision query and renderer.
+//
+// Index conventions shared by every list:
+// - A plane reference (U16) indexes `planes` with bits 0-14; bit 15 means the
+//   plane is used flipped (resolvePlane applies it).
+// - A BSP child reference (U16): bit 15 clear is an inner node; bit 15 set is
+//   a leaf, solid with bit 14 (bits 0-13 index `solidLeaves`), else empty
+//   with bits 0-13 its zone, 0x0FFF for no zone.
+// - A solid-leaf surface reference (U32): bit 31 clear indexes `surfaces`,
+//   set indexes `hiddenSurfaces` with bits 0-30.
+// - Zone 0 is the outside of the building; zones 1 and above are rooms.
+//
+// Invariant after a successful read: every index stored in the file lies
+// inside the list it names (the reader checks each one and refuses the level
+// otherwise), the BSP has no cycle, `lightmapTexGens`, `normalLightmapOf`,
+// `alarmLightmapOf` and `surfaceZones` have one entry per surface and
+// `lightDirectionMaps` and `keepLightmapBitmap` one per lightmap.
 #pragma once
 #include "core/tVector.h"
+#include "dgl/textureManager.h"
+#include "math/mathBox.h"
+#include "math/mathColor.h"
 #include "math/mathPlane.h"
+#include "math/mathPoint.h"
 #include "platform/types.h"
+
+class ConstructorSimpleMesh;
+class GBitmap;
+class InteriorSubObject;
+class MaterialList;
+class Stream;
 
 class Interior
 {
 public:
+   enum
+   {
+      MaxFileVersion = 13,
+      PlaneFlipBit = 0x8000,
+      PlaneIndexMask = 0x7FFF,
+      LeafBit = 0x8000,
+      SolidLeafBit = 0x4000,
+      LeafIndexMask = 0x3FFF,
+      NoZone = 0x0FFF,
+      HiddenSurfaceBit = 0x80000000u,
+      SubtreeSolid = 0xFFFF,
+      SubtreeZoneBit = 0x8000,
+      HullGridCells = 256,
+      NoIntensityMap = 0xFFFFFFFFu,
+   };
+
+   enum SurfaceFlags
+   {
+      SurfaceOutside = 0x10,
+   };
+
+   struct InteriorVertex
+   {
+      Point3F point;
+      F32 spare; // the vertex's fog amount while fog coordinates are in use
+   };
+
+   struct TangentFrame
+   {
+      S32 tangent, normal, binormal; // into frameNormals
+   };
+
+   struct TexGenPair
+   {
+      Plane3F planeS, planeT;
+   };
+
+   struct BspNode
+   {
+      U16 planeRef;
+      U16 front; // the side at distance >= 0
+      U16 back;
+      U16 subtreeZone; // derived: 0, SubtreeSolid or SubtreeZoneBit | zone
+   };
+
+   struct SolidLeaf
+   {
+      U32 surfaceStart;
+      U16 surfaceCount;
+   };
+
+   struct WindingRun
+   {
+      U32 start;
+      U32 count;
+   };
+
+   struct Edge
+   {
+      S32 value[4];
+   };
+
+   struct Zone
+   {
+      U16 portalStart, portalCount;
+      U32 surfaceStart;
+      U32 planeStart; // derived
+      U16 surfaceCount;
+      U16 planeCount; // derived
+      U32 staticMeshStart, staticMeshCount;
+      U16 flags;
+      U16 spare;
+   };
+
+   struct Portal
+   {
+      U16 planeRef;
+      U16 shapeCount;
+      U32 shapeStart; // in windingRuns
+      U16 frontZone, backZone;
+   };
+
    struct Surface
    {
       U32 windingStart;
+      U16 planeRef;
+      U16 textureIndex;
+      U32 texGenIndex;
+      U16 lightCount;
+      U8 flags;
       U32 windingCount;
-      U32 planeIndex;
-      bool planeFlipped;
+      U32 outlineMask;
+      U32 lightInfoStart;
+      U32 lightmapX, lightmapY;
+      U32 lightmapWidth, lightmapHeight;
+      bool extraFlag;
    };
 
-   Vector<Surface> mSurfaces;
-   Vector<U32> mWindings;
-   Vector<Point3F> mPoints;
-   Vector<Plane3F> mPlanes;
+   struct HiddenSurface
+   {
+      U32 windingStart;
+      U16 planeRef;
+      U8 flags;
+      U32 windingCount;
+   };
 
-   // The surface's plane with its flip applied; false for a bad index.
+   struct AnimatedLight
+   {
+      U32 nameOffset; // in lightNames
+      U32 firstKeyFrame;
+      U16 keyFrameCount;
+      U16 flags;
+      U32 cycleTime; // ms
+   };
+
+   struct LightKeyFrame
+   {
+      U8 red, green, blue;
+      U32 keyTime;
+      U32 firstSurface; // in keyFrameSurfaces
+      U16 surfaceCount;
+   };
+
+   struct KeyFrameSurface
+   {
+      U32 surfaceIndex;
+      U32 mapOffset; // in intensityMaps, or NoIntensityMap
+      U16 entryIndex;
+   };
+
+   struct ConvexHull
+   {
+      F32 minX, maxX, minY, maxY, minZ, maxZ;
+      U32 pointStart; // in hullPoints and hullFeatureOffsets
+      U32 surfaceStart;
+      U32 planeStart;
+      U16 pointCount;
+      U16 surfaceCount;
+      U32 polyPlaneStart;
+      U32 polyPointStart;
+      U32 polyStringStart;
+      U16 queryStamp;
+      bool meshFlag;
+   };
+
+   struct GridCell
+   {
+      U32 start; // in hullGridRefs
+      U32 count;
+   };
+
+   Interior();
+   ~Interior();
+
+   // One detail level and the vehicle collision block (interiorIO.cpp).
+   bool read(Stream &stream);
+   bool readVehicleCollision(Stream &stream);
+   // The 10-byte encoded lightmap planes of a surface; false (with an error)
+   // for an axis-pair code of 6 or 7 and when the stream fails.
+   static bool readLMapTG(Stream &stream, Plane3F &planeS, Plane3F &planeT);
+
+   // The zone of a point in interior space, -1 for none.
+   S32 findZone(const Point3F &p) const;
+   Plane3F resolvePlane(U16 planeRef) const;
+   // Loads the textures from the directory; a second call answers at once.
+   bool prepareForRendering(const char *path);
+
+   // The derivations that end a read.
+   void buildZonePlaneRefs();
+   void computeSubtreeZones();
+   void assignSurfaceZones();
+
+   // The surface's resolved plane; false for a surface or plane out of range
+   // (for records built outside the reader).
    bool getSurfacePlane(U32 surface, Plane3F &plane) const;
-   // The point a winding entry names; false for a bad entry or point.
+   // The point a winding entry names; false for a bad entry or vertex.
    bool getWindingPoint(U32 winding, Point3F &point) const;
+
+   U32 trailerValue;
+   S32 lightmapHandle;
+   U32 fileVersion;
+   U32 detailLevel;
+   U32 minPixelSize;
+   F32 averageTexelDensity;
+   Box3F boundingBox;
+   Point3F boundingSphereCenter;
+   F32 boundingSphereRadius;
+
+   Vector<Plane3F> planes;
+   Vector<InteriorVertex> vertices;
+   Vector<U8> vertexFlags;
+   Vector<Point3F> frameNormals;
+   Vector<TangentFrame> tangentFrames;
+   Vector<U32> tangentFrameRefs;
+   ColorF normalAmbient;
+   ColorF alarmAmbient;
+   Vector<BspNode> bspNodes;
+   Vector<SolidLeaf> solidLeaves;
+
+   bool preparedForRender;
+   MaterialList *materialList;
+   TextureRef whiteTexture;
+   TextureRef whiteNoAlphaTexture;
+   TextureRef lightFalloffTexture;
+   Vector<TextureRef *> environmentMaps;
+   Vector<F32> environmentMapFactors;
+   U32 environmentMapCount;
+
+   Vector<U32> windings;
+   Vector<TexGenPair> texGens;
+   Vector<TexGenPair> lightmapTexGens;
+   Vector<WindingRun> windingRuns;
+   Vector<Surface> surfaces;
+   Vector<HiddenSurface> hiddenSurfaces;
+   Vector<U32> solidLeafSurfaceRefs;
+   Vector<Edge> edges;
+   Vector<Zone> zones;
+   Vector<U16> zonePlaneRefs;
+   Vector<U16> zoneSurfaceRefs;
+   Vector<U16> zonePortalRefs;
+   Vector<Portal> portals;
+   Vector<U32> zoneStaticMeshRefs;
+   Vector<S32> surfaceZones;
+   Vector<InteriorSubObject *> subObjects;
+
+   bool alarmCapable;
+   U32 lightStateEntryCount;
+   Vector<GBitmap *> lightDirectionMaps;
+   Vector<GBitmap *> lightmaps;
+   Vector<bool> keepLightmapBitmap;
+   Vector<U32> normalLightmapOf;
+   Vector<U32> alarmLightmapOf;
+
+   U32 triggerableLightCount;
+   Vector<AnimatedLight> animatedLights;
+   Vector<LightKeyFrame> lightKeyFrames;
+   Vector<KeyFrameSurface> keyFrameSurfaces;
+   Vector<U8> intensityMaps;
+   Vector<char> lightNames;
+
+   Vector<ConvexHull> convexHulls;
+   Vector<U8> hullFeatureStrings;
+   Vector<U32> hullPoints;
+   Vector<U32> hullFeatureOffsets;
+   Vector<U32> hullSurfaceRefs;
+   Vector<U16> hullPlaneRefs;
+   Vector<U16> polyPlaneRefs;
+   Vector<U32> polyPointRefs;
+   Vector<U8> polyStrings;
+   GridCell hullGrid[HullGridCells];
+   Vector<U16> hullGridRefs;
+   U32 hullGridMode;
+
+   Vector<ConvexHull> vehicleConvexHulls;
+   Vector<U8> vehicleHullFeatureStrings;
+   Vector<U32> vehicleHullPoints;
+   Vector<U32> vehicleHullFeatureOffsets;
+   Vector<U32> vehicleHullSurfaceRefs;
+   Vector<U16> vehicleHullPlaneRefs;
+   Vector<U16> vehiclePolyPlaneRefs;
+   Vector<U32> vehiclePolyPointRefs;
+   Vector<U8> vehiclePolyStrings;
+   Vector<InteriorVertex> vehicleVertices;
+   Vector<HiddenSurface> vehicleHiddenSurfaces;
+   Vector<Plane3F> vehiclePlanes;
+   Vector<U32> vehicleWindings;
+   Vector<WindingRun> vehicleWindingRuns;
+
+   Vector<ConstructorSimpleMesh *> staticMeshes;
+
+   U16 queryStamp;
+
+   // The name of an animated light, "" when its offset is out of range.
+   const char *getLightName(U32 light) const;
+
+private:
+   // Every reference of the level against its list (interiorCheck.cpp);
+   // false with an error naming the list and index.
+   bool checkReferences() const;
+   bool checkVehicleReferences() const;
+   void freeOwned();
+
+   Interior(const Interior &) = delete;
+   Interior &operator=(const Interior &) = delete;
 };

@@ -46,8 +46,8 @@ bool InteriorInstance::sampleAmbientLight(const RayHit &hit, ColorF &colour)
    Plane3F plane;
    if (!interior->getSurfacePlane(face, plane))
       return false;
-   const Interior::Surface &surface = interior->mSurfaces[face];
-   const U32 windingCount = interior->mWindings.size();
+   const Interior::Surface &surface = interior->surfaces[face];
+   const U32 windingCount = interior->windings.size();
    if (surface.windingStart > windingCount || surface.windingCount > windingCount - surface.windingStart)
       return false;
    const Point3F &scale = getScale();

@@ -16,11 +16,14 @@ Interior *square()
    Interior *interior = new Interior;
    const Point3F points[4] = {Point3F(0, 0, 0), Point3F(10, 0, 0), Point3F(0, 10, 0), Point3F(10, 10, 0)};
    for (const Point3F &p : points)
-      interior->mPoints.pushBack(p);
+      interior->vertices.pushBack({p, 0.0f});
    for (U32 i = 0; i < 4; i++)
-      interior->mWindings.pushBack(i);
-   interior->mPlanes.pushBack(Plane3F(0, 0, 1, 0));
-   interior->mSurfaces.pushBack({0, 4, 0, true});
+      interior->windings.pushBack(i);
+   interior->planes.pushBack(Plane3F(0, 0, 1, 0));
+   Interior::Surface surface = {};
+   surface.windingCount = 4;
+   surface.planeRef = Interior::PlaneFlipBit | 0;
+   interior->surfaces.pushBack(surface);
    return interior;
 }
 
@@ -99,10 +102,10 @@ TEST(InteriorAmbient, BadRecordsGiveNoSample)
    } cases[] = {
       {"face -1", [](Interior &) {}, 0xFFFFFFFFu},
       {"face past the surfaces", [](Interior &) {}, 1},
-      {"plane index", [](Interior &i) { i.mSurfaces[0].planeIndex = 5; }, 0},
-      {"winding count", [](Interior &i) { i.mSurfaces[0].windingCount = 40; }, 0},
-      {"winding start", [](Interior &i) { i.mSurfaces[0].windingStart = 0xFFFFFFFEu; }, 0},
-      {"point index", [](Interior &i) { i.mWindings[1] = 99; }, 0},
+      {"plane index", [](Interior &i) { i.surfaces[0].planeRef = 5; }, 0},
+      {"winding count", [](Interior &i) { i.surfaces[0].windingCount = 40; }, 0},
+      {"winding start", [](Interior &i) { i.surfaces[0].windingStart = 0xFFFFFFFEu; }, 0},
+      {"point index", [](Interior &i) { i.windings[1] = 99; }, 0},
    };
    for (const Case &c : cases)
    {
@@ -139,7 +142,7 @@ TEST(InteriorAmbient, CornersInALineAcrossTheOtherAxesKeepColoursFinite)
    InteriorInstance instance;
    Interior *interior = square();
    for (U32 i = 0; i < 4; i++)
-      interior->mPoints[i].set(1, 1, (F32)i);
+      interior->vertices[i].point.set(1, 1, (F32)i);
    instance.addDetailLevel(interior, nullptr);
    ColorF colour(0.3f, 0.3f, 0.3f, 1);
    EXPECT_TRUE(instance.sampleAmbientLight(hitAt(1, 1), colour));

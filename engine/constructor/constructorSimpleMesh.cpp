@@ -1,0 +1,208 @@
+// One static mesh in the interior file, little-endian, "list" = U32 count
+// then the elements:
+//   | field            | layout                                                   |
+//   |------------------|----------------------------------------------------------|
+//   | primitives       | list of 73 bytes: U8 translucent, U32 wrapS, wrapT,       |
+//   |                  | material, lightmap, firstIndex, indexCount, 2 x 4 F32     |
+//   |                  | lightmap planes, U32 lightmap x, y, width, height         |
+//   | indices          | list of U16                                              |
+//   | vertices         | list of 3 F32                                            |
+//   | normals          | list of 3 F32                                            |
+//   | diffuse coords   | list of 2 F32                                            |
+//   | lightmap coords  | list of 2 F32                                            |
+//   | material flag    | U8; non-zero: a shape material list (TSMaterialList)     |
+//   | textures         | U32 count; per index U8 present, then a PNG when set     |
+//   | flags            | U8 first, U8 second                                      |
+//   | bounds           | 6 F32 (replaced by the vertices' bounds)                 |
+//   | transform        | 16 F32, row-major                                        |
+//   | scale            | 3 F32                                                    |
+#include "constructor/constructorSimpleMesh.h"
+
+#include "console/console.h"
+#include "core/stream.h"
+#include "dgl/gBitmap.h"
+#include "dgl/textureManager.h"
+#include "interior/countedRead.h"
+#include "ts/tsMaterialList.h"
+#include "ts/tsShape.h"
+
+using namespace CountedRead;
+
+namespace
+{
+   const char *const Reader = "ConstructorSimpleMesh::read";
+
+   bool readPlane(Stream &s, Plane3F &plane)
+   {
+      return s.read(&plane.x) && s.read(&plane.y) && s.read(&plane.z) && s.read(&plane.d);
+   }
+
+   bool readPoint2(Stream &s, Point2F &p)
+   {
+      return s.read(&p.x) && s.read(&p.y);
+   }
+}
+
+ConstructorSimpleMesh::ConstructorSimpleMesh() : materialList(nullptr)
+{
+   reset(false);
+}
+
+ConstructorSimpleMesh::~ConstructorSimpleMesh()
+{
+   delete materialList;
+}
+
+void ConstructorSimpleMesh::reset(bool freeMaterials)
+{
+   firstFlag = secondFlag = false;
+   bounds = Box3F(-1, -1, -1, 1, 1, 1);
+   transform.identity();
+   scale.set(1, 1, 1);
+   primitives.clear();
+   indices.clear();
+   vertices.clear();
+   normals.clear();
+   diffuseCoords.clear();
+   lightmapCoords.clear();
+   if (freeMaterials)
+   {
+      delete materialList;
+      materialList = nullptr;
+   }
+}
+
+void ConstructorSimpleMesh::computeBounds()
+{
+   bounds.min.set(F32_MAX, F32_MAX, F32_MAX);
+   bounds.max.set(-F32_MAX, -F32_MAX, -F32_MAX);
+   for (const Point3F &p : vertices)
+   {
+      bounds.min.set(p.x < bounds.min.x ? p.x : bounds.min.x, p.y < bounds.min.y ? p.y : bounds.min.y,
+                     p.z < bounds.min.z ? p.z : bounds.min.z);
+      bounds.max.set(p.x > bounds.max.x ? p.x : bounds.max.x, p.y > bounds.max.y ? p.y : bounds.max.y,
+                     p.z > bounds.max.z ? p.z : bounds.max.z);
+   }
+}
+
+bool ConstructorSimpleMesh::read(Stream &s)
+{
+   if (!readList(s, PrimitiveFileBytes, Reader, "primitive", primitives,
+                 [&](MeshPrimitive &p) {
+                    return s.read(&p.translucent) && s.read(&p.wrapS) && s.read(&p.wrapT) &&
+                           s.read(&p.materialIndex) && s.read(&p.lightmapIndex) && s.read(&p.firstIndex) &&
+                           s.read(&p.indexCount) && readPlane(s, p.lightmapPlaneS) &&
+                           readPlane(s, p.lightmapPlaneT) && s.read(&p.lightmapX) && s.read(&p.lightmapY) &&
+                           s.read(&p.lightmapWidth) && s.read(&p.lightmapHeight);
+                 }) ||
+       !readNumbers(s, Reader, "index", indices) ||
+       !readList(s, 12, Reader, "vertex", vertices, [&](Point3F &p) { return s.readPoint3F(&p); }) ||
+       !readList(s, 12, Reader, "normal", normals, [&](Point3F &p) { return s.readPoint3F(&p); }) ||
+       !readList(s, 8, Reader, "diffuse coordinate", diffuseCoords, [&](Point2F &p) { return readPoint2(s, p); }) ||
+       !readList(s, 8, Reader, "lightmap coordinate", lightmapCoords,
+                 [&](Point2F &p) { return readPoint2(s, p); }))
+      return false;
+
+   U8 hasMaterials = 0;
+   if (s.read(&hasMaterials) && hasMaterials)
+   {
+      TSShape::shapeReadVersion = TSShape::currentShapeVersion;
+      delete materialList;
+      materialList = new TSMaterialList;
+      if (!materialList->read(s))
+         return false;
+   }
+   if (!readEmbeddedTextures(s))
+      return false;
+
+   U8 flag = 0;
+   if (s.read(&flag))
+      firstFlag = flag != 0;
+   if (s.read(&flag))
+      secondFlag = flag != 0;
+   s.readPoint3F(&bounds.min);
+   s.readPoint3F(&bounds.max);
+   for (F32 &value : transform.m)
+      s.read(&value);
+   s.readPoint3F(&scale);
+   computeBounds();
+   return s.getStatus() == Stream::Ok;
+}
+
+// Embedded textures replace their material's texture. One whose index has
+// no material (beyond the list, or no list at all) is read and dropped.
+bool ConstructorSimpleMesh::readEmbeddedTextures(Stream &s)
+{
+   U32 count = 0;
+   if (!readCount(s, 1, Reader, "embedded texture", count))
+      return false;
+   for (U32 i = 0; i < count; i++)
+   {
+      U8 present = 0;
+      if (!s.read(&present) || s.getStatus() != Stream::Ok)
+         return false;
+      if (!present)
+         continue;
+      GBitmap *bitmap = new GBitmap;
+      if (!bitmap->readPNG(s))
+      {
+         delete bitmap;
+         return false;
+      }
+      if (!materialList || i >= materialList->size())
+      {
+         Con::printError("ConstructorSimpleMesh::read: embedded texture %u has no material of its own (%u "
+                         "materials); it is dropped.",
+                         i, materialList ? materialList->size() : 0);
+         delete bitmap;
+         continue;
+      }
+      CachedTexture *entry =
+         TextureManager::registerTexture(materialList->getMaterialName(i), bitmap, TextureKind::OneLevelKeep, false);
+      if (!entry)
+      {
+         delete bitmap;
+         continue;
+      }
+      TextureRef &handle = materialList->getMaterial(i);
+      if (handle.getEntry() != entry)
+         handle = TextureRef(entry);
+   }
+   return true;
+}
+
+bool ConstructorSimpleMesh::checkReferences(U32 meshIndex) const
+{
+   const U32 vertexCount = vertices.size();
+   if (normals.size() != vertexCount || diffuseCoords.size() != vertexCount || lightmapCoords.size() != vertexCount)
+   {
+      Con::printError("Interior::read: static mesh %u has %u vertices but %u normals, %u diffuse and %u lightmap "
+                      "coordinates.",
+                      meshIndex, vertexCount, normals.size(), diffuseCoords.size(), lightmapCoords.size());
+      return false;
+   }
+   for (U32 i = 0; i < indices.size(); i++)
+      if (indices[i] >= vertexCount)
+      {
+         Con::printError("Interior::read: static mesh %u's index %u names vertex %u beyond its %u.", meshIndex, i,
+                         indices[i], vertexCount);
+         return false;
+      }
+   for (U32 i = 0; i < primitives.size(); i++)
+   {
+      const MeshPrimitive &p = primitives[i];
+      if (U64(p.firstIndex) + p.indexCount > indices.size())
+      {
+         Con::printError("Interior::read: static mesh %u's primitive %u runs past its %u indices.", meshIndex, i,
+                         indices.size());
+         return false;
+      }
+      if (materialList && p.materialIndex >= materialList->size())
+      {
+         Con::printError("Interior::read: static mesh %u's primitive %u names material %u beyond its %u.",
+                         meshIndex, i, p.materialIndex, materialList->size());
+         return false;
+      }
+   }
+   return true;
+}

@@ -1,0 +1,29 @@
+#include "interior/countedRead.h"
+
+#include "console/console.h"
+
+namespace CountedRead
+{
+   U32 bytesLeft(Stream &stream)
+   {
+      if (!stream.supports(Stream::StreamPosition))
+         return 0xFFFFFFFFu;
+      const U32 size = stream.getSize(), position = stream.getPosition();
+      return position < size ? size - position : 0;
+   }
+
+   bool readCount(Stream &stream, U32 elementBytes, const char *reader, const char *list, U32 &count)
+   {
+      count = 0;
+      if (!stream.read(&count) || stream.getStatus() != Stream::Ok)
+         return false;
+      if (elementBytes > 0 && count > bytesLeft(stream) / elementBytes)
+      {
+         Con::printError("%s: %s count %u is more than the file holds.", reader, list, count);
+         stream.setStatus(Stream::IOError);
+         count = 0;
+         return false;
+      }
+      return true;
+   }
+}
