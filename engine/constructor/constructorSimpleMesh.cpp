@@ -32,15 +32,6 @@ namespace
 {
    const char *const Reader = "ConstructorSimpleMesh::read";
 
-   bool readPlane(Stream &s, Plane3F &plane)
-   {
-      return s.read(&plane.x) && s.read(&plane.y) && s.read(&plane.z) && s.read(&plane.d);
-   }
-
-   bool readPoint2(Stream &s, Point2F &p)
-   {
-      return s.read(&p.x) && s.read(&p.y);
-   }
 }
 
 ConstructorSimpleMesh::ConstructorSimpleMesh() : materialList(nullptr)
@@ -87,20 +78,32 @@ void ConstructorSimpleMesh::computeBounds()
 
 bool ConstructorSimpleMesh::read(Stream &s)
 {
+   auto decodePoint2 = [](RecordBytes &b, Point2F &p) {
+      p.x = b.f32();
+      p.y = b.f32();
+   };
+   auto decodePoint3 = [](RecordBytes &b, Point3F &p) { p = b.point(); };
    if (!readList(s, PrimitiveFileBytes, Reader, "primitive", primitives,
-                 [&](MeshPrimitive &p) {
-                    return s.read(&p.translucent) && s.read(&p.wrapS) && s.read(&p.wrapT) &&
-                           s.read(&p.materialIndex) && s.read(&p.lightmapIndex) && s.read(&p.firstIndex) &&
-                           s.read(&p.indexCount) && readPlane(s, p.lightmapPlaneS) &&
-                           readPlane(s, p.lightmapPlaneT) && s.read(&p.lightmapX) && s.read(&p.lightmapY) &&
-                           s.read(&p.lightmapWidth) && s.read(&p.lightmapHeight);
+                 [](RecordBytes &b, MeshPrimitive &p) {
+                    p.translucent = b.boolean();
+                    p.wrapS = b.u32();
+                    p.wrapT = b.u32();
+                    p.materialIndex = b.u32();
+                    p.lightmapIndex = b.u32();
+                    p.firstIndex = b.u32();
+                    p.indexCount = b.u32();
+                    p.lightmapPlaneS = b.plane();
+                    p.lightmapPlaneT = b.plane();
+                    p.lightmapX = b.u32();
+                    p.lightmapY = b.u32();
+                    p.lightmapWidth = b.u32();
+                    p.lightmapHeight = b.u32();
                  }) ||
        !readNumbers(s, Reader, "index", indices) ||
-       !readList(s, 12, Reader, "vertex", vertices, [&](Point3F &p) { return s.readPoint3F(&p); }) ||
-       !readList(s, 12, Reader, "normal", normals, [&](Point3F &p) { return s.readPoint3F(&p); }) ||
-       !readList(s, 8, Reader, "diffuse coordinate", diffuseCoords, [&](Point2F &p) { return readPoint2(s, p); }) ||
-       !readList(s, 8, Reader, "lightmap coordinate", lightmapCoords,
-                 [&](Point2F &p) { return readPoint2(s, p); }))
+       !readList(s, 12, Reader, "vertex", vertices, decodePoint3) ||
+       !readList(s, 12, Reader, "normal", normals, decodePoint3) ||
+       !readList(s, 8, Reader, "diffuse coordinate", diffuseCoords, decodePoint2) ||
+       !readList(s, 8, Reader, "lightmap coordinate", lightmapCoords, decodePoint2))
       return false;
 
    U8 hasMaterials = 0;

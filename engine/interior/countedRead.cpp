@@ -26,4 +26,12 @@ namespace CountedRead
       }
       return true;
    }
+
+   bool readElements(Stream &stream, U32 count, U32 elementBytes, Vector<U8> &buffer)
+   {
+      // readCount has bounded count x elementBytes by the bytes left.
+      const U32 size = count * elementBytes;
+      buffer.resize(size);
+      return stream.readBytes(size, buffer.address()) && stream.getStatus() == Stream::Ok;
+   }
 }

@@ -53,7 +53,7 @@ bool ForceField::read(Stream &s)
       return false;
    }
    name = s.readInternedString();
-   if (!readList(s, 1, Reader, "trigger name", triggerNames, [&](InternedString &text) {
+   if (!readStreamList(s, 1, Reader, "trigger name", triggerNames, [&](InternedString &text) {
           text = s.readInternedString();
           return s.getStatus() == Stream::Ok;
        }))
@@ -65,16 +65,14 @@ bool ForceField::read(Stream &s)
 
    Vector<Point3F> normals;
    bool normalsInRange = true;
-   if (!readList(s, 12, Reader, "normal", normals, [&](Point3F &p) { return s.readPoint3F(&p); }) ||
-       !readList(s, 6, Reader, "plane", planes, [&](Plane3F &plane) {
-          U16 index = 0;
-          F32 d = 0.0f;
-          const bool ok = s.read(&index) && s.read(&d);
+   if (!readList(s, 12, Reader, "normal", normals, [](RecordBytes &b, Point3F &p) { p = b.point(); }) ||
+       !readList(s, 6, Reader, "plane", planes, [&](RecordBytes &b, Plane3F &plane) {
+          const U16 index = b.u16();
+          const F32 d = b.f32();
           if (index < normals.size())
              plane.set(normals[index], d);
           else
              normalsInRange = false;
-          return ok;
        }))
       return false;
    if (!normalsInRange)
@@ -82,19 +80,27 @@ bool ForceField::read(Stream &s)
       Con::printError("ForceField::read: a plane names a normal beyond the %u normals.", normals.size());
       return false;
    }
-   if (!readList(s, 12, Reader, "point", points, [&](Point3F &p) { return s.readPoint3F(&p); }) ||
+   if (!readList(s, 12, Reader, "point", points, [](RecordBytes &b, Point3F &p) { p = b.point(); }) ||
        !readList(s, 6, Reader, "BSP node", bspNodes,
-                 [&](Interior::BspNode &node) {
+                 [](RecordBytes &b, Interior::BspNode &node) {
+                    node.planeRef = b.u16();
+                    node.front = b.u16();
+                    node.back = b.u16();
                     node.subtreeZone = 0;
-                    return s.read(&node.planeRef) && s.read(&node.front) && s.read(&node.back);
                  }) ||
        !readList(s, 6, Reader, "solid leaf", solidLeaves,
-                 [&](Interior::SolidLeaf &leaf) { return s.read(&leaf.surfaceStart) && s.read(&leaf.surfaceCount); }) ||
+                 [](RecordBytes &b, Interior::SolidLeaf &leaf) {
+                    leaf.surfaceStart = b.u32();
+                    leaf.surfaceCount = b.u16();
+                 }) ||
        !readNumbers(s, Reader, "winding", windings) ||
        !readList(s, 12, Reader, "surface", surfaces,
-                 [&](ForceFieldSurface &surface) {
-                    return s.read(&surface.windingStart) && s.read(&surface.windingCount) &&
-                           s.read(&surface.planeRef) && s.read(&surface.flags) && s.read(&surface.outlineMask);
+                 [](RecordBytes &b, ForceFieldSurface &surface) {
+                    surface.windingStart = b.u32();
+                    surface.windingCount = b.u8();
+                    surface.planeRef = b.u16();
+                    surface.flags = b.u8();
+                    surface.outlineMask = b.u32();
                  }) ||
        !readNumbers(s, Reader, "solid leaf surface", solidLeafSurfaceRefs))
       return false;

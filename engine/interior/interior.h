@@ -28,6 +28,7 @@
 
 class ConstructorSimpleMesh;
 class GBitmap;
+class RecordBytes;
 class InteriorSubObject;
 class MaterialList;
 class Stream;
@@ -49,6 +50,7 @@ public:
       SubtreeZoneBit = 0x8000,
       HullGridCells = 256,
       NoIntensityMap = 0xFFFFFFFFu,
+      LMapTGBytes = 10,
    };
 
    enum SurfaceFlags
@@ -195,6 +197,8 @@ public:
    // The 10-byte encoded lightmap planes of a surface; false (with an error)
    // for an axis-pair code of 6 or 7 and when the stream fails.
    static bool readLMapTG(Stream &stream, Plane3F &planeS, Plane3F &planeT);
+   // The same from bytes in memory (LMapTGBytes of them), without a message.
+   static bool decodeLMapTG(RecordBytes &bytes, Plane3F &planeS, Plane3F &planeT);
 
    // The zone of a point in interior space, -1 for none.
    S32 findZone(const Point3F &p) const;

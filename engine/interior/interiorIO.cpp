@@ -59,55 +59,51 @@ namespace
 {
    const char *const Reader = "Interior::read";
 
-   bool readPlane(Stream &s, Plane3F &plane)
-   {
-      return s.read(&plane.x) && s.read(&plane.y) && s.read(&plane.z) && s.read(&plane.d);
-   }
-
    bool readBox(Stream &s, Box3F &box)
    {
       return s.readPoint3F(&box.min) && s.readPoint3F(&box.max);
    }
 
-   // A count or size that is 32 bits wide from version 13 on, one byte before.
-   bool readWide(Stream &s, U32 version, U32 &value)
+   // Hulls: 52 bytes, 53 with the mesh flag.
+   void decodeHull(RecordBytes &b, Interior::ConvexHull &hull, bool withMeshFlag)
    {
-      if (version >= 13)
-         return s.read(&value);
-      U8 small = 0;
-      const bool ok = s.read(&small);
-      value = small;
-      return ok;
-   }
-
-   bool readHull(Stream &s, Interior::ConvexHull &hull, bool withMeshFlag)
-   {
+      hull.pointStart = b.u32();
+      hull.pointCount = b.u16();
+      hull.minX = b.f32();
+      hull.maxX = b.f32();
+      hull.minY = b.f32();
+      hull.maxY = b.f32();
+      hull.minZ = b.f32();
+      hull.maxZ = b.f32();
+      hull.surfaceStart = b.u32();
+      hull.surfaceCount = b.u16();
+      hull.planeStart = b.u32();
+      hull.polyPlaneStart = b.u32();
+      hull.polyPointStart = b.u32();
+      hull.polyStringStart = b.u32();
+      hull.meshFlag = withMeshFlag ? b.boolean() : false;
       hull.queryStamp = 0;
-      hull.meshFlag = false;
-      bool ok = s.read(&hull.pointStart) && s.read(&hull.pointCount) && s.read(&hull.minX) && s.read(&hull.maxX) &&
-                s.read(&hull.minY) && s.read(&hull.maxY) && s.read(&hull.minZ) && s.read(&hull.maxZ) &&
-                s.read(&hull.surfaceStart) && s.read(&hull.surfaceCount) && s.read(&hull.planeStart) &&
-                s.read(&hull.polyPlaneStart) && s.read(&hull.polyPointStart) && s.read(&hull.polyStringStart);
-      if (ok && withMeshFlag)
-         ok = s.read(&hull.meshFlag);
-      return ok;
    }
 
-   bool readHidden(Stream &s, Interior::HiddenSurface &hidden, U32 version)
+   // Hidden surfaces: 8 bytes, 11 with a wide winding count.
+   void decodeHidden(RecordBytes &b, Interior::HiddenSurface &hidden, bool wide)
    {
-      return s.read(&hidden.windingStart) && s.read(&hidden.planeRef) && s.read(&hidden.flags) &&
-             readWide(s, version, hidden.windingCount);
+      hidden.windingStart = b.u32();
+      hidden.planeRef = b.u16();
+      hidden.flags = b.u8();
+      hidden.windingCount = b.wide(wide);
    }
 
-   bool readVertex(Stream &s, Interior::InteriorVertex &vertex)
+   void decodeVertex(RecordBytes &b, Interior::InteriorVertex &vertex)
    {
+      vertex.point = b.point();
       vertex.spare = 0.0f;
-      return s.readPoint3F(&vertex.point);
    }
 
-   bool readRun(Stream &s, Interior::WindingRun &run)
+   void decodeRun(RecordBytes &b, Interior::WindingRun &run)
    {
-      return s.read(&run.start) && s.read(&run.count);
+      run.start = b.u32();
+      run.count = b.u32();
    }
 
    bool mustBeZero(Stream &s)
@@ -142,26 +138,34 @@ namespace
    }
 }
 
-bool Interior::readLMapTG(Stream &stream, Plane3F &planeS, Plane3F &planeT)
+bool Interior::decodeLMapTG(RecordBytes &bytes, Plane3F &planeS, Plane3F &planeT)
 {
-   U16 code = 0;
-   F32 offsetS = 0.0f, offsetT = 0.0f;
-   stream.read(&code);
-   stream.read(&offsetS);
-   stream.read(&offsetT);
+   const U16 code = bytes.u16();
+   planeS = Plane3F(0, 0, 0, bytes.f32());
+   planeT = Plane3F(0, 0, 0, bytes.f32());
    const U32 shiftS = (code >> 6) & 63, shiftT = code & 63, pair = code >> 13;
-   planeS = Plane3F(0, 0, 0, offsetS);
-   planeT = Plane3F(0, 0, 0, offsetT);
    static const U8 axes[6][2] = {{0, 1}, {0, 2}, {1, 0}, {1, 2}, {2, 0}, {2, 1}};
    if (pair > 5)
+      return false;
+   F32 *s[3] = {&planeS.x, &planeS.y, &planeS.z};
+   F32 *t[3] = {&planeT.x, &planeT.y, &planeT.z};
+   // The scale is 1 / 2^shift with the power formed as a 32-bit integer.
+   *s[axes[pair][0]] = 1.0f / F32(1u << (shiftS % 32));
+   *t[axes[pair][1]] = 1.0f / F32(1u << (shiftT % 32));
+   return true;
+}
+
+bool Interior::readLMapTG(Stream &stream, Plane3F &planeS, Plane3F &planeT)
+{
+   U8 encoded[LMapTGBytes];
+   if (!stream.readBytes(LMapTGBytes, encoded))
+      return false;
+   RecordBytes bytes(encoded);
+   if (!decodeLMapTG(bytes, planeS, planeT))
    {
       Con::printError("Invalid st coord encoding in Interior::readLMapTG");
       return false;
    }
-   F32 *s[3] = {&planeS.x, &planeS.y, &planeS.z};
-   F32 *t[3] = {&planeT.x, &planeT.y, &planeT.z};
-   *s[axes[pair][0]] = 1.0f / F32(1u << (shiftS % 32));
-   *t[axes[pair][1]] = 1.0f / F32(1u << (shiftT % 32));
    return stream.getStatus() == Stream::Ok;
 }
 
@@ -189,18 +193,16 @@ bool Interior::read(Stream &s)
 
    // Planes: a table of unique normals, then (normal index, d) per plane.
    Vector<Point3F> normals;
-   if (!readList(s, 12, Reader, "normal", normals, [&](Point3F &p) { return s.readPoint3F(&p); }))
+   if (!readList(s, 12, Reader, "normal", normals, [](RecordBytes &b, Point3F &p) { p = b.point(); }))
       return false;
    bool normalsInRange = true;
-   if (!readList(s, 6, Reader, "plane", planes, [&](Plane3F &plane) {
-          U16 index = 0;
-          F32 d = 0.0f;
-          const bool ok = s.read(&index) && s.read(&d);
-          if (index >= normals.size())
-             normalsInRange = false;
-          else
+   if (!readList(s, 6, Reader, "plane", planes, [&](RecordBytes &b, Plane3F &plane) {
+          const U16 index = b.u16();
+          const F32 d = b.f32();
+          if (index < normals.size())
              plane.set(normals[index], d);
-          return ok;
+          else
+             normalsInRange = false;
        }))
       return false;
    if (!normalsInRange)
@@ -209,17 +211,24 @@ bool Interior::read(Stream &s)
       return false;
    }
 
-   if (!readList(s, 12, Reader, "vertex", vertices, [&](InteriorVertex &v) { return readVertex(s, v); }) ||
+   if (!readList(s, 12, Reader, "vertex", vertices, decodeVertex) ||
        !readBlock(s, Reader, "vertex flag", vertexFlags) ||
        !readList(s, 32, Reader, "texGen", texGens,
-                 [&](TexGenPair &pair) { return readPlane(s, pair.planeS) && readPlane(s, pair.planeT); }) ||
-       !readList(s, 6, Reader, "BSP node", bspNodes,
-                 [&](BspNode &node) {
-                    node.subtreeZone = 0;
-                    return s.read(&node.planeRef) && s.read(&node.front) && s.read(&node.back);
+                 [](RecordBytes &b, TexGenPair &pair) {
+                    pair.planeS = b.plane();
+                    pair.planeT = b.plane();
                  }) ||
-       !readList(s, 6, Reader, "solid leaf", solidLeaves,
-                 [&](SolidLeaf &leaf) { return s.read(&leaf.surfaceStart) && s.read(&leaf.surfaceCount); }))
+       !readList(s, 6, Reader, "BSP node", bspNodes,
+                 [](RecordBytes &b, BspNode &node) {
+                    node.planeRef = b.u16();
+                    node.front = b.u16();
+                    node.back = b.u16();
+                    node.subtreeZone = 0;
+                 }) ||
+       !readList(s, 6, Reader, "solid leaf", solidLeaves, [](RecordBytes &b, SolidLeaf &leaf) {
+          leaf.surfaceStart = b.u32();
+          leaf.surfaceCount = b.u16();
+       }))
       return false;
 
    delete materialList;
@@ -231,62 +240,77 @@ bool Interior::read(Stream &s)
    }
 
    if (!readNumbers(s, Reader, "winding", windings) ||
-       !readList(s, 8, Reader, "winding run", windingRuns, [&](WindingRun &run) { return readRun(s, run); }))
+       !readList(s, 8, Reader, "winding run", windingRuns, decodeRun))
       return false;
-   if (V >= 12 &&
-       !readList(s, 16, Reader, "edge", edges, [&](Edge &edge) {
-          return s.read(&edge.value[0]) && s.read(&edge.value[1]) && s.read(&edge.value[2]) && s.read(&edge.value[3]);
+   if (V >= 12 && !readList(s, 16, Reader, "edge", edges, [](RecordBytes &b, Edge &edge) {
+          for (S32 &value : edge.value)
+             value = b.s32();
        }))
       return false;
-   if (!readList(s, V >= 12 ? 18 : 10, Reader, "zone", zones, [&](Zone &zone) {
+   if (!readList(s, V >= 12 ? 20 : 12, Reader, "zone", zones, [&](RecordBytes &b, Zone &zone) {
+          zone.portalStart = b.u16();
+          zone.portalCount = b.u16();
+          zone.surfaceStart = b.u32();
+          zone.surfaceCount = b.u16();
+          zone.staticMeshStart = V >= 12 ? b.u32() : 0;
+          zone.staticMeshCount = V >= 12 ? b.u32() : 0;
+          zone.flags = b.u16();
           zone.planeStart = 0;
           zone.planeCount = 0;
-          zone.staticMeshStart = zone.staticMeshCount = 0;
           zone.spare = 0;
-          bool ok = s.read(&zone.portalStart) && s.read(&zone.portalCount) && s.read(&zone.surfaceStart) &&
-                    s.read(&zone.surfaceCount);
-          if (ok && V >= 12)
-             ok = s.read(&zone.staticMeshStart) && s.read(&zone.staticMeshCount);
-          return ok && s.read(&zone.flags);
        }))
       return false;
    if (!readNumbers(s, Reader, "zone surface", zoneSurfaceRefs) ||
        (V >= 12 && !readNumbers(s, Reader, "zone static mesh", zoneStaticMeshRefs)) ||
        !readNumbers(s, Reader, "zone portal", zonePortalRefs) ||
-       !readList(s, 12, Reader, "portal", portals, [&](Portal &portal) {
-          return s.read(&portal.planeRef) && s.read(&portal.shapeCount) && s.read(&portal.shapeStart) &&
-                 s.read(&portal.frontZone) && s.read(&portal.backZone);
+       !readList(s, 12, Reader, "portal", portals, [](RecordBytes &b, Portal &portal) {
+          portal.planeRef = b.u16();
+          portal.shapeCount = b.u16();
+          portal.shapeStart = b.u32();
+          portal.frontZone = b.u16();
+          portal.backZone = b.u16();
        }))
       return false;
 
+   // Surfaces, with their encoded lightmap planes; an invalid axis-pair
+   // code leaves a surface without planes and fails the level.
    const bool extraByte = V == 1 || V >= 12;
-   const U32 surfaceBytes = (wide ? 54 : 38) + (extraByte ? 1 : 0);
-   U32 surfaceCount = 0;
-   if (!readCount(s, surfaceBytes, Reader, "surface", surfaceCount))
+   const U32 surfaceBytes = (wide ? 53 : 38) + (extraByte ? 1 : 0);
+   S32 badCode = -1;
+   U32 surfaceIndex = 0;
+   if (!readList(s, surfaceBytes, Reader, "surface", surfaces, [&](RecordBytes &b, Surface &surface) {
+          if (surfaceIndex == 0)
+             lightmapTexGens.resize(surfaces.size());
+          surface.windingStart = b.u32();
+          surface.windingCount = b.wide(wide);
+          surface.planeRef = b.u16();
+          surface.textureIndex = b.u16();
+          surface.texGenIndex = b.u32();
+          surface.flags = b.u8();
+          surface.outlineMask = b.u32();
+          TexGenPair &pair = lightmapTexGens[surfaceIndex];
+          if (!decodeLMapTG(b, pair.planeS, pair.planeT) && badCode < 0)
+             badCode = S32(surfaceIndex);
+          surface.lightCount = b.u16();
+          surface.lightInfoStart = b.u32();
+          surface.lightmapX = b.wide(wide);
+          surface.lightmapY = b.wide(wide);
+          surface.lightmapWidth = b.wide(wide);
+          surface.lightmapHeight = b.wide(wide);
+          surface.extraFlag = extraByte ? b.boolean() : false;
+          surfaceIndex++;
+       }))
       return false;
-   surfaces.resize(surfaceCount);
-   lightmapTexGens.resize(surfaceCount);
-   for (U32 i = 0; i < surfaceCount; i++)
+   if (badCode >= 0)
    {
-      Surface &surface = surfaces[i];
-      surface.extraFlag = false;
-      if (!s.read(&surface.windingStart) || !readWide(s, V, surface.windingCount) || !s.read(&surface.planeRef) ||
-          !s.read(&surface.textureIndex) || !s.read(&surface.texGenIndex) || !s.read(&surface.flags) ||
-          !s.read(&surface.outlineMask))
-         return false;
-      // An invalid axis-pair code leaves the surface without lightmap planes.
-      if (!readLMapTG(s, lightmapTexGens[i].planeS, lightmapTexGens[i].planeT))
-         return false;
-      if (!s.read(&surface.lightCount) || !s.read(&surface.lightInfoStart) || !readWide(s, V, surface.lightmapX) ||
-          !readWide(s, V, surface.lightmapY) || !readWide(s, V, surface.lightmapWidth) ||
-          !readWide(s, V, surface.lightmapHeight) || (extraByte && !s.read(&surface.extraFlag)))
-         return false;
+      Con::printError("Invalid st coord encoding in Interior::readLMapTG");
+      return false;
    }
-   auto readIndex = [&](U32 &index) { return readWide(s, V, index); };
-   if (!readList(s, wide ? 4 : 1, Reader, "normal lightmap", normalLightmapOf, readIndex) ||
-       !readList(s, wide ? 4 : 1, Reader, "alarm lightmap", alarmLightmapOf, readIndex) ||
+   auto decodeIndex = [wide](RecordBytes &b, U32 &index) { index = b.wide(wide); };
+   if (!readList(s, wide ? 4 : 1, Reader, "normal lightmap", normalLightmapOf, decodeIndex) ||
+       !readList(s, wide ? 4 : 1, Reader, "alarm lightmap", alarmLightmapOf, decodeIndex) ||
        !readList(s, wide ? 11 : 8, Reader, "hidden surface", hiddenSurfaces,
-                 [&](HiddenSurface &hidden) { return readHidden(s, hidden, V); }))
+                 [wide](RecordBytes &b, HiddenSurface &hidden) { decodeHidden(b, hidden, wide); }))
       return false;
 
    // Lightmaps: an unreadable PNG leaves an empty bitmap and reading goes on.
@@ -319,21 +343,31 @@ bool Interior::read(Stream &s)
    }
 
    if (!readNumbers(s, Reader, "solid leaf surface", solidLeafSurfaceRefs) ||
-       !readList(s, 16, Reader, "animated light", animatedLights, [&](AnimatedLight &light) {
-          return s.read(&light.nameOffset) && s.read(&light.firstKeyFrame) && s.read(&light.keyFrameCount) &&
-                 s.read(&light.flags) && s.read(&light.cycleTime);
+       !readList(s, 16, Reader, "animated light", animatedLights, [](RecordBytes &b, AnimatedLight &light) {
+          light.nameOffset = b.u32();
+          light.firstKeyFrame = b.u32();
+          light.keyFrameCount = b.u16();
+          light.flags = b.u16();
+          light.cycleTime = b.u32();
        }))
       return false;
    triggerableLightCount = 0;
    for (const AnimatedLight &light : animatedLights)
       if (!(light.flags & 1))
          triggerableLightCount++;
-   if (!readList(s, 13, Reader, "light key frame", lightKeyFrames, [&](LightKeyFrame &key) {
-          return s.read(&key.red) && s.read(&key.green) && s.read(&key.blue) && s.read(&key.keyTime) &&
-                 s.read(&key.firstSurface) && s.read(&key.surfaceCount);
-       }) ||
-       !readList(s, 10, Reader, "key frame surface", keyFrameSurfaces, [&](KeyFrameSurface &surface) {
-          return s.read(&surface.surfaceIndex) && s.read(&surface.mapOffset) && s.read(&surface.entryIndex);
+   if (!readList(s, 13, Reader, "light key frame", lightKeyFrames,
+                 [](RecordBytes &b, LightKeyFrame &key) {
+                    key.red = b.u8();
+                    key.green = b.u8();
+                    key.blue = b.u8();
+                    key.keyTime = b.u32();
+                    key.firstSurface = b.u32();
+                    key.surfaceCount = b.u16();
+                 }) ||
+       !readList(s, 10, Reader, "key frame surface", keyFrameSurfaces, [](RecordBytes &b, KeyFrameSurface &entry) {
+          entry.surfaceIndex = b.u32();
+          entry.mapOffset = b.u32();
+          entry.entryIndex = b.u16();
        }))
       return false;
 
@@ -358,8 +392,9 @@ bool Interior::read(Stream &s)
          return false;
    }
 
-   if (!readList(s, V >= 12 ? 53 : 52, Reader, "convex hull", convexHulls,
-                 [&](ConvexHull &hull) { return readHull(s, hull, V >= 12); }) ||
+   const bool meshFlags = V >= 12;
+   if (!readList(s, meshFlags ? 53 : 52, Reader, "convex hull", convexHulls,
+                 [meshFlags](RecordBytes &b, ConvexHull &hull) { decodeHull(b, hull, meshFlags); }) ||
        !readBlock(s, Reader, "hull feature string byte", hullFeatureStrings) ||
        !readNumbers(s, Reader, "hull point", hullPoints) ||
        !readNumbers(s, Reader, "hull plane", hullPlaneRefs) ||
@@ -369,9 +404,15 @@ bool Interior::read(Stream &s)
        !readNumbers(s, Reader, "poly point", polyPointRefs) ||
        !readBlock(s, Reader, "poly string byte", polyStrings))
       return false;
+   Vector<U8> gridBytes;
+   if (!readElements(s, HullGridCells, 8, gridBytes))
+      return false;
+   RecordBytes grid(gridBytes.address());
    for (GridCell &cell : hullGrid)
-      if (!s.read(&cell.start) || !s.read(&cell.count))
-         return false;
+   {
+      cell.start = grid.u32();
+      cell.count = grid.u32();
+   }
    if (!readNumbers(s, Reader, "hull grid", hullGridRefs) || !s.read(&hullGridMode))
       return false;
    if (!s.readColorF(&normalAmbient) || !s.readColorF(&alarmAmbient))
@@ -391,10 +432,12 @@ bool Interior::read(Stream &s)
       }
    }
    if (V >= 11 &&
-       (!readList(s, 12, Reader, "frame normal", frameNormals, [&](Point3F &p) { return s.readPoint3F(&p); }) ||
+       (!readList(s, 12, Reader, "frame normal", frameNormals, [](RecordBytes &b, Point3F &p) { p = b.point(); }) ||
         !readList(s, 12, Reader, "tangent frame", tangentFrames,
-                  [&](TangentFrame &frame) {
-                     return s.read(&frame.tangent) && s.read(&frame.normal) && s.read(&frame.binormal);
+                  [](RecordBytes &b, TangentFrame &frame) {
+                     frame.tangent = b.s32();
+                     frame.normal = b.s32();
+                     frame.binormal = b.s32();
                   }) ||
         !readNumbers(s, Reader, "tangent frame ref", tangentFrameRefs)))
       return false;
@@ -429,7 +472,7 @@ bool Interior::readVehicleCollision(Stream &s)
    }
    const char *const reader = "Interior::readVehicleCollision";
    if (!readList(s, 52, reader, "convex hull", vehicleConvexHulls,
-                 [&](ConvexHull &hull) { return readHull(s, hull, false); }) ||
+                 [](RecordBytes &b, ConvexHull &hull) { decodeHull(b, hull, false); }) ||
        !readBlock(s, reader, "hull feature string byte", vehicleHullFeatureStrings) ||
        !readNumbers(s, reader, "hull point", vehicleHullPoints) ||
        !readNumbers(s, reader, "hull plane", vehicleHullPlaneRefs) ||
@@ -439,11 +482,11 @@ bool Interior::readVehicleCollision(Stream &s)
        !readNumbers(s, reader, "poly point", vehiclePolyPointRefs) ||
        !readBlock(s, reader, "poly string byte", vehiclePolyStrings) ||
        !readList(s, 11, reader, "hidden surface", vehicleHiddenSurfaces,
-                 [&](HiddenSurface &hidden) { return readHidden(s, hidden, 13); }) ||
-       !readList(s, 12, reader, "vertex", vehicleVertices, [&](InteriorVertex &v) { return readVertex(s, v); }) ||
-       !readList(s, 16, reader, "plane", vehiclePlanes, [&](Plane3F &plane) { return readPlane(s, plane); }) ||
+                 [](RecordBytes &b, HiddenSurface &hidden) { decodeHidden(b, hidden, true); }) ||
+       !readList(s, 12, reader, "vertex", vehicleVertices, decodeVertex) ||
+       !readList(s, 16, reader, "plane", vehiclePlanes, [](RecordBytes &b, Plane3F &plane) { plane = b.plane(); }) ||
        !readNumbers(s, reader, "winding", vehicleWindings) ||
-       !readList(s, 8, reader, "winding run", vehicleWindingRuns, [&](WindingRun &run) { return readRun(s, run); }))
+       !readList(s, 8, reader, "winding run", vehicleWindingRuns, decodeRun))
       return false;
    return s.getStatus() == Stream::Ok && checkVehicleReferences();
 }

@@ -48,13 +48,18 @@ namespace
       char text[256];
       text[0] = 0;
       s.readText(text);
-      std::strncpy(field, text, size - 1);
-      field[size - 1] = 0;
+      U32 length = 0;
+      while (length + 1 < size && text[length])
+      {
+         field[length] = text[length];
+         length++;
+      }
+      field[length] = 0;
    }
 
    bool readProperties(Stream &s, Vector<PropertyPair> &properties)
    {
-      return readList(s, 2, Reader, "property", properties, [&](PropertyPair &pair) {
+      return readStreamList(s, 2, Reader, "property", properties, [&](PropertyPair &pair) {
          readTextInto(s, pair.name, PropertyPair::TextBytes);
          readTextInto(s, pair.value, PropertyPair::TextBytes);
          return s.getStatus() == Stream::Ok;
@@ -67,11 +72,14 @@ namespace
       trigger.dataBlock = s.readInternedString();
       if (!readProperties(s, trigger.properties) ||
           !readList(s, 12, Reader, "trigger point", trigger.volume.points,
-                    [&](Point3F &p) { return s.readPoint3F(&p); }) ||
+                    [](RecordBytes &b, Point3F &p) { p = b.point(); }) ||
           !readList(s, 16, Reader, "trigger plane", trigger.volume.planes,
-                    [&](Plane3F &p) { return s.read(&p.x) && s.read(&p.y) && s.read(&p.z) && s.read(&p.d); }) ||
-          !readList(s, 16, Reader, "trigger edge", trigger.volume.edges, [&](PolyhedronEdge &e) {
-             return s.read(&e.face[0]) && s.read(&e.face[1]) && s.read(&e.vertex[0]) && s.read(&e.vertex[1]);
+                    [](RecordBytes &b, Plane3F &p) { p = b.plane(); }) ||
+          !readList(s, 16, Reader, "trigger edge", trigger.volume.edges, [](RecordBytes &b, PolyhedronEdge &e) {
+             e.face[0] = b.u32();
+             e.face[1] = b.u32();
+             e.vertex[0] = b.u32();
+             e.vertex[1] = b.u32();
           }))
          return false;
       s.readPoint3F(&trigger.offset);
@@ -93,10 +101,14 @@ namespace
       s.read(&child.subObjectIndex);
       s.readPoint3F(&child.offset);
       if (!readProperties(s, child.properties) || !readNumbers(s, Reader, "trigger id", child.triggerIds) ||
-          !readList(s, 36, Reader, "waypoint", child.waypoints, [&](InteriorWaypoint &w) {
-             return s.readPoint3F(&w.position) && s.read(&w.rotation.x) && s.read(&w.rotation.y) &&
-                    s.read(&w.rotation.z) && s.read(&w.rotation.w) && s.read(&w.msToNext) &&
-                    s.read(&w.smoothingType);
+          !readList(s, 36, Reader, "waypoint", child.waypoints, [](RecordBytes &b, InteriorWaypoint &w) {
+             w.position = b.point();
+             w.rotation.x = b.f32();
+             w.rotation.y = b.f32();
+             w.rotation.z = b.f32();
+             w.rotation.w = b.f32();
+             w.msToNext = b.u32();
+             w.smoothingType = b.u32();
           }))
          return false;
       s.read(&child.totalTime);
