@@ -259,9 +259,9 @@ screenKeyHold("Everywhere", "F7", takePanorama, "a panorama: three screenshots t
 // network and demos (net.cs), bans on a serving copy and chat between
 // copies, an object circling on the server, the mover
 // the player drives, decals, the mission path, sound, the ambient light demo,
-// the world's quads and shape, and the mission's terrain. A new layer adds
-// its name here.
-$Game::layers = "net bans netChat circling drive decals paths sound ambient world terrain";
+// the world's quads and shape, the mission's terrain and the house's interior
+// file. A new layer adds its name here.
+$Game::layers = "net bans netChat circling drive decals paths sound ambient world terrain interior";
 for ($Game::at = 0; $Game::at < getWordCount($Game::layers); $Game::at++)
    exec(getWord($Game::layers, $Game::at) @ ".cs");
 

@@ -10,7 +10,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/setup-debian.sh"
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCRELIX_TESTS=OFF -DCRELIX_BENCH=OFF >/dev/null
-cmake --build "$root/build" --target crelix shapewriter soundwriter terrainwriter
+cmake --build "$root/build" --target crelix shapewriter soundwriter terrainwriter difwriter
 # The demonstration game's shapes, written from their text descriptions.
 for description in "$root"/game/shapes/*.txt; do
    "$root/build/shapewriter" "$description" "${description%.txt}.dts"
@@ -22,6 +22,10 @@ mkdir -p "$root/game/sounds"
 # The mission's terrains, written from their text descriptions.
 for description in "$root"/game/data/terrains/*.txt; do
    "$root/build/terrainwriter" "$description" "${description%.txt}.ter"
+done
+# The demonstration game's buildings, written from their text descriptions.
+for description in "$root"/game/data/interiors/*.txt; do
+   "$root/build/difwriter" "$description" "${description%.txt}.dif"
 done
 cd "$root/game"
 if [ -z "$DISPLAY" ]; then
