@@ -31,8 +31,11 @@
 #include "ts/tsShape.h"
 #include "ts/tsTransform.h"
 
+class AbstractPolyList;
+class ConvexFeatureSet;
 struct DetailRecord;
 class GBitmap;
+struct RayHit;
 class TSMaterialList;
 class TSMesh;
 class TSThread;
@@ -53,6 +56,14 @@ public:
       // The mesh at the object detail, or null.
       virtual TSMesh *getMesh(S32 objectDetail) const;
 
+      // Collision through the mesh at the object detail, in the mesh's own
+      // space; false (support: nothing) without a mesh that can answer.
+      virtual bool buildPolyList(S32 objectDetail, AbstractPolyList *polyList, U32 *surfaceKey);
+      virtual bool buildConvexHull(S32 objectDetail, const MatrixF &transform, const Point3F &scale,
+                                   ConvexFeatureSet *features);
+      virtual void support(S32 objectDetail, const Point3F *direction, F32 *currentMaxDot, Point3F *currentSupport);
+      virtual bool castRay(S32 objectDetail, const Point3F *start, const Point3F *end, RayHit *hit);
+
       S32 nodeIndex = -1;
       TSMesh **meshList = nullptr;
    };
@@ -65,6 +76,14 @@ public:
       void renderFog(S32 objectDetail, TSMaterialList *materials) override;
       void renderSecondMap(S32 objectDetail, TSMaterialList *materials) override;
       TSMesh *getMesh(S32 objectDetail) const override;
+      bool buildPolyList(S32 objectDetail, AbstractPolyList *polyList, U32 *surfaceKey) override;
+      bool buildConvexHull(S32 objectDetail, const MatrixF &transform, const Point3F &scale,
+                           ConvexFeatureSet *features) override;
+      void support(S32 objectDetail, const Point3F *direction, F32 *currentMaxDot, Point3F *currentSupport) override;
+      bool castRay(S32 objectDetail, const Point3F *start, const Point3F *end, RayHit *hit) override;
+      // The mesh a collision query asks: visible, at the detail, its frame
+      // inside it.
+      TSMesh *getCollisionMesh(S32 objectDetail) const;
 
       const TSShape::Object *object = nullptr;
       S32 frame = 0;
@@ -140,6 +159,16 @@ public:
    void renderShadow(S32 detail, const MatrixF &projection, S32 dimension, U32 *bits);
    void setStatics(S32 detail, F32 intraDetail, const Point3F *objectScale);
    void clearStatics();
+
+   // Collision on one detail level, in shape space with the current node
+   // transforms (animate the level first). addToPolyList feeds the level's
+   // polygons to the list through its transform and scale, which it gets
+   // back afterwards; true when some mesh added polygons. castRay finds the
+   // nearest hit of the segment (ties: the later object), its normal and
+   // point in shape space; with no hit record it answers at the first hit.
+   // Detail -1 (or one outside the shape) answers false.
+   bool addToPolyList(AbstractPolyList *polyList, S32 detail);
+   bool castRay(const Point3F *start, const Point3F *end, RayHit *hit, S32 detail);
    void setupTexturing(S32 detail, F32 intraDetail);
    bool hasTranslucentParts() const;
    bool hasOpaqueParts() const;
