@@ -8,6 +8,7 @@
 #include "game/collisionTest.h"
 #include "game/gameCamera.h"
 #include "game/gameConnection.h"
+#include "game/shapeBase.h"
 #include "math/mathMatrix.h"
 #include "platform/platformTime.h"
 #include "platform/profiler.h"
@@ -303,6 +304,7 @@ void registerGameVariables()
    Con::bindVariable("cameraFov", TypeF32, &gameCameraFov().shownFov);
    CollisionTest::consoleInit();
    GameConnection::consoleInit();
+   ShapeBase::consoleInit();
 }
 
 void initShapeViewer()

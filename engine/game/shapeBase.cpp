@@ -7,16 +7,32 @@
 #include "core/crc.h"
 #include "core/stringTable.h"
 #include "game/gameConnection.h"
+#include "game/moveManager.h"
+#include "game/physicalZone.h"
+#include "math/mathMatrix.h"
+#include "math/mathRoutineTable.h"
+#include "platform/platformString.h"
 #include "sceneGraph/sceneGraph.h"
 #include "sim/container.h"
-#include "math/mathMatrix.h"
-#include <cmath>
+#include "terrain/waterBlock.h"
+#include "ts/tsShape.h"
+#include "ts/tsShapeInstance.h"
+#include "ts/tsThread.h"
 
-ImplementDataBlockClass(ShapeBaseData);
+#include <cmath>
+#include <cstdio>
+
 ImplementNetObjectClass(ShapeBase);
+
+F32 ShapeBase::sDamageFlashDec = 0.007f;
+F32 ShapeBase::sWhiteoutDec = 0.007f;
+bool ShapeBase::sUseEnvironmentMaps = true;
 
 namespace
 {
+   const F32 TickSeconds = 0.032f;
+   const char *const DamageStateNames[ShapeBase::NumDamageStates] = {"Enabled", "Disabled", "Destroyed"};
+
    F32 clampLevel(F32 level, F32 most)
    {
       if (!(level > 0))   // NaN too
@@ -24,173 +40,43 @@ namespace
       return level < most ? level : most;
    }
 
-   /// One default-constructed datablock, kept for the program's life.
-   const ShapeBaseData &classDefaults()
+   /// value / over, 0 when over is not above 0.
+   F32 fraction(F32 value, F32 over)
    {
-      static const ShapeBaseData defaults;
-      return defaults;
+      return over > 0 ? value / over : 0.0f;
    }
+
+   const char *formatFloat(F32 value)
+   {
+      static char text[32];
+      snprintf(text, sizeof(text), "%g", value);
+      return text;
+   }
+}
+
+void ShapeBase::consoleInit()
+{
+   Con::bindVariable("SB::DFDec", TypeF32, &sDamageFlashDec);
+   Con::bindVariable("SB::WODec", TypeF32, &sWhiteoutDec);
+   Con::bindVariable("pref::environmentMaps", TypeBool, &sUseEnvironmentMaps);
 }
 
 //-----------------------------------------------------------------------------
-// ShapeBaseData
-
-ShapeBaseData::ShapeBaseData()
-   : shapeName(StringTable->insert("")), cloakTexName(StringTable->insert("")),
-     debrisShapeName(StringTable->insert("")), computeCRC(false), computedCRC(0), shadowEnable(false),
-     shadowCanMove(false), shadowCanAnimate(false), emap(false), isInvincible(false), renderWhenDestroyed(true),
-     inheritEnergyFromMount(false), mass(1), drag(0), density(1), maxEnergy(0), cameraMaxDist(0),
-     cameraMinDist(0.2f), cameraDefaultFov(90), cameraMinFov(5), cameraMaxFov(120), firstPersonOnly(false),
-     useEyePoint(false), observeThroughObject(false), debrisId(0), explosionId(0), underwaterExplosionId(0)
-{
-}
-
-void ShapeBaseData::declareFields()
-{
-   Parent::declareFields();
-   beginFieldGroup("Shadows");
-   addField("shadowEnable", TypeBool, FieldOffset(shadowEnable, ShapeBaseData));
-   addField("shadowCanMove", TypeBool, FieldOffset(shadowCanMove, ShapeBaseData));
-   addField("shadowCanAnimate", TypeBool, FieldOffset(shadowCanAnimate, ShapeBaseData));
-   endFieldGroup("Shadows");
-   beginFieldGroup("Render");
-   addField("shapeFile", TypeFilename, FieldOffset(shapeName, ShapeBaseData));
-   addField("cloakTexture", TypeFilename, FieldOffset(cloakTexName, ShapeBaseData));
-   addField("emap", TypeBool, FieldOffset(emap, ShapeBaseData));
-   endFieldGroup("Render");
-   beginFieldGroup("Destruction");
-   addField("renderWhenDestroyed", TypeBool, FieldOffset(renderWhenDestroyed, ShapeBaseData));
-   addField("debrisShapeName", TypeFilename, FieldOffset(debrisShapeName, ShapeBaseData));
-   endFieldGroup("Destruction");
-   beginFieldGroup("Physics");
-   addField("mass", TypeF32, FieldOffset(mass, ShapeBaseData));
-   addField("drag", TypeF32, FieldOffset(drag, ShapeBaseData));
-   addField("density", TypeF32, FieldOffset(density, ShapeBaseData));
-   endFieldGroup("Physics");
-   beginFieldGroup("Damage/Energy");
-   addField("maxEnergy", TypeF32, FieldOffset(maxEnergy, ShapeBaseData));
-   addField("inheritEnergyFromMount", TypeBool, FieldOffset(inheritEnergyFromMount, ShapeBaseData));
-   addField("isInvincible", TypeBool, FieldOffset(isInvincible, ShapeBaseData));
-   endFieldGroup("Damage/Energy");
-   beginFieldGroup("Camera");
-   addField("cameraMaxDist", TypeF32, FieldOffset(cameraMaxDist, ShapeBaseData));
-   addField("cameraMinDist", TypeF32, FieldOffset(cameraMinDist, ShapeBaseData));
-   addField("cameraDefaultFov", TypeF32, FieldOffset(cameraDefaultFov, ShapeBaseData));
-   addField("cameraMinFov", TypeF32, FieldOffset(cameraMinFov, ShapeBaseData));
-   addField("cameraMaxFov", TypeF32, FieldOffset(cameraMaxFov, ShapeBaseData));
-   addField("firstPersonOnly", TypeBool, FieldOffset(firstPersonOnly, ShapeBaseData));
-   addField("useEyePoint", TypeBool, FieldOffset(useEyePoint, ShapeBaseData));
-   addField("observeThroughObject", TypeBool, FieldOffset(observeThroughObject, ShapeBaseData));
-   endFieldGroup("Camera");
-   beginFieldGroup("Misc");
-   addField("computeCRC", TypeBool, FieldOffset(computeCRC, ShapeBaseData));
-   endFieldGroup("Misc");
-}
-
-namespace
-{
-   /// The members of the network form sent as "differs from the class
-   /// default" flags, in their order.
-   F32 ShapeBaseData::*const DefaultedFloats[] = {
-      &ShapeBaseData::mass,          &ShapeBaseData::drag,          &ShapeBaseData::density,
-      &ShapeBaseData::maxEnergy,     &ShapeBaseData::cameraMaxDist, &ShapeBaseData::cameraMinDist,
-      &ShapeBaseData::cameraDefaultFov, &ShapeBaseData::cameraMinFov, &ShapeBaseData::cameraMaxFov,
-   };
-
-   /// A datablock id that is sent: 1 bit, then id - 3 in 10 bits.
-   void writeDataBlockId(BitStream *stream, S32 id)
-   {
-      if (stream->writeBit(id != 0))
-         SimDataBlock::writeId(stream, SimObjectId(id));
-   }
-
-   S32 readDataBlockId(BitStream *stream)
-   {
-      return stream->readBit() ? S32(SimDataBlock::readId(stream)) : 0;
-   }
-
-   InternedString readName(BitStream *stream)
-   {
-      char text[256];
-      stream->readText(text);
-      return StringTable->insert(text);
-   }
-}
-
-void ShapeBaseData::packData(BitStream *stream)
-{
-   Parent::packData(stream);
-   if (stream->writeBit(computeCRC))
-      stream->write(computedCRC);
-   stream->writeBit(shadowEnable);
-   stream->writeBit(shadowCanMove);
-   stream->writeBit(shadowCanAnimate);
-   stream->writeText(shapeName ? shapeName : "");
-   stream->writeText(cloakTexName ? cloakTexName : "");
-   if (cameraDefaultFov < cameraMinFov)
-      cameraDefaultFov = cameraMinFov;
-   else if (cameraDefaultFov > cameraMaxFov)
-      cameraDefaultFov = cameraMaxFov;
-   for (F32 ShapeBaseData::*member : DefaultedFloats)
-      if (stream->writeBit(this->*member != classDefaults().*member))
-         stream->write(this->*member);
-   stream->writeText(debrisShapeName ? debrisShapeName : "");
-   stream->writeBit(observeThroughObject);
-   writeDataBlockId(stream, debrisId);
-   stream->writeBit(emap);
-   stream->writeBit(isInvincible);
-   stream->writeBit(renderWhenDestroyed);
-   writeDataBlockId(stream, explosionId);
-   writeDataBlockId(stream, underwaterExplosionId);
-   stream->writeBit(inheritEnergyFromMount);
-   stream->writeBit(firstPersonOnly);
-   stream->writeBit(useEyePoint);
-}
-
-void ShapeBaseData::unpackData(BitStream *stream)
-{
-   Parent::unpackData(stream);
-   computeCRC = stream->readBit();
-   if (computeCRC)
-      stream->read(&computedCRC);
-   shadowEnable = stream->readBit();
-   shadowCanMove = stream->readBit();
-   shadowCanAnimate = stream->readBit();
-   shapeName = readName(stream);
-   cloakTexName = readName(stream);
-   for (F32 ShapeBaseData::*member : DefaultedFloats)
-   {
-      F32 value = classDefaults().*member;
-      if (stream->readBit())
-         stream->read(&value);
-      // A value that is no number would poison every comparison with it.
-      this->*member = std::isfinite(value) ? value : classDefaults().*member;
-   }
-   debrisShapeName = readName(stream);
-   observeThroughObject = stream->readBit();
-   debrisId = readDataBlockId(stream);
-   emap = stream->readBit();
-   isInvincible = stream->readBit();
-   renderWhenDestroyed = stream->readBit();
-   explosionId = readDataBlockId(stream);
-   underwaterExplosionId = readDataBlockId(stream);
-   inheritEnergyFromMount = stream->readBit();
-   firstPersonOnly = stream->readBit();
-   useEyePoint = stream->readBit();
-}
-
-bool ShapeBaseData::onAdd()
-{
-   return Parent::onAdd();
-}
-
-//-----------------------------------------------------------------------------
-// ShapeBase
+// Life cycle
 
 ShapeBase::ShapeBase()
-   : mControlObject(nullptr), mControllingObject(nullptr), mCameraFov(90), mDamageFlash(0), mWhiteOut(0),
-     mInvincibleEffect(0)
+   : mShapeInstance(nullptr), mDamageThread(nullptr), mHulkThread(nullptr), mDamage(0), mDamageState(Enabled),
+     mDamageDir(0, 0, 1), mRepairRate(0), mRepairReserve(0), mEnergy(0), mRechargeRate(0), mEnergyVector(0, 0, 1),
+     mMountObject(nullptr), mCloaked(false), mCloakLevel(0), mFading(false), mFadeOut(true), mFadeVal(1),
+     mFadeTime(1), mFadeDelay(0), mFadeElapsed(0), mHidden(false), mDamageFlash(0), mWhiteOut(0),
+     mInvincibleOn(false), mInvincibleTime(0), mInvincibleSpeed(0), mInvincibleCount(0), mInvincibleDelta(0),
+     mInvincibleEffect(0), mInvincibleFade(0.1f), mCameraFov(90), mDrag(0), mBuoyancy(0), mLiquidType(0),
+     mLiquidHeight(0), mWaterCoverage(0), mAppliedForce(0, 0, 0), mGravityMod(1), mLiquidViscosity(15),
+     mLiquidDensity(1), mControlObject(nullptr), mControllingObject(nullptr)
 {
+   mTypeMask |= ShapeBaseObjectType;
+   for (bool &trigger : mTrigger)
+      trigger = false;
 }
 
 ShapeBase::~ShapeBase()
@@ -198,6 +84,17 @@ ShapeBase::~ShapeBase()
    setControlObject(nullptr);
    if (mControllingObject)
       mControllingObject->setControlObject(nullptr);
+   delete mShapeInstance;
+}
+
+bool ShapeBase::onAdd()
+{
+   if (!Parent::onAdd())
+      return false;
+   ShapeBaseData *data = getShapeDataBlock();
+   if (isClientObject() && data && data->cloakTexName && data->cloakTexName[0] && TextureManager::isActive())
+      mCloakTexture.set(data->cloakTexName);
+   return true;
 }
 
 void ShapeBase::onRemove()
@@ -210,12 +107,694 @@ void ShapeBase::onRemove()
 
 bool ShapeBase::onNewDataBlock(GameBaseData *db)
 {
-   if (!Parent::onNewDataBlock(db) || !dynamic_cast<ShapeBaseData *>(db))
+   ShapeBaseData *data = dynamic_cast<ShapeBaseData *>(db);
+   if (!Parent::onNewDataBlock(db) || !data)
       return false;
+   markDirty(DamageBit);
+   mDamageThread = nullptr;
+   mHulkThread = nullptr;
+   if (data->shapeResource)
+   {
+      delete mShapeInstance;
+      const bool materials = isClientObject() && TextureManager::isActive();
+      mShapeInstance = new TSShapeInstance(data->shapeResource, materials);
+      if (materials)
+         mShapeInstance->copyMaterialList();
+      mObjBox = data->shapeResource->bounds;
+      recomputeWorldBox();
+      if (data->damageSequence != -1)
+      {
+         mDamageThread = mShapeInstance->createThread();
+         mShapeInstance->setThreadSequence(mDamageThread, data->damageSequence, 0);
+         mDamageThread->timeScale = 0;
+      }
+      if (data->hulkSequence != -1)
+      {
+         mHulkThread = mShapeInstance->createThread();
+         mShapeInstance->setThreadSequence(mHulkThread, data->hulkSequence, 0);
+         mHulkThread->timeScale = 0;
+      }
+   }
+   mEnergy = 0;
+   mDamageState = Enabled;
+   mDamage = 0;
+   mRepairReserve = 0;
+   updateDamageLevel();
+   updateDamageState();
+   mDrag = data->drag;
    mCameraFov = getDefaultCameraFov();
    setCameraFov(mCameraFov);
    return true;
 }
+
+void ShapeBase::callback(const char *name, const char *a, const char *b)
+{
+   if (!mDataBlock)
+      return;
+   if (b)
+      Con::callMethod(mDataBlock, 4, name, getIdText(), a, b);
+   else if (a)
+      Con::callMethod(mDataBlock, 3, name, getIdText(), a);
+   else
+      Con::callMethod(mDataBlock, 2, name, getIdText());
+}
+
+//-----------------------------------------------------------------------------
+// Ticks and frames
+
+void ShapeBase::processTick(const Move *move)
+{
+   Parent::processTick(move);
+   ShapeBaseData *data = getShapeDataBlock();
+   if (!data)
+      return;
+
+   if (mDamageState == Enabled && !data->inheritEnergyFromMount)
+   {
+      const F32 energy = clampLevel(mEnergy + mRechargeRate, data->maxEnergy);
+      if (energy != mEnergy)
+         setEnergyLevel(energy);
+   }
+
+   if (!data->isInvincible)
+   {
+      const F32 previous = mDamage;
+      mDamage = clampLevel(mDamage - mRepairRate, data->maxDamage);
+      if (mRepairReserve > mDamage)
+         mRepairReserve = mDamage;
+      if (mRepairReserve > 0)
+      {
+         const F32 step = data->repairRate < mRepairReserve ? data->repairRate : mRepairReserve;
+         mDamage -= step;
+         mRepairReserve -= step;
+      }
+      if (mDamage != previous)
+         onDamageChanged(previous);
+   }
+
+   if (isServerObject() && mFading)
+   {
+      const F32 before = mFadeElapsed;
+      mFadeElapsed += TickSeconds;
+      if (mFadeDelay > before && mFadeDelay <= mFadeElapsed)
+         markDirty(CloakBit);
+      if (mFadeElapsed > mFadeTime + mFadeDelay)
+         endFade();
+   }
+
+   if (isServerObject() && move)
+      for (S32 i = 0; i < MaxTriggerKeys; i++)
+         if (move->trigger[i] != mTrigger[i])
+         {
+            mTrigger[i] = move->trigger[i];
+            char index[8];
+            snprintf(index, sizeof(index), "%d", i);
+            callback("onTrigger", index, mTrigger[i] ? "1" : "0");
+         }
+
+   if (mDamageFlash > 0)
+      mDamageFlash = mDamageFlash > sDamageFlashDec ? mDamageFlash - sDamageFlashDec : 0;
+   if (mWhiteOut > 0)
+      mWhiteOut = mWhiteOut > sWhiteoutDec ? mWhiteOut - sWhiteoutDec : 0;
+}
+
+void ShapeBase::advanceTime(F32 seconds)
+{
+   Parent::advanceTime(seconds);
+   const F32 step = 2 * seconds;
+   if (mCloaked)
+      mCloakLevel = mCloakLevel + step < 1 ? mCloakLevel + step : 1;
+   else
+      mCloakLevel = mCloakLevel - step > 0 ? mCloakLevel - step : 0;
+   if (mInvincibleOn)
+      updateInvincibleEffect(seconds);
+   if (mFading)
+   {
+      mFadeElapsed += seconds;
+      if (mFadeElapsed > mFadeTime || !(mFadeTime > 0))
+         endFade();
+      else
+      {
+         const F32 done = mFadeElapsed / mFadeTime;
+         mFadeVal = mFadeOut ? 1 - done : done;
+      }
+   }
+}
+
+//-----------------------------------------------------------------------------
+// Damage
+
+void ShapeBase::onDamageChanged(F32 previous)
+{
+   updateDamageLevel();
+   if (isServerObject())
+   {
+      markDirty(DamageBit);
+      callback("onDamage", formatFloat(mDamage - previous));
+   }
+}
+
+void ShapeBase::setDamageLevel(F32 level)
+{
+   ShapeBaseData *data = getShapeDataBlock();
+   if (!data || data->isInvincible)
+      return;
+   const F32 previous = mDamage;
+   mDamage = clampLevel(level, data->maxDamage);
+   if (mDamage != previous)
+      onDamageChanged(previous);
+}
+
+void ShapeBase::applyDamage(F32 amount)
+{
+   if (amount > 0)
+      setDamageLevel(mDamage + amount);
+}
+
+void ShapeBase::applyRepair(F32 amount)
+{
+   if (amount > 0)
+   {
+      mRepairReserve += amount;
+      if (mRepairReserve > mDamage)
+         mRepairReserve = mDamage;
+   }
+}
+
+F32 ShapeBase::getDamageValue() const
+{
+   ShapeBaseData *data = getShapeDataBlock();
+   return data ? fraction(mDamage, data->maxDamage) : 0.0f;
+}
+
+const char *ShapeBase::getDamageStateName(DamageState state)
+{
+   return U32(state) < U32(NumDamageStates) ? DamageStateNames[state] : "";
+}
+
+const char *ShapeBase::getDamageStateName() const
+{
+   return getDamageStateName(mDamageState);
+}
+
+bool ShapeBase::setDamageState(const char *name)
+{
+   for (S32 i = 0; i < NumDamageStates; i++)
+      if (strCompareNoCase(name, DamageStateNames[i]) == 0)
+      {
+         setDamageState(DamageState(i));
+         return true;
+      }
+   return false;
+}
+
+void ShapeBase::setDamageState(DamageState state)
+{
+   if (state == mDamageState || U32(state) >= U32(NumDamageStates))
+      return;
+   const char *change = nullptr;
+   const char *lastState = nullptr;
+   if (isServerObject())
+   {
+      markDirty(DamageBit);
+      lastState = getDamageStateName();
+      switch (state)
+      {
+      case Enabled:
+         change = "onEnabled";
+         break;
+      case Disabled:
+         if (mDamageState == Enabled)
+            change = "onDisabled";
+         break;
+      case Destroyed:
+         if (mDamageState == Enabled)
+            setDamageState(Disabled);
+         change = "onDestroyed";
+         break;
+      default:
+         break;
+      }
+   }
+   mDamageState = state;
+   if (mDamageState != Enabled)
+   {
+      mRepairReserve = 0;
+      mEnergy = 0;
+   }
+   if (change)
+      callback(change, lastState);
+   updateDamageState();
+   updateDamageLevel();
+}
+
+void ShapeBase::setDamageDirection(const Point3F &direction)
+{
+   Point3F normal = direction;
+   if (mathDot(normal, normal) > 0)
+   {
+      mathNormalize3F(normal);
+      mDamageDir = normal;
+   }
+}
+
+void ShapeBase::updateDamageLevel()
+{
+   ShapeBaseData *data = getShapeDataBlock();
+   if (!mDamageThread || !mShapeInstance || !data)
+      return;
+   F32 pos;
+   if (mDamage >= data->destroyedLevel)
+      pos = mDamageState == Destroyed ? 0.0f : 1.0f;
+   else
+      pos = mDamage / data->destroyedLevel;
+   mShapeInstance->setPos(mDamageThread, pos);
+}
+
+void ShapeBase::updateDamageState()
+{
+   if (!mHulkThread || !mShapeInstance)
+      return;
+   const F32 pos = mDamageState == Destroyed ? 1.0f : 0.0f;
+   if (mHulkThread->getPos() != pos)
+   {
+      mShapeInstance->setPos(mHulkThread, pos);
+      if (isClientObject())
+         mShapeInstance->animate();
+   }
+}
+
+void ShapeBase::explode()
+{
+   // The explosion and the debris pieces come with the special effects;
+   // what stands is where they would go and the direction's reset.
+   mDamageDir.set(0, 0, 1);
+}
+
+//-----------------------------------------------------------------------------
+// Energy
+
+void ShapeBase::setEnergyLevel(F32 energy)
+{
+   ShapeBaseData *data = getShapeDataBlock();
+   if (!data)
+      return;
+   if (data->inheritEnergyFromMount)
+   {
+      if (mMountObject)
+         mMountObject->setEnergyLevel(energy);
+      return;
+   }
+   if (mDamageState == Enabled)
+      mEnergy = clampLevel(energy, data->maxEnergy);
+}
+
+F32 ShapeBase::getEnergyLevel() const
+{
+   const ShapeBase *object = this;
+   while (object)
+   {
+      ShapeBaseData *data = object->getShapeDataBlock();
+      if (!data || !data->inheritEnergyFromMount)
+         return object->mEnergy;
+      object = object->mMountObject;
+   }
+   return 0.0f;
+}
+
+F32 ShapeBase::getEnergyValue() const
+{
+   ShapeBaseData *data = getShapeDataBlock();
+   if (!data)
+      return 0.0f;
+   if (!data->inheritEnergyFromMount)
+      return fraction(mEnergy, data->maxEnergy);
+   if (!mMountObject)
+      return 0.0f;
+   ShapeBaseData *mountData = mMountObject->getShapeDataBlock();
+   return mountData ? fraction(mMountObject->getEnergyLevel(), mountData->maxEnergy) : 0.0f;
+}
+
+//-----------------------------------------------------------------------------
+// Effects
+
+void ShapeBase::setCloakedState(bool cloaked)
+{
+   if (cloaked == mCloaked)
+      return;
+   if (isServerObject())
+      markDirty(CloakBit);
+   mCloaked = cloaked;
+   if (!isProperlyAdded())
+      mCloakLevel = cloaked ? 1.0f : 0.0f;
+}
+
+void ShapeBase::startFade(F32 fadeTime, F32 fadeDelay, bool fadeOut)
+{
+   markDirty(CloakBit);
+   mFadeElapsed = 0;
+   mFading = true;
+   mFadeTime = fadeTime > 0 ? fadeTime : 0;
+   mFadeDelay = fadeDelay > 0 ? fadeDelay : 0;
+   mFadeOut = fadeOut;
+   mFadeVal = fadeOut ? 1.0f : 0.0f;
+}
+
+void ShapeBase::endFade()
+{
+   mFading = false;
+   mFadeVal = mFadeOut ? 0.0f : 1.0f;
+}
+
+void ShapeBase::setHidden(bool hidden)
+{
+   if (hidden == mHidden)
+      return;
+   markDirty(CloakBit);
+   if (hidden)
+      leaveScene();
+   else
+      enterScene();
+   mHidden = hidden;
+}
+
+void ShapeBase::setDamageFlash(F32 level)
+{
+   mDamageFlash = clampLevel(level, 1);
+}
+
+void ShapeBase::setWhiteOut(F32 level)
+{
+   mWhiteOut = clampLevel(level, 1.5f);
+}
+
+void ShapeBase::setInvincibleMode(F32 time, F32 speed)
+{
+   if (isServerObject())
+   {
+      mInvincibleTime = time;
+      mInvincibleSpeed = speed;
+      markDirty(InvincibleBit);
+      return;
+   }
+   mInvincibleTime = time;
+   mInvincibleOn = true;
+   mInvincibleCount = time;
+   mInvincibleDelta = mInvincibleSpeed = speed;
+   mInvincibleEffect = 0;
+   mInvincibleFade = 1;
+}
+
+void ShapeBase::updateInvincibleEffect(F32 seconds)
+{
+   if (mInvincibleCount > 0)
+   {
+      if (mInvincibleEffect >= 0.3f * mInvincibleFade + 0.05f && mInvincibleDelta > 0)
+         mInvincibleDelta = -mInvincibleSpeed;
+      else if (mInvincibleEffect <= 0.05f && mInvincibleDelta < 0)
+      {
+         mInvincibleDelta = mInvincibleSpeed;
+         mInvincibleFade = fraction(mInvincibleCount, mInvincibleTime);
+      }
+      mInvincibleEffect += mInvincibleDelta;
+      mInvincibleCount -= seconds;
+   }
+   if (!(mInvincibleCount > 0))
+   {
+      mInvincibleEffect = 0;
+      mInvincibleOn = false;
+   }
+}
+
+//-----------------------------------------------------------------------------
+// Liquids and physical zones
+
+namespace
+{
+   struct LiquidSearch
+   {
+      ShapeBase *object;
+      F32 coverage;
+      bool inWater;
+      WaterBlock *water;
+      F32 gravityMod;
+      Point3F force;
+   };
+
+   void visitLiquid(SceneObject *found, void *key)
+   {
+      LiquidSearch &search = *static_cast<LiquidSearch *>(key);
+      if (WaterBlock *water = dynamic_cast<WaterBlock *>(found))
+      {
+         if (!water->isUnderwater(search.object->getPosition()))
+            return;
+         const Box3F &box = search.object->getWorldBox();
+         const F32 top = water->getWorldBox().max.z;
+         const F32 height = box.max.z - box.min.z;
+         search.coverage = box.max.z > top && height > 0 ? (top - box.min.z) / height : 1.0f;
+         search.inWater = true;
+         search.water = water;
+         return;
+      }
+      PhysicalZone *zone = dynamic_cast<PhysicalZone *>(found);
+      if (zone && zone->isActive() && zone->testObject(search.object))
+      {
+         search.gravityMod *= zone->getGravityMod();
+         search.force = search.force.plus(zone->getForce());
+      }
+   }
+}
+
+void ShapeBase::updateLiquidState()
+{
+   ShapeBaseData *data = getShapeDataBlock();
+   if (!data)
+      return;
+   mDrag = data->drag;
+   mBuoyancy = 0;
+   LiquidSearch search = {this, 0.0f, false, nullptr, 1.0f, Point3F(0, 0, 0)};
+   Container &container = isClientObject() ? gClientContainer : gServerContainer;
+   container.forEachObjectInBox(getWorldBox(), WaterObjectType | PhysicalZoneObjectType, visitLiquid, &search);
+   if (search.water)
+   {
+      // Each object keeps the water it last stood in, for movement code that
+      // reports leaving it.
+      mLiquidType = search.water->getLiquidType();
+      mLiquidViscosity = search.water->getViscosity();
+      mLiquidDensity = search.water->getDensity();
+      mLiquidHeight = search.water->getSurfaceHeight();
+   }
+   mGravityMod = search.gravityMod;
+   mAppliedForce = search.force;
+   mWaterCoverage = search.coverage < 0 ? 0 : (search.coverage > 1 ? 1 : search.coverage);
+   if (mWaterCoverage >= 0.1f)
+   {
+      mDrag = mWaterCoverage * data->drag * mLiquidViscosity;
+      mBuoyancy = fraction(mWaterCoverage * mLiquidDensity, data->density);
+   }
+}
+
+bool ShapeBase::isPointInWater(const Point3F &point) const
+{
+   struct Probe
+   {
+      Point3F point;
+      bool inWater;
+   } probe = {point, false};
+   Container &container = isClientObject() ? gClientContainer : gServerContainer;
+   container.forEachObjectInBox(
+      Box3F(point, point), WaterObjectType,
+      [](SceneObject *found, void *key) {
+         Probe &p = *static_cast<Probe *>(key);
+         if (WaterBlock *water = dynamic_cast<WaterBlock *>(found))
+            p.inWater |= water->isUnderwater(p.point);
+      },
+      &probe);
+   return probe.inWater;
+}
+
+//-----------------------------------------------------------------------------
+// Replication
+
+U32 ShapeBase::packUpdate(NetConnection *connection, U32 mask, BitStream *stream)
+{
+   U32 left = Parent::packUpdate(connection, mask, stream);
+   if (mask & InitialUpdateMask)
+   {
+      // Nothing of threads, sounds or images is at work yet.
+      mask &= ~(U32(0xF) * SoundBit | U32(0xF) * ThreadBit | U32(0xF) * ImageBit);
+   }
+   if (!stream->writeBit((mask & 0x1FFFF60) != 0))
+      return left;
+   if (stream->writeBit((mask & DamageBit) != 0))
+   {
+      stream->writeUnitFloat(clampLevel(getDamageValue(), 1), 6);
+      stream->writeUInt(U32(mDamageState), 2);
+      stream->writeNormalAsAngles(mDamageDir, 8);
+   }
+   stream->writeBit(false);   // threads
+   stream->writeBit(false);   // sounds
+   stream->writeBit(false);   // images
+   if (stream->writeBit((mask & 0x1E20) != 0))
+   {
+      if (stream->writeBit((mask & CloakBit) != 0))
+      {
+         stream->writeBit(mCloaked);
+         stream->writeBit(getControllingClient() != nullptr);
+         if (stream->writeBit(mFading && mFadeDelay <= mFadeElapsed))
+         {
+            stream->writeBit(mFadeOut);
+            stream->write(mFadeTime);
+         }
+         else
+            stream->writeBit(mFadeVal == 1.0f);
+      }
+      stream->writeBit(false);   // shape name
+      if (stream->writeBit((mask & EnergyVectorBit) != 0))
+      {
+         stream->writeNormalAsAngles(mEnergyVector, 8);
+         stream->writeUnitFloat(clampLevel(getEnergyValue(), 1), 5);
+      }
+      if (stream->writeBit((mask & InvincibleBit) != 0))
+      {
+         stream->write(mInvincibleTime);
+         stream->write(mInvincibleSpeed);
+      }
+      stream->writeBit(false);   // skin
+   }
+   stream->writeBit(false);   // mount
+   return left;
+}
+
+void ShapeBase::unpackUpdate(NetConnection *connection, BitStream *stream)
+{
+   Parent::unpackUpdate(connection, stream);
+   if (NetConnection::getPacketError()[0] || !stream->readBit())
+      return;
+   if (stream->readBit())
+   {
+      ShapeBaseData *data = getShapeDataBlock();
+      const F32 level = stream->readUnitFloat(6);
+      const DamageState state = DamageState(stream->readUInt(2));
+      Point3F direction;
+      stream->readNormalAsAngles(&direction, 8);
+      if (U32(state) >= U32(NumDamageStates))
+      {
+         connection->setPacketError("Invalid packet ShapeBase::unpackUpdate()");
+         return;
+      }
+      const F32 maxDamage = data ? data->maxDamage : 1.0f;
+      mDamage = clampLevel(level * maxDamage, maxDamage);
+      const DamageState previous = mDamageState;
+      mDamageState = state;
+      mDamageDir = direction;
+      if (previous != Destroyed && state == Destroyed && isProperlyAdded())
+         explode();
+      if (state != Enabled)
+      {
+         mRepairReserve = 0;
+         mEnergy = 0;
+      }
+      updateDamageLevel();
+      updateDamageState();
+   }
+   if (stream->readBit() || stream->readBit() || stream->readBit())
+   {
+      // Threads, sounds and images are not sent by this engine yet.
+      connection->setPacketError("Invalid packet ShapeBase::unpackUpdate()");
+      return;
+   }
+   if (stream->readBit())
+   {
+      if (stream->readBit())
+      {
+         setCloakedState(stream->readBit());
+         stream->readBit();   // controlled by a client
+         if (stream->readBit())
+         {
+            mFading = true;
+            mFadeOut = stream->readBit();
+            mFadeVal = mFadeOut ? 1.0f : 0.0f;
+            F32 fadeTime = 0;
+            stream->read(&fadeTime);
+            mFadeTime = std::isfinite(fadeTime) && fadeTime > 0 ? fadeTime : 0;
+            mFadeDelay = 0;
+            mFadeElapsed = 0;
+         }
+         else
+         {
+            mFading = false;
+            mFadeVal = stream->readBit() ? 1.0f : 0.0f;
+         }
+      }
+      if (stream->readBit())
+      {
+         connection->setPacketError("Invalid packet ShapeBase::unpackUpdate()");
+         return;
+      }
+      if (stream->readBit())
+      {
+         Point3F vector;
+         stream->readNormalAsAngles(&vector, 8);
+         stream->readUnitFloat(5);
+      }
+      if (stream->readBit())
+      {
+         F32 time = 0, speed = 0;
+         stream->read(&time);
+         stream->read(&speed);
+         if (std::isfinite(time) && std::isfinite(speed))
+            setInvincibleMode(time, speed);
+      }
+      if (stream->readBit())
+      {
+         connection->setPacketError("Invalid packet ShapeBase::unpackUpdate()");
+         return;
+      }
+   }
+   if (stream->readBit())
+      connection->setPacketError("Invalid packet from server.");
+}
+
+void ShapeBase::writePacketData(GameConnection *connection, BitStream *stream)
+{
+   Parent::writePacketData(connection, stream);
+   stream->write(getEnergyLevel());
+   stream->write(mRechargeRate);
+}
+
+void ShapeBase::readPacketData(GameConnection *connection, BitStream *stream)
+{
+   Parent::readPacketData(connection, stream);
+   F32 energy = 0, recharge = 0;
+   stream->read(&energy);
+   stream->read(&recharge);
+   if (!std::isfinite(energy) || !std::isfinite(recharge))
+   {
+      if (stream->isValid())
+         connection->setPacketError("Invalid packet.");
+      return;
+   }
+   setEnergyLevel(energy);
+   mRechargeRate = recharge;
+}
+
+U32 ShapeBase::getPacketDataChecksum(GameConnection *connection)
+{
+   U8 buffer[1500] = {};
+   BitStream stream(buffer, sizeof(buffer));
+   writePacketData(connection, &stream);
+   U32 bits = U32(stream.getBitPosition());
+   U32 bytes = (bits + 7) >> 3;
+   // The last byte's unused bits are cleared so only written bits count.
+   if (bits & 7)
+      buffer[bytes - 1] &= U8((1u << (bits & 7)) - 1);
+   const U8 length[4] = {U8(bits), U8(bits >> 8), U8(bits >> 16), U8(bits >> 24)};
+   return crc32OfBuffer(buffer, bytes, crc32OfBuffer(length, sizeof(length)));
+}
+
+//-----------------------------------------------------------------------------
+// The control chain and the camera
 
 void ShapeBase::setControlObject(ShapeBase *object)
 {
@@ -245,8 +824,9 @@ void ShapeBase::getCameraTransform(F32 *, MatrixF *transform)
 
 void ShapeBase::clampFovLimits(F32 *minFov, F32 *maxFov) const
 {
+   static const ShapeBaseData defaults;
    ShapeBaseData *data = getShapeDataBlock();
-   const ShapeBaseData *limits = data ? data : &classDefaults();
+   const ShapeBaseData *limits = data ? data : &defaults;
    *minFov = limits->cameraMinFov;
    *maxFov = limits->cameraMaxFov;
 }
@@ -302,67 +882,4 @@ void ShapeBase::queryCameraScope(NetConnection *connection, CameraScopeQuery *qu
             static_cast<NetConnection *>(key)->markInScope(object);
       },
       connection);
-}
-
-U32 ShapeBase::getPacketDataChecksum(GameConnection *connection)
-{
-   U8 buffer[1500] = {};
-   BitStream stream(buffer, sizeof(buffer));
-   writePacketData(connection, &stream);
-   U32 bits = U32(stream.getBitPosition());
-   U32 bytes = (bits + 7) >> 3;
-   // The last byte's unused bits are cleared so only written bits count.
-   if (bits & 7)
-      buffer[bytes - 1] &= U8((1u << (bits & 7)) - 1);
-   const U8 length[4] = {U8(bits), U8(bits >> 8), U8(bits >> 16), U8(bits >> 24)};
-   return crc32OfBuffer(buffer, bytes, crc32OfBuffer(length, sizeof(length)));
-}
-
-void ShapeBase::setDamageFlash(F32 level)
-{
-   mDamageFlash = clampLevel(level, 1);
-}
-
-void ShapeBase::setWhiteOut(F32 level)
-{
-   mWhiteOut = clampLevel(level, 1.5f);
-}
-
-void ShapeBase::setInvincibleEffect(F32 level)
-{
-   mInvincibleEffect = clampLevel(level, 1);
-}
-
-//-----------------------------------------------------------------------------
-// Script methods
-
-ConsoleMethod(ShapeBase, setDamageFlash, void, 3, 3, "(flash level)")
-{
-   object->setDamageFlash(F32(atof(argv[2])));
-}
-
-ConsoleMethod(ShapeBase, getDamageFlash, F32, 2, 2, "")
-{
-   return object->getDamageFlash();
-}
-
-ConsoleMethod(ShapeBase, setWhiteOut, void, 3, 3, "(flashLevel)")
-{
-   object->setWhiteOut(F32(atof(argv[2])));
-}
-
-ConsoleMethod(ShapeBase, getWhiteOut, F32, 2, 2, "")
-{
-   return object->getWhiteOut();
-}
-
-ConsoleMethod(ShapeBase, getCameraFov, F32, 2, 2, "")
-{
-   return object->isServerObject() ? object->getCameraFov() : 0.0f;
-}
-
-ConsoleMethod(ShapeBase, setCameraFov, void, 3, 3, "(float fov)")
-{
-   if (object->isServerObject())
-      object->setCameraFov(F32(atof(argv[2])));
 }

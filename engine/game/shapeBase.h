@@ -1,93 +1,184 @@
-// ShapeBase: the base of the game's shape-based objects (players, vehicles,
-// items, cameras), and ShapeBaseData, their datablock.
+// ShapeBase: the base of the game's shape-based objects (static shapes,
+// items, cameras, players, vehicles): a game object drawn from a shape and
+// bound to a ShapeBaseData (game/shapeBaseData.h).
 //
-// What stands so far is what a game connection asks of its control and
-// camera objects: the control chain (an object that controls another, as a
-// player controls the vehicle it drives), the eye and camera transforms, the
-// field of view within the datablock's limits, and the damage flash, white-
-// out and invincible effect levels drawn over the client's view. Shapes,
-// damage, energy, mounting, images and their replication come with the
-// shape-based objects proper.
+// It holds the shape instance, the damage, repair and energy model with the
+// three damage states and their script callbacks, the visual effects (cloak,
+// fade, hide, damage flash, white-out, the invincible effect), the explosion
+// when it is destroyed, the liquid and physical-zone state that movement code
+// of subclasses reads, and the control chain a game connection asks of its
+// control and camera objects.
 //
 // Invariants a caller must know:
+// - Damage lies in [0, maxDamage], energy in [0, maxEnergy]; the repair
+//   reserve never exceeds the damage. Only the server raises callbacks
+//   ("onDamage", "onEnabled", "onDisabled", "onDestroyed", "onTrigger").
+// - Outside the Enabled state energy is 0 and neither recharges nor can be
+//   set; entering such a state also drops the repair reserve.
+// - Every quotient over a datablock value (damage over maxDamage, energy over
+//   maxEnergy, buoyancy over density, a fade over its time) is 0 when that
+//   value is not above 0; a fade of no length ends at once.
 // - The control chain has no cycles: setControlObject refuses an object
 //   that already controls this one, directly or further down.
 // - getCameraFov lies within [cameraMinFov, cameraMaxFov] of the datablock
 //   once one is bound; without one the limits are the class defaults.
 // - The flash and white-out levels are never negative and never NaN.
+// - Each object keeps its own liquid type and height.
+//
+// Dirty bits (0x20 to 0x1000000; subclasses start at 0x2000000): 0x20 shape
+// name, 0x40 damage, 0x100 mount, 0x200 cloak, fade and hide, 0x400 energy
+// vector, 0x800 invincible mode, 0x1000 skin, 0x2000 << i sound slot i,
+// 0x20000 << i script thread i, 0x200000 << i image slot i.
+//
+// Update layout (packUpdate/unpackUpdate), after GameBase's:
+//   1 bit   any ShapeBase bit (mask & 0x1FFFF60); when clear nothing follows
+//   1 bit   damage; then level / maxDamage (unit float, 6 bits), state
+//           (2 bits), direction (normal, 8 bits)
+//   1 bit   threads (clear: none are sent yet)
+//   1 bit   sounds (clear)
+//   1 bit   images (clear)
+//   1 bit   any of 0x20, 0x200, 0x400, 0x800, 0x1000; when set:
+//     1 bit cloak; then cloaked, controlled by a client, fading (once its
+//           delay has passed) and when fading: fade out, F32 fade time;
+//           when not fading: whether the fade value is 1
+//     1 bit shape name (clear: names are not sent yet)
+//     1 bit energy vector; then the vector (normal, 8 bits) and the energy
+//           fraction (unit float, 5 bits)
+//     1 bit invincible; then F32 time, F32 speed
+//     1 bit skin (clear)
+//   1 bit   mount (clear: mounting comes later)
+// Control state (writePacketData/readPacketData), after GameBase's:
+//   F32 energy level, F32 recharge rate
 #pragma once
-#include "game/gameBase.h"
+#include "game/shapeBaseData.h"
 
-// Network form of ShapeBaseData (packData; unpackData reads the same, after
-// GameBaseData's, which writes nothing):
-//   1 bit  computeCRC; when set U32 computedCRC (32 bits)
-//   3 bits shadowEnable, shadowCanMove, shadowCanAnimate
-//   text   shapeFile, text cloakTexture (at most 255 characters each)
-//   for mass, drag, density, maxEnergy, cameraMaxDist, cameraMinDist,
-//       cameraDefaultFov, cameraMinFov, cameraMaxFov: 1 bit set when the
-//       value differs from the class default, then the F32 when set
-//   text   debrisShapeName
-//   1 bit  observeThroughObject
-//   1 bit  debris; when set its datablock id - 3 in 10 bits
-//   3 bits emap, isInvincible, renderWhenDestroyed
-//   explosion, underwaterExplosion: each 1 bit and, when set, id - 3 in 10 bits
-//   3 bits inheritEnergyFromMount, firstPersonOnly, useEyePoint
-// cameraDefaultFov is clamped into [cameraMinFov, cameraMaxFov] (and kept)
-// before it is written. Debris and explosion datablocks do not exist yet: a
-// server sends none, a client keeps the ids it reads.
-class ShapeBaseData : public GameBaseData
-{
-   DeclareConsoleClass(ShapeBaseData, GameBaseData);
-
-public:
-   ShapeBaseData();
-   static void declareFields();
-   bool onAdd() override;
-   void packData(BitStream *stream) override;
-   void unpackData(BitStream *stream) override;
-
-   InternedString shapeName;
-   InternedString cloakTexName;
-   InternedString debrisShapeName;
-   bool computeCRC;
-   U32 computedCRC;
-   bool shadowEnable;
-   bool shadowCanMove;
-   bool shadowCanAnimate;
-   bool emap;
-   bool isInvincible;
-   bool renderWhenDestroyed;
-   bool inheritEnergyFromMount;
-   F32 mass;
-   F32 drag;
-   F32 density;
-   F32 maxEnergy;
-   F32 cameraMaxDist;
-   F32 cameraMinDist;
-   F32 cameraDefaultFov;
-   F32 cameraMinFov;
-   F32 cameraMaxFov;
-   bool firstPersonOnly;
-   bool useEyePoint;
-   bool observeThroughObject;
-   /// Datablock ids received from the server (0: none).
-   S32 debrisId;
-   S32 explosionId;
-   S32 underwaterExplosionId;
-};
+class TSShapeInstance;
+class TSThread;
 
 class ShapeBase : public GameBase
 {
    DeclareConsoleClass(ShapeBase, GameBase);
 
 public:
+   enum DamageState
+   {
+      Enabled = 0,
+      Disabled = 1,
+      Destroyed = 2,
+      NumDamageStates = 3,
+   };
+   enum
+   {
+      ShapeNameBit = 0x20,
+      DamageBit = 0x40,
+      MountBit = 0x100,
+      CloakBit = 0x200,
+      EnergyVectorBit = 0x400,
+      InvincibleBit = 0x800,
+      SkinBit = 0x1000,
+      SoundBit = 0x2000,
+      ThreadBit = 0x20000,
+      ImageBit = 0x200000,
+      // Subclasses take their bits from here on.
+      NextFreeMask = 0x2000000,
+   };
+   enum
+   {
+      ShapeBaseObjectType = 0x800,
+      WaterObjectType = 0x10,
+      PhysicalZoneObjectType = 0x800000,
+      MaxTriggerKeys = 6,
+   };
+
    ShapeBase();
    ~ShapeBase() override;
    static void declareFields() { Parent::declareFields(); }
+   /// "$SB::DFDec", "$SB::WODec" and "$pref::environmentMaps".
+   static void consoleInit();
 
+   bool onAdd() override;
    void onRemove() override;
    bool onNewDataBlock(GameBaseData *db) override;
+   void processTick(const Move *move) override;
+   void advanceTime(F32 seconds) override;
+   U32 packUpdate(NetConnection *connection, U32 mask, BitStream *stream) override;
+   void unpackUpdate(NetConnection *connection, BitStream *stream) override;
+   void writePacketData(GameConnection *connection, BitStream *stream) override;
+   void readPacketData(GameConnection *connection, BitStream *stream) override;
    ShapeBaseData *getShapeDataBlock() const { return static_cast<ShapeBaseData *>(mDataBlock); }
+   TSShapeInstance *getShapeInstance() const { return mShapeInstance; }
+
+   // Damage and repair (server operations; clients receive the results).
+   F32 getDamageLevel() const { return mDamage; }
+   /// Clamped to [0, maxDamage]; nothing for an invincible datablock.
+   void setDamageLevel(F32 level);
+   /// Adds amount (only above 0) to the damage.
+   void applyDamage(F32 amount);
+   /// Adds amount (only above 0) to the repair reserve, which never exceeds
+   /// the damage.
+   void applyRepair(F32 amount);
+   /// Damage over maxDamage; 0 when maxDamage is not above 0.
+   F32 getDamageValue() const;
+   F32 getRepairRate() const { return mRepairRate; }
+   void setRepairRate(F32 rate) { mRepairRate = rate > 0 ? rate : 0; }
+   F32 getRepairReserve() const { return mRepairReserve; }
+   void setDamageState(DamageState state);
+   /// By name, without regard to case; false for an unknown name.
+   bool setDamageState(const char *name);
+   DamageState getDamageState() const { return mDamageState; }
+   const char *getDamageStateName() const;
+   static const char *getDamageStateName(DamageState state);
+   void setDamageDirection(const Point3F &direction);
+   const Point3F &getDamageDirection() const { return mDamageDir; }
+   virtual void updateDamageLevel();
+   virtual void updateDamageState();
+   /// The destruction effects (clients, as a ghost becomes Destroyed).
+   virtual void explode();
+
+   // Energy.
+   virtual void setEnergyLevel(F32 energy);
+   /// With inheritEnergyFromMount, the level of the first object up the
+   /// mount chain that does not inherit (0 without one).
+   F32 getEnergyLevel() const;
+   /// Energy over maxEnergy (the mount's with inheritEnergyFromMount).
+   F32 getEnergyValue() const;
+   F32 getRechargeRate() const { return mRechargeRate; }
+   void setRechargeRate(F32 rate) { mRechargeRate = rate; }
+   /// The object this one is mounted on; mounting comes with the mounted
+   /// images, till then none.
+   ShapeBase *getObjectMount() const { return mMountObject; }
+
+   // Effects.
+   void setCloakedState(bool cloaked);
+   bool getCloakedState() const { return mCloaked; }
+   F32 getCloakLevel() const { return mCloakLevel; }
+   /// Seconds; a fade-out runs fadeValue from 1 to 0 after the delay.
+   void startFade(F32 fadeTime, F32 fadeDelay, bool fadeOut);
+   bool isFading() const { return mFading; }
+   F32 getFadeVal() const { return mFadeVal; }
+   void setHidden(bool hidden);
+   bool isHidden() const { return mHidden; }
+   F32 getDamageFlash() const { return mDamageFlash; }
+   void setDamageFlash(F32 level);
+   F32 getWhiteOut() const { return mWhiteOut; }
+   void setWhiteOut(F32 level);
+   F32 getInvincibleEffect() const { return mInvincibleEffect; }
+   /// Server: stores and sends the mode; client: starts the effect.
+   void setInvincibleMode(F32 time, F32 speed);
+   void updateInvincibleEffect(F32 seconds);
+   virtual void applyImpulse(const Point3F &, const Point3F &) {}
+
+   // Liquids and physical zones (for moving subclasses).
+   void updateLiquidState();
+   F32 getWaterCoverage() const { return mWaterCoverage; }
+   U32 getLiquidType() const { return mLiquidType; }
+   F32 getLiquidHeight() const { return mLiquidHeight; }
+   F32 getDrag() const { return mDrag; }
+   F32 getBuoyancy() const { return mBuoyancy; }
+   F32 getGravityMod() const { return mGravityMod; }
+   const Point3F &getAppliedForce() const { return mAppliedForce; }
+   /// Whether a water block of this object's side holds the point.
+   bool isPointInWater(const Point3F &point) const;
 
    // The control chain.
    /// Makes this object control object (null: nothing); an object that
@@ -97,8 +188,8 @@ public:
    ShapeBase *getControllingObject() const { return mControllingObject; }
 
    // The camera.
-   /// The eye: the object's transform (the shape's eye node when shapes
-   /// come).
+   /// The eye: the object's transform (the shape's eye node when drawing
+   /// comes).
    virtual void getEyeTransform(MatrixF *transform);
    /// The view at blend pos (0 the eye, 1 third person).
    virtual void getCameraTransform(F32 *pos, MatrixF *transform);
@@ -118,21 +209,62 @@ public:
    /// The CRC of exactly what writePacketData writes for connection.
    U32 getPacketDataChecksum(GameConnection *connection) override;
 
-   // The view effects.
-   F32 getDamageFlash() const { return mDamageFlash; }
-   void setDamageFlash(F32 level);
-   F32 getWhiteOut() const { return mWhiteOut; }
-   void setWhiteOut(F32 level);
-   F32 getInvincibleEffect() const { return mInvincibleEffect; }
-   void setInvincibleEffect(F32 level);
+   static F32 sDamageFlashDec;
+   static F32 sWhiteoutDec;
+   static bool sUseEnvironmentMaps;
 
-private:
+protected:
    void clampFovLimits(F32 *minFov, F32 *maxFov) const;
+   /// The datablock's script method with this object's id and the rest.
+   void callback(const char *name, const char *a = nullptr, const char *b = nullptr);
+   void onDamageChanged(F32 previous);
+   /// Ends a running fade at its last value.
+   void endFade();
 
-   ShapeBase *mControlObject;
-   ShapeBase *mControllingObject;
-   F32 mCameraFov;
+   TSShapeInstance *mShapeInstance;
+   TSThread *mDamageThread;
+   TSThread *mHulkThread;
+   F32 mDamage;
+   DamageState mDamageState;
+   Point3F mDamageDir;
+   F32 mRepairRate;
+   F32 mRepairReserve;
+   F32 mEnergy;
+   F32 mRechargeRate;
+   Point3F mEnergyVector;
+   ShapeBase *mMountObject;
+   bool mCloaked;
+   F32 mCloakLevel;
+   TextureRef mCloakTexture;
+   bool mFading;
+   bool mFadeOut;
+   F32 mFadeVal;
+   F32 mFadeTime;
+   F32 mFadeDelay;
+   F32 mFadeElapsed;
+   bool mHidden;
    F32 mDamageFlash;
    F32 mWhiteOut;
+   bool mInvincibleOn;
+   F32 mInvincibleTime;
+   F32 mInvincibleSpeed;
+   F32 mInvincibleCount;
+   F32 mInvincibleDelta;
    F32 mInvincibleEffect;
+   F32 mInvincibleFade;
+   bool mTrigger[MaxTriggerKeys];
+   F32 mCameraFov;
+   F32 mDrag;
+   F32 mBuoyancy;
+   U32 mLiquidType;
+   F32 mLiquidHeight;
+   F32 mWaterCoverage;
+   Point3F mAppliedForce;
+   F32 mGravityMod;
+   F32 mLiquidViscosity;
+   F32 mLiquidDensity;
+
+private:
+   ShapeBase *mControlObject;
+   ShapeBase *mControllingObject;
 };

@@ -49,7 +49,7 @@ class DemoMover : public ShapeBase
 public:
    enum
    {
-      StateMask = 0x20,
+      StateMask = ShapeBase::NextFreeMask,
    };
    /// Units a second at full forward or strafe.
    static constexpr F32 Speed = 10.0f;

@@ -1,0 +1,5 @@
+#include "game/fx/debris.h"
+
+ImplementDataBlockClass(DebrisData);
+
+ConsoleDatablockType(TypeDebrisDataPtr, DebrisData)

@@ -1,0 +1,5 @@
+#include "game/fx/explosion.h"
+
+ImplementDataBlockClass(ExplosionData);
+
+ConsoleDatablockType(TypeExplosionDataPtr, ExplosionData)
