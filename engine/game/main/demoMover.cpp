@@ -67,7 +67,8 @@ bool DemoMoverData::preload(bool server, char *errorText, U32 errorSize)
 
 namespace
 {
-   /// The block drawn for a mover, in object space (forward is +y).
+   /// The block drawn for a mover without a shape, in object space (forward
+   /// is +y); a shape's bounds take its place.
    const Box3F MoverBox(-0.6f, -0.9f, -0.4f, 0.6f, 0.9f, 0.4f);
 }
 
@@ -150,21 +151,40 @@ void DemoMover::renderObject(SceneState *, SceneRenderImage *)
    static const U8 faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
    static const U8 shades[6][3] = {{20, 90, 130}, {60, 190, 240}, {30, 120, 170}, {250, 220, 60},
                                    {35, 140, 195}, {35, 140, 195}};
+   // Damage reddens the block, a destroyed one is grey; the cloak and a
+   // fade make it see-through.
+   const F32 damage = getDamageValue();
+   const bool destroyed = getDamageState() == Destroyed;
+   const F32 alpha = (1 - 0.85f * getCloakLevel()) * getFadeVal();
+   const U8 opacity = U8(alpha < 0 ? 0 : (alpha > 1 ? 255 : alpha * 255));
+   if (opacity < 255)
+   {
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+   }
    const MatrixF &transform = getRenderTransform();
    glBegin(GL_QUADS);
    for (int face = 0; face < 6; face++)
    {
-      glColor3ub(shades[face][0], shades[face][1], shades[face][2]);
+      U8 shade[3];
+      for (int c = 0; c < 3; c++)
+      {
+         const F32 toward = c == 0 ? 230.0f : 30.0f;
+         const F32 value = destroyed ? 70.0f : shades[face][c] + (toward - shades[face][c]) * damage;
+         shade[c] = U8(value);
+      }
+      glColor4ub(shade[0], shade[1], shade[2], opacity);
       for (U8 corner : faces[face])
       {
-         Point3F point((corner & 1) ? MoverBox.max.x : MoverBox.min.x,
-                       (corner & 2) ? MoverBox.max.y : MoverBox.min.y,
-                       (corner & 4) ? MoverBox.max.z : MoverBox.min.z);
+         Point3F point((corner & 1) ? mObjBox.max.x : mObjBox.min.x, (corner & 2) ? mObjBox.max.y : mObjBox.min.y,
+                       (corner & 4) ? mObjBox.max.z : mObjBox.min.z);
          transform.transformPoint(point);
          glVertex3f(point.x, point.y, point.z);
       }
    }
    glEnd();
+   if (opacity < 255)
+      glDisable(GL_BLEND);
    glColor4ub(255, 255, 255, 255);
 }
 

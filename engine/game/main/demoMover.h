@@ -7,14 +7,18 @@
 // checks them and sends the full state only when the client's copy went
 // wrong.
 //
-// Control state (writePacketData/readPacketData), the same on both sides:
+// Control state (writePacketData/readPacketData), the same on both sides,
+// after ShapeBase's:
 //   F32 x 4   position x, y, z, then yaw (radians, in [0, 2 pi))
-// On clients the mover is drawn as a block with a lighter nose (forward, +y);
+// The mover is a shape-based object: it takes damage, cloaks and fades (its
+// datablock names its shape, game/shapes/mover.dts). On clients it is drawn
+// as a block of its shape's bounds with a lighter nose (forward, +y), redder
+// as it is damaged, grey when destroyed, see-through while cloaked or faded;
 // the connection's own mover is left out while its camera is at the eye.
 // The camera sits at the eye (1 unit above the position) and, as the
 // connection's blend goes to third person, moves back and up behind it.
 //
-// Ghost update, after GameBase's:
+// Ghost update, after ShapeBase's:
 //   1 bit     state follows (not to the controlling client, whose copy
 //             takes its state from the control state); then the same four
 //             F32 as above

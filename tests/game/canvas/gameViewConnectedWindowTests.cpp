@@ -252,6 +252,9 @@ TEST_F(ConnectedGameViewTest, TheFlashTintsTheWorldAndAtFullStrengthHidesItAndTh
       {0.5f, {191, 64, 64}, {128, 0, 127}, {128, 99, 0}},
       {1.0f, {224, 31, 31}, {224, 31, 31}, {224, 31, 31}},
    };
+   // The flash holds while the view is read (it fades by $SB::DFDec a tick).
+   const F32 decay = ShapeBase::sDamageFlashDec;
+   ShapeBase::sDamageFlashDec = 0;
    for (const Case &c : cases)
    {
       flash(c.flash);
@@ -260,6 +263,7 @@ TEST_F(ConnectedGameViewTest, TheFlashTintsTheWorldAndAtFullStrengthHidesItAndTh
       EXPECT_TRUE(near(at(mWidth / 2, mHeight / 2), c.centre)) << "world at flash " << c.flash;
       EXPECT_TRUE(near(at(20, 20), c.child)) << "child at flash " << c.flash;
    }
+   ShapeBase::sDamageFlashDec = decay;
 }
 
 TEST_F(ConnectedGameViewTest, AFullBlackOutIsBlackWithoutChildren)

@@ -1,0 +1,88 @@
+// The demonstration game's shape-based mover (game/shapeDemo.cs) run by
+// script on the mover shape written from game/shapes/mover.txt: damage in
+// quarters walks it through its states with the callbacks in order, the
+// levels as script reads them, and the cloak key's server command.
+#include "gameScript.h"
+#include "shapeBaseTestSupport.h"
+
+#include "game/main/demoMover.h"
+#include "ts/writer/shapeText.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+   class ShapeDemoScriptTest : public ShapeBaseTestBase
+   {
+   protected:
+      void SetUp() override
+      {
+         ShapeBaseTestBase::SetUp();
+         const std::string description = gameScript("shapes/mover.txt");
+         ASSERT_FALSE(description.empty());
+         shapeWriter::Shape shape;
+         shapeWriter::Breakage breakage;
+         std::string error;
+         ASSERT_TRUE(shapeWriter::parseShapeText(description, &shape, &breakage, &error)) << error;
+         ASSERT_EQ(std::system("mkdir -p shapes"), 0);
+         const std::vector<uint8_t> bytes = shapeWriter::write(shape);
+         TempDirectory::writeFile("shapes/mover.dts", std::string(bytes.begin(), bytes.end()));
+         const char *paths[] = {"shapes"};
+         ResourceManager->setModPaths(1, paths);
+      }
+
+      /// The printed lines from the first that starts with from.
+      static std::vector<std::string> linesFrom(const PrintCapture &capture, const std::string &from)
+      {
+         std::vector<std::string> lines;
+         for (const PrintCapture::Line &line : capture.lines)
+            if (!lines.empty() || line.text.rfind(from, 0) == 0)
+               lines.push_back(line.text);
+         return lines;
+      }
+   };
+}
+
+TEST_F(ShapeDemoScriptTest, DamageInQuartersPrintsTheCallbacksAndLevelsInOrder)
+{
+   eval("new ActionMap(DriveMap);"
+        "datablock DemoMoverData(DriveData) { category = \"Demo\"; cameraDefaultFov = 90; };");
+   const std::string script = gameScript("shapeDemo.cs");
+   ASSERT_FALSE(script.empty());
+   eval(script);
+   DemoMoverData *data = nullptr;
+   ASSERT_TRUE(Sim::findObject("DriveData", data));
+   ASSERT_TRUE(data->shapeResource) << "the mover's shape";
+   EXPECT_GE(data->eyeNode, 0);
+   EXPECT_GE(data->mountPointNode[0], 0);
+   EXPECT_EQ(data->collisionDetails.size(), 1u);
+
+   PrintCapture capture;
+   eval("new DemoMover(Mover) { dataBlock = DriveData; };"
+        "new ScriptObject(Client) { mover = Mover; };"
+        "echo(\"start\" SPC Mover.getDamageState());"
+        "for ($i = 0; $i < 4; $i++) serverCmdDamageMover(Client);"
+        "echo(\"levels\" SPC Mover.getDamageLevel() SPC Mover.getDamagePercent() SPC Mover.getDamageState());"
+        "serverCmdToggleMoverCloak(Client);"
+        "echo(\"cloaked\" SPC Mover.isCloaked());"
+        "Mover.setDamageLevel(0);");
+   const std::string id = std::to_string(Sim::findObject("Mover")->getId());
+   const std::vector<std::string> expected = {
+      "start Enabled",
+      "onDamage " + id + " by 0.25: damage 0.25 of 1",
+      "onDamage " + id + " by 0.25: damage 0.5 of 1",
+      "onDisabled " + id + " (was Enabled)",
+      "onDamage " + id + " by 0.25: damage 0.75 of 1",
+      "onDamage " + id + " by 0.25: damage 1 of 1",
+      "onDestroyed " + id + " (was Disabled): repaired in 3 s",
+      "levels 1 1 Destroyed",
+      "Mover " + id + " cloaked",
+      "cloaked 1",
+      "onDamage " + id + " by -1: damage 0 of 1",
+      "onEnabled " + id + " (was Destroyed)",
+   };
+   EXPECT_EQ(linesFrom(capture, "start"), expected);
+}
