@@ -77,6 +77,35 @@ namespace
       static const MatrixF identity;
       return identity;
    }
+
+   /// The inverse of an affine transform (a 3 x 3 part and a translation,
+   /// scaled or not); false for one that flattens space.
+   bool affineInverse(const MatrixF &in, MatrixF &out)
+   {
+      const F32 a = in(0, 0), b = in(0, 1), c = in(0, 2);
+      const F32 d = in(1, 0), e = in(1, 1), f = in(1, 2);
+      const F32 g = in(2, 0), h = in(2, 1), k = in(2, 2);
+      const F32 A = e * k - f * h, B = f * g - d * k, C = d * h - e * g;
+      const F32 determinant = a * A + b * B + c * C;
+      if (!(determinant > 1e-12f || determinant < -1e-12f))
+         return false;
+      const F32 r = 1.0f / determinant;
+      out(0, 0) = A * r;
+      out(0, 1) = (c * h - b * k) * r;
+      out(0, 2) = (b * f - c * e) * r;
+      out(1, 0) = B * r;
+      out(1, 1) = (a * k - c * g) * r;
+      out(1, 2) = (c * d - a * f) * r;
+      out(2, 0) = C * r;
+      out(2, 1) = (b * g - a * h) * r;
+      out(2, 2) = (a * e - b * d) * r;
+      const Point3F t = in.getPosition();
+      for (S32 row = 0; row < 3; row++)
+         out(row, 3) = -(out(row, 0) * t.x + out(row, 1) * t.y + out(row, 2) * t.z);
+      out(3, 0) = out(3, 1) = out(3, 2) = 0;
+      out(3, 3) = 1;
+      return true;
+   }
 }
 
 bool TSShapeInstance::addToPolyList(AbstractPolyList *polyList, S32 detail)
@@ -142,6 +171,7 @@ bool TSShapeInstance::castRay(const Point3F *start, const Point3F *end, RayHit *
    const MatrixF *bestNode = nullptr;
    bool found = false;
    const MatrixF *previous = nullptr;
+   bool invertible = true;
    Point3F localStart, localEnd;
    const S32 first = mShape->subShapeFirstObject[U32(subShape)];
    const S32 last = first + mShape->subShapeObjectCount[U32(subShape)];
@@ -153,13 +183,14 @@ bool TSShapeInstance::castRay(const Point3F *start, const Point3F *end, RayHit *
       const MatrixF &node = object.nodeIndex >= 0 ? nodeTransforms[U32(object.nodeIndex)] : identityMatrix();
       if (&node != previous)
       {
-         MatrixF inverse = node;
-         mathMatrixInverse(inverse);
+         MatrixF inverse;
+         invertible = affineInverse(node, inverse);
          inverse.transformPointTo(*start, localStart);
          inverse.transformPointTo(*end, localEnd);
          previous = &node;
       }
-      if (!object.castRay(objectDetail, &localStart, &localEnd, hit))
+      // A node scaled flat holds nothing a ray can meet.
+      if (!invertible || !object.castRay(objectDetail, &localStart, &localEnd, hit))
          continue;
       if (!hit)
       {
