@@ -48,11 +48,16 @@ namespace
 
 TEST_F(ShapeDemoScriptTest, DamageInQuartersPrintsTheCallbacksAndLevelsInOrder)
 {
-   eval("new ActionMap(DriveMap);"
+   const std::string screens = gameScript("ui/screens.cs");
+   ASSERT_FALSE(screens.empty());
+   eval(screens);
+   eval("new ActionMap(DriveMap); addScreen(\"Play\", \"\", \"Play\", DriveMap);"
         "datablock DemoMoverData(DriveData) { category = \"Demo\"; cameraDefaultFov = 90; };");
    const std::string script = gameScript("shapeDemo.cs");
    ASSERT_FALSE(script.empty());
    eval(script);
+   eval("$keys = getField($Screen::key[\"Play\", 0], 0) SPC getField($Screen::key[\"Play\", 1], 0);");
+   EXPECT_STREQ(Con::getVariableString("keys"), "ctrl x alt c") << "the keys are listed for Help";
    DemoMoverData *data = nullptr;
    ASSERT_TRUE(Sim::findObject("DriveData", data));
    ASSERT_TRUE(data->shapeResource) << "the mover's shape";
