@@ -15,7 +15,7 @@
 #include "dgl/textureManager.h"
 #include "core/simChunk.h"
 #include "game/badWordFilter.h"
-#include "game/fx/particleEngine.h"
+#include "game/fx/particlePool.h"
 #include "game/gameProcess.h"
 #include "game/main/fpsCounter.h"
 #include "game/moveManager.h"
@@ -241,7 +241,7 @@ bool DemoGame::initGame(S32 argc, const char **argv)
    new DetailManager;
    gServerPathManager = new PathManager(true);
    gClientPathManager = new PathManager(false);
-   ParticleEngine::init();
+   ParticlePool::init();
    BadWordFilter::create();
    SimChunk::initChunkMappings();
 
@@ -288,7 +288,7 @@ void DemoGame::shutdownGame()
       Con::callFunction(1, "onExit");
 
    BadWordFilter::destroy();
-   ParticleEngine::destroy();
+   ParticlePool::destroy();
    delete gClientPathManager;
    delete gServerPathManager;
    gClientPathManager = gServerPathManager = nullptr;

@@ -1,0 +1,5 @@
+#include "game/fx/particleEmitter.h"
+
+void ParticleEmitter::renderObject(SceneState *, SceneRenderImage *)
+{
+}
