@@ -31,8 +31,8 @@ namespace
 }
 
 ConvexBrush::ConvexBrush()
-   : owner(nullptr), bounds(0, 0, 0, 0, 0, 0), scale(1, 1, 1), unitScale(1.0f), id(-1), brushNumber(0), status(Unbuilt),
-     statusText(nullptr)
+   : owner(nullptr), bounds(0, 0, 0, 0, 0, 0), scale(1, 1, 1), unitScale(1.0f), id(-1), brushNumber(0), type(0),
+     status(Unbuilt), statusText(nullptr)
 {
    rotation.setFromEuler(Point3F(0, 0, 0));
 }

@@ -52,6 +52,9 @@ public:
    F32 unitScale;
    S32 id;
    S32 brushNumber;
+   // The importer's kind of brush (a map file's: structural, detail,
+   // collision, portal, trigger); 0 unless set.
+   S32 type;
    S32 status;
    InternedString statusText;
    OptimizedPolyList faces;
