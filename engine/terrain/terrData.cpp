@@ -7,6 +7,7 @@
 #include "core/bitStream.h"
 #include "dgl/gBitmap.h"
 #include "dgl/materialPropertyMap.h"
+#include "terrain/blender.h"
 #include "math/mathRoutineTable.h"
 #include "platform/file.h"
 #include "platform/platformString.h"
@@ -34,7 +35,7 @@ namespace
 TerrainBlock::TerrainBlock()
    : mDetailTextureName(nullptr), mTerrFileName(nullptr), mBumpTextureName(nullptr), mSquareSize(8),
      mBumpScale(1.0f), mBumpOffset(0.01f), mZeroBumpScale(8), mTile(true), mFile(flatFile()), mCrc(InitialCrc),
-     mLightMap(nullptr), mVertexBuffer(-1)
+     mLightMap(nullptr), mBlender(nullptr), mVertexBuffer(-1)
 {
    mTypeMask |= StaticObjectType | TerrainObjectType | StaticRenderedObjectType | StaticShapeTypeBit;
    mNetFlags |= Ghostable | ScopeAlways;
@@ -46,6 +47,7 @@ TerrainBlock::TerrainBlock()
 
 TerrainBlock::~TerrainBlock()
 {
+   delete mBlender;
    delete mLightMap;
 }
 
@@ -134,6 +136,8 @@ bool TerrainBlock::onAdd()
          return false;
       }
       loadTextures();
+      if (!reloadMaterials())
+         return false;
    }
    else
       mCrc = handle.getCrc();
@@ -145,6 +149,8 @@ bool TerrainBlock::onAdd()
 
 void TerrainBlock::onRemove()
 {
+   delete mBlender;
+   mBlender = nullptr;
    leaveScene();
    Parent::onRemove();
 }
@@ -190,6 +196,112 @@ void TerrainBlock::rebuildGridLevels()
 {
    if (hasFile())
       mFile->buildGridLevels();
+}
+
+//-----------------------------------------------------------------------------
+// Materials.
+
+namespace
+{
+   // The two halves of a channel pair, rounded as the packed average does.
+   U8 average(U8 a, U8 b) { return U8(a / 2 + b / 2 + (a & b & 1)); }
+
+   void averagePixels(U8 *a, U8 *b)
+   {
+      for (U32 k = 0; k < 3; k++)
+         a[k] = b[k] = average(a[k], b[k]);
+   }
+
+   // Equal pixels on both sides of each level's wrap and middle seams, so
+   // that the tiles of the 8-square repeat meet without a seam.
+   void averageMipSeams(GBitmap &bitmap)
+   {
+      const U32 levels = bitmap.getNumMipLevels();
+      if (levels == 4)
+         return;
+      for (U32 level = 0; level == 0 || level + 4 < levels; level++)
+      {
+         const U32 w = bitmap.getMipWidth(level);
+         if (w < 2 || bitmap.getMipHeight(level) != w)
+            continue;
+         const U32 h = w / 2;
+         U8 *bits = bitmap.getBits(level);
+         auto at = [&](U32 x, U32 y) { return bits + 3 * (y * w + x); };
+         const U32 pairs[2][2] = {{w - 1, 0}, {h - 1, h}};
+         for (const auto &pair : pairs)
+            for (U32 i = 0; i < w; i++)
+               averagePixels(at(pair[0], i), at(pair[1], i));
+         for (const auto &pair : pairs)
+            for (U32 i = 0; i < w; i++)
+               averagePixels(at(i, pair[0]), at(i, pair[1]));
+      }
+   }
+
+   bool isMaterialTexture(const GBitmap *bitmap)
+   {
+      return bitmap && bitmap->getWidth() == 256 && bitmap->getHeight() == 256 &&
+             bitmap->getFormat() == GBitmap::RGB;
+   }
+}
+
+bool TerrainBlock::reloadMaterials()
+{
+   return buildMaterialMap();
+}
+
+bool TerrainBlock::buildMaterialMap()
+{
+   delete mBlender;
+   mBlender = nullptr;
+   if (!hasFile())
+      return true;
+   U32 count = 0;
+   while (count < TerrainFile::MaterialSlots && mFile->materialFileName[count] && mFile->materialFileName[count][0])
+      count++;
+   for (U32 i = 0; i < count; i++)
+      mFile->getMaterialAlphaMap(i);
+   mBlender = new Blender(S32(count), 5, mFile->materialAlphaMap, mFile->gridMap[0]);
+   if (count == 0)
+      return true;
+
+   const char *directory = ResourceManager && mFileHandle.getObject() ? mFileHandle.getObject()->path : nullptr;
+   const std::string base = directory ? std::string(directory) + "/" : std::string();
+   bool missing = false;
+   for (U32 i = 0; i < count; i++)
+   {
+      const char *name = mFile->materialFileName[i];
+      GBitmap *bitmap = TextureManager::loadBitmap(name, false);
+      const std::string beside = base + name;
+      if (!isMaterialTexture(bitmap) && beside.size() < File::MaxPathLength)
+      {
+         delete bitmap;
+         bitmap = TextureManager::loadBitmap(beside.c_str(), false);
+         if (isMaterialTexture(bitmap))
+            mFile->materialFileName[i] = StringTable->insert(beside.c_str(), true);
+      }
+      if (!isMaterialTexture(bitmap))
+      {
+         delete bitmap;
+         Con::printError("Missing terrain texture: %s", beside.c_str());
+         missing = true;
+         bitmap = TextureManager::loadBitmap((base + "default").c_str(), false);
+         if (!isMaterialTexture(bitmap))
+         {
+            // No texture at all: plain grey.
+            delete bitmap;
+            bitmap = new GBitmap(256, 256, false, GBitmap::RGB);
+            std::memset(bitmap->getBits(), 128, 256 * 256 * 3);
+         }
+      }
+      bitmap->buildMips();
+      averageMipSeams(*bitmap);
+      const U8 *levels[5];
+      for (U32 level = 0; level < 5; level++)
+         levels[level] = bitmap->getBits(level);
+      mBlender->addSourceTexture(S32(i), levels);
+      delete bitmap;
+   }
+   return !(missing && !getServerObject());
 }
 
 U8 *TerrainBlock::getMaterialAlphaMap(U32 slot)

@@ -36,6 +36,7 @@
 #include "sim/sceneObject.h"
 #include "terrain/terrFile.h"
 
+class Blender;
 class GBitmap;
 class DataChunker;
 class TerrainConvex;
@@ -108,6 +109,13 @@ public:
    TerrainFile *getFile() const { return mFile; }
    bool hasFile() const { return mFileHandle.isLoaded(); }
    void rebuildGridLevels();
+   // The blender over the materials: remade with each material's texture
+   // (by name, else beside the terrain file, else the file's "default",
+   // else plain grey); false when a texture was missing on a client of a
+   // remote server.
+   bool reloadMaterials();
+   bool buildMaterialMap();
+   Blender *getBlender() const { return mBlender; }
    // Appends ".ter" unless the name ends in it (any case); false when the
    // name is too long or the file cannot be written.
    bool save(const char *fileName);
@@ -202,6 +210,7 @@ private:
    U32 mCrc;
    S32 mMPMIndex[TerrainFile::MaterialSlots];
    GBitmap *mLightMap;
+   Blender *mBlender;
    TextureRef mDetailTexture;
    TextureRef mBumpTexture;
    TextureRef mInvertedBumpTexture;
