@@ -56,11 +56,9 @@ TEST_F(TerrainPlayWindowTest, F8OutlinesTheGroundUnderTheMover)
    const int before = whitePixels();
    key("F8");
    ASSERT_TRUE(waitForOutput(game, "Ground outline on.")) << game.output();
-   settle();
-   EXPECT_GT(whitePixels(), before + 300) << game.output();
+   EXPECT_TRUE(gameWindow::waitFor([&] { return whitePixels() > before + 300; })) << game.output();
    key("F8");
    ASSERT_TRUE(waitForOutput(game, "Ground outline off.")) << game.output();
-   settle();
-   EXPECT_LT(whitePixels(), before + 100);
+   EXPECT_TRUE(gameWindow::waitFor([&] { return whitePixels() < before + 100; })) << game.output();
    EXPECT_EQ(game.output().find("doesn't match"), std::string::npos);
 }
