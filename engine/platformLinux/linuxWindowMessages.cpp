@@ -103,21 +103,40 @@ namespace
       }
    }
 
-   /// The character the keyboard layout gives the key (none for a dead key).
-   U16 layoutCharacter(XKeyEvent &key)
+   /// The character the keyboard layout gives the key (none for a dead key),
+   /// as a code point: keysyms 0x01000000 + n above U+FFFF are n too.
+   U32 layoutCharacter(XKeyEvent &key)
    {
       char ignored[16];
       KeySym keysym = NoSymbol;
       XLookupString(&key, ignored, sizeof(ignored), &keysym, nullptr);
+      if (keysym >= 0x01010000 && keysym <= 0x0110FFFF)
+         return U32(keysym - 0x01000000);
       bool dead = false;
       U16 character = LinuxWindow::keysymToCharacter(keysym, &dead);
       return dead ? 0 : character;
    }
 
-   /// The character a key press types through the input method or, without
-   /// one, through the keyboard layout; input-method results that belong to
-   /// no key (a finished composition) are queued as input-method characters.
-   U16 pressCharacter(XKeyEvent &key, bool *composed)
+   /// Queues an input-method character: a character above U+FFFF as its
+   /// two UTF-16 units, high surrogate first.
+   void queueInputMethodCharacter(U32 character)
+   {
+      const bool pair = character > 0xFFFF;
+      const U16 units[2] = {U16(pair ? 0xD800 + ((character - 0x10000) >> 10) : character),
+                            U16(0xDC00 + ((character - 0x10000) & 0x3FF))};
+      for (U32 i = 0; i < (pair ? 2u : 1u); i++)
+      {
+         LinuxWindow::Message message = makeMessage(LinuxWindow::Message::InputMethodChar);
+         message.character = units[i];
+         queue(message);
+      }
+   }
+
+   /// The character (code point) a key press types through the input method
+   /// or, without one, through the keyboard layout; input-method results
+   /// that belong to no key (a finished composition) are queued as
+   /// input-method characters.
+   U32 pressCharacter(XKeyEvent &key, bool *composed)
    {
       LinuxWindow::State &s = LinuxWindow::state();
       *composed = false;
@@ -133,17 +152,17 @@ namespace
          {
             *composed = true;
             for (int i = 0; i < count; i++)
-               if (U32(text[i]) <= 0xFFFF)
-               {
-                  LinuxWindow::Message message = makeMessage(LinuxWindow::Message::InputMethodChar);
-                  message.character = U16(text[i]);
-                  queue(message);
-               }
+               if (U32(text[i]) <= 0x10FFFF)
+                  queueInputMethodCharacter(U32(text[i]));
             return 0;
          }
+         // A character above U+FFFF that the locale's wide characters cannot
+         // hold comes as its keysym alone.
+         if (count == 0 && keysym >= 0x01010000 && keysym <= 0x0110FFFF)
+            return U32(keysym - 0x01000000);
          // Two characters: the second one, as the layout's translation gives.
          wchar_t chosen = count == 1 ? text[0] : count == 2 ? text[1] : 0;
-         return U32(chosen) <= 0xFFFF ? U16(chosen) : 0;
+         return U32(chosen) <= 0x10FFFF ? U32(chosen) : 0;
       }
       return layoutCharacter(key);
    }
@@ -169,18 +188,29 @@ namespace
       U32 scanCode = key.keycode >= 8 ? LinuxWindow::evdevToScanCode(key.keycode - 8) : 0;
       LinuxWindow::Message message = makeMessage(press ? LinuxWindow::Message::KeyDown : LinuxWindow::Message::KeyUp);
       message.scanCode = scanCode;
+      // A character above U+FFFF types its high surrogate with the key and
+      // its low one as an input-method character right after.
+      U32 character = 0;
       if (press)
       {
          bool composed = false;
-         message.character = filtered ? 0 : pressCharacter(key, &composed);
+         character = filtered ? 0 : pressCharacter(key, &composed);
          if (composed)
             return;
          message.repeat = s.keyDown[scanCode & 0xFF];
       }
       else
-         message.character = layoutCharacter(key);
-      if (key.keycode != 0)
-         queue(message);
+         character = layoutCharacter(key);
+      message.character = U16(character > 0xFFFF ? 0xD800 + ((character - 0x10000) >> 10) : character);
+      if (key.keycode == 0)
+         return;
+      queue(message);
+      if (press && character > 0xFFFF)
+      {
+         LinuxWindow::Message low = makeMessage(LinuxWindow::Message::InputMethodChar);
+         low.character = U16(0xDC00 + ((character - 0x10000) & 0x3FF));
+         queue(low);
+      }
    }
 
    bool isWheelButton(unsigned int button)

@@ -6,6 +6,8 @@
 
 #include "gui/controls/guiTextEditCtrl.h"
 #include "platform/platformClipboard.h"
+#include "platformLinux/linuxWindow.h"
+#include "platformLinux/x11.h"
 
 #include <string>
 
@@ -103,4 +105,46 @@ TEST_F(TextEditInputTest, TheCaretSteppingPastTheRightEdgeScrollsTheTextByAQuart
    ASSERT_NE(font, nullptr);
    const S32 advance = font->getCharInfo('0').xIncrement;
    EXPECT_GE(3 + (mEdit->getCursorPos() + 1) * advance, Width - 3);
+}
+
+TEST_F(TextEditInputTest, ACharacterAboveFFFFTypedIsOneCharacterOfTwoUnits)
+{
+   mEdit->setText("a");
+   mEdit->setCursorPos(1);
+   // U+1F600 on a spare key of the layout, typed through the window: its
+   // two UTF-16 units arrive apart.
+   Display *display = LinuxWindow::getDisplay();
+   int first = 0, last = 0;
+   XDisplayKeycodes(display, &first, &last);
+   KeySym emoji = 0x0101F600, none = NoSymbol;
+   XChangeKeyboardMapping(display, last, 1, &emoji, 1);
+   XSync(display, False);
+   xdotool("key --delay 50 U1F600");
+   pump(4);
+   XChangeKeyboardMapping(display, last, 1, &none, 1);
+   XSync(display, False);
+   EXPECT_EQ(mEdit->getCursorPos(), 3);
+   // The engine's texts hold characters up to U+FFFF: the pair reads back
+   // as one replacement character.
+   EXPECT_EQ(std::string(mEdit->getValue()), "a\xEF\xBF\xBD");
+   // One Backspace takes the whole character.
+   mEdit->onKeyDown(key(KEY_BACKSPACE));
+   EXPECT_EQ(std::string(mEdit->getValue()), "a");
+   EXPECT_EQ(mEdit->getCursorPos(), 1);
+}
+
+TEST_F(TextEditInputTest, ALowSurrogateAloneOrAHighOneFollowedByALetterTypesOnlyTheLetter)
+{
+   mEdit->setText("");
+   GuiEventInfo low = key(KEY_NULL);
+   low.ascii = 0xDE00;
+   mEdit->onKeyDown(low);
+   GuiEventInfo high = key(KEY_NULL);
+   high.ascii = 0xD83D;
+   mEdit->onKeyDown(high);
+   GuiEventInfo letter = key(KEY_B);
+   letter.ascii = 'b';
+   mEdit->onKeyDown(letter);
+   EXPECT_EQ(std::string(mEdit->getValue()), "b");
+   EXPECT_EQ(mEdit->getCursorPos(), 1);
 }

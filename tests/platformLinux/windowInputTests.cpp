@@ -277,3 +277,29 @@ TEST_F(WindowTest, KeysReleasedInAnotherWindowDoNotStayDown)
    EXPECT_EQ(game.inputs[0].modifier, 0);         // no shift left behind
    Platform::destroyWindow(other);
 }
+
+TEST_F(WindowTest, ACharacterAboveFFFFTypesItsSurrogatePairHighHalfFirst)
+{
+   // U+1F600 on a spare key of the layout, as a keyboard that has it would
+   // have it (xdotool's own remapping is undone before the window reads it).
+   Display *display = LinuxWindow::getDisplay();
+   int first = 0, last = 0;
+   XDisplayKeycodes(display, &first, &last);
+   KeySym emoji = 0x0101F600, none = NoSymbol;
+   XChangeKeyboardMapping(display, last, 1, &emoji, 1);
+   XSync(display, False);
+   xdotool("windowfocus --sync " + windowId());
+   pump(0);
+   game.inputs.clear();
+   xdotool("key --delay 50 U1F600");
+   pump(4);
+   std::vector<U16> made;
+   for (const InputEvent &event : game.inputs)
+      if (event.action == InputMake && event.ascii)
+         made.push_back(event.ascii);
+   XChangeKeyboardMapping(display, last, 1, &none, 1);
+   XSync(display, False);
+   ASSERT_EQ(made.size(), 2u);
+   EXPECT_EQ(made[0], 0xD83D);
+   EXPECT_EQ(made[1], 0xDE00);
+}

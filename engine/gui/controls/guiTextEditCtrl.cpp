@@ -29,6 +29,7 @@ namespace
    bool hasText(const char *text) { return text && *text; }
 
    bool isHighSurrogate(UTF16 unit) { return unit >= 0xD800 && unit < 0xDC00; }
+   bool isLowSurrogate(UTF16 unit) { return unit >= 0xDC00 && unit < 0xE000; }
 
    // Count units of text cut back so that the cut never separates a
    // surrogate pair.
@@ -51,7 +52,8 @@ GuiTextEditCtrl::GuiTextEditCtrl()
      mPasswordMask(StringTable->insert("*")), mCursor(0), mBlockStart(0), mBlockEnd(0), mInsertOn(true),
      mChanged(false), mUndoBlockStart(0), mUndoBlockEnd(0), mUndoCursor(0), mHistoryLast(-1), mHistoryIndex(0),
      mCursorOn(false), mNumFramesElapsed(0), mTimeLastCursorFlipped(0), mDragHit(false), mMouseDragStart(0),
-     mDragDirection(0), mTextOffsetX(0), mTextY(0), mTextOffsetReset(true), mEditCursor(nullptr)
+     mDragDirection(0), mTextOffsetX(0), mTextY(0), mTextOffsetReset(true), mEditCursor(nullptr),
+     mPendingHighSurrogate(0)
 {
    mActive = true;
    AudioProfile *denied = nullptr;
@@ -527,8 +529,13 @@ bool GuiTextEditCtrl::handleBackspace()
       deleteSelection();
    else if (mCursor > 0)
    {
-      mTextBuffer.removeRange(U32(mCursor - 1), 1);
-      mCursor--;
+      // Both halves of a character above U+FFFF go together.
+      const S32 count = mCursor > 1 && isLowSurrogate(mTextBuffer.unitAt(U32(mCursor - 1))) &&
+                              isHighSurrogate(mTextBuffer.unitAt(U32(mCursor - 2)))
+                           ? 2
+                           : 1;
+      mTextBuffer.removeRange(U32(mCursor - count), U32(count));
+      mCursor -= count;
    }
    else
       return true;
@@ -599,11 +606,22 @@ bool GuiTextEditCtrl::handleCharacter(const GuiEventInfo &event)
    // A Ctrl key that the Ctrl table does not list types nothing (it is a
    // control character, which no font draws), so accelerators still see it.
    const UTF16 character = (event.modifier & CtrlBits) ? 0 : event.ascii;
+   // A character above U+FFFF comes as two units: the high one waits for
+   // the low one, and the pair goes in as one character (no font check: the
+   // font's characters are those up to U+FFFF).
+   const UTF16 high = mPendingHighSurrogate;
+   mPendingHighSurrogate = 0;
+   if (isHighSurrogate(character))
+   {
+      mPendingHighSurrogate = character;
+      return true;
+   }
+   const bool pair = high && isLowSurrogate(character);
    GFont *font = mFont.operator->();
-   if (character == 0 || !font || !font->isValidChar(character))
+   if (character == 0 || !font || (!pair && (isLowSurrogate(character) || !font->isValidChar(character))))
       return mSinkAllKeyEvents ? true : passToParent(event);
 
-   if (mProfile->mNumbersOnly)
+   if (mProfile->mNumbersOnly && !pair)
    {
       const bool digit = character >= '0' && character <= '9';
       const bool minus = character == '-' && mCursor == 0 &&
@@ -615,22 +633,36 @@ bool GuiTextEditCtrl::handleCharacter(const GuiEventInfo &event)
       }
    }
 
+   if (mProfile->mNumbersOnly && pair)
+   {
+      playDeniedSound();
+      return true;
+   }
+
    saveUndo();
    deleteSelection();
+   const UTF16 units[2] = {high, character};
+   const UTF16 *typed = pair ? units : units + 1;
+   const S32 count = pair ? 2 : 1;
    const S32 length = S32(mTextBuffer.getLength());
-   const bool room = mInsertOn ? length < mMaxLength : mCursor < mMaxLength;
+   const bool room = mInsertOn ? length + count <= mMaxLength : mCursor + count <= mMaxLength;
    if (room)
    {
       if (mCursor >= length)
-         mTextBuffer.appendUnits(&character, 1);
+         mTextBuffer.appendUnits(typed, U32(count));
       else if (mInsertOn)
-         mTextBuffer.insertUnits(U32(mCursor), &character, 1);
+         mTextBuffer.insertUnits(U32(mCursor), typed, U32(count));
       else
       {
-         mTextBuffer.removeRange(U32(mCursor), 1);
-         mTextBuffer.insertUnits(U32(mCursor), &character, 1);
+         // Typing over: the character under the cursor (both halves of a pair).
+         const U32 over = mCursor + 1 < length && isHighSurrogate(mTextBuffer.unitAt(U32(mCursor))) &&
+                                isLowSurrogate(mTextBuffer.unitAt(U32(mCursor + 1)))
+                             ? 2
+                             : 1;
+         mTextBuffer.removeRange(U32(mCursor), over);
+         mTextBuffer.insertUnits(U32(mCursor), typed, U32(count));
       }
-      mCursor++;
+      mCursor += count;
    }
    else
       playDeniedSound();

@@ -138,6 +138,9 @@ protected:
    bool mTextOffsetReset;
 
    GuiCursor *mEditCursor;
+   /// The high half of a character above U+FFFF, typed before its low half
+   /// (0 while none waits).
+   UTF16 mPendingHighSurrogate;
 
 private:
    bool handleKey(const GuiEventInfo &event, bool shift, bool ctrl);
