@@ -1,48 +1,86 @@
-// The sound layer's calls as the controls make them.
+// The audio layer: every sound of the engine is made, played, steered and
+// stopped here, over the up to 16 OpenAL sources of the audio device.
 //
-// The device and the sound buffers are real (audioDevice.h, audioBuffer.h);
-// the layer that plays sounds on them is not built yet: these calls make and
-// start no sound.
-// A source made from a profile gets a handle (never 0 for a profile, 0 for
-// none), and starting it records the profile, so tests can see which sound
-// a control asked for. Profiles are only compared, never read.
+// A sound is known to its owner only by an AudioHandle: bit 31 looping,
+// bit 30 streamed, bits 27 to 0 a sequence number from 1 to 0x0FFFFFFF;
+// 0 means no sound. The sources are shared by score (volume x distance
+// falloff x channel volume): a new sound may take the source of a quieter
+// one, a one-shot sound scoring 0.05 or less is never made, and looping
+// sounds that lose their source are remembered and restarted by alxUpdate
+// once they score above 0.1 again, 500 ms later at the earliest. Volumes are
+// linear 0 to 1 and pass a fixed 128-step curve before they reach OpenAL;
+// every sound belongs to one of 32 channels. Unknown handles do nothing and
+// values that are not finite never reach OpenAL. Streamed sounds are not
+// made yet (their handles are 0). Main thread only.
 #pragma once
-#include "core/tVector.h"
+#include "platform/platformAL.h"
 #include "platform/types.h"
 
+class AudioDescription;
 class AudioProfile;
+class AudioSampleEnvironment;
 class MatrixF;
+struct AudioSourceDescription;
 
 typedef U32 AudioHandle;
 const AudioHandle NullAudioHandle = 0;
 
+/// A gain on the linear scale, converted by the layer's curve.
+const ALenum AL_GAIN_LINEAR = 0xFF01;
+
+namespace Audio
+{
+   /// The curve from a linear volume to the gain OpenAL gets, and back.
+   F32 linearToGain(F32 volume);
+   F32 gainToLinear(F32 gain);
+   /// The clock of the layer (real milliseconds); tests put theirs in place.
+   void setClock(U32 (*clock)());
+}
+
+/// A sound, not yet played, from the description and file; 0 when it cannot
+/// be made. The transform places a 3D sound; 2D sounds play at the listener.
+AudioHandle alxCreateSourceFromDescription(const AudioSourceDescription *desc, const char *fileName,
+                                           const MatrixF *transform = nullptr,
+                                           AudioSampleEnvironment *environment = nullptr);
+AudioHandle alxCreateSourceFromDescriptionBlock(const AudioDescription *desc, const char *fileName,
+                                                const MatrixF *transform = nullptr,
+                                                AudioSampleEnvironment *environment = nullptr);
 /// A source for the profile, 2D without a transform; 0 for no profile.
 AudioHandle alxCreateSourceFromProfile(const AudioProfile *profile, const MatrixF *transform = nullptr);
 /// Starts a created source; the handle, or 0 when the layer does not know it.
 AudioHandle alxPlaySource(AudioHandle handle);
-/// Stops a source and forgets it.
-void alxStopSource(AudioHandle handle);
-/// Stops and forgets every source.
-void alxStopAllSources();
 /// Creates and starts a source for the profile (2D without a transform); 0
-/// for no profile.
+/// when it cannot be made.
 AudioHandle alxPlayProfile(const AudioProfile *profile, const MatrixF *transform = nullptr,
                            const void *velocity = nullptr);
+/// Stops a sound and forgets it.
+void alxStopSource(AudioHandle handle);
+/// Stops and forgets every sound.
+void alxStopAllSources();
+bool alxIsSourcePlaying(AudioHandle handle);
+
+void alxSetSourceFloat(AudioHandle handle, ALenum parameter, F32 value);
+void alxSetSource3f(AudioHandle handle, ALenum parameter, F32 x, F32 y, F32 z);
+void alxSetSourceInt(AudioHandle handle, ALenum parameter, S32 value);
+void alxSetSourceTransform(AudioHandle handle, const MatrixF &transform);
+void alxGetSourceFloat(AudioHandle handle, ALenum parameter, F32 *value);
+void alxGetSourceFloat3(AudioHandle handle, ALenum parameter, F32 *x, F32 *y, F32 *z);
+void alxGetSourceInt(AudioHandle handle, ALenum parameter, S32 *value);
 
 /// The listener's place and orientation from a camera transform.
 void alxSetListenerTransform(const MatrixF &transform);
-/// The periodic update (gains, finished sources); callers run it at most
-/// every 125 ms.
-void alxUpdate();
+void alxSetListenerFloat(ALenum parameter, F32 value);
+void alxGetListenerFloat(ALenum parameter, F32 *value);
+/// Re-applies the gain of every playing source of the channel.
+void alxApplyChannelVolume(S32 channel);
 
-namespace AudioStandIn
-{
-   /// How often alxUpdate ran so far.
-   U32 updateCount();
-   /// The profiles of the sources started so far, oldest first.
-   const Vector<const AudioProfile *> &playedProfiles();
-   /// The transform of the last sound started with one; false when the last
-   /// one had none (or none was started).
-   bool lastPlayedTransform(MatrixF *transform);
-   void clearPlayed();
-}
+/// Scores of the slots, and (slotsOnly false) of the parked and culled
+/// looping sounds culled at least 500 ms ago.
+void alxUpdateScores(bool slotsOnly);
+/// The periodic update (distance mute, finished sources, scores, restarts);
+/// callers run it at most every 125 ms.
+void alxUpdate();
+/// Gives culled looping sounds that score above 0.1 their sources back.
+void alxRestartCulledLoops();
+/// Deletes every looping record, busy or free (the device closing).
+void alxDeleteLoopingRecords();

@@ -83,6 +83,7 @@ void alxCloseDevice()
 {
    AudioDeviceState &state = audioDevice();
    alxStopAllSources();
+   alxDeleteLoopingRecords();
    for (AudioSourceSlot &slot : state.slots)
       slot.clear();
 

@@ -11,6 +11,7 @@
 #include "game/shapeBase.h"
 #include "platform/platformTime.h"
 #include "sim/netEvent.h"
+#include "testing/fakeOpenAL.h"
 #include "testing/printCapture.h"
 #include "testing/tempDirectory.h"
 
@@ -79,7 +80,7 @@ namespace
          NetConnection::initVariables();
          GameConnection::consoleInit();
          ResourceManager::createGlobal();
-         AudioStandIn::clearPlayed();
+         sound = new FakeOpenAL::Scope;
          Con::evaluateText("$received = \"\"; $done = \"\";"
                            "function onDataBlockObjectReceived(%i, %t) { $received = $received @ %i @ \"/\" @ %t @ \" \"; }"
                            "function TransferConnection::onDataBlocksDone(%c, %s) { $done = $done @ %s @ \" \"; }");
@@ -87,9 +88,12 @@ namespace
       void TearDown() override
       {
          NetConnection::setServerConnection(nullptr);
+         delete sound;
          SimTest::TearDown();
          ResourceManager::destroyGlobal();
       }
+
+      FakeOpenAL::Scope *sound = nullptr;
 
       TransferConnection *connectLocal(TransferConnection **server)
       {
@@ -341,15 +345,20 @@ TEST_F(DataBlockTransferTest, ADataBlockClobberedWhileQueuedLeavesTheQueue)
 
 TEST_F(DataBlockTransferTest, SoundsReachTheClientWithTheirPlaceAndNotBeyondTheirDistance)
 {
+   FakeOpenAL::ToneFile tone("transfer");
    AudioDescription *cones = dataBlock<AudioDescription>();
+   cones->mDescription.is3D = true;
    cones->mDescription.maxDistance = 10;
    AudioDescription *flat = dataBlock<AudioDescription>();
+   flat->mDescription.is3D = true;
    flat->mDescription.coneInsideAngle = flat->mDescription.coneOutsideAngle = 0;
    flat->mDescription.maxDistance = 10;
    AudioProfile *directional = dataBlock<AudioProfile>();
    directional->mDescriptionObject = cones;
+   directional->mFilename = StringTable->insert(tone.path.c_str(), true);
    AudioProfile *plain = dataBlock<AudioProfile>();
    plain->mDescriptionObject = flat;
+   plain->mFilename = directional->mFilename;
    TransferConnection *server = nullptr;
    connectLocal(&server);
    ShapeBaseData *moverData = dataBlock<ShapeBaseData>();
@@ -368,28 +377,35 @@ TEST_F(DataBlockTransferTest, SoundsReachTheClientWithTheirPlaceAndNotBeyondThei
    turned.setPosition(Point3F(3, 4, 0.5f));
    server->play3D(plain, &turned);
    frames(40);
-   ASSERT_EQ(AudioStandIn::playedProfiles().size(), 1u);
-   MatrixF played;
-   ASSERT_TRUE(AudioStandIn::lastPlayedTransform(&played));
-   // Cone angles 0: no rotation travels.
-   EXPECT_EQ(played.getColumn(0).x, 1.0f);
-   EXPECT_NEAR(played.getPosition().x, 3, 0.5f);
-   EXPECT_NEAR(played.getPosition().y, 4, 0.5f);
-
-   // A directional sound keeps its rotation (to 8 bits a component).
-   server->play3D(directional, &turned);
-   frames(40);
-   ASSERT_EQ(AudioStandIn::playedProfiles().size(), 2u);
-   ASSERT_TRUE(AudioStandIn::lastPlayedTransform(&played));
-   EXPECT_NEAR(played.getColumn(0).x, std::cos(1.0f), 0.03f);
+   FakeOpenAL::State &played = sound->state();
+   ASSERT_EQ(played.playedSources.size(), 1u);
+   const std::vector<ALfloat> &position = played.sources[played.playedSources[0]].vectors[AL_POSITION];
+   ASSERT_EQ(position.size(), 3u);
+   EXPECT_NEAR(position[0], 3, 0.5f);
+   EXPECT_NEAR(position[1], 4, 0.5f);
 
    // A 2D sound, and a profile id that names no profile plays nothing.
    server->play2D(plain);
    server->play2D(nullptr);
    frames(40);
-   ASSERT_EQ(AudioStandIn::playedProfiles().size(), 3u);
-   EXPECT_EQ(AudioStandIn::playedProfiles()[2], plain);
-   EXPECT_FALSE(AudioStandIn::lastPlayedTransform(&played));
+   ASSERT_EQ(played.playedSources.size(), 2u);
+   EXPECT_EQ(played.sources[played.playedSources[1]].ints[AL_SOURCE_RELATIVE], AL_TRUE);
+
+   // Cone angles 0: no rotation travels; a directional sound keeps its
+   // rotation (to 8 bits a component).
+   for (AudioProfile *profile : {plain, directional})
+   {
+      U8 buffer[64] = {};
+      BitStream out(buffer, sizeof(buffer));
+      Sim3DAudioEvent(profile, &turned).pack(server, &out);
+      BitStream in(buffer, sizeof(buffer));
+      Sim3DAudioEvent received;
+      received.unpack(server, &in);
+      if (profile == plain)
+         EXPECT_EQ(received.getTransform().getColumn(0).x, 1.0f);
+      else
+         EXPECT_NEAR(received.getTransform().getColumn(0).x, std::cos(1.0f), 0.03f);
+   }
 }
 
 TEST_F(DataBlockTransferTest, TheMissionCrcTravelsOnlyFromTheServer)

@@ -6,6 +6,7 @@
 
 #include "audio/audio.h"
 #include "audio/audioDataBlock.h"
+#include "testing/fakeOpenAL.h"
 #include "gui/controls/guiBorderButtonCtrl.h"
 #include "gui/controls/guiButtonCtrl.h"
 #include "gui/controls/guiCheckBoxCtrl.h"
@@ -24,7 +25,7 @@ namespace
       void SetUp() override
       {
          GuiTest::SetUp();
-         AudioStandIn::clearPlayed();
+         sound = new FakeOpenAL::Scope;
          defaultProfile();
          eval("new GuiControl(ButtonRoot) { Extent = \"640 480\"; };");
          root = find<GuiControl>("ButtonRoot");
@@ -54,7 +55,14 @@ namespace
 
       static std::string var(const char *name) { return Con::getVariableString(name); }
 
+      void TearDown() override
+      {
+         delete sound;
+         GuiTest::TearDown();
+      }
+
       GuiControl *root = nullptr;
+      FakeOpenAL::Scope *sound = nullptr;
    };
 }
 
@@ -310,8 +318,10 @@ TEST_F(ButtonTest, AClickThatDeletesItsButtonStopsThere)
 
 TEST_F(ButtonTest, ButtonSoundsAreAskedForOnPressAndOnEnter)
 {
-   eval("datablock AudioProfile(PressSound) { filename = \"press.wav\"; };"
-        "datablock AudioProfile(OverSound) { filename = \"over.wav\"; };"
+   FakeOpenAL::ToneFile pressFile("press"), overFile("over");
+   eval("datablock AudioDescription(ButtonSounds) { volume = 1; };"
+        "datablock AudioProfile(PressSound) { filename = \"" + pressFile.path + "\"; description = ButtonSounds; };"
+        "datablock AudioProfile(OverSound) { filename = \"" + overFile.path + "\"; description = ButtonSounds; };"
         "new GuiControlProfile(Noisy) { soundButtonDown = \"PressSound\";"
         "   soundButtonOver = \"OverSound\"; };");
    AudioProfile *press = find<AudioProfile>("PressSound");
@@ -324,20 +334,21 @@ TEST_F(ButtonTest, ButtonSoundsAreAskedForOnPressAndOnEnter)
    button->onMouseEnter(GuiEventInfo());
    click(button);
    button->onKeyDown(key(KEY_SPACE));
-   const Vector<const AudioProfile *> &played = AudioStandIn::playedProfiles();
+   const std::vector<ALuint> &played = FakeOpenAL::state().played;
    ASSERT_EQ(played.size(), 3u);
-   EXPECT_EQ(played[0], over);
-   EXPECT_EQ(played[1], press);
-   EXPECT_EQ(played[2], press);
+   EXPECT_EQ(played[0], FakeOpenAL::bufferOf(over->mFilename));
+   EXPECT_EQ(played[1], FakeOpenAL::bufferOf(press->mFilename));
+   EXPECT_EQ(played[2], FakeOpenAL::bufferOf(press->mFilename));
+   EXPECT_NE(played[0], played[1]);
 
    // An inactive button stays quiet; a profile without sounds too.
-   AudioStandIn::clearPlayed();
+   FakeOpenAL::state().played.clear();
    button->setActive(false);
    button->onMouseEnter(GuiEventInfo());
    click(button);
    GuiButtonBaseCtrl *quiet = add<GuiButtonBaseCtrl>("GuiButtonCtrl", "Quiet");
    click(quiet);
-   EXPECT_EQ(AudioStandIn::playedProfiles().size(), 0u);
+   EXPECT_EQ(FakeOpenAL::state().played.size(), 0u);
 }
 
 TEST_F(ButtonTest, EnterAndLeaveTrackThePointerEvenWhenInactive)

@@ -6,6 +6,7 @@
 #include "gui/guiTestSupport.h"
 
 #include "audio/audio.h"
+#include "testing/fakeOpenAL.h"
 #include "audio/audioDataBlock.h"
 #include "gui/controls/guiMLTextEditCtrl.h"
 #include "platform/event.h"
@@ -31,8 +32,10 @@ namespace
       void SetUp() override
       {
          GuiTest::SetUp();
-         AudioStandIn::clearPlayed();
-         eval("datablock AudioProfile(InputDeniedSound) { filename = \"denied.wav\"; };");
+         sound = new FakeOpenAL::Scope;
+         eval("datablock AudioDescription(DeniedDescription) { volume = 1; };"
+              "datablock AudioProfile(InputDeniedSound) { filename = \"" + denied.path +
+              "\"; description = DeniedDescription; };");
          eval("new GuiControlProfile(GuiDefaultProfile) { fontType = \"DejaVu Sans\"; fontSize = 14;"
               " canKeyFocus = true; modal = true; };");
          canvas = openRootCanvas();
@@ -42,6 +45,7 @@ namespace
       void TearDown() override
       {
          closeTestCanvas();
+         delete sound;
          GuiTest::TearDown();
       }
 
@@ -73,6 +77,8 @@ namespace
       }
 
       GuiCanvas *canvas = nullptr;
+      FakeOpenAL::ToneFile denied{"denied"};
+      FakeOpenAL::Scope *sound = nullptr;
    };
 }
 
@@ -105,12 +111,12 @@ TEST_F(MLTextEditTest, MaxCharsCountsUnitsWithTheTerminatorAndCutsPastesAtWholeC
    ASSERT_NE(edit, nullptr);
    type(edit, "abcd");
    EXPECT_EQ(text(edit), "abcd");
-   EXPECT_EQ(AudioStandIn::playedProfiles().size(), 0u);
+   EXPECT_EQ(FakeOpenAL::state().played.size(), 0u);
    type(edit, "e");   // the fifth is refused, with the denied sound
    EXPECT_EQ(text(edit), "abcd");
-   EXPECT_EQ(AudioStandIn::playedProfiles().size(), 1u);
+   EXPECT_EQ(FakeOpenAL::state().played.size(), 1u);
    EXPECT_FALSE(edit->insertText("z", 1, 0));
-   EXPECT_EQ(AudioStandIn::playedProfiles().size(), 2u);
+   EXPECT_EQ(FakeOpenAL::state().played.size(), 2u);
 
    Edit *wide = nullptr;
    eval("Notes.delete();");

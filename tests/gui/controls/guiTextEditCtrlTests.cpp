@@ -5,6 +5,7 @@
 #include "gui/guiTestSupport.h"
 
 #include "audio/audio.h"
+#include "testing/fakeOpenAL.h"
 #include "audio/audioDataBlock.h"
 #include "gui/controls/guiTextEditCtrl.h"
 #include "gui/core/guiCanvas.h"
@@ -21,10 +22,12 @@ namespace
       void SetUp() override
       {
          GuiTest::SetUp();
-         AudioStandIn::clearPlayed();
+         sound = new FakeOpenAL::Scope;
          defaultProfile();
          eval("new GuiControlProfile(EditProfile) { canKeyFocus = true; };");
-         eval("datablock AudioProfile(InputDeniedSound) { filename = \"denied.wav\"; };");
+         eval("datablock AudioDescription(DeniedDescription) { volume = 1; };"
+              "datablock AudioProfile(InputDeniedSound) { filename = \"" + denied.path +
+              "\"; description = DeniedDescription; };");
          eval("new GuiControl(EditRoot) { Extent = \"640 480\"; };");
          root = find<GuiControl>("EditRoot");
          canvas = openTestCanvas(root);
@@ -34,6 +37,7 @@ namespace
       void TearDown() override
       {
          closeTestCanvas();
+         delete sound;
          GuiTest::TearDown();
       }
 
@@ -69,7 +73,10 @@ namespace
       }
 
       static std::string text(GuiTextEditCtrl *edit) { return edit->getValue(); }
-      static size_t deniedCount() { return AudioStandIn::playedProfiles().size(); }
+      static size_t deniedCount() { return FakeOpenAL::state().played.size(); }
+
+      FakeOpenAL::ToneFile denied{"denied"};
+      FakeOpenAL::Scope *sound = nullptr;
 
       GuiControl *root = nullptr;
       GuiCanvas *canvas = nullptr;
