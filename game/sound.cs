@@ -39,4 +39,6 @@ if ($Net::hosting && isFile("sounds/click.wav") && isFile("sounds/chime.ogg"))
       preload = true;
    };
    echo("Sound profiles: ClickSound (" @ ClickSound.filename @ "), ChimeSound (" @ ChimeSound.filename @ ").");
+   // The menu's buttons click when pressed.
+   GuiButtonProfile.soundButtonDown = ClickSound;
 }

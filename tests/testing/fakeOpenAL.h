@@ -196,6 +196,10 @@ namespace FakeOpenAL
    {
       return state().current ? reinterpret_cast<ALCcontext *>(&contextToken) : nullptr;
    }
+   inline void enable(ALenum) {}
+   inline void distanceModel(ALenum) {}
+   inline void destroyContext(ALCcontext *) {}
+   /// Stands for the entries the layer never calls.
    inline void nothing() {}
 
    inline void *open() { return &state(); }
@@ -229,6 +233,9 @@ namespace FakeOpenAL
          {"alcCreateContext", reinterpret_cast<void *>(&createContext)},
          {"alcMakeContextCurrent", reinterpret_cast<void *>(&makeCurrent)},
          {"alcGetCurrentContext", reinterpret_cast<void *>(&currentContext)},
+         {"alEnable", reinterpret_cast<void *>(&enable)},
+         {"alDistanceModel", reinterpret_cast<void *>(&distanceModel)},
+         {"alcDestroyContext", reinterpret_cast<void *>(&destroyContext)},
       };
       auto found = entries.find(name);
       return found != entries.end() ? found->second : reinterpret_cast<void *>(&nothing);

@@ -1,0 +1,115 @@
+// The audio layer as heard through OpenAL Soft's wave backend: a 3D sound's
+// side and distance, and a channel's volume through the gain curve.
+#include "audio/audio.h"
+#include "audio/audioDataBlock.h"
+#include "audio/audioDevice.h"
+#include "console/simTestFixture.h"
+#include "math/mathMatrix.h"
+#include "testing/soundWriter.h"
+#include "testing/tempDirectory.h"
+#include "testing/wavReader.h"
+#include "testing/waveBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+   struct Level
+   {
+      double left = 0, right = 0;
+   };
+
+   class LayerWaveTest : public SimTest
+   {
+   protected:
+      void SetUp() override
+      {
+         SimTest::SetUp();
+         waveBackend::outputFile();
+         directory = new TempDirectory;
+         ResourceManager::createGlobal();
+         soundWriter::Tone tone;
+         tone.frequency = 1000;
+         tone.seconds = 0.3;
+         ASSERT_TRUE(soundWriter::writeTone("khz.wav", tone));
+      }
+      void TearDown() override
+      {
+         alxCloseDevice();
+         ResourceManager::destroyGlobal();
+         delete directory;
+         SimTest::TearDown();
+      }
+
+      /// Plays the description's sound (placed when a position is given) on
+      /// a fresh device and measures what the backend wrote.
+      Level hear(const AudioSourceDescription &d, const Point3F *position, F32 channelVolume = 1)
+      {
+         Level level;
+         EXPECT_TRUE(alxOpenDevice());
+         MatrixF listener;
+         listener.identity();
+         alxSetListenerTransform(listener);
+         audioDevice().channelVolume[d.type] = channelVolume;
+         MatrixF place;
+         place.identity();
+         if (position)
+            place.setPosition(*position);
+         const AudioHandle handle =
+            alxPlaySource(alxCreateSourceFromDescription(&d, "khz.wav", position ? &place : nullptr));
+         EXPECT_NE(handle, 0u);
+         for (int i = 0; i < 200 && alxIsSourcePlaying(handle); i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+         alxCloseDevice();
+         WavReader wav;
+         EXPECT_TRUE(wav.load(waveBackend::outputFile()));
+         if (wav.channels.size() < 2)
+            return level;
+         const long first = wav.onset(0, 0.001f) < wav.onset(1, 0.001f) && wav.onset(0, 0.001f) >= 0
+                               ? wav.onset(0, 0.001f)
+                               : wav.onset(1, 0.001f);
+         if (first < 0)
+            return level;
+         const size_t from = size_t(first) + 1000, to = from + 8000;
+         level.left = wav.rms(0, from, to);
+         level.right = wav.rms(1, from, to);
+         return level;
+      }
+
+      TempDirectory *directory = nullptr;
+   };
+
+   double decibels(double a, double b)
+   {
+      return 20 * std::log10(a / b);
+   }
+}
+
+TEST_F(LayerWaveTest, ASoundToTheRightIsLouderRightAndFadesWithDistance)
+{
+   AudioSourceDescription d = AudioDescription().mDescription;
+   d.is3D = true;
+   d.referenceDistance = 5;
+   d.maxDistance = 100;
+   const Point3F near(10, 0, 0), far(20, 0, 0);
+   const Level atTen = hear(d, &near);
+   const Level atTwenty = hear(d, &far);
+   ASSERT_GT(atTen.right, 0.001);
+   EXPECT_GE(decibels(atTen.right, atTen.left), 6);
+   EXPECT_LT(atTwenty.right, atTen.right * 0.8);
+}
+
+TEST_F(LayerWaveTest, HalfAChannelVolumeSoundsAtTheCurvesGain)
+{
+   AudioSourceDescription d = AudioDescription().mDescription;
+   d.type = 2;
+   const Level full = hear(d, nullptr);
+   const Level half = hear(d, nullptr, 0.5f);
+   ASSERT_GT(full.left, 0.01);
+   EXPECT_NEAR(decibels(half.left, full.left), 20 * std::log10(0.123), 1);
+}
