@@ -7,7 +7,8 @@
 // without the file downloads it from the server and draws it on its map mark.
 //
 //   -server [port]    also lets other copies join on that UDP port
-//                     (28000 when no port follows)
+//                     (28000 when no port follows); with -dedicated the copy
+//                     only serves, without a window or a player of its own
 //   -join <address>   joins another copy's server (e.g. 127.0.0.1:28000)
 //                     instead of running one
 //   -play <file>      replays a recorded demo instead of running a server
@@ -243,6 +244,13 @@ function netJoin(%address)
 // Starts what the arguments ask for.
 function startNetGame()
 {
+   // A dedicated server has no player of its own: it only serves.
+   if ($Game::dedicated)
+   {
+      if (!netHost($Net::port $= "" ? 28000 : $Net::port))
+         quit();
+      return;
+   }
    new GameConnection(ServerConnection);
    if ($Net::play !$= "")
    {

@@ -373,6 +373,18 @@ SimTime Sim::getTargetTime()
    return gQueue.targetTime;
 }
 
+bool Sim::getNextEventTime(SimTime *time)
+{
+   if (!gQueueMutex)
+      return false;
+   MutexHandle lock(gQueueMutex);
+   const SimEvent *next = gQueue.events.first();
+   if (!next)
+      return false;
+   *time = next->time;
+   return true;
+}
+
 void Sim::advanceToTime(SimTime target)
 {
    if (!gQueueMutex)

@@ -97,6 +97,8 @@ namespace Sim
 
    SimTime getCurrentTime();
    SimTime getTargetTime();
+   // The time the next queued event is due; false when none is queued.
+   bool getNextEventTime(SimTime *time);
    // Runs every event due up to the target time, then sets the time to it.
    void advanceToTime(SimTime target);
    void advanceTime(SimTime milliseconds);

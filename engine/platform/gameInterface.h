@@ -74,6 +74,11 @@ public:
    static bool journalReadBytes(U32 count, void *bytes) { return Journal::readBytes(count, bytes); }
    static Stream *getJournal() { return Journal::getStream(); }
 
+   /// How long (ms, at most longest) the platform may wait for input before
+   /// the game has work due: a tick, a scheduled event. The platform's waits
+   /// end sooner when input or network traffic arrives.
+   virtual U32 getWaitLimit(U32 longest) { return longest; }
+
    /// Binds "pref::backgroundSleepTime" and "pref::timeManagerProcessInterval".
    static void initConsoleVariables();
    static S32 getBackgroundSleepTime();

@@ -33,15 +33,31 @@ namespace
       return focus != None && focus != PointerRoot && focus != Window(s.mainWindow);
    }
 
-   /// Sleeps until the display connection has something to read, or the
-   /// time is up.
-   void waitForDisplay(Display *display, S32 milliseconds)
+   /// The most descriptors one background wait watches.
+   const U32 MaxWaitDescriptors = 64;
+   /// A host lookup's end wakes no descriptor: while one runs the wait looks
+   /// again this often.
+   const S32 LookupWaitMilliseconds = 10;
+
+   /// Sleeps until the display connection, a network socket or the terminal
+   /// console has something to read (or a connect ends), or the time is up:
+   /// a game in the background keeps serving its players and ticking while
+   /// it saves the processor.
+   void waitForInput(Display *display, S32 milliseconds)
    {
       XFlush(display);
       if (XPending(display))
          return;
-      pollfd p = {ConnectionNumber(display), POLLIN, 0};
-      poll(&p, 1, milliseconds < 0 ? 0 : milliseconds);
+      pollfd descriptors[MaxWaitDescriptors];
+      U32 count = 0;
+      descriptors[count++] = pollfd{ConnectionNumber(display), POLLIN, 0};
+      if (WinConsole::isEnabled())
+         descriptors[count++] = pollfd{STDIN_FILENO, POLLIN, 0};
+      bool lookupRunning = false;
+      count += LinuxPlatform::netPollDescriptors(descriptors + count, MaxWaitDescriptors - count, &lookupRunning);
+      if (lookupRunning && milliseconds > LookupWaitMilliseconds)
+         milliseconds = LookupWaitMilliseconds;
+      poll(descriptors, nfds_t(count), milliseconds < 0 ? 0 : milliseconds);
    }
 }
 
@@ -64,7 +80,13 @@ void Platform::process()
    Display *display = LinuxWindow::openedDisplay();
    bool windowUp = display && isWindowReady() && getMainWindow();
    if (windowUp && anotherProgramInFront(display))
-      waitForDisplay(display, GameInterface::getBackgroundSleepTime());
+   {
+      S32 longest = GameInterface::getBackgroundSleepTime();
+      U32 limit = longest > 0 ? U32(longest) : 0;
+      if (Game)
+         limit = Game->getWaitLimit(limit);
+      waitForInput(display, S32(limit));
+   }
    // A journal plays back at full speed.
    else if (GameInterface::getJournalMode() != Journal::Playing)
       usleep(windowUp ? ForegroundSleepMicroseconds : IdleSleepMicroseconds);

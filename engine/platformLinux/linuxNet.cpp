@@ -7,6 +7,7 @@
 #include "platform/journal.h"
 #include "platform/platformNet.h"
 #include "platformLinux/linuxHostLookup.h"
+#include "platformLinux/linuxPlatform.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -353,6 +354,22 @@ void Net::closePort()
    if (udpSocket != InvalidSocket)
       ::close(udpSocket);
    udpSocket = InvalidSocket;
+}
+
+U32 LinuxPlatform::netPollDescriptors(pollfd *descriptors, U32 capacity, bool *lookupRunning)
+{
+   U32 count = 0;
+   *lookupRunning = false;
+   if (udpSocket != InvalidSocket && count < capacity)
+      descriptors[count++] = pollfd{udpSocket, POLLIN, 0};
+   for (const Watch &w : watches)
+   {
+      if (w.kind == LookingUp)
+         *lookupRunning = true;
+      else if (count < capacity)
+         descriptors[count++] = pollfd{w.socket, short(w.kind == Connecting ? POLLOUT : POLLIN), 0};
+   }
+   return count;
 }
 
 void Net::process()

@@ -1,5 +1,10 @@
 #include "platformLinux/windowTestFixture.h"
 #include "platform/keyCodes.h"
+#include "platform/platformNet.h"
+#include "testing/loopback.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace
 {
@@ -232,6 +237,47 @@ TEST_F(WindowTest, InTheBackgroundAPassWaitsForTheDisplayUpToTheSleepTime)
 
    LinuxWindow::state().windowReady = false;
    Con::setVariableInt("pref::backgroundSleepTime", 3000);
+   Platform::destroyWindow(other);
+}
+
+TEST_F(WindowTest, InTheBackgroundADatagramOrTheGamesNextDueWorkEndsThePassWait)
+{
+   GameInterface::initConsoleVariables();
+   Con::setVariableInt("pref::backgroundSleepTime", 3000);
+   WindowHandle other = Platform::createCurtain(50, 50);
+   xdotool("windowfocus --sync " + std::to_string(other));
+   pump(0);
+   ASSERT_TRUE(Platform::isWindowBackgrounded());
+   LinuxWindow::state().windowReady = true;
+
+   // A datagram for the game's port wakes the pass: a server in the
+   // background hears its players at once.
+   const S32 port = freeLoopbackPort(SOCK_DGRAM);
+   ASSERT_TRUE(Net::openPort(port));
+   std::thread sender([port] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      int s = socket(AF_INET, SOCK_DGRAM, 0);
+      sockaddr_in to = loopbackAddress(U16(port));
+      sendto(s, "x", 1, 0, reinterpret_cast<sockaddr *>(&to), sizeof(to));
+      close(s);
+   });
+   auto start = std::chrono::steady_clock::now();
+   Platform::process();
+   auto waited = std::chrono::steady_clock::now() - start;
+   sender.join();
+   EXPECT_LT(waited, std::chrono::milliseconds(1000)) << "the datagram ended the wait";
+   Net::closePort();
+
+   // The game's next tick or event bounds the wait.
+   game.waitLimit = 40;
+   start = std::chrono::steady_clock::now();
+   Platform::process();
+   waited = std::chrono::steady_clock::now() - start;
+   EXPECT_GE(waited, std::chrono::milliseconds(30));
+   EXPECT_LT(waited, std::chrono::milliseconds(1000));
+   game.waitLimit = ~0u;
+
+   LinuxWindow::state().windowReady = false;
    Platform::destroyWindow(other);
 }
 

@@ -28,11 +28,13 @@ public:
    void processMouseMoveEvent(const MouseMoveEvent *event) override { moves.push_back(*event); }
    void processQuitEvent() override { quits++; }
    void onWindowDeactivate(bool) override { deactivations++; }
+   U32 getWaitLimit(U32 longest) override { return longest < waitLimit ? longest : waitLimit; }
 
    std::vector<InputEvent> inputs;
    std::vector<MouseMoveEvent> moves;
    int quits = 0;
    int deactivations = 0;
+   U32 waitLimit = ~0u;   ///< the most the game lets the platform wait
 };
 
 class WindowTest : public ::testing::Test

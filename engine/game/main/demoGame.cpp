@@ -356,6 +356,29 @@ U32 DemoGame::computeTimeDelta(U32 elapsed)
    return U32(scaled);
 }
 
+U32 DemoGame::getWaitLimit(U32 longest)
+{
+   U32 limit = longest;
+   // Simulation time runs timeScale times as fast as real time.
+   const F32 scale = smTimeAdvance == 0 && smTimeScale > 0.0f ? smTimeScale : 1.0f;
+   auto within = [&](U32 simulationMs) {
+      const U32 realMs = U32(F32(simulationMs) / scale);
+      if (realMs < limit)
+         limit = realMs;
+   };
+   if (serverProcessList.first())
+      within(ProcessList::TickMs - (serverProcessList.getTotalTime() & ProcessList::TickMask));
+   if (clientProcessList.first())
+      within(ProcessList::TickMs - (clientProcessList.getTotalTime() & ProcessList::TickMask));
+   SimTime next = 0;
+   if (Sim::getNextEventTime(&next))
+   {
+      const SimTime now = Sim::getCurrentTime();
+      within(next > now ? next - now : 0);
+   }
+   return limit;
+}
+
 void DemoGame::processTimeEvent(const TimeEvent *event)
 {
    {

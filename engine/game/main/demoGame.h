@@ -30,6 +30,9 @@ public:
    void processInputEvent(const InputEvent *event) override;
    void processQuitEvent() override;
    void processTimeEvent(const TimeEvent *event) override;
+   /// Up to the next server or client tick while the game has objects, and
+   /// up to the next scheduled event.
+   U32 getWaitLimit(U32 longest) override;
    void processConsoleEvent(const ConsoleEvent *event) override;
    void processConnectedAcceptEvent(const ConnectedAcceptEvent *event) override;
    void processConnectedReceiveEvent(const ConnectedReceiveEvent *event) override;

@@ -291,3 +291,97 @@ TEST(NetGameWindowTest, KeysDriveAJoinedMoverAndTheServerStopsItWhereTheClientPr
       EXPECT_EQ(client->waitForExit(30), 0) << client->output();
    }
 }
+
+namespace
+{
+   /// Holds Up on the client's display for a second with the client driving
+   /// (F2), then returns the client's and the server's word on where the
+   /// mover stopped ("x y z yaw"); false when either is missing.
+   bool driveOneSecond(XvfbDisplay &clientDisplay, EngineProcess &client, EngineProcess &server, float predicted[4],
+                       float authoritative[4])
+   {
+      if (findWindow(clientDisplay) == 0 || !gameWindow::waitForSplashEnd([&] { return client.output(); }))
+         return false;
+      clientDisplay.run("xdotool mousemove --sync 400 300 && xdotool key F2");
+      if (!waitForOutput(client, "Driving: arrow keys"))
+         return false;
+      clientDisplay.run("xdotool keydown Up && sleep 1 && xdotool keyup Up");
+      if (!waitForOutput(client, "Mover stopped at ") || !waitForOutput(server, "Server: the mover of client"))
+         return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+      return readState(lastAfter(client.output(), "Mover stopped at "), predicted) &&
+             readState(lastAfter(server.output(), " stopped at "), authoritative);
+   }
+
+   /// The mover's speed is 10 units a second: a second's press moves it
+   /// about that far on both sides, and the two agree.
+   void expectOneSecondsDrive(const float predicted[4], const float authoritative[4], const std::string &outputs)
+   {
+      for (int i = 0; i < 4; i++)
+         EXPECT_NEAR(predicted[i], authoritative[i], 0.01f) << i << "\n" << outputs;
+      EXPECT_GT(authoritative[1], -14 + 8) << "the server moved it the whole second\n" << outputs;
+      EXPECT_LT(authoritative[1], -14 + 13) << outputs;
+   }
+}
+
+TEST(NetGameWindowTest, ADedicatedServerAndAJoinedWindowRunSideBySideOnOneDisplay)
+{
+   // "-dedicated" opens no window, so the window guard lets a joining copy
+   // with a window run on the same display.
+   TempDirectory directory;
+   ASSERT_TRUE(gameWindow::copyGame("server"));
+   ASSERT_TRUE(gameWindow::copyGame("client"));
+   const std::string port = std::to_string(freeLoopbackPort(SOCK_DGRAM));
+   XvfbDisplay display;
+   ASSERT_TRUE(display.start());
+   std::unique_ptr<EngineProcess> server(startIn("server", {"main.cs", "-dedicated", "-server", port}));
+   ASSERT_TRUE(waitForOutput(*server, "Serving other copies on port " + port)) << server->output();
+   EXPECT_NE(server->output().find("Dedicated server: no window"), std::string::npos) << server->output();
+   std::unique_ptr<EngineProcess> client(startIn("client", {"main.cs", "-join", "127.0.0.1:" + port}));
+   ASSERT_TRUE(waitForOutput(*client, "Control object arrived")) << client->output() << server->output();
+   EXPECT_EQ(client->output().find("The game window did not open"), std::string::npos) << client->output();
+
+   float predicted[4], authoritative[4];
+   ASSERT_TRUE(driveOneSecond(display, *client, *server, predicted, authoritative))
+      << client->output() << server->output();
+   expectOneSecondsDrive(predicted, authoritative, client->output() + server->output());
+   display.run("xdotool key ctrl+q");
+   EXPECT_EQ(client->waitForExit(30), 0) << client->output();
+   server->stop(30);
+}
+
+TEST(NetGameWindowTest, AHostWhoseWindowIsInTheBackgroundKeepsItsPlayersMovingOnTime)
+{
+   // The host's window loses the focus to another program's window: its
+   // passes wait for the display, the network and its next tick, so the
+   // joined player's second of driving is a second on the server too.
+   TempDirectory directory;
+   ASSERT_TRUE(gameWindow::copyGame("server"));
+   ASSERT_TRUE(gameWindow::copyGame("client"));
+   const std::string port = std::to_string(freeLoopbackPort(SOCK_DGRAM));
+   XvfbDisplay serverDisplay;
+   ASSERT_TRUE(serverDisplay.start());
+   std::unique_ptr<EngineProcess> server(startIn("server", {"main.cs", "-server", port}));
+   ASSERT_TRUE(waitForOutput(*server, "Serving other copies on port " + port)) << server->output();
+   ASSERT_NE(findWindow(serverDisplay), 0u) << server->output();
+   Display *hostDesktop = XOpenDisplay(serverDisplay.name().c_str());
+   ASSERT_NE(hostDesktop, nullptr);
+   Window other = XCreateSimpleWindow(hostDesktop, DefaultRootWindow(hostDesktop), 0, 0, 100, 100, 0, 0, 0);
+   XMapWindow(hostDesktop, other);
+   XSync(hostDesktop, False);
+   serverDisplay.run("xdotool windowfocus --sync " + std::to_string(other));
+
+   XvfbDisplay clientDisplay;
+   ASSERT_TRUE(clientDisplay.start());
+   std::unique_ptr<EngineProcess> client(startIn("client", {"main.cs", "-join", "127.0.0.1:" + port}));
+   ASSERT_TRUE(waitForOutput(*client, "Control object arrived")) << client->output() << server->output();
+   float predicted[4], authoritative[4];
+   ASSERT_TRUE(driveOneSecond(clientDisplay, *client, *server, predicted, authoritative))
+      << client->output() << server->output();
+   expectOneSecondsDrive(predicted, authoritative, client->output() + server->output());
+   clientDisplay.run("xdotool key ctrl+q");
+   EXPECT_EQ(client->waitForExit(30), 0) << client->output();
+   XDestroyWindow(hostDesktop, other);
+   XCloseDisplay(hostDesktop);
+   server->stop(30);
+}
