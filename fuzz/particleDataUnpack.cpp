@@ -6,6 +6,7 @@
 #include "fuzzConsole.h"
 #include "game/fx/particleData.h"
 #include "game/fx/particleEmitterData.h"
+#include "game/fx/particleEmitterNode.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       return 0;
    std::vector<U8> buffer(data + 1, data + size);
    BitStream stream(buffer.empty() ? nullptr : buffer.data(), S32(buffer.size()));
-   switch (data[0] % 2)
+   switch (data[0] % 3)
    {
    case 0:
    {
@@ -44,6 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       for (const InternedString name : block.animTexName)
          if (name && strlen(name) > 255)
             abort();
+      break;
+   }
+   case 1:
+   {
+      ParticleEmitterNodeData block;
+      readAndRepack(block, stream, buffer.size());
+      if (stream.isValid() && !(block.timeMultiple >= 0.01f && block.timeMultiple <= 100.0f))
+         abort();
       break;
    }
    default:

@@ -81,13 +81,14 @@ bool ParticleEmitter::onAdd()
 void ParticleEmitter::releaseParticles()
 {
    ParticlePool *pool = ParticlePool::get();
-   while (mParticles)
+   // After the pool is gone (game shut-down) the records went with it.
+   while (mParticles && pool)
    {
       Particle *next = mParticles->next;
-      if (pool)
-         pool->release(mParticles);
+      pool->release(mParticles);
       mParticles = next;
    }
+   mParticles = nullptr;
 }
 
 void ParticleEmitter::onRemove()

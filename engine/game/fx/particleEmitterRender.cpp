@@ -1,5 +1,169 @@
+// Drawing an emitter's particles: camera-facing spinning squares or quads
+// stretched along a direction, additive or alpha-over per particle
+// datablock, with animated texture frames.
 #include "game/fx/particleEmitter.h"
+#include "console/console.h"
+#include "dgl/dgl.h"
+#include "game/fx/particleData.h"
+#include "game/fx/particleEmitterData.h"
+#include "platform/platformGL.h"
+#include "platform/profiler.h"
+#include "sceneGraph/sceneState.h"
 
-void ParticleEmitter::renderObject(SceneState *, SceneRenderImage *)
+#include <cmath>
+#include <cstring>
+
+namespace
 {
+   /// Degrees per second times milliseconds, to radians.
+   const F32 SpinFactor = 0.000017453294f;
+   const Point3F BasePoints[4] = {Point3F(-1, 0, -1), Point3F(1, 0, -1), Point3F(1, 0, 1), Point3F(-1, 0, 1)};
+   const char *const DynamicLightingPreference = "$pref::LightManager::qnDynamicParticleSystemLighting";
+}
+
+void ParticleEmitter::renderObject(SceneState *state, SceneRenderImage *)
+{
+   PROFILE_SCOPE(ParticleEmitter_render);
+   const RectI viewport = dgl::GetViewport();
+   glMatrixMode(GL_PROJECTION);
+   glPushMatrix();
+   state->loadObjectProjection(this);
+   glMatrixMode(GL_MODELVIEW);
+   glPushMatrix();
+   dgl::MultMatrix(getRenderTransform());
+   MatrixF modelview;
+   dgl::GetModelviewMatrix(modelview);
+   MatrixF cameraRotation;
+   modelview.writeTransposed(cameraRotation);
+   cameraRotation.setPosition(Point3F(0, 0, 0));
+   const Point3F cameraPosition = state->getCameraPosition();
+
+   glEnable(GL_BLEND);
+   glEnable(GL_TEXTURE_2D);
+   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+   glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+   glDepthMask(0);
+
+   bool anyAllowLighting = false;
+   for (const Particle *particle = mParticles; particle && !anyAllowLighting; particle = particle->next)
+      anyAllowLighting = particle->dataBlock->allowLighting;
+   setupLighting(anyAllowLighting);
+
+   bool invAlpha = false;
+   S32 boundFrame = -1;
+   mDrawnCount = 0;
+   for (const Particle *particle = mParticles; particle; particle = particle->next)
+   {
+      const ParticleData *data = particle->dataBlock;
+      if (data->useInvAlpha != invAlpha)
+      {
+         invAlpha = data->useInvAlpha;
+         glBlendFunc(GL_SRC_ALPHA, invAlpha ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
+      }
+      // Without texture names there is nothing to cycle through: frame 0.
+      S32 frame = 0;
+      if (data->animateTexture && data->numFrames > 0)
+         frame = S32(U32(F32(particle->currentAge) * 0.001f * F32(data->framesPerSec)) % data->numFrames);
+      if (frame != boundFrame)
+      {
+         const TextureRef &texture = data->textures[frame];
+         glBindTexture(GL_TEXTURE_2D, texture.isNull() ? 0 : texture.getGLTexture());
+         boundFrame = frame;
+      }
+      if (mEmitterData->orientParticles)
+         renderOrientedParticle(particle, cameraPosition);
+      else
+         renderBillboardParticle(particle, BasePoints, cameraRotation, SpinFactor);
+   }
+
+   resetLighting();
+   glDisable(GL_TEXTURE_2D);
+   glDisable(GL_BLEND);
+   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+   glDepthMask(1);
+   glMatrixMode(GL_MODELVIEW);
+   glPopMatrix();
+   glMatrixMode(GL_PROJECTION);
+   glPopMatrix();
+   glMatrixMode(GL_MODELVIEW);
+   dgl::SetViewport(viewport);
+}
+
+void ParticleEmitter::renderBillboardParticle(const Particle *particle, const Point3F *basePoints,
+                                              const MatrixF &cameraRotation, F32 spinFactor)
+{
+   setupParticleColor(particle);
+   static const F32 texCoords[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+   const F32 halfSize = particle->size * 0.5f;
+   const F32 angle = F32(particle->currentAge) * particle->spinSpeed * spinFactor;
+   const F32 sinA = std::sin(angle), cosA = std::cos(angle);
+   glBegin(GL_QUADS);
+   for (U32 i = 0; i < 4; i++)
+   {
+      const Point3F &base = basePoints[i];
+      Point3F corner(base.x * cosA - base.z * sinA, 0.0f, base.z * cosA + base.x * sinA);
+      cameraRotation.transformVector(corner);
+      corner = particle->position.plus(corner.times(halfSize));
+      glTexCoord2f(texCoords[i][0], texCoords[i][1]);
+      glVertex3f(corner.x, corner.y, corner.z);
+   }
+   glEnd();
+   mDrawnCount++;
+}
+
+void ParticleEmitter::renderOrientedParticle(const Particle *particle, const Point3F &cameraPosition)
+{
+   Point3F direction;
+   if (mEmitterData->orientOnVelocity)
+   {
+      const Point3F &v = particle->velocity;
+      // At rest a particle has no direction to stretch along.
+      if (v.x * v.x <= 0.0001f && v.y * v.y <= 0.0001f && v.z * v.z <= 0.0001f)
+         return;
+      direction = v;
+   }
+   else
+      direction = particle->birthDirection;
+   Point3F side = mathCross(particle->position.minus(cameraPosition), direction);
+   const F32 halfSize = particle->size * 0.5f;
+   side.normalizeIfNonZero();
+   direction.normalizeIfNonZero();
+   side.scaleInPlace(halfSize);
+   direction.scaleInPlace(halfSize);
+   const Point3F start = particle->position.minus(direction);
+   const Point3F end = particle->position.plus(direction);
+   setupParticleColor(particle);
+   glBegin(GL_QUADS);
+   const Point3F corners[4] = {start.plus(side), start.minus(side), end.minus(side), end.plus(side)};
+   static const F32 texCoords[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+   for (U32 i = 0; i < 4; i++)
+   {
+      glTexCoord2f(texCoords[i][0], texCoords[i][1]);
+      glVertex3f(corners[i].x, corners[i].y, corners[i].z);
+   }
+   glEnd();
+   mDrawnCount++;
+}
+
+void ParticleEmitter::setupLighting(bool anyAllowLighting)
+{
+   const char *vendor = reinterpret_cast<const char *>(glGetString(GL_VENDOR));
+   const bool direct3D = vendor && strstr(vendor, "Direct3D");
+   // Dynamic lights reach particles once the light manager hands them out
+   // per object; until then every particle is drawn in its own colour.
+   const bool lightsAvailable = false;
+   mLit = !direct3D && Con::getVariableBool(DynamicLightingPreference, true) && anyAllowLighting && lightsAvailable;
+   mLastAllowLighting = mLit;
+}
+
+void ParticleEmitter::resetLighting()
+{
+   if (!mLit)
+      return;
+   glDisable(GL_LIGHTING);
+}
+
+void ParticleEmitter::setupParticleColor(const Particle *particle)
+{
+   glColor4f(particle->color.red, particle->color.green, particle->color.blue, particle->color.alpha);
 }
