@@ -199,3 +199,20 @@ TEST_F(ParticleEmitterTest, KeysAtOneTimeTakeTheLaterKey)
    EXPECT_EQ(p->color.green, 1.0f);
    EXPECT_EQ(p->color.red, 0.0f);
 }
+
+TEST_F(ParticleEmitterTest, AnAnimatedParticleShowsTheFrameOfItsAge)
+{
+   ParticleData data;
+   data.animateTexture = true;
+   data.framesPerSec = 10;
+   data.numFrames = 3;
+   Particle particle = {};
+   particle.dataBlock = &data;
+   particle.currentAge = 500;
+   EXPECT_EQ(ParticleEmitter::textureFrame(&particle), 2u) << "frame 5 of 3";
+   data.numFrames = 0;
+   EXPECT_EQ(ParticleEmitter::textureFrame(&particle), 0u) << "no names: no modulo by 0";
+   data.numFrames = 3;
+   data.animateTexture = false;
+   EXPECT_EQ(ParticleEmitter::textureFrame(&particle), 0u);
+}

@@ -190,6 +190,7 @@ void ParticleEmitter::joinClientWorld()
 {
    if (!mParticles || getContainer())
       return;
+   recomputeWorldBox();
    gClientContainer.addObject(this);
    if (gClientSceneGraph && !getSceneGraph())
       gClientSceneGraph->insertObject(this);

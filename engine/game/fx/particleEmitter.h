@@ -58,6 +58,9 @@ public:
    bool hasLastPosition() const { return mHasLastPosition; }
    U32 getTimeToNextParticle() const { return mTimeToNextParticle; }
    S32 getLifetime() const { return mLifetime; }
+   /// The texture frame a particle shows: with animateTexture its age in
+   /// frames modulo numFrames (0 without texture names), else 0.
+   static U32 textureFrame(const Particle *particle);
    /// How many particles renderObject drew the last time it ran.
    U32 getDrawnCount() const { return mDrawnCount; }
 

@@ -60,10 +60,7 @@ void ParticleEmitter::renderObject(SceneState *state, SceneRenderImage *)
          invAlpha = data->useInvAlpha;
          glBlendFunc(GL_SRC_ALPHA, invAlpha ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
       }
-      // Without texture names there is nothing to cycle through: frame 0.
-      S32 frame = 0;
-      if (data->animateTexture && data->numFrames > 0)
-         frame = S32(U32(F32(particle->currentAge) * 0.001f * F32(data->framesPerSec)) % data->numFrames);
+      const S32 frame = S32(textureFrame(particle));
       if (frame != boundFrame)
       {
          const TextureRef &texture = data->textures[frame];
@@ -89,6 +86,15 @@ void ParticleEmitter::renderObject(SceneState *state, SceneRenderImage *)
    dgl::SetViewport(viewport);
 }
 
+U32 ParticleEmitter::textureFrame(const Particle *particle)
+{
+   const ParticleData *data = particle->dataBlock;
+   // Without texture names there is nothing to cycle through: frame 0.
+   if (!data->animateTexture || data->numFrames == 0)
+      return 0;
+   return U32(F32(particle->currentAge) * 0.001f * F32(data->framesPerSec)) % data->numFrames;
+}
+
 void ParticleEmitter::renderBillboardParticle(const Particle *particle, const Point3F *basePoints,
                                               const MatrixF &cameraRotation, F32 spinFactor)
 {
@@ -97,13 +103,15 @@ void ParticleEmitter::renderBillboardParticle(const Particle *particle, const Po
    const F32 halfSize = particle->size * 0.5f;
    const F32 angle = F32(particle->currentAge) * particle->spinSpeed * spinFactor;
    const F32 sinA = std::sin(angle), cosA = std::cos(angle);
+   // A base point (x, 0, z) turned by the camera is x right + z up.
+   const Point3F right = cameraRotation.getColumn(0).times(halfSize);
+   const Point3F up = cameraRotation.getColumn(2).times(halfSize);
    glBegin(GL_QUADS);
    for (U32 i = 0; i < 4; i++)
    {
       const Point3F &base = basePoints[i];
-      Point3F corner(base.x * cosA - base.z * sinA, 0.0f, base.z * cosA + base.x * sinA);
-      cameraRotation.transformVector(corner);
-      corner = particle->position.plus(corner.times(halfSize));
+      const F32 x = base.x * cosA - base.z * sinA, z = base.z * cosA + base.x * sinA;
+      const Point3F corner = particle->position.plus(right.times(x)).plus(up.times(z));
       glTexCoord2f(texCoords[i][0], texCoords[i][1]);
       glVertex3f(corner.x, corner.y, corner.z);
    }
