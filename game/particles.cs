@@ -48,6 +48,9 @@ if (!$Net::clientOnly)
       { dataBlock = SteadyNode; emitter = SmokeStackEmitter; position = "-5 -10 -3"; });
    MissionGroup.add(new ParticleEmitterNode(Fountain)
       { dataBlock = SteadyNode; emitter = FountainEmitter; position = "5 -10 -3"; velocity = 0; });
+   // Every client sees them wherever its camera is.
+   SmokeStack.setScopeAlways();
+   Fountain.setScopeAlways();
    echo("Particles: a smoke stack and a fountain stand by the start.");
 }
 
