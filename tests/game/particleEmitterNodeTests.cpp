@@ -5,12 +5,16 @@
 #include "game/fx/particleEmitterData.h"
 #include "game/fx/particlePool.h"
 #include "console/simTestFixture.h"
+#include "core/bitStream.h"
+#include "game/gameConnection.h"
+#include "sim/netConnection.h"
 #include "math/mathQuaternion.h"
 #include "testing/printCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -124,4 +128,41 @@ TEST_F(ParticleEmitterNodeTest, WithoutAnEmitterANodeIsRefused)
    PrintCapture capture;
    Con::evaluateText("new ParticleEmitterNode(Bare) { dataBlock = Twice; };");
    EXPECT_EQ(find<ParticleEmitterNode>("Bare"), nullptr);
+}
+
+TEST_F(ParticleEmitterNodeTest, AClientCopyReadsThePlacementAndEmitterAndRefusesNonFiniteOnes)
+{
+   Con::evaluateText("new ParticleEmitterNode(Placed) { dataBlock = Twice; emitter = SteamJet;"
+                     " position = \"1 2 3\"; scale = \"2 2 2\"; };");
+   ParticleEmitterNode *server = find<ParticleEmitterNode>("Placed");
+   ASSERT_NE(server, nullptr);
+   GameConnection *connection = new GameConnection;
+   ASSERT_TRUE(connection->registerObject());
+   U8 buffer[512] = {};
+   BitStream out(buffer, sizeof(buffer));
+   server->packUpdate(connection, 0xFFFFFFFF, &out);
+   const S32 bits = out.getBitPosition();
+
+   {
+      BitStream in(buffer, sizeof(buffer));
+      ClientNode client;
+      connection->setPacketError("%s", "");
+      client.unpackUpdate(connection, &in);
+      EXPECT_STREQ(NetConnection::getPacketError(), "");
+      EXPECT_EQ(in.getBitPosition(), bits);
+      EXPECT_EQ(client.getPosition().z, 3.0f);
+      EXPECT_EQ(client.getScale().x, 2.0f);
+   }
+   {
+      // A not-a-number in the matrix: the bits before the flag and id.
+      BitStream patch(buffer, sizeof(buffer));
+      patch.setBitPosition(bits - 11 - 19 * 32);
+      patch.write(std::numeric_limits<F32>::quiet_NaN());
+      BitStream in(buffer, sizeof(buffer));
+      ClientNode client;
+      connection->setPacketError("%s", "");
+      client.unpackUpdate(connection, &in);
+      EXPECT_STREQ(NetConnection::getPacketError(), "Invalid packet ParticleEmitterNode::unpackUpdate()");
+   }
+   connection->deleteObject();
 }
