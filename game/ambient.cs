@@ -46,6 +46,7 @@ function ambientBuildMap()
       Profile = "AmbientFrameProfile";
       Position = $Ambient::mapPosition;
       Extent = (%size + 8) SPC (%size + 8);
+      picture = true;   // its cells and the mover lie over it
    };
    %cell = AmbientGround.getCellSize();
    for (%j = 0; %j < $Ambient::cells; %j++)
@@ -120,7 +121,7 @@ function startAmbientDemo(%walk)
    if (isObject(GalleryMapsPage))
    {
       GalleryMapsPage.add(%map);
-      %map.setPosition(144, 0);
+      %map.setPosition(140, 0);
    }
    echo("Ambient light: the mover takes its colour from the light map below it.");
 }

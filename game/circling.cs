@@ -67,6 +67,7 @@ function circleBuildMap()
       VertSizing = "bottom";
       Position = "16 16";
       Extent = %size SPC %size;
+      picture = true;   // its marks lie over it
    };
    %map.add(new GuiControl(CircleServerMark)
    {

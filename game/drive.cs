@@ -170,15 +170,16 @@ function showDriving()
    %map = new GuiControl(DriveMapView)
    {
       Profile = "DriveFrameProfile";
-      HorizSizing = "left";
+      HorizSizing = "right";
       VertSizing = "bottom";
       Position = "0 0";
+      picture = true;   // its marks lie over it
       Extent = %size SPC %size;
    };
    %map.add(new GuiControl(DriveServerMark) { Profile = "DriveServerProfile"; Position = "0 0"; Extent = "10 10"; });
    %map.add(new GuiControl(DriveClientMark) { Profile = "DriveClientProfile"; Position = "0 0"; Extent = "10 10"; });
    GalleryMapsPage.add(%map);
-   %map.setPosition(274, 0);
+   %map.setPosition(266, 0);
    driveUpdate();
 }
 

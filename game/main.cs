@@ -19,6 +19,8 @@
 // layers (<layer>.cs): the lists below say which run, in order. A screen
 // registers itself and its keys through ui/screens.cs; a layer adds its keys
 // to the screens it works on the same way, and the Help screen lists them.
+// Everything the console prints also goes to console.log.
+setLogMode(2);
 echo("Crelix engine, demonstration game");
 echo("Platform: " @ $platform);
 echo("Command line: " @ $Game::argc @ " argument(s)");

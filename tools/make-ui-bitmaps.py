@@ -324,6 +324,11 @@ write_png(os.path.join(root, "checkBox.png"), 60, 15, box_skin(False))
 write_png(os.path.join(root, "radio.png"), 60, 15, box_skin(True))
 for suffix, colour in BUTTON_STATES.items():
     write_png(os.path.join(root, "bitmapButton_%s.png" % suffix), 140, 40, state_image(colour))
+# The bitmap button's own name is its normal look (the "_n" file's twin).
+write_png(os.path.join(root, "bitmapButton.png"), 140, 40, state_image(BUTTON_STATES["n"]))
+# Nothing to draw: GuiDefaultProfile names it, so a profile without a
+# picture of its own loads this one and has no failure to report.
+write_png(os.path.join(root, "none.png"), 1, 1, lambda x, y: (0, 0, 0, 0))
 write_png(os.path.join(root, "tile.png"), 32, 32, tile)
 write_png(os.path.join(root, "cursor.png"), 16, 16, cursor)
 # The scroll bars' 37 pieces.

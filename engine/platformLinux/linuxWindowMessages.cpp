@@ -294,6 +294,18 @@ void LinuxWindow::windowProc(void *xEvent)
       if (Atom(event.xclient.data.l[0]) == XInternAtom(event.xany.display, "WM_DELETE_WINDOW", False))
          Platform::postQuitMessage(0);
       break;
+   case DestroyNotify:
+      // Destroyed from outside (another program, a window manager's kill):
+      // the engine ends as if the window were closed, and never touches the
+      // window again.
+      if (event.xdestroywindow.window == s.mainWindow)
+      {
+         s.mainWindow = 0;
+         s.inputContext = nullptr;
+         s.pointerGrabbed = false;
+         Platform::postQuitMessage(0);
+      }
+      break;
    case ConfigureNotify:
       s.clientWidth = event.xconfigure.width;
       s.clientHeight = event.xconfigure.height;

@@ -207,7 +207,13 @@ void WinConsole::enable(bool enabled)
    const char *title = Con::getVariableString("$Con::WindowTitle");
    if (title[0] && isatty(mOutput))
       printf("\033]0;%.511s\007", title);
-   printf("%s", Con::getVariableString("$Con::Prompt"));
+   printPrompt();
+}
+
+void WinConsole::printPrompt()
+{
+   if (mTerminal)
+      printf("%s", Con::getVariableString("$Con::Prompt"));
 }
 
 ConsoleFunction(enableWinConsole, void, 2, 2, "enableWinConsole(bool);")
@@ -258,7 +264,7 @@ void WinConsole::logLine(S32 level, const char *line)
    // which is then drawn again behind a new prompt. A terminal also clears
    // the rest of that line, so no piece of a longer prompt stays behind.
    const char *clear = console->mTerminal ? "\033[K" : "";
-   console->printf("%c%s%s\n%s%s", '\r', clear, line, Con::getVariableString("$Con::Prompt"),
+   console->printf("%c%s%s\n%s%s", '\r', clear, line, console->mTerminal ? Con::getVariableString("$Con::Prompt") : "",
                    console->mTerminal ? console->mInputLine : "");
 }
 
@@ -434,7 +440,7 @@ void WinConsole::finishLine(char *echo, U32 &echoLength)
    // takes, and the oldest slot is overwritten when all ten are full.
    strCopy(mHistory[mHistoryIndex], mInputLine);
    mHistoryIndex = (mHistoryIndex + 1) % HistoryLines;
-   printf("%s", Con::getVariableString("$Con::Prompt"));
+   printPrompt();
    mInputLength = 0;
    mInputLine[0] = 0;
 }

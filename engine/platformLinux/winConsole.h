@@ -58,6 +58,9 @@ private:
    bool mDiscarding;       ///< plain reading: dropping a line too long to run
 
    void handleByte(char byte, char *echo, U32 &echoLength);
+   /// "$Con::Prompt", when a person types at a terminal (piped input gets
+   /// none).
+   void printPrompt();
    void handleEscape(char *echo, U32 &echoLength);
    void historyUp(char *echo, U32 &echoLength);
    void historyDown(char *echo, U32 &echoLength);

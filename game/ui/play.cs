@@ -26,6 +26,7 @@ function PlayScreenShown()
 {
    $Drive::on = true;
    DriveViewGui.add(DriveMapView);
+   DriveMapView.HorizSizing = "left";
    DriveMapView.setPosition(getWord(DriveViewGui.getExtent(), 0) - getWord(DriveMapView.getExtent(), 0) - 16, 16);
    if (isObject(ServerConnection))
       ServerConnection.setFirstPerson(false);
@@ -40,6 +41,7 @@ function PlayScreenHidden()
    lockMouse(false);
    Canvas.cursorOn();
    GalleryMapsPage.add(DriveMapView);
-   DriveMapView.setPosition(274, 0);
+   DriveMapView.HorizSizing = "right";
+   DriveMapView.setPosition(266, 0);
    echo("Driving stopped (F2 starts it again).");
 }

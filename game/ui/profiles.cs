@@ -11,6 +11,9 @@ new GuiControlProfile(GuiDefaultProfile)
    fillColorHL = "40 60 110 255";
    borderColor = "150 160 200 255";
    opaque = false;
+   // Every profile names a bitmap, so none fails to load: those without a
+   // picture of their own copy this empty one.
+   bitmap = "./none";
 };
 
 new GuiControlProfile(GuiScreenProfile)

@@ -371,4 +371,5 @@ TEST(PlainConsoleInput, LinesFromAPipeAreReadPlainly)
    EXPECT_EQ(output.find("xxxxxxxxxx]"), std::string::npos) << "no part of a line too long to hold runs";
    EXPECT_NE(output.find("a line longer than 511 characters was not run"), std::string::npos);
    EXPECT_EQ(output.find("first line[event"), std::string::npos) << "plain lines are not echoed";
+   EXPECT_EQ(output.find("% "), std::string::npos) << "no prompt without a terminal to type at\n" << output;
 }

@@ -184,3 +184,19 @@ TEST_F(EngineWindowTest, TheEngineDrawsItsCanvasInTheWindow)
    sendClose(display, window);
    EXPECT_EQ(waitForExit(engine, 20), 0);
 }
+
+TEST_F(EngineWindowTest, AWindowDestroyedFromOutsideEndsTheEngineAsACloseDoes)
+{
+   // Another program (xdotool windowclose, a window manager's kill) destroys
+   // the window: the engine ends with zero instead of running on without it.
+   TempDirectory::writeFile("window.cs", std::string(VideoPreferences) + OpenWindowScript);
+   pid_t engine = startEngine("window.cs", "engine.txt");
+   std::string found = xvfb.output("timeout 20 xdotool search --sync --onlyvisible --classname 'Vantrell Window Class'");
+   ASSERT_FALSE(found.empty()) << TempDirectory::readFile("engine.txt");
+   Display *display = XOpenDisplay(xvfb.name().c_str());
+   ASSERT_NE(display, nullptr);
+   XDestroyWindow(display, Window(std::stoul(found)));
+   XSync(display, False);
+   EXPECT_EQ(waitForExit(engine, 20), 0) << TempDirectory::readFile("engine.txt");
+   XCloseDisplay(display);
+}
