@@ -176,3 +176,23 @@ TEST(QuietLogWindowTest, AStartOfTheGameLogsNoErrorOrWarning)
       faults += linesWith(log, word);
    EXPECT_EQ(faults, "") << "lines of console.log that report a fault";
 }
+
+TEST(QuietLogWindowTest, TwoStartsDrawDifferentRandomNumbers)
+{
+   // The game seeds its random numbers from the time: the port its web page
+   // is served on differs from run to run.
+   TempDirectory directory;
+   XvfbDisplay xvfb;
+   ASSERT_TRUE(xvfb.start());
+   ASSERT_TRUE(gameWindow::copyGame("game"));
+   ASSERT_EQ(chdir("game"), 0);
+   std::string ports[2];
+   for (std::string &port : ports)
+   {
+      EngineProcess game({"main.cs", "-tour", "1"}, "game.txt");
+      ASSERT_EQ(game.waitForExit(60), 0) << game.output();
+      port = linesWith(game.output(), "Page fetched from 127.0.0.1:");
+      ASSERT_FALSE(port.empty()) << game.output();
+   }
+   EXPECT_NE(ports[0], ports[1]);
+}
