@@ -60,6 +60,37 @@ function serverCmdToggleMoverCloak(%client)
    }
 }
 
+// "ctrl n" mounts a second mover on the mover's top node ("mount0"), or
+// takes it off again (deleted, it unmounts).
+function serverCmdToggleRider(%client)
+{
+   if (!isObject(%client.mover))
+      return;
+   if (isObject(%client.rider))
+   {
+      %client.rider.delete();
+      return;
+   }
+   %client.rider = new DemoMover() { dataBlock = DriveData; };
+   %client.mover.mountObject(%client.rider, 0);
+}
+
+function DemoMoverData::onMount(%data, %obj, %mount, %node)
+{
+   echo("onMount " @ %obj @ " on " @ %mount @ " at node " @ %node);
+}
+
+function DemoMoverData::onUnmount(%data, %obj, %mount, %node)
+{
+   echo("onUnmount " @ %obj @ " from " @ %mount @ " at node " @ %node);
+}
+
+function moverRider(%val)
+{
+   if (%val)
+      commandToServer('ToggleRider');
+}
+
 function moverDamage(%val)
 {
    if (%val)
@@ -74,3 +105,4 @@ function moverCloak(%val)
 
 screenKeyHold("Play", "ctrl x", moverDamage, "damage the mover by a quarter (the server prints its callbacks)");
 screenKeyHold("Play", "alt c", moverCloak, "cloak or uncloak the mover");
+screenKeyHold("Play", "ctrl n", moverRider, "mount a second mover on the mover's top, or take it off");

@@ -67,7 +67,7 @@ void ShapeBase::consoleInit()
 ShapeBase::ShapeBase()
    : mShapeInstance(nullptr), mDamageThread(nullptr), mHulkThread(nullptr), mDamage(0), mDamageState(Enabled),
      mDamageDir(0, 0, 1), mRepairRate(0), mRepairReserve(0), mEnergy(0), mRechargeRate(0), mEnergyVector(0, 0, 1),
-     mMountObject(nullptr), mCloaked(false), mCloakLevel(0), mFading(false), mFadeOut(true), mFadeVal(1),
+     mMountObject(nullptr), mMountNode(0), mMountLink(nullptr), mMountList(nullptr), mCloaked(false), mCloakLevel(0), mFading(false), mFadeOut(true), mFadeVal(1),
      mFadeTime(1), mFadeDelay(0), mFadeElapsed(0), mHidden(false), mDamageFlash(0), mWhiteOut(0),
      mInvincibleOn(false), mInvincibleTime(0), mInvincibleSpeed(0), mInvincibleCount(0), mInvincibleDelta(0),
      mInvincibleEffect(0), mInvincibleFade(0.1f), mCameraFov(90), mDrag(0), mBuoyancy(0), mLiquidType(0),
@@ -99,6 +99,9 @@ bool ShapeBase::onAdd()
 
 void ShapeBase::onRemove()
 {
+   unmount();
+   while (mMountList)
+      unmountObject(mMountList);
    setControlObject(nullptr);
    if (mControllingObject)
       mControllingObject->setControlObject(nullptr);
@@ -662,7 +665,22 @@ U32 ShapeBase::packUpdate(NetConnection *connection, U32 mask, BitStream *stream
       }
       stream->writeBit(false);   // skin
    }
-   stream->writeBit(false);   // mount
+   if (!(mask & MountBit))
+      stream->writeBit(false);
+   else if (mMountObject)
+   {
+      const S32 index = connection->findGhostIndex(mMountObject);
+      if (stream->writeBit(index != -1))
+      {
+         stream->writeBit(true);
+         stream->writeUInt(U32(index), NetConnection::GhostIndexBitSize);
+         stream->writeUInt(U32(mMountNode), 5);
+      }
+      else
+         left |= MountBit;   // sent once its mount has a ghost there
+   }
+   else if (stream->writeBit(!(mask & InitialUpdateMask)))
+      stream->writeBit(false);
    return left;
 }
 
@@ -753,7 +771,21 @@ void ShapeBase::unpackUpdate(NetConnection *connection, BitStream *stream)
       }
    }
    if (stream->readBit())
-      connection->setPacketError("Invalid packet from server.");
+   {
+      if (stream->readBit())
+      {
+         const S32 index = S32(stream->readUInt(NetConnection::GhostIndexBitSize));
+         const U32 node = stream->readUInt(5);
+         ShapeBase *mount = dynamic_cast<ShapeBase *>(connection->ghostForIndex(index));
+         if (!mount || !mount->mountObject(this, node))
+         {
+            connection->setPacketError("Invalid packet from server.");
+            return;
+         }
+      }
+      else
+         unmount();
+   }
 }
 
 void ShapeBase::writePacketData(GameConnection *connection, BitStream *stream)

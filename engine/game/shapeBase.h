@@ -6,8 +6,8 @@
 // three damage states and their script callbacks, the visual effects (cloak,
 // fade, hide, damage flash, white-out, the invincible effect), the explosion
 // when it is destroyed, the liquid and physical-zone state that movement code
-// of subclasses reads, and the control chain a game connection asks of its
-// control and camera objects.
+// of subclasses reads, mounting on the nodes of another's shape, and the
+// control chain a game connection asks of its control and camera objects.
 //
 // Invariants a caller must know:
 // - Damage lies in [0, maxDamage], energy in [0, maxEnergy]; the repair
@@ -24,6 +24,8 @@
 //   once one is bound; without one the limits are the class defaults.
 // - The flash and white-out levels are never negative and never NaN.
 // - Each object keeps its own liquid type and height.
+// - Mounts form no loops: an object never carries itself or what carries it,
+//   and a deleted or removed carrier drops everything it carries.
 //
 // Dirty bits (0x20 to 0x1000000; subclasses start at 0x2000000): 0x20 shape
 // name, 0x40 damage, 0x100 mount, 0x200 cloak, fade and hide, 0x400 energy
@@ -46,7 +48,11 @@
 //           fraction (unit float, 5 bits)
 //     1 bit invincible; then F32 time, F32 speed
 //     1 bit skin (clear)
-//   1 bit   mount (clear: mounting comes later)
+//   mount: with the mount bit, when mounted on an object this connection
+//           has as a ghost: 1, 1, its ghost index (12 bits), the node (5
+//           bits); when mounted on one it does not have yet: 0 (and the bit
+//           stays to send); when not mounted: 1, 0 (an initial update: 0);
+//           without the mount bit: 0
 // Control state (writePacketData/readPacketData), after GameBase's:
 //   F32 energy level, F32 recharge rate
 #pragma once
@@ -144,9 +150,35 @@ public:
    F32 getEnergyValue() const;
    F32 getRechargeRate() const { return mRechargeRate; }
    void setRechargeRate(F32 rate) { mRechargeRate = rate; }
-   /// The object this one is mounted on; mounting comes with the mounted
-   /// images, till then none.
+
+   // Mounting: objects carried on the nodes of this one's shape, newest
+   // first.
+   /// Mounts object on this one at node (0 when not below 32), unmounting it
+   /// from any other first; false (nothing done) for this object itself or
+   /// one that carries this object, directly or further down.
+   virtual bool mountObject(ShapeBase *object, U32 node);
+   /// False unless object is mounted on this one.
+   bool unmountObject(ShapeBase *object);
+   /// Leaves the object this one is mounted on.
+   void unmount();
+   virtual void onMount(ShapeBase *object, S32 node);
+   virtual void onUnmount(ShapeBase *object, S32 node);
    ShapeBase *getObjectMount() const { return mMountObject; }
+   S32 getMountNode() const { return mMountNode; }
+   S32 getMountedObjectCount() const;
+   /// The index-th carried object (0 the newest), or null.
+   ShapeBase *getMountedObject(S32 index) const;
+   /// Its node, or -1.
+   S32 getMountedObjectNode(S32 index) const;
+   /// The newest object carried at node, or null.
+   ShapeBase *getMountNodeObject(S32 node) const;
+   /// The "AIRepairNode" in the world, (0, 0, 0) without one.
+   Point3F getAIRepairPoint();
+   /// The mount node in the world: the object transform times the node's
+   /// (its position scaled by the object's scale); the object transform for
+   /// a node outside 0..31 or one the shape lacks.
+   virtual void getMountTransform(U32 node, MatrixF *transform);
+   void onDeleteNotify(SimObject *object) override;
 
    // Effects.
    void setCloakedState(bool cloaked);
@@ -233,6 +265,9 @@ protected:
    F32 mRechargeRate;
    Point3F mEnergyVector;
    ShapeBase *mMountObject;
+   S32 mMountNode;
+   ShapeBase *mMountLink;
+   ShapeBase *mMountList;
    bool mCloaked;
    F32 mCloakLevel;
    TextureRef mCloakTexture;

@@ -54,6 +54,7 @@ namespace
          BitStream out(buffer, sizeof(buffer));
          object->packUpdate(connection(), mask, &out);
          BitStream in(buffer, sizeof(buffer));
+         connection()->setPacketError("%s", "");
          ghost->unpackUpdate(connection(), &in);
          EXPECT_EQ(in.getBitPosition(), out.getBitPosition());
          EXPECT_STREQ(NetConnection::getPacketError(), "");

@@ -58,6 +58,8 @@ TEST_F(ShapeDemoScriptTest, DamageInQuartersPrintsTheCallbacksAndLevelsInOrder)
    eval(script);
    eval("$keys = getField($Screen::key[\"Play\", 0], 0) SPC getField($Screen::key[\"Play\", 1], 0);");
    EXPECT_STREQ(Con::getVariableString("keys"), "ctrl x alt c") << "the keys are listed for Help";
+   eval("$keys = getField($Screen::key[\"Play\", 2], 0);");
+   EXPECT_STREQ(Con::getVariableString("keys"), "ctrl n");
    DemoMoverData *data = nullptr;
    ASSERT_TRUE(Sim::findObject("DriveData", data));
    ASSERT_TRUE(data->shapeResource) << "the mover's shape";
@@ -73,8 +75,14 @@ TEST_F(ShapeDemoScriptTest, DamageInQuartersPrintsTheCallbacksAndLevelsInOrder)
         "echo(\"levels\" SPC Mover.getDamageLevel() SPC Mover.getDamagePercent() SPC Mover.getDamageState());"
         "serverCmdToggleMoverCloak(Client);"
         "echo(\"cloaked\" SPC Mover.isCloaked());"
-        "Mover.setDamageLevel(0);");
+        "Mover.setDamageLevel(0);"
+        "serverCmdToggleRider(Client);"
+        "echo(\"rider\" SPC Mover.getMountedObjectCount() SPC (Mover.getMountedObject(0) == Client.rider));"
+        "serverCmdToggleRider(Client);"
+        "echo(\"rider\" SPC Mover.getMountedObjectCount());");
    const std::string id = std::to_string(Sim::findObject("Mover")->getId());
+   // The rider is the next object made after the mover and the client.
+   const std::string rider = std::to_string(Sim::findObject("Client")->getId() + 1);
    const std::vector<std::string> expected = {
       "start Enabled",
       "onDamage " + id + " by 0.25: damage 0.25 of 1",
@@ -88,6 +96,10 @@ TEST_F(ShapeDemoScriptTest, DamageInQuartersPrintsTheCallbacksAndLevelsInOrder)
       "cloaked 1",
       "onDamage " + id + " by -1: damage 0 of 1",
       "onEnabled " + id + " (was Destroyed)",
+      "onMount " + rider + " on " + id + " at node 0",
+      "rider 1 1",
+      "onUnmount " + rider + " from " + id + " at node 0",
+      "rider 0",
    };
    EXPECT_EQ(linesFrom(capture, "start"), expected);
 }

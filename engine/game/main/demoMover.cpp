@@ -218,6 +218,19 @@ void DemoMover::processTick(const Move *move)
    Parent::processTick(move);
    mLastPosition = getPosition();
    mLastYaw = mYaw;
+   // A mover carried by another sits on its mount node, facing its way.
+   if (ShapeBase *mount = getObjectMount())
+   {
+      MatrixF place;
+      mount->getMountTransform(U32(getMountNode()), &place);
+      const Point3F forward = place.getColumn(1);
+      mYaw = wrapYaw(std::atan2(forward.x, forward.y));
+      mVelocity = mount->getVelocity();
+      updateTransform(place.getPosition(), mYaw, false);
+      if (isServerObject())
+         markDirty(StateMask);
+      return;
+   }
    if (!move)
    {
       mVelocity.set(0, 0, 0);
