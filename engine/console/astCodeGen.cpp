@@ -26,13 +26,11 @@ namespace
       return ip;
    }
 
-   // A float constant requested as an integer: truncated toward zero to 32
-   // bits; values outside the 64-bit range (which C++ may not convert) give 0.
+   // A float constant requested as an integer: the language's integer of it,
+   // as the interpreter converts it at run time.
    CodeWord truncatedWord(F64 value)
    {
-      if (!(std::fabs(value) < 9.2e18))
-         return 0;
-      return U32(S64(value));
+      return U32(truncateToS32(value));
    }
 
    // The compound assignment operators and the type they compute in.

@@ -236,7 +236,7 @@ namespace
 
    inline S64 floatToS64(F64 value)
    {
-      return ScriptNumbers::truncateToS64(value);
+      return truncateToS64(value);
    }
 
    // The variables one run has found, by interned name. A frame's entries

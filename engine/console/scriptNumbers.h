@@ -7,6 +7,7 @@
 // runtime.
 #pragma once
 #include "console/console.h"
+#include "math/mathBits.h"
 #include "platform/types.h"
 
 #include <cmath>
@@ -53,20 +54,6 @@ namespace ScriptNumbers
       value = digits != text ? -magnitude : magnitude;
       length = count + U32(digits - text);
       return true;
-   }
-
-   // Truncation toward zero on 64 bits; NaN and values out of range give
-   // the smallest S64, as the processor's own conversion does (on x86-64 it
-   // is that conversion: one instruction).
-   inline S64 truncateToS64(F64 value)
-   {
-#if defined(__x86_64__) || defined(_M_X64)
-      return S64(_mm_cvttsd_si64(_mm_set_sd(value)));
-#else
-      if (!(value > -9223372036854775808.0 && value < 9223372036854775808.0))
-         return S64(U64(1) << 63);
-      return S64(value);
-#endif
    }
 
    // True when "%g" prints the value as the integer `whole` (an integral

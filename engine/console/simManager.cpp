@@ -8,6 +8,7 @@
 #include "console/simEventQueue.h"
 #include "console/simObjectTables.h"
 #include "console/simSet.h"
+#include "math/mathBits.h"
 #include "platform/mutex.h"
 #include "platform/platformMemory.h"
 #include "platform/platformString.h"
@@ -462,7 +463,7 @@ ConsoleFunction(schedule, S32, 4, 0, "schedule(time, refobject|0, command, <arg1
          return 0;
       reference = Sim::getRootGroup();
    }
-   SimTime delay = SimTime(S32(strToFloat(argv[1])));
+   SimTime delay = SimTime(truncateToS32(strToFloat(argv[1])));
    SimConsoleEvent *event = new SimConsoleEvent(argc - 3, argv + 3, false);
    return S32(Sim::postEvent(reference, event, Sim::getCurrentTime() + delay));
 }

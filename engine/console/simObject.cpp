@@ -975,7 +975,7 @@ ConsoleMethod(SimObject, schedule, S32, 4, 0, "object.schedule(time, command, <a
    eventArgs.pushBack(object->getIdText());
    for (S32 i = 4; i < argc; i++)
       eventArgs.pushBack(argv[i]);
-   SimTime delay = SimTime(S32(strToFloat(argv[2])));
+   SimTime delay = SimTime(truncateToS32(strToFloat(argv[2])));
    SimConsoleEvent *event = new SimConsoleEvent(S32(eventArgs.size()), eventArgs.address(), true);
    return S32(Sim::postEvent(object, event, Sim::getCurrentTime() + delay));
 }

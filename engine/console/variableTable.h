@@ -132,9 +132,7 @@ public:
       {
          mVersion++;
          mFloatValue = F64(value);
-         // Truncated through 64 bits; out of that range (or not a number) 0:
-         // the smallest S64, whose low 32 bits are 0.
-         mIntValue = S32(U32(U64(ScriptNumbers::truncateToS64(mFloatValue))));
+         mIntValue = truncateToS32(mFloatValue);
          mStaleNumbers = 0;
          mType = TypeInternalFloat;
       }

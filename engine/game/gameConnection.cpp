@@ -11,6 +11,7 @@
 #include "game/gameCamera.h"
 #include "game/gameProcess.h"
 #include "game/shapeBase.h"
+#include "math/mathBits.h"
 #include "platform/memoryManager.h"
 #include "platform/platformNet.h"
 #include "platform/platformString.h"
@@ -542,7 +543,7 @@ bool GameConnection::readViewState(BitStream &stream, F32 *fov)
          return false;
       setControlCameraFov(F32(sent));
       F32 now = 0;
-      if (getControlCameraFov(&now) && U32(now) == sent)
+      if (getControlCameraFov(&now) && U32(truncateToS32(now)) == sent)
          mCameraFovDirty = false;
       if (fov)
          *fov = F32(sent);

@@ -7,6 +7,7 @@
 #include "console/consoleTypes.h"
 #include "console/simManager.h"
 #include "game/shapeBase.h"
+#include "math/mathBits.h"
 #include "math/mathMatrix.h"
 #include "platform/platformString.h"
 #include <cmath>
@@ -200,7 +201,7 @@ bool GameConnection::setControlCameraFov(F32 fov)
       fov = 179;
    object->setCameraFov(fov);
    F32 now = object->getCameraFov();
-   if (S32(now) != S32(mCameraFov))
+   if (truncateToS32(now) != truncateToS32(mCameraFov))
       mCameraFovDirty = true;
    mCameraFov = now;
    return true;

@@ -12,6 +12,7 @@
 #include "gui/controls/guiMLTextCtrl.h"
 #include "gui/core/guiCanvas.h"
 #include "lightingSystem/sceneLighting.h"
+#include "math/mathBits.h"
 #include "math/mathBox.h"
 #include "math/mathRoutineTable.h"
 #include "platform/platformGL.h"
@@ -238,8 +239,8 @@ ConsoleFunction(getControlObjectSpeed, const char *, 1, 1, "Get speed (but not v
    F32 speed = control->getVelocity().length();
    if (!std::isfinite(speed))
       return "0";
-   S32 whole = S32(speed);
-   S32 tenth = S32((speed - F32(whole)) * 10.0f);
+   const S32 whole = truncateToS32(speed);
+   const S32 tenth = truncateToS32((speed - F32(whole)) * 10.0f);
    char *result = Con::allocReturnBuffer(32);
    snprintf(result, 32, "%d.%d", whole, tenth);
    return result;

@@ -590,7 +590,11 @@ bool OpenGLDevice::setGammaCorrection(F32 gamma)
 {
    U16 ramp[256];
    for (U32 i = 0; i < 256; i++)
-      ramp[i] = U16(std::pow(F64(i) / 256.0, F64(gamma)) * 65535.0);
+   {
+      // A gamma of 0 or below (or NaN) would give values past the ramp's ends.
+      const F64 level = std::pow(F64(i) / 256.0, F64(gamma)) * 65535.0;
+      ramp[i] = level > 0.0 ? U16(level < 65535.0 ? level : 65535.0) : 0;
+   }
    return LinuxDisplayModes::setGammaRamp(ramp, ramp, ramp);
 }
 

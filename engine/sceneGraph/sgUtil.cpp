@@ -1,5 +1,6 @@
 #include "sceneGraph/sgUtil.h"
 #include "console/console.h"
+#include "math/mathBits.h"
 #include "platform/platformAssert.h"
 #include "platform/platformGL.h"
 
@@ -299,6 +300,6 @@ void SGUtil::snapFrustumToViewport(const F64 *oldFrustum, const RectI &oldViewpo
    newFrustum[3] += (yt - roundedTop) * pixelHeight;
    newFrustum[2] -= (roundedBottom - yb) * pixelHeight;
 
-   newViewport.set(S32(roundedLeft), S32(roundedTop), S32(roundedRight - roundedLeft),
-                   S32(roundedBottom - roundedTop));
+   newViewport.set(truncateToS32(roundedLeft), truncateToS32(roundedTop), truncateToS32(roundedRight - roundedLeft),
+                   truncateToS32(roundedBottom - roundedTop));
 }

@@ -350,7 +350,7 @@ void DecalManager::renderDecals()
          flushBatch();
 
       const U16 first = U16(mVertices.size());
-      const U8 alpha = U8(std::clamp(record->alpha, 0.0f, 1.0f) * 255.0f);
+      const U8 alpha = record->alpha > 0.0f ? U8(std::min(record->alpha, 1.0f) * 255.0f) : 0;   // NaN gives 0
       for (U32 k = 0; k < 4; k++)
       {
          const Point3F &corner = record->corners[3 - k];

@@ -1,4 +1,5 @@
 #include "sim/netConnection.h"
+#include "math/mathBits.h"
 #include "sim/netInterface.h"
 #include "sim/netObject.h"
 #include "console/console.h"
@@ -646,12 +647,12 @@ ConsoleMethod(NetConnection, setSimulatedNetParams, void, 4, 4, "(float packetLo
 
 ConsoleMethod(NetConnection, getPing, S32, 2, 2, "conn.getPing()")
 {
-   return S32(object->getRoundTripTime());
+   return truncateToS32(object->getRoundTripTime());
 }
 
 ConsoleMethod(NetConnection, getPacketLoss, S32, 2, 2, "conn.getPacketLoss()")
 {
-   return S32(object->getPacketLoss() * 100.0f);
+   return truncateToS32(object->getPacketLoss() * 100.0f);
 }
 
 ConsoleMethod(NetConnection, checkMaxRate, void, 2, 2, "conn.checkMaxRate()")

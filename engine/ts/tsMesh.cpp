@@ -1,5 +1,6 @@
 #include "ts/tsMesh.h"
 
+#include "math/mathBits.h"
 #include "platform/platformAssert.h"
 #include "platform/platformMemory.h"
 #include "ts/tsDecalMesh.h"
@@ -412,7 +413,7 @@ void TSMesh::disassemble()
    alloc.write32(U32(parentMesh));
    alloc.copyFrom32(&bounds, 6);
    alloc.copyFrom32(&center, 3);
-   alloc.write32(U32(S32(radius)));
+   alloc.write32(U32(truncateToS32(radius)));
    alloc.write32(U32(vertCount));
    if (own)
       alloc.copyFrom32(verts, U32(vertCount) * 3);

@@ -2,6 +2,7 @@
 #include "console/consoleRegistration.h"
 #include "console/consoleTypes.h"
 #include "dgl/gBitmap.h"
+#include "math/mathBits.h"
 #include "math/mathMatrix.h"
 #include "platform/platformString.h"
 #include "terrain/terrData.h"
@@ -125,7 +126,7 @@ bool AmbientDemo::isBrightAt(F32 x, F32 y) const
    const F32 cell = getCellSize();
    if (!(cell > 0.0f) || !std::isfinite(x) || !std::isfinite(y))
       return false;
-   const S64 cx = S64(std::floor(x / cell)), cy = S64(std::floor(y / cell));
+   const S64 cx = truncateToS64(std::floor(x / cell)), cy = truncateToS64(std::floor(y / cell));
    return ((cx + cy) & 1) == 0;
 }
 

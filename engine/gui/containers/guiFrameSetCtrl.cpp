@@ -21,10 +21,11 @@ namespace
    };
    const EnumTable FrameStateTable(3, FrameStateEntries);
 
-   // A real offset or size clamped into S32 (script may set any sizes).
+   // A real offset or size clamped into S32 (script may set any sizes); NaN
+   // gives 0.
    S32 toS32(F64 value)
    {
-      return value >= 2147483647.0 ? S32(0x7FFFFFFF) : value <= -2147483648.0 ? S32(-0x7FFFFFFF - 1) : S32(value);
+      return value >= 2147483647.0 ? S32(0x7FFFFFFF) : value <= -2147483648.0 ? S32(-0x7FFFFFFF - 1) : truncateToS32(value);
    }
 
    // The named state, compared case-sensitively; -1 for another text.

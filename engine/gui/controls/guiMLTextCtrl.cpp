@@ -322,7 +322,9 @@ namespace
    U8 scaledAlpha(U8 alpha, F32 scale)
    {
       const F32 value = F32(alpha) * scale;
-      return value <= 0.0f ? 0 : value >= 255.0f ? 255 : U8(value);
+      if (!(value > 0.0f))   // NaN too
+         return 0;
+      return value >= 255.0f ? 255 : U8(value);
    }
 
    bool stillThere(SimObjectId id, const GuiMLTextCtrl *control)

@@ -7,6 +7,7 @@
 #include "console/simManager.h"
 #include "dgl/dgl.h"
 #include "dgl/textureManager.h"
+#include "math/mathBits.h"
 #include "platform/keyCodes.h"
 #include "platform/platformGL.h"
 #include "platform/platformProcess.h"
@@ -250,14 +251,14 @@ bool GuiCanvas::processInputEvent(const InputEvent *event)
    {
       F32 &coordinate = event->objType == XAxis ? mCursorPt.x : mCursorPt.y;
       const S32 limit = event->objType == XAxis ? mBounds.extent.x : mBounds.extent.y;
-      const S32 before = S32(coordinate);
+      const S32 before = truncateToS32(coordinate);
       coordinate = clampCoordinate(coordinate + event->fValue * mPixelScale, limit);
-      if (S32(coordinate) == before)
+      if (truncateToS32(coordinate) == before)
          return true;
       moveCursorEvent();
       return true;
    }
-   mLastEvent.mousePoint.set(S32(mCursorPt.x), S32(mCursorPt.y));
+   mLastEvent.mousePoint.set(truncateToS32(mCursorPt.x), truncateToS32(mCursorPt.y));
    if (event->objType == ZAxis)
    {
       if (event->fValue >= 0.0f)
@@ -328,7 +329,7 @@ U8 GuiCanvas::countClick(U32 button)
 
 void GuiCanvas::moveCursorEvent()
 {
-   mLastEvent.mousePoint.set(S32(mCursorPt.x), S32(mCursorPt.y));
+   mLastEvent.mousePoint.set(truncateToS32(mCursorPt.x), truncateToS32(mCursorPt.y));
    if (mLeftMouseDown)
       rootMouseDragged(mLastEvent);
    else if (mRightMouseDown)
@@ -377,7 +378,7 @@ void GuiCanvas::findMouseControl(const GuiEventInfo &event)
 
 void GuiCanvas::refreshMouseControl()
 {
-   mLastEvent.mousePoint.set(S32(mCursorPt.x), S32(mCursorPt.y));
+   mLastEvent.mousePoint.set(truncateToS32(mCursorPt.x), truncateToS32(mCursorPt.y));
    findMouseControl(mLastEvent);
 }
 
@@ -390,7 +391,7 @@ void GuiCanvas::mouseLock(GuiControl *lockingControl)
    if (control && control != lockingControl)
    {
       GuiEventInfo event = mLastEvent;
-      event.mousePoint.set(S32(mCursorPt.x), S32(mCursorPt.y));
+      event.mousePoint.set(truncateToS32(mCursorPt.x), truncateToS32(mCursorPt.y));
       control->onMouseLeave(event);
    }
 }
@@ -400,7 +401,7 @@ void GuiCanvas::mouseUnlock(GuiControl *lockingControl)
    if (!lockingControl || mMouseCapturedControl.get() != lockingControl)
       return;
    GuiEventInfo event = mLastEvent;
-   event.mousePoint.set(S32(mCursorPt.x), S32(mCursorPt.y));
+   event.mousePoint.set(truncateToS32(mCursorPt.x), truncateToS32(mCursorPt.y));
    // The lock goes first: the enter handler may lock again.
    mMouseCapturedControl = nullptr;
    GuiControl *under = size() ? hitTest(event.mousePoint, -1) : nullptr;
@@ -618,8 +619,8 @@ void GuiCanvas::setCursorON(bool on)
 void GuiCanvas::setCursorPos(const Point2I &point)
 {
    mCursorPt.set(F32(mBounds.point.x + point.x), F32(mBounds.point.y + point.y));
-   Platform::setCursorPos(S32(mCursorPt.x), S32(mCursorPt.y));
-   mLastEvent.mousePoint.set(S32(mCursorPt.x), S32(mCursorPt.y));
+   Platform::setCursorPos(truncateToS32(mCursorPt.x), truncateToS32(mCursorPt.y));
+   mLastEvent.mousePoint.set(truncateToS32(mCursorPt.x), truncateToS32(mCursorPt.y));
 }
 
 //------------------------------------------------------------------------------
@@ -835,7 +836,7 @@ void GuiCanvas::renderFrame(bool preRenderOnly, bool bufferSwap)
       if (!cursor)
          cursor = mDefaultCursor;
 
-      const Point2I cursorPos(S32(mCursorPt.x), S32(mCursorPt.y));
+      const Point2I cursorPos(truncateToS32(mCursorPt.x), truncateToS32(mCursorPt.y));
       if (mLastCursorEnabled && mLastCursor)
       {
          const Point2I &hotSpot = mLastCursor->getHotSpot(), &extent = mLastCursor->getExtent();
@@ -891,7 +892,7 @@ void GuiCanvas::drawTooltipAndCursor(const RectI &updateUnion, GuiCursor *cursor
             mHoverShown = control->drawTooltip(mHoverPosition, nullptr);
          else if (now - mHoverStart >= hoverTime || now - mHoverLeftTime <= hoverTime)
          {
-            mHoverPosition.set(S32(mCursorPt.x), S32(mCursorPt.y));
+            mHoverPosition.set(truncateToS32(mCursorPt.x), truncateToS32(mCursorPt.y));
             mHoverShown = control->drawTooltip(mHoverPosition, nullptr);
          }
       }
@@ -910,7 +911,7 @@ void GuiCanvas::drawTooltipAndCursor(const RectI &updateUnion, GuiCursor *cursor
 
    if (!mCursorEnabled || !mShowCursor || !show)
       return;
-   const Point2I cursorPos(S32(mCursorPt.x), S32(mCursorPt.y));
+   const Point2I cursorPos(truncateToS32(mCursorPt.x), truncateToS32(mCursorPt.y));
    if (!cursor)
       dgl::FillRect(RectI(cursorPos.x, cursorPos.y, 2, 2), ColorI(255, 0, 0, 255));
    else

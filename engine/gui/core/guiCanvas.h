@@ -20,6 +20,7 @@
 #include "core/tVector.h"
 #include "gui/core/guiControl.h"
 #include "gui/core/guiCursor.h"
+#include "math/mathBits.h"
 #include "platform/event.h"
 #include "platform/types.h"
 
@@ -57,7 +58,7 @@ public:
    virtual bool isCursorON() { return mCursorEnabled; }
    virtual void setCursorON(bool on);
    virtual void setCursorPos(const Point2I &point);
-   virtual Point2I getCursorPos() { return Point2I(S32(mCursorPt.x), S32(mCursorPt.y)); }
+   virtual Point2I getCursorPos() { return Point2I(truncateToS32(mCursorPt.x), truncateToS32(mCursorPt.y)); }
    virtual void showCursor(bool show) { mShowCursor = show; }
    virtual bool isCursorShown() { return mShowCursor; }
    /// True when the canvas took the event.

@@ -4,6 +4,7 @@
 #include "console/simManager.h"
 #include "console/simSet.h"
 #include "dgl/dgl.h"
+#include "math/mathBits.h"
 #include "math/mathTypes.h"
 
 ImplementConsoleClass(GuiCursor);
@@ -37,8 +38,8 @@ void GuiCursor::render(const Point2I &position)
    }
    if (mTextureHandle.isNull())
       return;
-   const Point2I point(S32(F32(position.x) - mRenderOffset.x * F32(mExtent.x)),
-                       S32(F32(position.y) - mRenderOffset.y * F32(mExtent.y)));
+   const Point2I point(truncateToS32(F32(position.x) - mRenderOffset.x * F32(mExtent.x)),
+                       truncateToS32(F32(position.y) - mRenderOffset.y * F32(mExtent.y)));
    dgl::ClearBitmapTint();
    dgl::DrawBitmap(mTextureHandle, point);
 }
