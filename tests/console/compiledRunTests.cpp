@@ -40,7 +40,8 @@ TEST_F(CompiledRun, CompiledFileRunsLikeItsSource)
       { "%t = 0; while (%t < 10) { %t++; if (%t > 3) break; } do { %t -= 1; } while (%t > 0) $result = %t;", "0" },
       { "%o = new ScriptObject() { value = 41; list[2] = \"x\"; }; %o.value++; %o.list[2] = %o.list[2] @ \"y\";"
         "$result = %o.value @ \":\" @ %o.list2; %o.delete();", "42:xy" },
-      { "package RtPack { function rtHello() { return \"packaged\"; } }; activatePackage(RtPack); $result = rtHello();",
+      { "package RtPack { function rtHello() { return \"packaged\"; } }; activatePackage(RtPack); $result = rtHello();"
+        "deactivatePackage(RtPack);",
         "packaged" },
       { "function rtUnused(%a, %never) { return %a; } $result = rtUnused(\"kept\", 1) @ \"\\x41\";", "keptA" },
    };

@@ -338,10 +338,15 @@ TEST_F(ActionMapFileTest, ASavedMapExecutesBackToTheSameBindings)
              "TestMap.bind(mouse0, \"xaxis\", S, 0.5, other);\n"
              "TestMap.bind(joystick0, \"yaxis\", SRDI, \"0.1 0.25\", 2, record);\n");
 
+   // The file deletes the map and makes a new one: a new object, whose
+   // memory the allocator may have given back at the old one's address.
+   const SimObjectId before = mMap->getId();
    eval("exec(\"game/keys.cs\");");
+   mMap = nullptr;
    ActionMap *again = nullptr;
    ASSERT_TRUE(Sim::findObject("TestMap", again));
-   EXPECT_NE(again, mMap);
+   EXPECT_NE(again->getId(), before);
+   EXPECT_EQ(Sim::findObject(before), nullptr);
    EXPECT_EQ(eval("return TestMap.getBinding(record);"), "keyboard\tctrl-alt q\tjoystick0\tyaxis");
    EXPECT_EQ(eval("return TestMap.getCommand(keyboard, tilde);"), "echo(\"a \\\"quoted\\\" word\");\t");
    EXPECT_EQ(eval("return TestMap.getScale(mouse0, xaxis);"), "0.5");

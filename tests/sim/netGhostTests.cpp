@@ -455,6 +455,7 @@ TEST_F(GhostTest, BadGhostStreamsAreInvalidPackets)
 
 TEST_F(GhostTest, AGhostThatRefusesRegistrationStopsThePacket)
 {
+   RefusingGhost::refusedCount = 0;
    GhostStreamBuilder builder(3);
    builder.create(2, RefusingGhost::getStaticClassRep());
    builder.end();

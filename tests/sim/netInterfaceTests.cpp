@@ -615,6 +615,9 @@ TEST_F(NetInterfaceTest, TwoProcessesConnectTalkDisconnectAndReconnect)
    // Forked with no lookup thread running: one caught holding its lock at
    // the fork would leave the child's network locked for good.
    Net::shutdown();
+   // The server process counts from zero, however often the test ran before.
+   TwoProcessConnection::bodies = TwoProcessConnection::created = 0;
+   TwoProcessConnection::removed = TwoProcessConnection::disconnects = 0;
    FrameLockstep lockstep;
    pid_t server = fork();
    if (server == 0)
