@@ -4,6 +4,9 @@
 // The main thread starts a lookup for a socket and later collects finished
 // lookups; a lookup cancelled before it is collected (its socket closed) is
 // never reported. Only the main thread calls begin, cancel and takeFinished.
+// The worker starts with the first lookup, so a program that never looks up
+// a name runs no second thread; a process forked from one that does gets a
+// worker of its own for the lookups it inherited and begins.
 #pragma once
 #include "platform/platformNet.h"
 

@@ -15,6 +15,7 @@
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -321,6 +322,43 @@ TEST_F(NetTest, ClosingDuringTheLookupCancelsItsNotice)
    Net::closeConnectTo(socket);
    pumpFor(game, 300);
    EXPECT_TRUE(game.notices.empty());
+}
+
+TEST_F(NetTest, AProcessForkedDuringALookupLooksUpNamesOfItsOwn)
+{
+   U16 port = freeLoopbackPort(SOCK_STREAM);
+   int server = socket(AF_INET, SOCK_STREAM, 0);
+   sockaddr_in address = loopbackAddress(port);
+   ASSERT_EQ(bind(server, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+   listen(server, 8);
+   const std::string target = "localhost:" + std::to_string(port);
+   auto connected = [&](NetSocket socket) {
+      for (const ConnectedNotifyEvent &notice : game.notices)
+         if (S32(notice.tag) == socket && notice.state == U32(ConnectedNotifyConnected))
+            return true;
+      return false;
+   };
+
+   // The worker has a lookup when the process forks.
+   NetSocket before = Net::openConnectTo(target.c_str());
+   ASSERT_NE(before, InvalidSocket);
+   pid_t child = fork();
+   ASSERT_GE(child, 0);
+   if (child == 0)
+   {
+      alarm(20);
+      Net::closeConnectTo(before);
+      game.notices.clear();
+      NetSocket own = Net::openConnectTo(target.c_str());
+      const bool found = own != InvalidSocket && pump(game, [&] { return connected(own); });
+      _exit(found ? 0 : 1);
+   }
+   EXPECT_TRUE(pump(game, [&] { return connected(before); }));
+   int status = 0;
+   ASSERT_EQ(waitpid(child, &status, 0), child);
+   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+   Net::closeConnectTo(before);
+   close(server);
 }
 
 TEST_F(NetTest, UnusableConnectTextsOpenNoSocket)
