@@ -9,6 +9,7 @@
 
 #include "platformLinux/x11.h"
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -30,6 +31,18 @@ namespace
    int onXError(Display *, XErrorEvent *)
    {
       return 0;
+   }
+
+   // The connection itself is lost (the server ended): no call on the display
+   // can go on, and Xlib's own handler would call exit in the middle of a
+   // frame, running the destructors of static objects (class records, the
+   // containers) while the game's objects still use them. The process ends
+   // here instead, with what it printed flushed.
+   int onXIOError(Display *lost)
+   {
+      std::fprintf(stderr, "The connection to the X server %s was lost; the engine ends.\n", DisplayString(lost));
+      std::fflush(nullptr);
+      _exit(1);
    }
 
    /// Keyboard text comes through the input method in UTF-8 so that every
@@ -140,6 +153,7 @@ Display *LinuxWindow::getDisplay()
       if (display)
       {
          XSetErrorHandler(onXError);
+         XSetIOErrorHandler(onXIOError);
          Bool supported = False;
          // Held keys repeat as presses only, without releases between them.
          XkbSetDetectableAutoRepeat(display, True, &supported);

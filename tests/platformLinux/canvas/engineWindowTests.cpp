@@ -4,6 +4,7 @@
 #include "platform/platformProcess.h"
 #include "platformLinux/linuxWindow.h"
 #include "testing/engineProcess.h"
+#include "testing/gameWindow.h"
 #include "testing/tempDirectory.h"
 #include "testing/xvfbDisplay.h"
 
@@ -129,10 +130,9 @@ TEST_F(EngineWindowTest, KeyPressesReachABoundScriptFunction)
    // are sent once the script has seen its window open.
    for (int i = 0; i < 2000 && TempDirectory::readFile("keys.txt").find("window open") == std::string::npos; i++)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-   std::string found = xvfb.output("timeout 20 xdotool search --sync --onlyvisible --classname 'Vantrell Window Class'");
-   ASSERT_FALSE(found.empty()) << TempDirectory::readFile("keys.txt");
-   std::string window = std::to_string(std::stoul(found));
-   ASSERT_EQ(xvfb.run("xdotool windowfocus --sync " + window + " mousemove --window " + window + " 20 20"), 0);
+   const std::string window = gameWindow::focusEngineWindow(xvfb);
+   ASSERT_FALSE(window.empty()) << TempDirectory::readFile("keys.txt");
+   ASSERT_EQ(xvfb.run("xdotool mousemove --sync --window " + window + " 20 20"), 0);
    ASSERT_EQ(xvfb.run("xdotool keydown shift keydown k keyup k keyup shift"), 0);
    ASSERT_EQ(xvfb.run("xdotool keydown k keyup k"), 0);
    EXPECT_EQ(waitForExit(engine, 20), 0);
@@ -199,4 +199,27 @@ TEST_F(EngineWindowTest, AWindowDestroyedFromOutsideEndsTheEngineAsACloseDoes)
    XSync(display, False);
    EXPECT_EQ(waitForExit(engine, 20), 0) << TempDirectory::readFile("engine.txt");
    XCloseDisplay(display);
+}
+
+TEST_F(EngineWindowTest, AnEngineWhoseXServerEndsStopsWithOneLineAndNoSanitizerReport)
+{
+   // A server of the test's own, ended under the drawing engine.
+   XvfbDisplay ending;
+   ASSERT_TRUE(ending.start());
+   TempDirectory::writeFile("lost.cs", std::string(VideoPreferences) + OpenWindowScript +
+                                          "Canvas.setContent(new GuiControl());\n");
+   pid_t engine = startEngine("lost.cs", "lost.txt");
+   setenv("DISPLAY", xvfb.name().c_str(), 1);
+   for (int i = 0; i < 2000 && TempDirectory::readFile("lost.txt").find("window open") == std::string::npos; i++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+   ASSERT_NE(TempDirectory::readFile("lost.txt").find("window open"), std::string::npos)
+      << TempDirectory::readFile("lost.txt");
+   ending.stop();
+   EXPECT_EQ(waitForExit(engine, 20), 1);
+   const std::string output = TempDirectory::readFile("lost.txt");
+   EXPECT_NE(output.find("The connection to the X server " + ending.name() + " was lost; the engine ends."),
+             std::string::npos)
+      << output;
+   EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+   EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
 }
