@@ -69,16 +69,41 @@ namespace gameWindow
       return std::system(remove.c_str()) == 0;
    }
 
-   /// The xdotool id of the engine's window once it is mapped (waiting up to
-   /// 30 s), focused for keys; empty when none showed.
-   inline std::string focusEngineWindow(const XvfbDisplay &xvfb)
+   /// The xdotool id of the engine's window once it is mapped and the server
+   /// reports it focused for keys (waiting up to 30 s); empty when none
+   /// showed or took the focus. The focus is given again until it holds: a
+   /// window that is not yet viewable, or that the display device replaced
+   /// while it started, refuses it (BadMatch), and the next search finds the
+   /// window that stays.
+   inline std::string focusEngineWindow(const XvfbDisplay &xvfb, int milliseconds = 30000)
    {
-      const std::string found =
-         xvfb.output("timeout 30 xdotool search --sync --onlyvisible --classname 'Vantrell Window Class'");
-      if (found.empty())
-         return std::string();
-      const std::string id = found.substr(0, found.find('\n'));
-      xvfb.run("xdotool windowfocus --sync " + id);
-      return id;
+      std::string focused;
+      waitFor(
+         [&] {
+            const std::string found =
+               xvfb.output("xdotool search --onlyvisible --classname 'Vantrell Window Class' 2>/dev/null");
+            for (size_t start = 0; start < found.size();)
+            {
+               size_t end = found.find('\n', start);
+               if (end == std::string::npos)
+                  end = found.size();
+               const std::string id = found.substr(start, end - start);
+               start = end + 1;
+               if (id.empty())
+                  continue;
+               xvfb.run("xdotool windowfocus " + id + " 2>/dev/null");
+               std::string now = xvfb.output("xdotool getwindowfocus 2>/dev/null");
+               while (!now.empty() && (now.back() == '\n' || now.back() == ' '))
+                  now.pop_back();
+               if (now == id)
+               {
+                  focused = id;
+                  return true;
+               }
+            }
+            return false;
+         },
+         milliseconds);
+      return focused;
    }
 }

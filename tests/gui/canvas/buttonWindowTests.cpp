@@ -3,6 +3,7 @@
 // window's pixels are read back from the X server.
 #include "platformLinux/linuxWindow.h"
 #include "testing/engineProcess.h"
+#include "testing/gameWindow.h"
 #include "testing/tempDirectory.h"
 #include "testing/windowPixel.h"
 #include "testing/xvfbDisplay.h"
@@ -77,12 +78,9 @@ protected:
       for (int i = 0; i < 3000 && output().find("screen ready") == std::string::npos; i++)
          std::this_thread::sleep_for(std::chrono::milliseconds(10));
       ASSERT_NE(output().find("screen ready"), std::string::npos) << output();
-      std::string found =
-         xvfb.output("timeout 20 xdotool search --sync --onlyvisible --classname 'Vantrell Window Class'");
-      ASSERT_FALSE(found.empty()) << output();
-      window = std::to_string(std::stoul(found));
-      xWindow = Window(std::stoul(found));
-      ASSERT_EQ(xvfb.run("xdotool windowfocus --sync " + window), 0);
+      window = gameWindow::focusEngineWindow(xvfb);
+      ASSERT_FALSE(window.empty()) << output();
+      xWindow = Window(std::stoul(window));
       // The first frame is on screen once the push button's fill shows.
       ASSERT_TRUE(waitForColour(110, 130, 200, 0, 0)) << output();
    }
