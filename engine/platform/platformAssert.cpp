@@ -18,6 +18,18 @@ namespace
       return assertConsole && assertConsole->isActive && assertConsole->isActive();
    }
 
+   // The file's path inside the source tree. The build maps the tree's own
+   // folder away; a compiler cache may still hand the compiler paths relative
+   // to the build folder ("../engine/..."), whose leading steps go too.
+   const char *treePath(const char *fileName)
+   {
+      if (!fileName)
+         return "";
+      while (fileName[0] == '.' && (fileName[1] == '/' || (fileName[1] == '.' && fileName[2] == '/')))
+         fileName += fileName[1] == '/' ? 2 : 3;
+      return fileName;
+   }
+
 }
 
 bool PlatformAssert::haveInteractiveUser()
@@ -141,6 +153,7 @@ void PlatformAssert::uninstall()
 
 bool PlatformAssert::processAssert(Type type, const char *fileName, U32 line, const char *message)
 {
+   fileName = treePath(fileName);
    if (installedHandler)
       return installedHandler->process(type, fileName, line, message);
 

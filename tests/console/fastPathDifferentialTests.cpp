@@ -13,6 +13,7 @@
 #include "console/simBase.h"
 #include "core/memStream.h"
 #include "core/stringTable.h"
+#include "testing/testData.h"
 
 #include <gtest/gtest.h>
 
@@ -254,12 +255,6 @@ namespace
       }
       std::sort(files.begin(), files.end());
       return files;
-   }
-
-   std::string testData()
-   {
-      const char *data = std::getenv("CRELIX_TEST_DATA");
-      return data ? data : ".";
    }
 
    class FastPathDifferential : public ::testing::Test
@@ -1088,7 +1083,7 @@ TEST_F(FastPathDifferential, FramesAtBreakpointsAreTheSameBothWays)
 
 TEST_F(FastPathDifferential, FuzzCorpusScriptsPrintTheSameBothWays)
 {
-   const std::string corpus = testData() + "/../fuzz/corpus/";
+   const std::string corpus = testData::path("../fuzz/corpus/");
    std::vector<std::string> files = filesIn(corpus + "scriptEval", ".cs");
    const std::vector<std::string> compilerFiles = filesIn(corpus + "scriptCompiler", ".cs");
    files.insert(files.end(), compilerFiles.begin(), compilerFiles.end());
@@ -1099,7 +1094,7 @@ TEST_F(FastPathDifferential, FuzzCorpusScriptsPrintTheSameBothWays)
 
 TEST_F(FastPathDifferential, FuzzCorpusCompiledFilesRunTheSameBothWays)
 {
-   const std::vector<std::string> files = filesIn(testData() + "/../fuzz/corpus/compiledRun", ".bin");
+   const std::vector<std::string> files = filesIn(testData::path("../fuzz/corpus/compiledRun"), ".bin");
    ASSERT_GE(files.size(), 3u);
    for (const std::string &file : files)
       expectSameBothWays(Source::Compiled, readFile(file), file);

@@ -5,6 +5,7 @@
 #include "core/memStream.h"
 #include "core/stringTable.h"
 #include "testing/printCapture.h"
+#include "testing/testData.h"
 #include "ts/tsShape.h"
 
 #include <cstdint>
@@ -36,13 +37,12 @@ namespace shapeTest
       return std::unique_ptr<TSShape>(static_cast<TSShape *>(TSShape::createFromStream(stream)));
    }
 
-   // The shape text ts/data/<file> of the test data (CRELIX_TEST_DATA), its
+   // The shape text ts/data/<file> of the test data (testing/testData.h), its
    // "version 25" line turned to the version; empty when the file is
    // missing or has no such line.
    inline std::string dataShapeText(const std::string &file, int version)
    {
-      const char *root = std::getenv("CRELIX_TEST_DATA");
-      std::ifstream in(std::string(root ? root : ".") + "/ts/data/" + file);
+      std::ifstream in(testData::path("ts/data/" + file));
       std::stringstream text;
       text << in.rdbuf();
       std::string description = text.str();

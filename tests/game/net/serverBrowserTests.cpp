@@ -11,6 +11,7 @@
 #include "testing/loopback.h"
 #include "testing/netTestSupport.h"
 #include "testing/printCapture.h"
+#include "testing/testData.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,7 @@ namespace
 {
    std::string peerScript()
    {
-      const char *data = getenv("CRELIX_TEST_DATA");
-      return std::string(data ? data : "tests") + "/game/net/browserPeers.py";
+      return testData::path("game/net/browserPeers.py");
    }
 
    /// The Python peers: started with a configuration, read line by line.
