@@ -49,7 +49,8 @@ namespace Platform
    // Creates every directory named by a prefix of path ending at a slash.
    bool createPath(const char *path);
 
-   // Cached, interned, forward slashes.
+   // Interned, forward slashes: the working directory as it is now, and the
+   // executable's path (read once).
    InternedString getWorkingDirectory();
    InternedString getExecutableName();
 

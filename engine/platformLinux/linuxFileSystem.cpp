@@ -286,18 +286,15 @@ bool Platform::createPath(const char *path)
    return true;
 }
 
+// Read each time (the string table keeps one copy): a program that changes its
+// folder, as the test programs do, is never told about an old one.
 InternedString Platform::getWorkingDirectory()
 {
-   static InternedString cached = nullptr;
-   if (!cached)
-   {
-      char buffer[File::MaxPathLength + 1];
-      if (!getcwd(buffer, sizeof(buffer)))
-         buffer[0] = 0;
-      toForwardSlashes(buffer);
-      cached = StringTable->insert(buffer, true);
-   }
-   return cached;
+   char buffer[File::MaxPathLength + 1];
+   if (!getcwd(buffer, sizeof(buffer)))
+      buffer[0] = 0;
+   toForwardSlashes(buffer);
+   return StringTable->insert(buffer, true);
 }
 
 InternedString Platform::getExecutableName()

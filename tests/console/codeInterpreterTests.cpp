@@ -411,8 +411,10 @@ TEST_F(Interpreter_, ALongLoopOfEngineCallsReusesTheStringStack)
 {
    eval("function manyCalls(%s) { for (%i = 0; %i < 20000; %i++) %w = getWord(%s, 1) @ strupr(%s); return %w; }");
    const std::string text(200, 'a');
+   // The stack never shrinks: an earlier test of the program may have grown it.
+   const U32 before = gScriptStringStack.getBufferSize();
    EXPECT_EQ(std::string(200, 'A'), eval("return manyCalls(\"" + text + "\");"));
-   EXPECT_LT(gScriptStringStack.getBufferSize(), 1u << 20);
+   EXPECT_LT(gScriptStringStack.getBufferSize(), before > (1u << 20) ? before + 1 : 1u << 20);
 }
 
 namespace

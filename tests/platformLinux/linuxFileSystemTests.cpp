@@ -221,3 +221,13 @@ TEST_F(FileSystemTest, ExecutableNameHasNoDirectory)
    EXPECT_EQ(Platform::getExecutableName(), name);
    EXPECT_NE(Platform::getWorkingDirectory()[0], 0);
 }
+
+TEST_F(FileSystemTest, TheWorkingDirectoryIsTheProcesssFolderAsItIsNow)
+{
+   mkdir("inner", 0755);
+   const std::string outer = Platform::getWorkingDirectory();
+   ASSERT_EQ(chdir("inner"), 0);
+   EXPECT_EQ(std::string(Platform::getWorkingDirectory()), outer + "/inner");
+   ASSERT_EQ(chdir(".."), 0);
+   EXPECT_EQ(std::string(Platform::getWorkingDirectory()), outer);
+}
