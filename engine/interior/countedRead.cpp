@@ -34,4 +34,27 @@ namespace CountedRead
       buffer.resize(size);
       return stream.readBytes(size, buffer.address()) && stream.getStatus() == Stream::Ok;
    }
+
+   bool readPlaneTable(Stream &stream, const char *reader, Vector<Plane3F> &planes)
+   {
+      Vector<Point3F> normals;
+      if (!readList(stream, 12, reader, "normal", normals, [](RecordBytes &b, Point3F &p) { p = b.point(); }))
+         return false;
+      bool normalsInRange = true;
+      if (!readList(stream, 6, reader, "plane", planes, [&](RecordBytes &b, Plane3F &plane) {
+             const U16 index = b.u16();
+             const F32 d = b.f32();
+             if (index < normals.size())
+                plane.set(normals[index], d);
+             else
+                normalsInRange = false;
+          }))
+         return false;
+      if (!normalsInRange)
+      {
+         Con::printError("%s: a plane names a normal beyond the %u normals.", reader, normals.size());
+         return false;
+      }
+      return true;
+   }
 }

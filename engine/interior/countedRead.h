@@ -78,6 +78,11 @@ namespace CountedRead
    // count x elementBytes bytes in one read into the buffer.
    bool readElements(Stream &stream, U32 count, U32 elementBytes, Vector<U8> &buffer);
 
+   // The plane table: unique normals (three F32), then planes as (U16 normal
+   // index, F32 distance). A plane naming a normal past the table fails the
+   // read with "<reader>: a plane names a normal beyond the %u normals.".
+   bool readPlaneTable(Stream &stream, const char *reader, Vector<Plane3F> &planes);
+
    // A list of fixed-size elements that decode takes from RecordBytes.
    template <class T, class Decode>
    bool readList(Stream &stream, U32 elementBytes, const char *reader, const char *list, Vector<T> &out,

@@ -63,23 +63,8 @@ bool ForceField::read(Stream &s)
    s.readPoint3F(&boundingSphereCenter);
    s.read(&boundingSphereRadius);
 
-   Vector<Point3F> normals;
-   bool normalsInRange = true;
-   if (!readList(s, 12, Reader, "normal", normals, [](RecordBytes &b, Point3F &p) { p = b.point(); }) ||
-       !readList(s, 6, Reader, "plane", planes, [&](RecordBytes &b, Plane3F &plane) {
-          const U16 index = b.u16();
-          const F32 d = b.f32();
-          if (index < normals.size())
-             plane.set(normals[index], d);
-          else
-             normalsInRange = false;
-       }))
+   if (!readPlaneTable(s, Reader, planes))
       return false;
-   if (!normalsInRange)
-   {
-      Con::printError("ForceField::read: a plane names a normal beyond the %u normals.", normals.size());
-      return false;
-   }
    if (!readList(s, 12, Reader, "point", points, [](RecordBytes &b, Point3F &p) { p = b.point(); }) ||
        !readList(s, 6, Reader, "BSP node", bspNodes,
                  [](RecordBytes &b, Interior::BspNode &node) {

@@ -192,24 +192,8 @@ bool Interior::read(Stream &s)
    s.read(&lightStateEntryCount);
 
    // Planes: a table of unique normals, then (normal index, d) per plane.
-   Vector<Point3F> normals;
-   if (!readList(s, 12, Reader, "normal", normals, [](RecordBytes &b, Point3F &p) { p = b.point(); }))
+   if (!readPlaneTable(s, Reader, planes))
       return false;
-   bool normalsInRange = true;
-   if (!readList(s, 6, Reader, "plane", planes, [&](RecordBytes &b, Plane3F &plane) {
-          const U16 index = b.u16();
-          const F32 d = b.f32();
-          if (index < normals.size())
-             plane.set(normals[index], d);
-          else
-             normalsInRange = false;
-       }))
-      return false;
-   if (!normalsInRange)
-   {
-      Con::printError("Interior::read: a plane names a normal beyond the %u normals.", normals.size());
-      return false;
-   }
 
    if (!readList(s, 12, Reader, "vertex", vertices, decodeVertex) ||
        !readBlock(s, Reader, "vertex flag", vertexFlags) ||
