@@ -102,13 +102,25 @@ public:
       return true;
    }
 
-   /// Ends the server and waits for it.
+   /// Ends the server and waits for it: a server still running five
+   /// seconds after SIGTERM is killed, so a test never waits on it for ever.
    void stop()
    {
       if (mPid <= 0)
          return;
       kill(mPid, SIGTERM);
       int status = 0;
+      for (int tries = 0; tries < 500; tries++)
+      {
+         const pid_t ended = waitpid(mPid, &status, WNOHANG);
+         if (ended == mPid || (ended < 0 && errno != EINTR))
+         {
+            mPid = -1;
+            return;
+         }
+         usleep(10000);
+      }
+      kill(mPid, SIGKILL);
       while (waitpid(mPid, &status, 0) < 0 && errno == EINTR)
       {
       }
