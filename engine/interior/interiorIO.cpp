@@ -57,6 +57,20 @@ using namespace CountedRead;
 
 namespace
 {
+   // The version word that opens a detail level and the vehicle block: a
+   // version past the newest this reader knows fails the read.
+   bool readBlockVersion(Stream &s, U32 &version)
+   {
+      if (!s.read(&version))
+         return false;
+      if (version > Interior::MaxFileVersion)
+      {
+         Con::printError("Interior::read: incompatible file version found.");
+         return false;
+      }
+      return true;
+   }
+
    const char *const Reader = "Interior::read";
 
    bool readBox(Stream &s, Box3F &box)
@@ -172,13 +186,8 @@ bool Interior::readLMapTG(Stream &stream, Plane3F &planeS, Plane3F &planeT)
 bool Interior::read(Stream &s)
 {
    U32 version = 0;
-   if (!s.read(&version))
+   if (!readBlockVersion(s, version))
       return false;
-   if (version > MaxFileVersion)
-   {
-      Con::printError("Interior::read: incompatible file version found.");
-      return false;
-   }
    fileVersion = version;
    const U32 V = version;
    const bool wide = V >= 13;
@@ -447,13 +456,8 @@ bool Interior::read(Stream &s)
 bool Interior::readVehicleCollision(Stream &s)
 {
    U32 version = 0;
-   if (!s.read(&version))
+   if (!readBlockVersion(s, version))
       return false;
-   if (version > MaxFileVersion)
-   {
-      Con::printError("Interior::read: incompatible file version found.");
-      return false;
-   }
    const char *const reader = "Interior::readVehicleCollision";
    if (!readList(s, 52, reader, "convex hull", vehicleConvexHulls,
                  [](RecordBytes &b, ConvexHull &hull) { decodeHull(b, hull, false); }) ||
