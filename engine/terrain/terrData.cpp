@@ -556,13 +556,6 @@ namespace
       }
       return stream->isValid();
    }
-
-   InternedString readName(BitStream *stream)
-   {
-      char text[256];
-      stream->readText(text);
-      return StringTable->insert(text);
-   }
 }
 
 U32 TerrainBlock::packUpdate(NetConnection *connection, U32 mask, BitStream *stream)
@@ -598,9 +591,9 @@ void TerrainBlock::unpackUpdate(NetConnection *connection, BitStream *stream)
    {
       stream->read(&mCrc);
       mTile = stream->readBit();
-      mTerrFileName = readName(stream);
-      mDetailTextureName = readName(stream);
-      mBumpTextureName = readName(stream);
+      mTerrFileName = stream->readInternedString();
+      mDetailTextureName = stream->readInternedString();
+      mBumpTextureName = stream->readInternedString();
       stream->read(&mBumpScale);
       stream->read(&mBumpOffset);
       stream->read(&mZeroBumpScale);
