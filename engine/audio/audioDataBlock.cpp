@@ -76,6 +76,32 @@ namespace
       stream->writeUInt(U32(clampS(value, 0, S32((1u << bits) - 1))), bits);
    }
 
+   // One field list serves both directions: writing sends the value, reading
+   // stores what arrives.
+   void transferRangedS32(BitStream *stream, bool writing, S32 &value, S32 low, S32 high)
+   {
+      if (writing)
+         writeRangedS32(stream, value, low, high);
+      else
+         value = readRangedS32(stream, low, high);
+   }
+
+   void transferRangedF32(BitStream *stream, bool writing, F32 &value, F32 low, F32 high, S32 bits)
+   {
+      if (writing)
+         writeRangedF32(stream, value, low, high, bits);
+      else
+         value = readRangedF32(stream, low, high, bits);
+   }
+
+   void transferClampedUInt(BitStream *stream, bool writing, S32 &value, S32 bits)
+   {
+      if (writing)
+         writeClampedUInt(stream, value, bits);
+      else
+         value = S32(stream->readUInt(bits));
+   }
+
    void normalizeOrUp(Point3F &vector)
    {
       const F32 length = vector.length();
@@ -367,6 +393,25 @@ void AudioEnvironment::declareFields()
    addField("flags", TypeS32, FieldOffset(mFlags, AudioEnvironment));
 }
 
+static void transferEnvironment(BitStream *stream, bool writing, AudioEnvironment &e)
+{
+   transferRangedS32(stream, writing, e.mRoomHF, -10000, 0);
+   transferRangedS32(stream, writing, e.mReflections, -10000, 10000);
+   transferRangedS32(stream, writing, e.mReverb, -10000, 2000);
+   transferRangedF32(stream, writing, e.mRoomRolloffFactor, 0.1f, 10.0f, 8);
+   transferRangedF32(stream, writing, e.mDecayTime, 0.1f, 20.0f, 8);
+   transferRangedF32(stream, writing, e.mDecayHFRatio, 0.1f, 20.0f, 8);
+   transferRangedF32(stream, writing, e.mReflectionsDelay, 0.0f, 0.3f, 9);
+   transferRangedF32(stream, writing, e.mReverbDelay, 0.0f, 0.1f, 7);
+   transferRangedS32(stream, writing, e.mRoomVolume, -10000, 0);
+   transferRangedF32(stream, writing, e.mEffectVolume, 0.0f, 1.0f, 8);
+   transferRangedF32(stream, writing, e.mDamping, 0.0f, 2.0f, 9);
+   transferRangedF32(stream, writing, e.mEnvironmentSize, 1.0f, 100.0f, 10);
+   transferRangedF32(stream, writing, e.mEnvironmentDiffusion, 0.0f, 1.0f, 8);
+   transferRangedF32(stream, writing, e.mAirAbsorption, -100.0f, 0.0f, 10);
+   transferClampedUInt(stream, writing, e.mFlags, 6);
+}
+
 void AudioEnvironment::packData(BitStream *stream)
 {
    Parent::packData(stream);
@@ -375,21 +420,7 @@ void AudioEnvironment::packData(BitStream *stream)
       writeClampedUInt(stream, mRoom, 5);
       return;
    }
-   writeRangedS32(stream, mRoomHF, -10000, 0);
-   writeRangedS32(stream, mReflections, -10000, 10000);
-   writeRangedS32(stream, mReverb, -10000, 2000);
-   writeRangedF32(stream, mRoomRolloffFactor, 0.1f, 10.0f, 8);
-   writeRangedF32(stream, mDecayTime, 0.1f, 20.0f, 8);
-   writeRangedF32(stream, mDecayHFRatio, 0.1f, 20.0f, 8);
-   writeRangedF32(stream, mReflectionsDelay, 0.0f, 0.3f, 9);
-   writeRangedF32(stream, mReverbDelay, 0.0f, 0.1f, 7);
-   writeRangedS32(stream, mRoomVolume, -10000, 0);
-   writeRangedF32(stream, mEffectVolume, 0.0f, 1.0f, 8);
-   writeRangedF32(stream, mDamping, 0.0f, 2.0f, 9);
-   writeRangedF32(stream, mEnvironmentSize, 1.0f, 100.0f, 10);
-   writeRangedF32(stream, mEnvironmentDiffusion, 0.0f, 1.0f, 8);
-   writeRangedF32(stream, mAirAbsorption, -100.0f, 0.0f, 10);
-   writeClampedUInt(stream, mFlags, 6);
+   transferEnvironment(stream, true, *this);
 }
 
 void AudioEnvironment::unpackData(BitStream *stream)
@@ -401,21 +432,7 @@ void AudioEnvironment::unpackData(BitStream *stream)
       mRoom = S32(stream->readUInt(5));
       return;
    }
-   mRoomHF = readRangedS32(stream, -10000, 0);
-   mReflections = readRangedS32(stream, -10000, 10000);
-   mReverb = readRangedS32(stream, -10000, 2000);
-   mRoomRolloffFactor = readRangedF32(stream, 0.1f, 10.0f, 8);
-   mDecayTime = readRangedF32(stream, 0.1f, 20.0f, 8);
-   mDecayHFRatio = readRangedF32(stream, 0.1f, 20.0f, 8);
-   mReflectionsDelay = readRangedF32(stream, 0.0f, 0.3f, 9);
-   mReverbDelay = readRangedF32(stream, 0.0f, 0.1f, 7);
-   mRoomVolume = readRangedS32(stream, -10000, 0);
-   mEffectVolume = readRangedF32(stream, 0.0f, 1.0f, 8);
-   mDamping = readRangedF32(stream, 0.0f, 2.0f, 9);
-   mEnvironmentSize = readRangedF32(stream, 1.0f, 100.0f, 10);
-   mEnvironmentDiffusion = readRangedF32(stream, 0.0f, 1.0f, 8);
-   mAirAbsorption = readRangedF32(stream, -100.0f, 0.0f, 10);
-   mFlags = S32(stream->readUInt(6));
+   transferEnvironment(stream, false, *this);
 }
 
 //-----------------------------------------------------------------------------
@@ -444,40 +461,33 @@ void AudioSampleEnvironment::declareFields()
    addField("flags", TypeS32, FieldOffset(mFlags, AudioSampleEnvironment));
 }
 
+static void transferSampleEnvironment(BitStream *stream, bool writing, AudioSampleEnvironment &e)
+{
+   transferRangedS32(stream, writing, e.mDirect, -10000, 1000);
+   transferRangedS32(stream, writing, e.mDirectHF, -10000, 0);
+   transferRangedS32(stream, writing, e.mRoom, -10000, 1000);
+   transferRangedS32(stream, writing, e.mRoomHF, -10000, 0);
+   transferRangedF32(stream, writing, e.mObstruction, 0.0f, 1.0f, 9);
+   transferRangedF32(stream, writing, e.mObstructionLFRatio, 0.0f, 1.0f, 8);
+   transferRangedF32(stream, writing, e.mOcclusion, 0.0f, 1.0f, 9);
+   transferRangedF32(stream, writing, e.mOcclusionLFRatio, 0.0f, 1.0f, 8);
+   transferRangedF32(stream, writing, e.mOcclusionRoomRatio, 0.0f, 10.0f, 9);
+   transferRangedF32(stream, writing, e.mRoomRolloff, 0.0f, 10.0f, 9);
+   transferRangedF32(stream, writing, e.mAirAbsorption, 0.0f, 10.0f, 9);
+   transferRangedS32(stream, writing, e.mOutsideVolumeHF, -10000, 0);
+   transferClampedUInt(stream, writing, e.mFlags, 3);
+}
+
 void AudioSampleEnvironment::packData(BitStream *stream)
 {
    Parent::packData(stream);
-   writeRangedS32(stream, mDirect, -10000, 1000);
-   writeRangedS32(stream, mDirectHF, -10000, 0);
-   writeRangedS32(stream, mRoom, -10000, 1000);
-   writeRangedS32(stream, mRoomHF, -10000, 0);
-   writeRangedF32(stream, mObstruction, 0.0f, 1.0f, 9);
-   writeRangedF32(stream, mObstructionLFRatio, 0.0f, 1.0f, 8);
-   writeRangedF32(stream, mOcclusion, 0.0f, 1.0f, 9);
-   writeRangedF32(stream, mOcclusionLFRatio, 0.0f, 1.0f, 8);
-   writeRangedF32(stream, mOcclusionRoomRatio, 0.0f, 10.0f, 9);
-   writeRangedF32(stream, mRoomRolloff, 0.0f, 10.0f, 9);
-   writeRangedF32(stream, mAirAbsorption, 0.0f, 10.0f, 9);
-   writeRangedS32(stream, mOutsideVolumeHF, -10000, 0);
-   writeClampedUInt(stream, mFlags, 3);
+   transferSampleEnvironment(stream, true, *this);
 }
 
 void AudioSampleEnvironment::unpackData(BitStream *stream)
 {
    Parent::unpackData(stream);
-   mDirect = readRangedS32(stream, -10000, 1000);
-   mDirectHF = readRangedS32(stream, -10000, 0);
-   mRoom = readRangedS32(stream, -10000, 1000);
-   mRoomHF = readRangedS32(stream, -10000, 0);
-   mObstruction = readRangedF32(stream, 0.0f, 1.0f, 9);
-   mObstructionLFRatio = readRangedF32(stream, 0.0f, 1.0f, 8);
-   mOcclusion = readRangedF32(stream, 0.0f, 1.0f, 9);
-   mOcclusionLFRatio = readRangedF32(stream, 0.0f, 1.0f, 8);
-   mOcclusionRoomRatio = readRangedF32(stream, 0.0f, 10.0f, 9);
-   mRoomRolloff = readRangedF32(stream, 0.0f, 10.0f, 9);
-   mAirAbsorption = readRangedF32(stream, 0.0f, 10.0f, 9);
-   mOutsideVolumeHF = readRangedS32(stream, -10000, 0);
-   mFlags = S32(stream->readUInt(3));
+   transferSampleEnvironment(stream, false, *this);
 }
 
 bool findAudioProfile(const char *text, AudioProfile **profile)
