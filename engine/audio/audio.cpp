@@ -2,7 +2,9 @@
 #include "audio/audioBuffer.h"
 #include "audio/audioDataBlock.h"
 #include "audio/audioDevice.h"
+#include "audio/audioStreamSource.h"
 #include "math/mathMatrix.h"
+#include "platform/mutex.h"
 #include "platform/platformTime.h"
 
 #include <algorithm>
@@ -38,37 +40,23 @@ namespace
    };
 
    /// A looping, non-streamed sound, whether or not it holds a source.
-   struct LoopingRecord
+   struct LoopingRecord : AudioSoundState
    {
-      LoopingRecord() { reset(); }
       void reset()
       {
-         handle = 0;
+         resetState();
          buffer.unlock();
-         description = AudioSourceDescription();
-         description.coneVector = Point3F(0, 0, 1);
-         environment = nullptr;
-         position = Point3F(0, 0, 0);
-         direction = Point3F(0, 1, 0);
-         pitch = 1.0f;
-         score = 0.0f;
-         cullTime = 0;
       }
 
-      AudioHandle handle;   // bit 29 set while parked or culled
       ResourceHandle<AudioBuffer> buffer;
-      AudioSourceDescription description;
-      AudioSampleEnvironment *environment;
-      Point3F position;
-      Point3F direction;
-      F32 pitch;
-      F32 score;
-      U32 cullTime;
    };
 
    typedef std::vector<LoopingRecord *> RecordList;
+   typedef std::vector<AudioStreamSource *> StreamList;
    RecordList allLoops, parkedLoops, culledLoops, freeLoops;
    RecordList restartCandidates;
+   StreamList allStreams, parkedStreams, culledStreams;
+   StreamList streamCandidates;
    AudioHandle handleCounter = 0;
    U32 (*audioClock)() = Platform::getRealMilliseconds;
 
@@ -101,16 +89,23 @@ namespace
    }
 
    /// Removes an element by moving the last one into its place.
-   bool removeFrom(RecordList &list, LoopingRecord *record)
+   template <class T>
+   bool removeFrom(std::vector<T *> &list, T *element)
    {
       for (size_t i = 0; i < list.size(); i++)
-         if (list[i] == record)
+         if (list[i] == element)
          {
             list[i] = list.back();
             list.pop_back();
             return true;
          }
       return false;
+   }
+
+   void *layerMutex()
+   {
+      static void *mutex = Mutex::create();
+      return mutex;
    }
 
    AudioSourceSlot *findSlot(AudioHandle handle)
@@ -132,6 +127,25 @@ namespace
          if (sameSound(record->handle, handle))
             return record;
       return nullptr;
+   }
+
+   AudioStreamSource *findStream(AudioHandle handle)
+   {
+      if (handle == 0 || !(handle & StreamingBit))
+         return nullptr;
+      for (AudioStreamSource *stream : allStreams)
+         if (sameSound(stream->handle, handle))
+            return stream;
+      return nullptr;
+   }
+
+   /// The kept state of a sound that may lose its source: its looping
+   /// record, else its stream.
+   AudioSoundState *findState(AudioHandle handle)
+   {
+      if (LoopingRecord *record = findLoop(handle))
+         return record;
+      return findStream(handle);
    }
 
    F32 channelVolume(S32 channel)
@@ -186,15 +200,10 @@ namespace
       alSourcefv(source, parameter, values);
    }
 
-   /// Sets up an OpenAL source for a sound of the description; position
-   /// null: just in front of the listener.
-   void configureSource(ALuint source, const AudioSourceDescription &desc, ResourceHandle<AudioBuffer> &buffer,
-                        const Point3F *position)
+   /// The cone, place and distances of a source from the description;
+   /// position null: just in front of the listener.
+   void placeSource(ALuint source, const AudioSourceDescription &desc, const Point3F *position)
    {
-      alSourcei(source, AL_BUFFER, buffer.isLoaded() ? ALint(buffer->getALBuffer()) : 0);
-      alSourcef(source, AL_GAIN, Audio::linearToGain(desc.volume * channelVolume(desc.type)));
-      alSourcei(source, AL_LOOPING, desc.isLooping ? AL_TRUE : AL_FALSE);
-      alSourcef(source, AL_PITCH, 1.0f);
       alSourcei(source, AL_CONE_INNER_ANGLE, desc.coneInsideAngle);
       alSourcei(source, AL_CONE_OUTER_ANGLE, desc.coneOutsideAngle);
       if (finite(desc.coneOutsideVolume))
@@ -216,6 +225,18 @@ namespace
          alSourcef(source, AL_MAX_DISTANCE, desc.maxDistance);
    }
 
+   /// Sets up an OpenAL source for a sound of the description; position
+   /// null: just in front of the listener.
+   void configureSource(ALuint source, const AudioSourceDescription &desc, ResourceHandle<AudioBuffer> &buffer,
+                        const Point3F *position)
+   {
+      alSourcei(source, AL_BUFFER, buffer.isLoaded() ? ALint(buffer->getALBuffer()) : 0);
+      alSourcef(source, AL_GAIN, Audio::linearToGain(desc.volume * channelVolume(desc.type)));
+      alSourcei(source, AL_LOOPING, desc.isLooping ? AL_TRUE : AL_FALSE);
+      alSourcef(source, AL_PITCH, 1.0f);
+      placeSource(source, desc, position);
+   }
+
    LoopingRecord *takeRecord()
    {
       if (freeLoops.empty())
@@ -225,20 +246,26 @@ namespace
       return record;
    }
 
+   void fillState(AudioSoundState *state, AudioHandle handle, const AudioSourceDescription &desc, F32 score,
+                  AudioSampleEnvironment *environment, const MatrixF *transform)
+   {
+      state->handle = handle;
+      state->description = desc;
+      state->score = score;
+      state->environment = environment;
+      if (transform)
+      {
+         state->position = transform->getPosition();
+         state->direction = transform->getColumn(1);
+      }
+   }
+
    void fillRecord(LoopingRecord *record, AudioHandle handle, const ResourceHandle<AudioBuffer> &buffer,
                    const AudioSourceDescription &desc, F32 score, AudioSampleEnvironment *environment,
                    const MatrixF *transform)
    {
-      record->handle = handle;
+      fillState(record, handle, desc, score, environment, transform);
       record->buffer = buffer;
-      record->description = desc;
-      record->score = score;
-      record->environment = environment;
-      if (transform)
-      {
-         record->position = transform->getPosition();
-         record->direction = transform->getColumn(1);
-      }
       allLoops.push_back(record);
    }
 
@@ -251,8 +278,17 @@ namespace
       freeLoops.push_back(record);
    }
 
-   /// Frees a slot, stopping its source; a stolen looping sound is
-   /// remembered (parked when it never played, culled otherwise).
+   /// Forgets a stream for good: off every list, freed and deleted.
+   void deleteStream(AudioStreamSource *stream)
+   {
+      removeFrom(parkedStreams, stream) || removeFrom(culledStreams, stream);
+      removeFrom(allStreams, stream);
+      stream->freeStream();
+      delete stream;
+   }
+
+   /// Frees a slot, stopping its source; a stolen looping sound or stream
+   /// is remembered (parked when it never played, culled otherwise).
    AudioSourceSlot *stealSource(F32 score)
    {
       alGetError();
@@ -275,6 +311,20 @@ namespace
             record->handle |= UnplayedBit;
             record->cullTime = now();
             culledLoops.push_back(record);
+         }
+      }
+      if (AudioStreamSource *stream = findStream(lowest->handle))
+      {
+         // Its buffers leave the source before another sound takes it.
+         stream->freeStream();
+         stream->source = 0;
+         if (lowest->handle & UnplayedBit)
+            parkedStreams.push_back(stream);
+         else
+         {
+            stream->handle |= UnplayedBit;
+            stream->cullTime = now();
+            culledStreams.push_back(stream);
          }
       }
       alSourceStop(lowest->source);
@@ -346,27 +396,72 @@ F32 Audio::gainToLinear(F32 gain)
 
 void Audio::setClock(U32 (*replacement)())
 {
+   AudioLock lock;
    audioClock = replacement ? replacement : Platform::getRealMilliseconds;
+}
+
+void Audio::setSequenceNumber(U32 last)
+{
+   AudioLock lock;
+   handleCounter = last & IdentityMask;
+}
+
+AudioLock::AudioLock()
+{
+   Mutex::lock(layerMutex(), true);
+}
+
+AudioLock::~AudioLock()
+{
+   Mutex::unlock(layerMutex());
 }
 
 //-----------------------------------------------------------------------------
 // Making and playing sounds
 
+namespace
+{
+   /// A streamed sound in the slot; 0 (and the slot free again) when the
+   /// file name names no stream.
+   AudioHandle createStream(AudioSourceSlot *slot, const AudioSourceDescription &desc, const char *fileName,
+                            F32 score, AudioSampleEnvironment *environment, const MatrixF *place)
+   {
+      AudioStreamSource *stream = AudioStreamSource::create(fileName);
+      if (!stream)
+      {
+         slot->environment = nullptr;
+         slot->handle = 0;
+         slot->buffer.unlock();
+         return NullAudioHandle;
+      }
+      slot->handle = nextHandle() | UnplayedBit | StreamingBit | UnplayedStreamBit;
+      slot->channel = desc.type;
+      slot->buffer.unlock();
+      slot->score = score;
+      slot->environment = environment;
+      slot->baseVolume = finite(desc.volume) ? desc.volume : 0.0f;
+      fillState(stream, slot->handle, desc, score, environment, place);
+      stream->source = slot->source;
+      alxConfigureStream(stream);
+      allStreams.push_back(stream);
+      return slot->handle & CallerMask;
+   }
+}
+
 AudioHandle alxCreateSourceFromDescription(const AudioSourceDescription *desc, const char *fileName,
                                            const MatrixF *transform, AudioSampleEnvironment *environment)
 {
+   AudioLock lock;
    if (!alxIsDeviceOpen() || !desc || !fileName || !fileName[0])
       return NullAudioHandle;
    if (desc->type < 0 || desc->type >= Audio::ChannelCount)
-      return NullAudioHandle;
-   // Streams come with the streaming sources.
-   if (desc->isStreaming)
       return NullAudioHandle;
    const MatrixF *place = desc->is3D ? transform : nullptr;
    Point3F position = place ? place->getPosition() : Point3F(0, 0, 0);
    const F32 score = scoreOf(*desc, place ? &position : nullptr);
 
-   if (!desc->isLooping && (channelVolume(desc->type) == 0.0f || !(score > OneShotThreshold)))
+   const bool oneShot = !desc->isLooping && !desc->isStreaming;
+   if (oneShot && (channelVolume(desc->type) == 0.0f || !(score > OneShotThreshold)))
       return NullAudioHandle;
 
    AudioSourceSlot *slot = nullptr;
@@ -382,7 +477,7 @@ AudioHandle alxCreateSourceFromDescription(const AudioSourceDescription *desc, c
 
    if (!slot)
    {
-      if (!desc->isLooping)
+      if (!desc->isLooping || desc->isStreaming)
          return NullAudioHandle;
       ResourceHandle<AudioBuffer> buffer = AudioBuffer::find(fileName);
       if (!buffer.isLoaded())
@@ -394,6 +489,8 @@ AudioHandle alxCreateSourceFromDescription(const AudioSourceDescription *desc, c
    }
 
    alGetError();
+   if (desc->isStreaming)
+      return createStream(slot, *desc, fileName, score, environment, place);
    ResourceHandle<AudioBuffer> buffer = AudioBuffer::find(fileName);
    if (!buffer.isLoaded())
       return NullAudioHandle;
@@ -429,6 +526,7 @@ AudioHandle alxCreateSourceFromProfile(const AudioProfile *profile, const Matrix
 
 AudioHandle alxPlaySource(AudioHandle handle)
 {
+   AudioLock lock;
    if (AudioSourceSlot *slot = findSlot(handle))
    {
       if (slot->handle & UnplayedBit)
@@ -436,6 +534,8 @@ AudioHandle alxPlaySource(AudioHandle handle)
          slot->handle &= ~(UnplayedBit | UnplayedStreamBit);
          if (LoopingRecord *record = findLoop(slot->handle))
             record->handle &= ~(UnplayedBit | UnplayedStreamBit);
+         if (AudioStreamSource *stream = findStream(slot->handle))
+            stream->handle &= ~(UnplayedBit | UnplayedStreamBit);
          alSourcePlay(slot->source);
       }
       return handle;
@@ -451,12 +551,14 @@ AudioHandle alxPlaySource(AudioHandle handle)
 
 AudioHandle alxPlayProfile(const AudioProfile *profile, const MatrixF *transform, const void *)
 {
+   AudioLock lock;
    const AudioHandle handle = alxCreateSourceFromProfile(profile, transform);
    return handle ? alxPlaySource(handle) : NullAudioHandle;
 }
 
 void alxStopSource(AudioHandle handle)
 {
+   AudioLock lock;
    if (AudioSourceSlot *slot = findSlot(handle))
    {
       if (!(slot->handle & UnplayedBit))
@@ -467,10 +569,13 @@ void alxStopSource(AudioHandle handle)
    }
    if (LoopingRecord *record = findLoop(handle))
       freeRecord(record);
+   if (AudioStreamSource *stream = findStream(handle))
+      deleteStream(stream);
 }
 
 void alxStopAllSources()
 {
+   AudioLock lock;
    AudioDeviceState &device = audioDevice();
    for (U32 i = device.numSources; i-- > 0;)
       if (device.slots[i].handle)
@@ -483,10 +588,13 @@ void alxStopAllSources()
       else
          freeRecord(last);
    }
+   while (!allStreams.empty())
+      deleteStream(allStreams.back());
 }
 
 void alxDeleteLoopingRecords()
 {
+   AudioLock lock;
    for (LoopingRecord *record : allLoops)
       delete record;
    for (LoopingRecord *record : freeLoops)
@@ -499,6 +607,7 @@ void alxDeleteLoopingRecords()
 
 bool alxIsSourcePlaying(AudioHandle handle)
 {
+   AudioLock lock;
    AudioSourceSlot *slot = findSlot(handle);
    if (!slot)
       return false;
@@ -512,6 +621,7 @@ bool alxIsSourcePlaying(AudioHandle handle)
 
 void alxSetSourceFloat(AudioHandle handle, ALenum parameter, F32 value)
 {
+   AudioLock lock;
    if (!finite(value))
       return;
    if (AudioSourceSlot *slot = findSlot(handle))
@@ -529,52 +639,55 @@ void alxSetSourceFloat(AudioHandle handle, ALenum parameter, F32 value)
       else
          alSourcef(slot->source, parameter, value);
    }
-   if (LoopingRecord *record = findLoop(handle))
-   {
-      if (parameter == AL_GAIN)
-         record->description.volume = Audio::gainToLinear(value);
-      else if (parameter == AL_GAIN_LINEAR)
-         record->description.volume = value;
-      else if (parameter == AL_PITCH)
-         record->pitch = value;
-      else if (parameter == AL_REFERENCE_DISTANCE)
-         record->description.referenceDistance = value;
-      else if (parameter == AL_CONE_OUTER_GAIN)
-         record->description.coneOutsideVolume = value;
-   }
+   AudioSoundState *state = findState(handle);
+   if (!state)
+      return;
+   if (parameter == AL_GAIN)
+      state->description.volume = Audio::gainToLinear(value);
+   else if (parameter == AL_GAIN_LINEAR)
+      state->description.volume = value;
+   else if (parameter == AL_PITCH)
+      state->pitch = value;
+   else if (parameter == AL_REFERENCE_DISTANCE)
+      state->description.referenceDistance = value;
+   else if (parameter == AL_CONE_OUTER_GAIN)
+      state->description.coneOutsideVolume = value;
 }
 
 void alxSetSource3f(AudioHandle handle, ALenum parameter, F32 x, F32 y, F32 z)
 {
+   AudioLock lock;
    const Point3F value(x, y, z);
    if (!finite(value))
       return;
    if (AudioSourceSlot *slot = findSlot(handle))
       sourceVector(slot->source, parameter, value);
-   if (LoopingRecord *record = findLoop(handle))
+   if (AudioSoundState *state = findState(handle))
    {
       if (parameter == AL_POSITION)
-         record->position = value;
+         state->position = value;
       else if (parameter == AL_DIRECTION)
-         record->direction = value;
+         state->direction = value;
    }
 }
 
 void alxSetSourceInt(AudioHandle handle, ALenum parameter, S32 value)
 {
+   AudioLock lock;
    if (AudioSourceSlot *slot = findSlot(handle))
       alSourcei(slot->source, parameter, value);
-   if (LoopingRecord *record = findLoop(handle))
+   if (AudioSoundState *state = findState(handle))
    {
       if (parameter == AL_CONE_INNER_ANGLE)
-         record->description.coneInsideAngle = value;
+         state->description.coneInsideAngle = value;
       else if (parameter == AL_CONE_OUTER_ANGLE)
-         record->description.coneOutsideAngle = value;
+         state->description.coneOutsideAngle = value;
    }
 }
 
 void alxSetSourceTransform(AudioHandle handle, const MatrixF &transform)
 {
+   AudioLock lock;
    const Point3F position = transform.getPosition();
    const Point3F direction = transform.getColumn(1);
    if (!finite(position) || !finite(direction))
@@ -584,15 +697,16 @@ void alxSetSourceTransform(AudioHandle handle, const MatrixF &transform)
       sourceVector(slot->source, AL_POSITION, position);
       sourceVector(slot->source, AL_DIRECTION, Point3F(-direction.x, -direction.y, -direction.z));
    }
-   if (LoopingRecord *record = findLoop(handle))
+   if (AudioSoundState *state = findState(handle))
    {
-      record->position = position;
-      record->direction = direction;
+      state->position = position;
+      state->direction = direction;
    }
 }
 
 void alxGetSourceFloat(AudioHandle handle, ALenum parameter, F32 *value)
 {
+   AudioLock lock;
    if (AudioSourceSlot *slot = findSlot(handle))
    {
       if (parameter == AL_GAIN)
@@ -603,23 +717,24 @@ void alxGetSourceFloat(AudioHandle handle, ALenum parameter, F32 *value)
          alGetSourcef(slot->source, parameter, value);
       return;
    }
-   LoopingRecord *record = findLoop(handle);
-   if (!record)
+   const AudioSoundState *state = findState(handle);
+   if (!state)
       return;
    if (parameter == AL_GAIN)
-      *value = Audio::linearToGain(record->description.volume);
+      *value = Audio::linearToGain(state->description.volume);
    else if (parameter == AL_GAIN_LINEAR)
-      *value = record->description.volume;
+      *value = state->description.volume;
    else if (parameter == AL_PITCH)
-      *value = record->pitch;
+      *value = state->pitch;
    else if (parameter == AL_REFERENCE_DISTANCE)
-      *value = record->description.referenceDistance;
+      *value = state->description.referenceDistance;
    else if (parameter == AL_CONE_OUTER_GAIN)
-      *value = record->description.coneOutsideVolume;
+      *value = state->description.coneOutsideVolume;
 }
 
 void alxGetSourceFloat3(AudioHandle handle, ALenum parameter, F32 *x, F32 *y, F32 *z)
 {
+   AudioLock lock;
    if (AudioSourceSlot *slot = findSlot(handle))
    {
       ALfloat values[3] = {*x, *y, *z};
@@ -629,10 +744,10 @@ void alxGetSourceFloat3(AudioHandle handle, ALenum parameter, F32 *x, F32 *y, F3
       *z = values[2];
       return;
    }
-   LoopingRecord *record = findLoop(handle);
-   if (!record || (parameter != AL_POSITION && parameter != AL_DIRECTION))
+   const AudioSoundState *state = findState(handle);
+   if (!state || (parameter != AL_POSITION && parameter != AL_DIRECTION))
       return;
-   const Point3F &value = parameter == AL_POSITION ? record->position : record->direction;
+   const Point3F &value = parameter == AL_POSITION ? state->position : state->direction;
    *x = value.x;
    *y = value.y;
    *z = value.z;
@@ -640,20 +755,58 @@ void alxGetSourceFloat3(AudioHandle handle, ALenum parameter, F32 *x, F32 *y, F3
 
 void alxGetSourceInt(AudioHandle handle, ALenum parameter, S32 *value)
 {
+   AudioLock lock;
    if (AudioSourceSlot *slot = findSlot(handle))
    {
       alGetSourcei(slot->source, parameter, value);
       return;
    }
-   LoopingRecord *record = findLoop(handle);
-   if (!record)
+   const AudioSoundState *state = findState(handle);
+   if (!state)
       return;
    if (parameter == AL_CONE_INNER_ANGLE)
-      *value = record->description.coneInsideAngle;
+      *value = state->description.coneInsideAngle;
    else if (parameter == AL_CONE_OUTER_ANGLE)
-      *value = record->description.coneOutsideAngle;
+      *value = state->description.coneOutsideAngle;
    else if (parameter == AL_LOOPING)
       *value = 1;
+}
+
+//-----------------------------------------------------------------------------
+// Streams
+
+void alxConfigureStream(AudioStreamSource *stream)
+{
+   AudioLock lock;
+   const AudioSourceDescription &desc = stream->description;
+   const ALuint source = stream->source;
+   stream->initStream();
+   alSourcef(source, AL_GAIN, Audio::linearToGain(clampUnit(channelVolume(desc.type) * desc.volume)));
+   alSourcef(source, AL_PITCH, 1.0f);
+   const bool placed = desc.is3D && finite(stream->position);
+   if (!placed)
+      stream->position = Point3F(0, 0, 1);
+   placeSource(source, desc, placed ? &stream->position : nullptr);
+}
+
+AudioStreamSource *alxFindStreamSource(AudioHandle handle)
+{
+   AudioLock lock;
+   return findStream(handle);
+}
+
+F32 alxGetStreamPosition(AudioHandle handle)
+{
+   AudioLock lock;
+   AudioStreamSource *stream = findStream(handle);
+   return stream ? stream->getElapsedTime() : -1.0f;
+}
+
+F32 alxGetStreamDuration(AudioHandle handle)
+{
+   AudioLock lock;
+   AudioStreamSource *stream = findStream(handle);
+   return stream ? stream->getTotalTime() : -1.0f;
 }
 
 //-----------------------------------------------------------------------------
@@ -661,6 +814,7 @@ void alxGetSourceInt(AudioHandle handle, ALenum parameter, S32 *value)
 
 void alxSetListenerTransform(const MatrixF &transform)
 {
+   AudioLock lock;
    const Point3F position = transform.getPosition();
    const F32 *m = transform.m;
    const ALfloat orientation[6] = {-m[2], -m[6], -m[10], m[1], m[5], m[9]};
@@ -675,6 +829,7 @@ void alxSetListenerTransform(const MatrixF &transform)
 
 void alxSetListenerFloat(ALenum parameter, F32 value)
 {
+   AudioLock lock;
    if (!finite(value))
       return;
    if (parameter == AL_GAIN_LINEAR)
@@ -685,6 +840,7 @@ void alxSetListenerFloat(ALenum parameter, F32 value)
 
 void alxGetListenerFloat(ALenum parameter, F32 *value)
 {
+   AudioLock lock;
    if (parameter == AL_GAIN_LINEAR)
    {
       ALfloat gain = 0;
@@ -697,6 +853,7 @@ void alxGetListenerFloat(ALenum parameter, F32 *value)
 
 void alxApplyChannelVolume(S32 channel)
 {
+   AudioLock lock;
    AudioDeviceState &device = audioDevice();
    for (U32 i = 0; i < device.numSources; i++)
    {
@@ -715,6 +872,7 @@ void alxApplyChannelVolume(S32 channel)
 
 void alxUpdateScores(bool slotsOnly)
 {
+   AudioLock lock;
    AudioDeviceState &device = audioDevice();
    const Point3F listener = listenerPosition();
    for (U32 i = 0; i < device.numSources; i++)
@@ -738,15 +896,16 @@ void alxUpdateScores(bool slotsOnly)
       return;
    const U32 time = now();
    for (LoopingRecord *record : allLoops)
-   {
-      if (!(record->handle & UnplayedBit) || time - record->cullTime < RestartDelayMs)
-         continue;
-      record->score = scoreOf(record->description, &record->position);
-   }
+      if ((record->handle & UnplayedBit) && time - record->cullTime >= RestartDelayMs)
+         record->score = scoreOf(record->description, &record->position);
+   for (AudioStreamSource *stream : allStreams)
+      if ((stream->handle & UnplayedBit) && time - stream->cullTime >= RestartDelayMs)
+         stream->score = scoreOf(stream->description, &stream->position);
 }
 
 void alxRestartCulledLoops()
 {
+   AudioLock lock;
    if (culledLoops.empty())
       return;
    const U32 time = now();
@@ -787,8 +946,59 @@ void alxRestartCulledLoops()
    }
 }
 
+namespace
+{
+   /// Hands a free slot to a culled stream and plays it from the start.
+   void restartStream(AudioSourceSlot *slot, AudioStreamSource *stream)
+   {
+      removeFrom(culledStreams, stream);
+      stream->source = slot->source;
+      alxConfigureStream(stream);
+      slot->handle = stream->handle;
+      slot->buffer.unlock();
+      slot->score = stream->score;
+      slot->baseVolume = stream->description.volume;
+      slot->channel = stream->description.type;
+      slot->environment = stream->environment;
+      alGetError();
+      alxPlaySource(stream->handle);
+   }
+}
+
+void alxUpdateStreams()
+{
+   AudioLock lock;
+   for (AudioStreamSource *stream : allStreams)
+      if (!(stream->handle & UnplayedBit))
+         stream->updateBuffers();
+   if (culledStreams.empty())
+      return;
+
+   const U32 time = now();
+   streamCandidates.clear();
+   for (AudioStreamSource *stream : culledStreams)
+      if (stream->score > RestartThreshold && time - stream->cullTime >= RestartDelayMs)
+         streamCandidates.push_back(stream);
+   std::stable_sort(streamCandidates.begin(), streamCandidates.end(),
+                    [](const AudioStreamSource *a, const AudioStreamSource *b) { return a->score > b->score; });
+   for (AudioStreamSource *stream : streamCandidates)
+   {
+      if (AudioSourceSlot *slot = freeSlot())
+      {
+         restartStream(slot, stream);
+         continue;
+      }
+      // A stream that can only come back by robbing another sound is
+      // given up; the robbed slot stays free for the next candidate.
+      if (!stealSource(stream->score))
+         break;
+      deleteStream(stream);
+   }
+}
+
 void alxUpdate()
 {
+   AudioLock lock;
    AudioDeviceState &device = audioDevice();
    if (!alxIsDeviceOpen())
       return;
@@ -818,6 +1028,13 @@ void alxUpdate()
       alGetSourcei(slot.source, AL_SOURCE_STATE, &state);
       if (state == AL_PLAYING)
          continue;
+      // A stream that ran dry is refilled and started again below; one
+      // that played all its data is done.
+      AudioStreamSource *stream = findStream(slot.handle);
+      if (stream && !(slot.handle & UnplayedBit) && !stream->hasPlayedOut())
+         continue;
+      if (stream)
+         deleteStream(stream);
       if (!(slot.handle & UnplayedBit))
          if (LoopingRecord *record = findLoop(slot.handle))
             if (!(record->handle & UnplayedBit))
@@ -832,4 +1049,5 @@ void alxUpdate()
 
    alxUpdateScores(false);
    alxRestartCulledLoops();
+   alxUpdateStreams();
 }

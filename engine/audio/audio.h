@@ -10,8 +10,12 @@
 // once they score above 0.1 again, 500 ms later at the earliest. Volumes are
 // linear 0 to 1 and pass a fixed 128-step curve before they reach OpenAL;
 // every sound belongs to one of 32 channels. Unknown handles do nothing and
-// values that are not finite never reach OpenAL. Streamed sounds are not
-// made yet (their handles are 0). Main thread only.
+// values that are not finite never reach OpenAL. Streamed sounds play from
+// stream sources (audioStreamSource.h) that the update refills.
+//
+// One recursive lock (AudioLock) guards the whole layer: every entry point
+// takes it, so the video's decode thread may play, stop and feed its
+// soundtrack while the main thread runs the rest.
 #pragma once
 #include "platform/platformAL.h"
 #include "platform/types.h"
@@ -21,6 +25,7 @@ class AudioProfile;
 class AudioSampleEnvironment;
 class MatrixF;
 struct AudioSourceDescription;
+class AudioStreamSource;
 
 typedef U32 AudioHandle;
 const AudioHandle NullAudioHandle = 0;
@@ -35,7 +40,23 @@ namespace Audio
    F32 gainToLinear(F32 gain);
    /// The clock of the layer (real milliseconds); tests put theirs in place.
    void setClock(U32 (*clock)());
+   /// The sequence number the last sound got; the next one follows it
+   /// (tests of the wrap).
+   void setSequenceNumber(U32 last);
 }
+
+/// Holds the audio layer's lock for a scope; a thread may take it again
+/// while it holds it.
+class AudioLock
+{
+public:
+   AudioLock();
+   ~AudioLock();
+
+private:
+   AudioLock(const AudioLock &) = delete;
+   AudioLock &operator=(const AudioLock &) = delete;
+};
 
 /// A sound, not yet played, from the description and file; 0 when it cannot
 /// be made. The transform places a 3D sound; 2D sounds play at the listener.
@@ -84,3 +105,14 @@ void alxUpdate();
 void alxRestartCulledLoops();
 /// Deletes every looping record, busy or free (the device closing).
 void alxDeleteLoopingRecords();
+/// Refills the playing streams and gives culled streams free sources back.
+void alxUpdateStreams();
+
+/// Starts a stream's data on its source and sets the source up from its
+/// description (at creation and at a restart, which plays from the start).
+void alxConfigureStream(AudioStreamSource *stream);
+/// The stream behind a streamed handle, or null.
+AudioStreamSource *alxFindStreamSource(AudioHandle handle);
+/// Seconds played and seconds in all of a streamed sound; -1 without one.
+F32 alxGetStreamPosition(AudioHandle handle);
+F32 alxGetStreamDuration(AudioHandle handle);

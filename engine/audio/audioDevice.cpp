@@ -32,6 +32,7 @@ bool alxIsDeviceOpen()
 
 bool alxOpenDevice()
 {
+   AudioLock lock;
    alxCloseDevice();
    if (!OpenALBinding::load())
       return false;
@@ -81,6 +82,7 @@ bool alxOpenDevice()
 
 void alxCloseDevice()
 {
+   AudioLock lock;
    AudioDeviceState &state = audioDevice();
    alxStopAllSources();
    alxDeleteLoopingRecords();

@@ -6,7 +6,7 @@
 // open, there are a device, a current context and 1 to 16 sources. Opening
 // closes first, so every sound of the previous device is gone afterwards.
 // Each open starts a new generation: names of OpenAL buffers made under an
-// older one are stale and never handed to the new device. Main thread only.
+// older one are stale and never handed to the new device. Under the audio layer's lock.
 #pragma once
 #include "audio/audio.h"
 #include "core/resManager.h"

@@ -41,9 +41,9 @@ namespace
    }
 }
 
-// The chunk walk; a failure may leave samples in sound.
-static bool readChunks(Stream &stream, SoundData &sound)
+bool readWAVLayout(Stream &stream, WavLayout &layout)
 {
+   layout = WavLayout();
    const U32 fileSize = stream.getSize();
    char riff[4], form[4];
    U32 riffSize = 0;
@@ -56,9 +56,7 @@ static bool readChunks(Stream &stream, SoundData &sound)
       return false;
    U64 remaining = paddedRiff - 4;
 
-   bool havePcmFormat = false;
-   ALenum format = 0;
-   U32 frequency = 0;
+   bool havePcmFormat = false, haveData = false;
    while (remaining > 0 && stream.getPosition() < fileSize)
    {
       char id[4];
@@ -88,46 +86,41 @@ static bool readChunks(Stream &stream, SoundData &sound)
             if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16))
                return false;
             havePcmFormat = true;
-            frequency = sampleRate;
-            format = formatFor(channels, bits);
+            layout.frequency = sampleRate;
+            layout.format = formatFor(channels, bits);
          }
          toSkip -= FormatChunkBytes;
       }
       else if (std::memcmp(id, "data", 4) == 0 && havePcmFormat)
       {
-         if (!sound.allocate(size))
-            break;
-         if (!stream.readBytes(size, sound.data))
-            return false;
-         toSkip -= size;
+         // A later "data" chunk replaces an earlier one.
+         layout.dataStart = stream.getPosition();
+         layout.dataSize = size;
+         haveData = true;
       }
       else if (std::memcmp(id, "smpl", 4) == 0)
       {
          if (size < SamplerChunkBytes)
             return false;
-         U8 sampler[SamplerChunkBytes];
-         stream.readBytes(SamplerChunkBytes, sampler);
-         toSkip -= SamplerChunkBytes;
       }
       skipBytes(stream, toSkip);
       remaining -= padded + 8;
    }
-
-   if (!sound.data || !havePcmFormat)
-   {
-      sound.release();
-      return false;
-   }
-   sound.format = format;
-   sound.frequency = frequency;
-   return true;
+   return havePcmFormat && haveData;
 }
 
 bool readWAVSound(Stream &stream, SoundData &sound)
 {
    sound.release();
-   if (readChunks(stream, sound))
-      return true;
-   sound.release();
-   return false;
+   WavLayout layout;
+   if (!readWAVLayout(stream, layout) || !stream.setPosition(layout.dataStart))
+      return false;
+   if (!sound.allocate(layout.dataSize) || !stream.readBytes(layout.dataSize, sound.data))
+   {
+      sound.release();
+      return false;
+   }
+   sound.format = layout.format;
+   sound.frequency = layout.frequency;
+   return true;
 }

@@ -20,9 +20,24 @@
 // channel count other than 1 and 2 fail the whole file; nothing is read past
 // the file.
 #pragma once
+#include "platform/platformAL.h"
 
 class Stream;
 struct SoundData;
+
+/// Where a file's samples lie and how they play.
+struct WavLayout
+{
+   WavLayout() : format(0), frequency(0), dataStart(0), dataSize(0) {}
+   ALenum format;   ///< AL_FORMAT_MONO8 .. AL_FORMAT_STEREO16
+   U32 frequency;
+   U32 dataStart;   ///< file position of the first sample
+   U32 dataSize;   ///< bytes of samples, all inside the file
+};
+
+/// Walks the chunks from the stream's position; false when the file holds
+/// no PCM samples this reader plays (the rules above). Reads no samples.
+bool readWAVLayout(Stream &stream, WavLayout &layout);
 
 /// Reads the whole file from the stream's position into sound; false when
 /// it holds no sound that can be played.

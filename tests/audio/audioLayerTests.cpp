@@ -142,6 +142,15 @@ TEST_F(AudioLayerTest, HandlesFindTheirSoundsAndWrapToOne)
    EXPECT_EQ(alxPlaySource(handle), 0u);
    EXPECT_EQ(alxPlaySource(12345), 0u);
 
+   // After 0x0FFFFFFF sounds the numbers start at 1 again, never 0.
+   Audio::setSequenceNumber(0x0FFFFFFE);
+   const AudioHandle last = make(1.0f);
+   const AudioHandle wrapped = make(1.0f);
+   EXPECT_EQ(last, 0x0FFFFFFFu);
+   EXPECT_EQ(wrapped, 1u);
+   AudioSourceDescription d = describe(1.0f, true);
+   Audio::setSequenceNumber(0x0FFFFFFF);
+   EXPECT_EQ(alxCreateSourceFromDescription(&d, "tone.wav"), 0x80000001u);
 }
 
 TEST_F(AudioLayerTest, ALoopWithoutASourceHasAHandleAndPlayingItTriesARestart)
@@ -195,7 +204,20 @@ TEST_F(AudioLayerTest, ARobbedLoopReturnsAfterHalfASecondAboveOneTenth)
    EXPECT_EQ(z, 1.0f);   // a 2D sound just in front of the listener
 }
 
-TEST_F(AudioLayerTest, CulledLoopsRestartLoudestFirst)
+namespace
+{
+   struct CulledCase
+   {
+      F32 oneShots;   ///< the volume of the fourteen one-shots on the other sources
+      bool quietestComesBack;
+   };
+
+   class CulledLoopsTest : public AudioLayerTest, public ::testing::WithParamInterface<CulledCase>
+   {
+   };
+}
+
+TEST_P(CulledLoopsTest, TheLoudestRestartFirstAndTheQuietestOnlyByRobbingAQuieterSound)
 {
    AudioHandle loops[3];
    const F32 volumes[3] = {0.2f, 0.9f, 0.5f};
@@ -207,16 +229,57 @@ TEST_F(AudioLayerTest, CulledLoopsRestartLoudestFirst)
    // Cull all three: their sources stop while they should loop.
    for (int i = 0; i < 3; i++)
       fake->source(U32(i)).state = AL_STOPPED;
-   // Fourteen quiet one-shots hold the other sources.
    alxUpdate();
+   // Fourteen one-shots hold the other sources: two stay free.
    for (int i = 0; i < 14; i++)
-      ASSERT_NE(play(0.15f + 0.001f * F32(i)), 0u);
+      ASSERT_NE(play(GetParam().oneShots + 0.001f * F32(i)), 0u);
    fakeNow += 600;
    alxUpdate();
    EXPECT_TRUE(alxIsSourcePlaying(loops[1]));
    EXPECT_TRUE(alxIsSourcePlaying(loops[2]));
-   // 0.2 robbed a one-shot quieter than itself.
-   EXPECT_TRUE(alxIsSourcePlaying(loops[0]));
+   EXPECT_EQ(alxIsSourcePlaying(loops[0]), GetParam().quietestComesBack);
+}
+
+INSTANTIATE_TEST_SUITE_P(OneShots, CulledLoopsTest,
+                         ::testing::Values(CulledCase{0.15f, true}, CulledCase{0.25f, false}));
+
+TEST_F(AudioLayerTest, ALoopWhoseBufferWasPurgedIsDroppedOnAStealAndRestartedOnAFreeSource)
+{
+   soundWriter::Tone tone;
+   tone.seconds = 0.05;
+   ASSERT_TRUE(soundWriter::writeTone("hum.wav", tone));
+   for (const bool freeSource : {false, true})
+   {
+      SCOPED_TRACE(freeSource ? "a free source" : "only by a steal");
+      AudioSourceDescription d = describe(0.5f, true);
+      const AudioHandle loop = alxPlaySource(alxCreateSourceFromDescription(&d, "hum.wav"));
+      ASSERT_TRUE(alxIsSourcePlaying(loop));
+      for (int i = 0; i < 15; i++)
+         ASSERT_NE(play(0.6f), 0u);
+      ASSERT_NE(play(0.7f), 0u);   // robs the loop
+      // Six one-shots end; quieter ones take all or some of their sources.
+      for (U32 i = 1; i <= 6; i++)
+         fake->source(i).state = AL_STOPPED;
+      alxUpdate();
+      for (int i = 0; i < (freeSource ? 2 : 6); i++)
+         ASSERT_NE(play(0.3f), 0u);
+      ResourceManager->find("hum.wav")->destroyInstance();
+      fakeNow += 600;
+      alxUpdate();
+      S32 looping = -1;
+      alxGetSourceInt(loop, AL_LOOPING, &looping);
+      if (freeSource)
+      {
+         EXPECT_TRUE(alxIsSourcePlaying(loop));
+         EXPECT_EQ(looping, AL_TRUE);
+      }
+      else
+      {
+         EXPECT_EQ(looping, -1) << "the handle is unknown";
+         EXPECT_EQ(alxPlaySource(loop), 0u);
+      }
+      alxStopAllSources();
+   }
 }
 
 TEST_F(AudioLayerTest, ASoundBeyondItsMaximumDistanceIsMutedUntilItComesBack)

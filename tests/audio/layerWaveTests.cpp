@@ -5,6 +5,7 @@
 #include "audio/audioDevice.h"
 #include "console/simTestFixture.h"
 #include "math/mathMatrix.h"
+#include "platform/platformTime.h"
 #include "testing/soundWriter.h"
 #include "testing/tempDirectory.h"
 #include "testing/wavReader.h"
@@ -112,4 +113,42 @@ TEST_F(LayerWaveTest, HalfAChannelVolumeSoundsAtTheCurvesGain)
    const Level half = hear(d, nullptr, 0.5f);
    ASSERT_GT(full.left, 0.01);
    EXPECT_NEAR(decibels(half.left, full.left), 20 * std::log10(0.123), 1);
+}
+
+TEST_F(LayerWaveTest, ALoopBeyondItsMaximumDistanceFallsSilentAtTheUpdate)
+{
+   ASSERT_TRUE(alxOpenDevice());
+   const U32 opened = Platform::getRealMilliseconds();
+   MatrixF listener;
+   listener.identity();
+   alxSetListenerTransform(listener);
+   AudioSourceDescription d = AudioDescription().mDescription;
+   d.is3D = true;
+   d.isLooping = true;
+   d.referenceDistance = 5;
+   d.maxDistance = 30;
+   MatrixF place;
+   place.identity();
+   place.setPosition(Point3F(10, 0, 0));
+   const AudioHandle handle = alxPlaySource(alxCreateSourceFromDescription(&d, "khz.wav", &place));
+   ASSERT_NE(handle, 0u);
+   std::this_thread::sleep_for(std::chrono::milliseconds(400));
+   listener.setPosition(Point3F(-100, 0, 0));
+   alxSetListenerTransform(listener);
+   const U32 moved = Platform::getRealMilliseconds();
+   alxUpdate();
+   std::this_thread::sleep_for(std::chrono::milliseconds(500));
+   alxCloseDevice();
+
+   WavReader wav;
+   ASSERT_TRUE(wav.load(waveBackend::outputFile()));
+   ASSERT_EQ(wav.channels.size(), 2u);
+   const long onset = wav.onset(1, 0.001f);
+   ASSERT_GE(onset, 0);
+   const size_t movedFrame = size_t(double(moved - opened) * wav.rate / 1000.0);
+   ASSERT_GT(movedFrame, size_t(onset) + 4000);
+   EXPECT_GT(wav.rms(1, size_t(onset), movedFrame - 2000), 0.01) << "heard before the listener left";
+   const size_t quietFrom = movedFrame + size_t(wav.rate / 10);
+   ASSERT_LT(quietFrom + 4000, wav.frames());
+   EXPECT_LT(wav.rms(1, quietFrom, wav.frames()), 0.0005) << "silent after the update";
 }

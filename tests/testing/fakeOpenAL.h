@@ -11,6 +11,7 @@
 #include "testing/soundWriter.h"
 #include "platform/platformAL.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -26,6 +27,8 @@ namespace FakeOpenAL
       std::map<ALenum, ALfloat> floats;
       std::map<ALenum, std::vector<ALfloat>> vectors;
       ALint state = AL_INITIAL;
+      std::vector<ALuint> queue;   ///< buffers queued, oldest first
+      ALint processed = 0;   ///< of them played (the test says so)
    };
 
    struct Buffer
@@ -112,7 +115,36 @@ namespace FakeOpenAL
                : parameter == AL_SIZE     ? b.size
                                           : *value;
    }
-   inline void sourcei(ALuint s, ALenum p, ALint v) { state().sources[s].ints[p] = v; }
+   inline void sourcei(ALuint s, ALenum p, ALint v)
+   {
+      Source &source = state().sources[s];
+      source.ints[p] = v;
+      if (p == AL_BUFFER)
+      {
+         source.queue.clear();
+         if (v)
+            source.queue.push_back(ALuint(v));
+         source.processed = 0;
+      }
+   }
+   inline void queueBuffers(ALuint s, ALsizei n, const ALuint *names)
+   {
+      Source &source = state().sources[s];
+      source.queue.insert(source.queue.end(), names, names + n);
+   }
+   inline void unqueueBuffers(ALuint s, ALsizei n, ALuint *names)
+   {
+      Source &source = state().sources[s];
+      if (n > source.processed)
+      {
+         state().error = AL_INVALID_VALUE;
+         return;
+      }
+      for (ALsizei i = 0; i < n; i++)
+         names[i] = source.queue[size_t(i)];
+      source.queue.erase(source.queue.begin(), source.queue.begin() + n);
+      source.processed -= n;
+   }
    inline void sourcef(ALuint s, ALenum p, ALfloat v) { state().sources[s].floats[p] = v; }
    inline void sourcefv(ALuint s, ALenum p, const ALfloat *v) { state().sources[s].vectors[p].assign(v, v + 3); }
    inline void source3f(ALuint s, ALenum p, ALfloat x, ALfloat y, ALfloat z)
@@ -124,6 +156,12 @@ namespace FakeOpenAL
       Source &source = state().sources[s];
       if (p == AL_SOURCE_STATE)
          *v = source.state;
+      else if (p == AL_BUFFERS_PROCESSED)
+         *v = source.processed;
+      else if (p == AL_BUFFERS_QUEUED)
+         *v = ALint(source.queue.size());
+      else if (p == AL_BUFFER && !source.queue.empty())
+         *v = ALint(source.queue[std::min(size_t(source.processed), source.queue.size() - 1)]);
       else if (source.ints.count(p))
          *v = source.ints[p];
    }
@@ -142,6 +180,8 @@ namespace FakeOpenAL
    inline void sourcePlay(ALuint s)
    {
       Source &source = state().sources[s];
+      if (source.state == AL_STOPPED)
+         source.processed = 0;   // a stopped source plays its queue again
       source.state = AL_PLAYING;
       state().played.push_back(ALuint(source.ints[AL_BUFFER]));
       state().playedSources.push_back(s);
@@ -223,6 +263,8 @@ namespace FakeOpenAL
          {"alGetSourcefv", reinterpret_cast<void *>(&getSourcefv)},
          {"alSourcePlay", reinterpret_cast<void *>(&sourcePlay)},
          {"alSourceStop", reinterpret_cast<void *>(&sourceStop)},
+         {"alSourceQueueBuffers", reinterpret_cast<void *>(&queueBuffers)},
+         {"alSourceUnqueueBuffers", reinterpret_cast<void *>(&unqueueBuffers)},
          {"alListener3f", reinterpret_cast<void *>(&listener3f)},
          {"alListenerfv", reinterpret_cast<void *>(&listenerfv)},
          {"alListenerf", reinterpret_cast<void *>(&listenerf)},
@@ -263,6 +305,15 @@ namespace FakeOpenAL
       State &state() { return FakeOpenAL::state(); }
       /// The source of slot i.
       Source &source(U32 i) { return FakeOpenAL::state().sources[audioDevice().slots[i].source]; }
+      /// Plays count more of a source's queued buffers; a source that has
+      /// played them all stops.
+      void play(ALuint name, ALint count)
+      {
+         Source &s = FakeOpenAL::state().sources[name];
+         s.processed = std::min(ALint(s.queue.size()), s.processed + count);
+         if (s.processed == ALint(s.queue.size()))
+            s.state = AL_STOPPED;
+      }
    };
 
    /// The OpenAL buffer a sound file plays from (made on first use).
