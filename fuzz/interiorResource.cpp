@@ -1,15 +1,21 @@
 // Fuzzes the ".dif" interior reader: a whole file held in memory read through
 // the resource loader, as the resource manager reads interiors found on disk.
 // A resource that loads is walked along every reference the reader promises
-// to have checked, so that an index it let through reads out of bounds here.
+// to have checked, so that an index it let through reads out of bounds here,
+// and asked the collision queries, which walk the hulls' feature and poly
+// strings.
 #include "fuzzConsole.h"
 
 #include "constructor/constructorSimpleMesh.h"
+#include "collision/concretePolyList.h"
+#include "collision/collision.h"
+#include "collision/convexFeatureSet.h"
 #include "core/memStream.h"
 #include "core/scratchArena.h"
 #include "dgl/gBitmap.h"
 #include "dgl/materialList.h"
 #include "interior/interior.h"
+#include "interior/interiorConvex.h"
 #include "interior/interiorRes.h"
 #include "interior/mirrorSubObject.h"
 
@@ -127,6 +133,40 @@ namespace
    }
 }
 
+namespace
+{
+   U32 collide(Interior &interior)
+   {
+      U32 sum = 0;
+      const Box3F &box = interior.boundingBox;
+      RayHit hit;
+      sum += interior.castRay(box.min, box.max, &hit) ? 1 : 0;
+      sum += interior.castRay(box.max, box.max, &hit) ? 1 : 0;
+      ConcretePolyList list;
+      sum += interior.buildPolyList(&list, box, MatrixF(), Point3F(1, 1, 1)) ? 1 : 0;
+      Vector<U16> zones;
+      sum += interior.getZonesOfBox(box, MatrixF(), zones) ? 1 : 0;
+      Vector<U32> surfaces;
+      sum += interior.getSurfacesInBox(box, surfaces) ? surfaces.size() : 0;
+      for (S32 main = 0; main < 2; main++)
+      {
+         const U32 count = main ? interior.convexHulls.size() : interior.vehicleConvexHulls.size();
+         for (U32 i = 0; i < count && i < 64; i++)
+         {
+            InteriorConvex convex;
+            convex.interior = &interior;
+            convex.hullIndex = main ? S32(i) : ~S32(i);
+            ConvexFeatureSet features;
+            convex.getFeatures(MatrixF(), Point3F(0.3f, -0.5f, 0.8f), &features);
+            ConcretePolyList hullList;
+            convex.getPolyList(&hullList);
+            sum += features.faces.size() + hullList.polygons.size();
+         }
+      }
+      return sum;
+   }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
    FuzzConsole::start(FuzzConsole::WithSimulation);
@@ -141,6 +181,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
          sum += walk(*interior, *resource);
       for (const Interior *interior : resource->subObjectInteriors)
          sum += walk(*interior, *resource);
+      if (!resource->detailLevels.empty())
+         sum += collide(*resource->detailLevels[0]);
       for (const InteriorChildRecord *child : resource->children)
          sum += resource->subObjectInteriors[child->subObjectIndex]->surfaces.size();
       volatile U32 keep = sum;

@@ -26,8 +26,11 @@
 #include "math/mathPoint.h"
 #include "platform/types.h"
 
+class AbstractPolyList;
 class ConstructorSimpleMesh;
 class GBitmap;
+class MatrixF;
+struct RayHit;
 class RecordBytes;
 class InteriorSubObject;
 class MaterialList;
@@ -313,6 +316,38 @@ public:
 
    // The name of an animated light, "" when its offset is out of range.
    const char *getLightName(U32 light) const;
+
+   // Collision on this level (interiorCollision.cpp), all in interior space.
+   //
+   // Set by the lighting system while it casts its own rays: a solid leaf
+   // whose surfaces are all counted hidden surfaces then lets rays through.
+   static bool lightingRays;
+   // The first solid space along start-end: point, normal (facing back
+   // along the ray), face (-1 when no surface holds the point), material
+   // (its "MaterialPropertyMap" index, 0 without one; untouched when no
+   // face is found) and t. A start in solid space hits at once.
+   bool castRay(const Point3F &start, const Point3F &end, RayHit *info);
+   // The polygons of the hulls near box (given in the space worldToObject
+   // maps from, or the list's own volume) into the list; true when the
+   // list holds anything afterwards.
+   bool buildPolyList(AbstractPolyList *list, const Box3F &box, const MatrixF &worldToObject,
+                      const Point3F &scale);
+   // The zones other than the outside that the box (carried by matrix into
+   // interior space) reaches; true when it is (also) outside.
+   bool getZonesOfBox(const Box3F &box, const MatrixF &matrix, Vector<U16> &zones) const;
+   // Main hulls whose bounds meet box, each once, through the hull grid;
+   // true when any.
+   bool getIntersectingHulls(const Box3F &box, Vector<U16> &hulls);
+   bool getIntersectingVehicleHulls(const Box3F &box, Vector<U16> &hulls) const;
+   // The convex outline of a surface's strip winding as vertex indices, in
+   // outline order, sized to the winding (positions past the mask's 32
+   // bits are kept).
+   void surfaceOutline(const Surface &surface, Vector<U32> &outline) const;
+   // The surfaces (not hidden ones) of solid leaves that the box reaches
+   // on a plane that splits it; true when any.
+   bool getSurfacesInBox(const Box3F &box, Vector<U32> &surfaceIndices) const;
+   // Advances queryStamp, restarting every hull's stamp when it wraps.
+   void advanceQueryStamp();
 
 private:
    // Every reference of the level against its list (interiorCheck.cpp);

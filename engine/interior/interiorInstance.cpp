@@ -1,7 +1,10 @@
 #include "interior/interiorInstance.h"
 
+#include "collision/abstractPolyList.h"
 #include "collision/collision.h"
 #include "interior/interior.h"
+#include "interior/interiorConvex.h"
+#include "math/mathRoutineTable.h"
 
 #include <cmath>
 
@@ -20,6 +23,11 @@ InteriorInstance::~InteriorInstance()
 
 void InteriorInstance::addDetailLevel(Interior *interior, Vector<ColorI> *vertexColors)
 {
+   if (mDetailLevels.empty() && interior)
+   {
+      setObjBox(interior->boundingBox);
+      recomputeWorldBox();
+   }
    mDetailLevels.pushBack(interior);
    mVertexColors.pushBack(vertexColors);
 }
@@ -130,4 +138,75 @@ bool InteriorInstance::sampleAmbientLight(const RayHit &hit, ColorF &colour)
    }
    colour = result;
    return true;
+}
+
+//-----------------------------------------------------------------------------
+// Collision.
+
+bool InteriorInstance::castRay(const Point3F &start, const Point3F &end, RayHit *hit)
+{
+   hit->object = this;
+   Interior *interior = getDetailLevel(0);
+   return interior && interior->castRay(start, end, hit);
+}
+
+bool InteriorInstance::collectPolys(AbstractPolyList *list, const Box3F &box, const SphereF &)
+{
+   Interior *interior = getDetailLevel(0);
+   if (!interior)
+      return false;
+   list->setTransform(&getTransform(), getScale());
+   list->currentObject = this;
+   return interior->buildPolyList(list, box, getWorldTransform(), getScale());
+}
+
+void InteriorInstance::collectConvexes(const Box3F &box, Convex *querying)
+{
+   Interior *interior = getDetailLevel(0);
+   if (!interior)
+      return;
+   Convex *ring = getConvexList();
+   ring->deleteUnreferenced();
+
+   const Point3F &scale = getScale();
+   if (scale.x == 0.0f || scale.y == 0.0f || scale.z == 0.0f)
+      return;
+   Box3F local = box;
+   mathMatrixTransformBox(getWorldTransform(), local.min, local.max);
+   local.min.set(local.min.x / scale.x, local.min.y / scale.y, local.min.z / scale.z);
+   local.max.set(local.max.x / scale.x, local.max.y / scale.y, local.max.z / scale.z);
+   if (!local.overlaps(getObjBox()))
+      return;
+
+   const SceneObject *asker = dynamic_cast<SceneObject *>(querying->object);
+   const bool vehicle =
+      asker && (asker->getTypeMask() & VehicleObjectType) && !interior->vehicleConvexHulls.empty();
+   Vector<U16> hulls;
+   if (vehicle)
+      interior->getIntersectingVehicleHulls(local, hulls);
+   else
+      interior->getIntersectingHulls(local, hulls);
+
+   for (U16 found : hulls)
+   {
+      const S32 index = vehicle ? ~S32(found) : S32(found);
+      bool known = false;
+      for (ConvexWorkingLink *link = querying->workingList.workNext; link != &querying->workingList && !known;
+           link = link->workNext)
+      {
+         const Convex *other = link->convex;
+         known = other->kind == InteriorConvexKind && other->object == this &&
+                 static_cast<const InteriorConvex *>(other)->hullIndex == index;
+      }
+      if (known)
+         continue;
+      const Interior::ConvexHull &hull = vehicle ? interior->vehicleConvexHulls[found] : interior->convexHulls[found];
+      InteriorConvex *convex = new InteriorConvex;
+      convex->object = this;
+      convex->interior = interior;
+      convex->hullIndex = index;
+      convex->box = Box3F(hull.minX, hull.minY, hull.minZ, hull.maxX, hull.maxY, hull.maxZ);
+      ring->addToRing(convex);
+      querying->appendWorkingConvex(convex);
+   }
 }

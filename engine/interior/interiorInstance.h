@@ -1,7 +1,12 @@
-// InteriorInstance: one placed interior. So far it holds what the ambient
-// sampling reads: its detail levels (owned Interiors) and per level the
-// vertex lighting colours, one per winding entry; objects standing on one
-// of its surfaces take their ambient colour from those colours.
+// InteriorInstance: one placed interior: its detail levels (owned
+// Interiors) and per level the vertex lighting colours, one per winding
+// entry; objects standing on one of its surfaces take their ambient colour
+// from those colours.
+//
+// Collision (rays, polygon lists, convex pieces) answers from detail level
+// 0 in interior space; the first level added sets the object box. Vehicles
+// collide with the level's vehicle hulls when it has them, everything else
+// with its main hulls.
 #pragma once
 #include "core/tVector.h"
 #include "math/mathColor.h"
@@ -15,6 +20,7 @@ public:
    enum
    {
       InteriorObjectType = 0x8,
+      VehicleObjectType = 0x10000,
    };
 
    InteriorInstance();
@@ -28,6 +34,9 @@ public:
    const Vector<ColorI> *getDetailVertexColors(U32 level) const;
 
    bool sampleAmbientLight(const RayHit &hit, ColorF &colour) override;
+   bool castRay(const Point3F &start, const Point3F &end, RayHit *hit) override;
+   bool collectPolys(AbstractPolyList *list, const Box3F &box, const SphereF &sphere) override;
+   void collectConvexes(const Box3F &box, Convex *querying) override;
 
 private:
    Vector<Interior *> mDetailLevels;
