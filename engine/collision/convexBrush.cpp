@@ -348,6 +348,17 @@ bool ConvexBrush::setUnitScale(F32 u)
    return true;
 }
 
+bool ConvexBrush::setScale(F32 s)
+{
+   if (s == 0.0f)
+      return false;
+   for (Point3F &p : faces.points)
+      p = p.times(1.0f / s);
+   for (Plane3F &plane : faces.planes)
+      plane.d /= s;
+   return computeBounds();
+}
+
 bool ConvexBrush::computeBounds()
 {
    if (faces.points.empty())

@@ -41,6 +41,7 @@ public:
       BadFaces = 4,
       BadPlanePoints = 5,
       Concave = 6,
+      Ignored = 7, // every user leaves the brush out
    };
 
    void *owner;
@@ -72,6 +73,9 @@ public:
 
    bool buildFromPlanes();
    bool setUnitScale(F32 u);
+   // Divides the corners and plane distances by s and bounds them anew;
+   // false (changing nothing) for a scale of 0.
+   bool setScale(F32 s);
    bool computeBounds();
    bool getPolyList(AbstractPolyList *list);
    // Segment (world space) against the solid; hit may be null.

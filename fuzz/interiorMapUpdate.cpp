@@ -1,0 +1,53 @@
+// Fuzzes a ghost map interior's reading of its update
+// (InteriorMap::unpackUpdate): a packet is refused with "Invalid packet." or
+// leaves a finite transform and scale and a file name of at most 255
+// characters.
+#include "core/bitStream.h"
+#include "fuzzConsole.h"
+#include "interior/interiorMap.h"
+#include "sim/netConnection.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+   void check(bool condition)
+   {
+      if (!condition)
+         abort();
+   }
+
+   class FuzzGhost : public InteriorMap
+   {
+   public:
+      FuzzGhost() { mNetFlags |= IsGhost; }
+   };
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+   static NetConnection *connection = [] {
+      FuzzConsole::start(FuzzConsole::WithSimulation);
+      return new NetConnection;
+   }();
+   std::vector<U8> buffer(data, data + size);
+   BitStream stream(buffer.data(), S32(buffer.size()));
+   FuzzGhost ghost;
+   NetConnection::clearPacketError();
+   ghost.unpackUpdate(connection, &stream);
+   const char *error = NetConnection::getPacketError();
+   if (error[0])
+      check(strcmp(error, "Invalid packet.") == 0);
+   const MatrixF &transform = ghost.getTransform();
+   for (F32 value : transform.m)
+      check(std::isfinite(value));
+   const Point3F &scale = ghost.getScale();
+   check(std::isfinite(scale.x) && std::isfinite(scale.y) && std::isfinite(scale.z));
+   check(!ghost.getFile() || std::strlen(ghost.getFile()) <= 255);
+   return 0;
+}
