@@ -193,6 +193,47 @@ namespace difWriter
                mDif->entityMarker = u();
             else if (k == "entity")
                entityBlock();
+            else if (k == "brush")
+            {
+               MapBrush b;
+               b.min = vec();
+               b.max = vec();
+               b.texture = word();
+               if (more())
+                  b.axisForm = word() == "axis";
+               if (more())
+                  b.entity = word();
+               mDif->brushes.push_back(b);
+            }
+            else if (k == "maplight")
+            {
+               MapLight light;
+               light.origin = vec();
+               while (more())
+               {
+                  Property p;
+                  p.name = word();
+                  p.value = word();
+                  light.properties.push_back(p);
+               }
+               mDif->lights.push_back(light);
+            }
+            else if (k == "patch")
+               mDif->patches.push_back(word());
+            else if (k == "mapproperty")
+            {
+               Property p;
+               p.name = word();
+               p.value = word();
+               mDif->worldspawn.push_back(p);
+            }
+            else if (k == "maptexture")
+            {
+               MapTexture t;
+               t.name = word();
+               image(t.image);
+               mDif->mapTextures.push_back(t);
+            }
             else if (k == "break")
                breakStatement();
             else

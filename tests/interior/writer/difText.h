@@ -50,6 +50,9 @@
 //   specnode NAME X Y Z
 //   vehiclemarker N | entitymarker N
 //   entity DATABLOCK CLASS X Y Z ... end    (property NAME VALUE)
+//   brush X0 Y0 Z0 X1 Y1 Z1 TEXTURE [classic|axis] [ENTITY]   (map form)
+//   maplight X Y Z [KEY VALUE]... | patch TEXTURE | mapproperty KEY VALUE
+//   maptexture NAME W H R G B     (a PNG beside the map file)
 //   break count LIST VALUE [LEVEL] | break byte OFFSET VALUE
 //   break truncate BYTES
 #pragma once

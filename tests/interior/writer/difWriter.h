@@ -323,6 +323,28 @@ namespace difWriter
       std::vector<Property> properties;
    };
 
+   // A box brush of the building's map-file form: its entity's class
+   // ("worldspawn", "detail", "portal", "trigger", ...) and texture form.
+   struct MapBrush
+   {
+      Vec3 min, max;
+      std::string texture = "stone";
+      bool axisForm = false;
+      std::string entity = "worldspawn";
+   };
+
+   struct MapLight
+   {
+      Vec3 origin;
+      std::vector<Property> properties;
+   };
+
+   struct MapTexture
+   {
+      std::string name;
+      Image image;
+   };
+
    struct Dif
    {
       uint32_t version = 44;
@@ -341,6 +363,12 @@ namespace difWriter
       // -1: 2 when there are entities, else 0.
       int64_t entityMarker = -1;
       std::vector<Entity> entities;
+      // The map-file form (writeMap); the ".dif" form leaves it out.
+      std::vector<Property> worldspawn;
+      std::vector<MapBrush> brushes;
+      std::vector<MapLight> lights;
+      std::vector<std::string> patches; // one patchDef2 per texture name
+      std::vector<MapTexture> mapTextures;
    };
 
    // Spoils a file on purpose.
@@ -366,6 +394,12 @@ namespace difWriter
    };
 
    std::vector<uint8_t> write(const Dif &dif, const Breakage &breakage = Breakage());
+   // The building's brushes as ".map" text: a worldspawn with its
+   // properties and the worldspawn brushes, a patchDef2 per patch, then one
+   // entity per other brush class and per light. Classic faces are written
+   // "TEX 0 0 0 1 1", axis faces "TEX [ S ] [ T ] 0 1 1" with the S and T
+   // axes of the face's dominant plane.
+   std::string writeMap(const Dif &dif);
    // The mirror body alone, as a sub-object stream holds it after its key.
    std::vector<uint8_t> writeMirrorBody(const SubObject &mirror);
    // A PNG of the image.
