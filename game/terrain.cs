@@ -4,8 +4,9 @@
 // squares north of it (world x -8 to 8, y 8 to 24). Every client receives
 // it and checks its own copy of the file against the server's (a copy that
 // differs is dropped); the movers ride its heights, and F8 on the play
-// screen outlines the ground's polygons under the mover
-// ("$Collision::renderAlways").
+// screen shows the ground's polygons round the camera as the collision
+// test's clipped list catches them: tinted red, outlined in grey, inside
+// the query box ("$Collision::testClippedPolyList").
 
 function startTerrain()
 {
@@ -28,12 +29,12 @@ function toggleGroundOutline(%val)
 {
    if (!%val)
       return;
-   $Collision::renderAlways = !$Collision::renderAlways;
-   // Some squares each way round the mover.
+   $Collision::testClippedPolyList = !$Collision::testClippedPolyList;
+   // Some squares each way round the camera.
    $Collision::boxSize = 16;
-   echo("Ground outline " @ ($Collision::renderAlways ? "on" : "off") @ ".");
+   echo("Ground outline " @ ($Collision::testClippedPolyList ? "on" : "off") @ ".");
 }
-screenKeyHold("Play", "F8", toggleGroundOutline, "outlines of the ground under the mover");
+screenKeyHold("Play", "F8", toggleGroundOutline, "outlines of the ground round the camera");
 
 if ($Net::hosting)
    startTerrain();

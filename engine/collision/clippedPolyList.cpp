@@ -1,4 +1,5 @@
 #include "collision/clippedPolyList.h"
+#include "platform/platformGL.h"
 
 namespace
 {
@@ -203,4 +204,25 @@ void ClippedPolyList::clear()
    vertices.clear();
    indices.clear();
    polyPlanes.clear();
+}
+
+void ClippedPolyList::render()
+{
+   if (vertices.empty())
+      return;
+   glVertexPointer(3, GL_FLOAT, sizeof(Vertex), &vertices[0].point);
+   glEnableClientState(GL_VERTEX_ARRAY);
+   glColor4f(1, 0, 0, 0.25f);
+   glEnable(GL_BLEND);
+   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+   glDisable(GL_CULL_FACE);
+   for (const Poly &poly : polygons)
+      if (poly.vertexCount)
+         glDrawElements(GL_POLYGON, GLsizei(poly.vertexCount), GL_UNSIGNED_INT, &indices[poly.vertexStart]);
+   glColor3f(0.6f, 0.6f, 0.6f);
+   glDisable(GL_BLEND);
+   for (const Poly &poly : polygons)
+      if (poly.vertexCount)
+         glDrawElements(GL_LINE_LOOP, GLsizei(poly.vertexCount), GL_UNSIGNED_INT, &indices[poly.vertexStart]);
+   glDisableClientState(GL_VERTEX_ARRAY);
 }

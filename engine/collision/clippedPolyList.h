@@ -55,6 +55,9 @@ public:
    const Plane3F &getPlaneByIndex(U32 index) override;
 
    void clear();
+   // Debug drawing through the GL binding: each polygon filled in
+   // translucent red, then outlined in grey. Leaves culling off.
+   void render();
 };
 
 // The mask of p against the clip planes.

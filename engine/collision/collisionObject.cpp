@@ -20,7 +20,7 @@ bool CollisionObject::collectPolys(AbstractPolyList *, const Box3F &, const Sphe
    return false;
 }
 
-CollisionBspNode *CollisionObject::buildCollisionBsp()
+CollisionBspNode *CollisionObject::buildCollisionBsp(DataChunker *, const Box3F &, const SphereF &)
 {
    return nullptr;
 }

@@ -21,6 +21,7 @@
 #include "platform/types.h"
 
 class AbstractPolyList;
+class DataChunker;
 class CollisionObject;
 
 // A node of an object's collision BSP: a leaf has no children.
@@ -70,8 +71,10 @@ public:
    // its transform and current object; false when there are none to give
    // (the base).
    virtual bool collectPolys(AbstractPolyList *list, const Box3F &box, const SphereF &sphere);
-   // Root of the object's collision BSP, or null (the base).
-   virtual CollisionBspNode *buildCollisionBsp();
+   // Root of a collision BSP of the object's geometry that meets box
+   // (world space), its nodes taken from chunker; null when there is none
+   // (the base).
+   virtual CollisionBspNode *buildCollisionBsp(DataChunker *chunker, const Box3F &box, const SphereF &sphere);
 
 protected:
    MatrixF mObjToWorld;

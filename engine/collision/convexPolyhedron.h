@@ -23,4 +23,15 @@ public:
 
    // The box carried by m: eight points, six planes, twelve edges.
    void setFromBox(const MatrixF &m, const Box3F &box);
+
+   // Debug drawing through the GL binding. render: the edges in magenta
+   // and a short white normal out of each face's centre. renderSweep: for
+   // every edge of a face that moves along the displacement, the grey
+   // outline it sweeps and, when t <= 1, the edge where it stands at t.
+   // Edges naming points or planes past the arrays are skipped.
+   void render() const;
+   void renderSweep(const VectorF &displacement, F32 t) const;
+
+private:
+   bool edgeIsValid(const PolyhedronEdge &edge) const;
 };

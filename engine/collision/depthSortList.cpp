@@ -1,6 +1,7 @@
 #include "collision/depthSortList.h"
 #include "console/console.h"
 #include "math/mathRoutineTable.h"
+#include "platform/platformGL.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,8 @@ namespace
    const F32 Margin = 0.01f;
    const F32 OnPlaneDistance = 0.0005f;
 }
+
+bool DepthSortList::renderDepthWrite = false;
 
 DepthSortList::DepthSortList()
    : sortPos(-1), currentPoly(0), currentNegD(0), currentYMax(0), furthestSwapped(0), mSetA(256), mSetB(256),
@@ -457,4 +460,70 @@ void DepthSortList::partitionPolygon(const Point3F *points, U32 count, Vector<Po
       }
       mSetC.clear();
    }
+}
+
+namespace
+{
+   // The view box's outline: corner c has x from bit 2, y from bit 1 and z
+   // from bit 0 (set is +), and a colour of its own.
+   void renderViewBox(const Point3F &halfExtent)
+   {
+      static const F32 colours[8][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1},
+                                        {1, 1, 0}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}};
+      static const U8 loops[6][4] = {{0, 2, 6, 4}, {0, 2, 3, 1}, {0, 1, 5, 4},
+                                     {3, 2, 6, 7}, {7, 6, 4, 5}, {3, 7, 5, 1}};
+      glDisable(GL_CULL_FACE);
+      for (const U8 *loop : loops)
+      {
+         glBegin(GL_LINE_LOOP);
+         for (U32 k = 0; k < 4; k++)
+         {
+            const U32 c = loop[k];
+            glColor3f(colours[c][0], colours[c][1], colours[c][2]);
+            glVertex3f(c & 4 ? halfExtent.x : -halfExtent.x, c & 2 ? 2.0f * halfExtent.y : 0.0f,
+                       c & 1 ? halfExtent.z : -halfExtent.z);
+         }
+         glEnd();
+      }
+   }
+}
+
+void DepthSortList::render()
+{
+   glPushMatrix();
+   glPushAttrib(GL_DEPTH_BUFFER_BIT);
+   MatrixF viewToWorld = baseMatrix;
+   mathMatrixInverse(viewToWorld);
+   MatrixF columns;
+   viewToWorld.writeTransposed(columns);
+   glMultMatrixf(columns.m);
+
+   if (!vertices.empty())
+      glVertexPointer(3, GL_FLOAT, sizeof(Vertex), &vertices[0].point);
+   glEnableClientState(GL_VERTEX_ARRAY);
+   glColor4f(1, 0, 0, 0.25f);
+   glEnable(GL_BLEND);
+   glEnable(GL_CULL_FACE);
+   glEnable(GL_DEPTH_TEST);
+   glDepthMask(renderDepthWrite ? 1 : 0);
+   glDisable(GL_CULL_FACE);
+   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+   const S32 only = Con::getVariableInt("$only", -1);
+   for (U32 position = 0; position < sortOrder.size(); position++)
+   {
+      if (only >= 0 && U32(only) != position)
+         continue;
+      const U32 p = sortOrder[position];
+      if (p >= polygons.size() || !polygons[p].vertexCount)
+         continue;
+      glDrawElements(GL_POLYGON, GLsizei(polygons[p].vertexCount), GL_UNSIGNED_INT,
+                     &indices[polygons[p].vertexStart]);
+   }
+   glDisable(GL_BLEND);
+   glDisable(GL_CULL_FACE);
+   glDisableClientState(GL_VERTEX_ARRAY);
+
+   renderViewBox(halfExtent);
+   glPopAttrib();
+   glPopMatrix();
 }

@@ -32,6 +32,10 @@ public:
    F32 currentYMax;
    S32 furthestSwapped;
 
+   // The depth-write mask of the debug drawing; its users set it before
+   // they draw.
+   static bool renderDepthWrite;
+
    DepthSortList();
 
    void clear();
@@ -44,6 +48,12 @@ public:
    // receivers cover, front to back: one covered polygon per piece, its
    // corners in coveredPoints projected onto its receiver's plane.
    void partitionPolygon(const Point3F *points, U32 count, Vector<Poly> &covered, Vector<Point3F> &coveredPoints);
+
+   // Debug drawing through the GL binding, in world space: the polygons in
+   // sort order, translucent red with depth testing (only the one at
+   // position "$only" when that is not negative), then the view box's
+   // outline with its corners coloured by number.
+   void render();
 
    void sortByNearest();
    bool sortNext();

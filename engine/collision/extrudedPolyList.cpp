@@ -1,5 +1,6 @@
 #include "collision/extrudedPolyList.h"
 #include "math/mathRoutineTable.h"
+#include "platform/platformGL.h"
 
 #include <cmath>
 
@@ -319,4 +320,20 @@ void ExtrudedPolyList::endPoly()
 const Plane3F &ExtrudedPolyList::getPlaneByIndex(U32 index)
 {
    return index < polyPlanes.size() ? polyPlanes[index] : NoPlane;
+}
+
+void ExtrudedPolyList::render() const
+{
+   if (!contactList)
+      return;
+   glColor3f(1, 1, 0);
+   glBegin(GL_LINES);
+   for (U32 i = 0; i < contactList->count && i < U32(CollisionContactList::MaxContacts); i++)
+   {
+      const CollisionContact &contact = contactList->contacts[i];
+      const Point3F tip = contact.point.plus(contact.normal);
+      glVertex3f(contact.point.x, contact.point.y, contact.point.z);
+      glVertex3f(tip.x, tip.y, tip.z);
+   }
+   glEnd();
 }

@@ -48,6 +48,9 @@ public:
    void setVelocity(const VectorF &inVelocity);
    void setContactList(CollisionContactList *list);
    void clampContactTime();
+   // Debug drawing through the GL binding: a yellow line from each contact
+   // of the attached list along its normal, one unit long.
+   void render() const;
 
    bool isEmpty() const override;
    U32 addPoint(const Point3F &p) override;

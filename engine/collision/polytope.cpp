@@ -1,6 +1,7 @@
 #include "collision/polytope.h"
 #include "collision/convexPolyhedron.h"
 #include "console/console.h"
+#include "platform/platformGL.h"
 
 Polytope::Polytope() : splitCount(0), edges(100), faces(200), vertices(100), volumes(20)
 {
@@ -138,4 +139,28 @@ bool Polytope::carve(CollisionObject *object, const CollisionBspNode *root)
          stack.pushBack(Pending{backList, node->back, pending.depth + 1});
    }
    return true;
+}
+
+void Polytope::render() const
+{
+   if (vertices.empty())
+      return;
+   glVertexPointer(3, GL_FLOAT, sizeof(PolytopeVertex), &vertices[0].point);
+   glEnableClientState(GL_VERTEX_ARRAY);
+   glColor3f(0.5f, 0.5f, 0.5f);
+   for (const PolytopeVolume &volume : volumes)
+   {
+      // A list is walked at most once through every edge, so a link that
+      // loops back cannot hold the drawing.
+      S32 e = volume.edgeList;
+      for (U32 steps = 0; e >= 0 && U32(e) < edges.size() && steps < edges.size(); steps++)
+      {
+         const PolytopeEdge &edge = edges[U32(e)];
+         if (edge.vertex[0] < vertices.size() && edge.vertex[1] < vertices.size())
+            glDrawElements(GL_LINES, 2, GL_UNSIGNED_INT, edge.vertex);
+         e = edge.next;
+      }
+      glColor3f(1, 1, 1);
+   }
+   glDisableClientState(GL_VERTEX_ARRAY);
 }

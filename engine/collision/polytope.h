@@ -63,6 +63,9 @@ public:
    // Splits volume 0's edges by the tree and appends a volume per leaf
    // reached; false (and nothing changed) for a tree past the limits.
    bool carve(CollisionObject *object, const CollisionBspNode *root);
+   // Debug drawing through the GL binding: every volume's edges as lines,
+   // the first (the whole box) grey and the carved pieces white.
+   void render() const;
 
 private:
    void appendEdge(U32 a, U32 b, U32 faceA, U32 faceB, S32 &list);

@@ -92,7 +92,7 @@ public:
    bool castRay(const Point3F &start, const Point3F &end, RayHit *hit, bool emptyCollide);
    // The collision BSP of the squares under box (terrain space, unchanged),
    // its nodes from the chunker; null when no square is there.
-   CollisionBspNode *buildCollisionBsp(DataChunker *chunker, const Box3F &box, const SphereF &sphere);
+   CollisionBspNode *buildCollisionBsp(DataChunker *chunker, const Box3F &box, const SphereF &sphere) override;
 
    // Queries in terrain space.
    bool getHeight(const Point2F &pos, F32 *height) const;

@@ -1,8 +1,9 @@
 // The mission's terrain as a person meets it: the engine runs as its own
 // program on a private Xvfb with a copy of the game whose terrain the
 // terrain writer made from game/data/terrains/hills.txt; F2 goes to the play
-// screen and F8 (real key strokes through xdotool) outlines the ground's
-// polygons under the mover in white, read back from the X server.
+// screen and F8 (real key strokes through xdotool) shows the ground's
+// polygons round the camera as the collision test's clipped list holds them,
+// outlined in grey (153) over everything, read back from the X server.
 #include "testing/gameWindowTest.h"
 
 #include <chrono>
@@ -21,8 +22,8 @@ protected:
                 0);
    }
 
-   // Pure white pixels of the window: the outlines' colour.
-   int whitePixels()
+   // Pixels of the outlines' grey.
+   int outlinePixels()
    {
       XWindowAttributes attributes;
       if (!XGetWindowAttributes(mDisplay, mWindow, &attributes))
@@ -34,7 +35,7 @@ protected:
       int count = 0;
       for (int y = 0; y < attributes.height; y++)
          for (int x = 0; x < attributes.width; x++)
-            count += (XGetPixel(image, x, y) & 0xFFFFFF) == 0xFFFFFF;
+            count += (XGetPixel(image, x, y) & 0xFFFFFF) == 0x999999;
       XDestroyImage(image);
       return count;
    }
@@ -42,7 +43,7 @@ protected:
    static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(600)); }
 };
 
-TEST_F(TerrainPlayWindowTest, F8OutlinesTheGroundUnderTheMover)
+TEST_F(TerrainPlayWindowTest, F8OutlinesTheGroundRoundTheCamera)
 {
    EngineProcess game({"main.cs", "-window"}, "game.txt");
    mWindow = findWindow(game);
@@ -53,12 +54,12 @@ TEST_F(TerrainPlayWindowTest, F8OutlinesTheGroundUnderTheMover)
    key("F2");
    ASSERT_TRUE(waitForOutput(game, "Screen: Play.")) << game.output();
    settle();
-   const int before = whitePixels();
+   const int before = outlinePixels();
    key("F8");
    ASSERT_TRUE(waitForOutput(game, "Ground outline on.")) << game.output();
-   EXPECT_TRUE(gameWindow::waitFor([&] { return whitePixels() > before + 300; })) << game.output();
+   EXPECT_TRUE(gameWindow::waitFor([&] { return outlinePixels() > before + 300; })) << game.output();
    key("F8");
    ASSERT_TRUE(waitForOutput(game, "Ground outline off.")) << game.output();
-   EXPECT_TRUE(gameWindow::waitFor([&] { return whitePixels() < before + 100; })) << game.output();
+   EXPECT_TRUE(gameWindow::waitFor([&] { return outlinePixels() < before + 100; })) << game.output();
    EXPECT_EQ(game.output().find("doesn't match"), std::string::npos);
 }
