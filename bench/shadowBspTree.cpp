@@ -1,7 +1,7 @@
 // The shadow volume tree: 1,000 and 10,000 random quads, each given its
 // volume and pushed from the root, half of them with surface records, per
 // whole tree; the growth per tenfold shows in the two figures.
-#include "lightingSystem/lightInfo.h"
+#include "lightingSystem/qnLightRecord.h"
 #include "math/mathRandom.h"
 #include "sceneGraph/shadowBspTree.h"
 #include <benchmark/benchmark.h>
@@ -12,8 +12,8 @@ namespace
 void buildTree(benchmark::State &state)
 {
    const int count = (int)state.range(0);
-   LightInfo sun;
-   sun.type = LightInfo::Vector;
+   qnLightRecord sun;
+   sun.type = qnLightRecord::Directional;
    sun.direction = Point3F(0.2f, 0.1f, -1.0f);
    sun.direction.normalizeIfNonZero();
    for (auto _ : state)

@@ -9,7 +9,7 @@
 // little-endian F32, nan and inf included) for the first min(count, 32)
 // points, then 16 bytes of plane (x, y, z, d). At most 64 polygons.
 #include "fuzzConsole.h"
-#include "lightingSystem/lightInfo.h"
+#include "lightingSystem/qnLightRecord.h"
 #include "sceneGraph/shadowBspTree.h"
 
 #include <cmath>
@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
    FuzzConsole::start(FuzzConsole::ConsoleOnly);
 
    ShadowBspTree tree;
-   LightInfo light;
-   light.type = LightInfo::Vector;
+   qnLightRecord light;
+   light.type = qnLightRecord::Directional;
    light.direction = Point3F(0.3f, -0.2f, -1.0f);
 
    size_t offset = 0;

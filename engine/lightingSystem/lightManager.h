@@ -1,44 +1,159 @@
-// The light manager of one scene graph: the dynamic lights registered for
-// the frame being drawn. So far it keeps the frame's list; the objects
-// that register lights (light objects, effects) fill it in as they are built.
+// LightManager: the register of one scene graph's dynamic lights, and the
+// place where every lit object gets its lights.
 //
-// registerGlobalLights runs once per rendered frame, between building and
-// drawing the scene tree, so renderers see this frame's lights only.
+// Once a frame, before the scene is traversed, registerLights asks every
+// member of "LightSet" to add its light records. For each object drawn with
+// GL lighting, qnSetupLights builds an ambient/sun light that suits the
+// object, scores every registered light against the object's box, keeps the
+// best (at most "$pref::LightManager::qnMaxBestLights") and installs the
+// first eight as GL lights; resetGLLights turns GL lighting off after the
+// draw. Terrain and interiors select lights for a sphere or a box
+// (setupLightsInSphere, setupLightsInBox) and read bestLights themselves.
+//
+// Invariants a caller must know:
+// - The manager holds pointers only; a registered record must outlive the
+//   frame's drawing.
+// - Among lights of equal score the order of registration holds (the
+//   frame's lights first, then the object's own), so the same scene lights
+//   the same way every run. A record registered twice is scored once.
+// - A record whose colour, radius or position is not a finite number
+//   scores 0 and is never installed.
+// - Main thread only; one object is set up at a time.
 #pragma once
 #include "core/tVector.h"
-#include "lightingSystem/lightInfo.h"
+#include "lightingSystem/qnLightRecord.h"
+#include "math/mathBox.h"
 #include "math/mathColor.h"
+
+class SceneObject;
+class GBitmap;
+
+/// What a light object offers an object that names it in its light group:
+/// its record while it is a static light that is switched on and enabled,
+/// else null.
+class qnLightGroupMember
+{
+public:
+   virtual ~qnLightGroupMember() = default;
+   virtual qnLightRecord *getLinkedLightRecord() = 0;
+};
 
 class LightManager
 {
 public:
-   LightManager() = default;
+   /// The light-selection limits of the three kinds of caller.
+   enum
+   {
+      MaxGLLights = 8,
+      TerrainMaxLights = 31,
+      InteriorMaxLights = 32,
+   };
+   /// The static-occluder kind bit that occlusion rays test against.
+   static const U32 StaticOccluderMask = 0x10000000;
+   /// A score value below this becomes 0.
+   static constexpr F32 ScoreThreshold = 0.0039215f;
 
-   // Clears the frame's lights and asks every light-registering object to
-   // add its own (staticLighting: for a scene lighting run).
-   void registerGlobalLights(bool staticLighting);
-   void addLight(LightInfo *light) { mLights.pushBack(light); }
-   const Vector<LightInfo *> &getLights() const { return mLights; }
+   LightManager();
+
+   // The frame's lights -----------------------------------------------------
+   /// clearLights, then every member of "LightSet" registers its lights
+   /// (relight: scene lighting is collecting them for its light maps).
+   void registerLights(bool relight);
+   void clearLights();
+   /// Appends a record; null is ignored.
+   void addLight(qnLightRecord *light);
+   /// The sun's slot (index 0 is the only one), or defaultLight when empty.
+   qnLightRecord *getSpecialLight(U32 index);
+   void setSpecialLight(qnLightRecord *light) { mSpecialLight = light; }
+   const Vector<qnLightRecord *> &getLights() const { return mLights; }
+   /// How many times registerLights ran.
    U32 getRegistrationCount() const { return mRegistrations; }
 
-   // What the light manager set up for the object about to be drawn: an
-   // object colour in force (with the colour), and whether it lights
-   // self-illuminating materials itself.
+   // Per object -------------------------------------------------------------
+   /// Selects and installs the lights for one object.
+   void qnSetupLights(SceneObject *object);
+   /// Selection only (no GL lights), for terrain and interiors.
+   void setupLightsInSphere(SceneObject *object, const Point3F &centre, F32 radius, U32 maxLights);
+   void setupLightsInBox(SceneObject *object, const Box3F &box, U32 maxLights);
+   /// Ends object lighting: no GL lights, empty selection.
+   void resetGLLights();
+   const Vector<qnLightRecord *> &getBestLights() const { return mBestLights; }
+   void getBestLights(Vector<qnLightRecord *> &out) const;
+   const Vector<qnLightRecord *> &getObjectLights() const { return mObjectLights; }
+
+   // The steps of a selection, open to the light maps and tests.
+   void setupZoneRestriction(bool active, SceneObject *object);
+   /// bestLights := lights then objectLights, each record once, in order.
+   void collectCandidates();
+   void selectBestLights(SceneObject *object, const Box3F &box, U32 maxLights, bool sphereMode);
+   void scoreLight(qnLightRecord *light, SceneObject *object, const Box3F &box, const Point3F &centre, F32 radius,
+                   bool sphereMode);
+   void installGLLights();
+   /// trunc(brightness x attenuation x weight x 1024), 0 when brightness x
+   /// attenuation is below ScoreThreshold.
+   static S32 computeScore(F32 brightness, F32 attenuation, F32 weight);
+
+   // Filters ----------------------------------------------------------------
+   /// The mission lighting filter of the zone (or zone 0) applied to a
+   /// light's colours.
+   static void applyMissionLightingFilter(ColorF &colour, ColorF &ambient, S32 zone);
+   /// Whether scene lighting relights an object of this box.
+   static bool passesRelightFilter(const Box3F &box, bool force);
+   /// The position the relight filter measures from (the editor camera).
+   static void setRelightFilterCentre(const Point3F &centre) { smRelightFilterCentre = centre; }
+
+   /// Copies each block's first texel over the block (2 x 2 at profile
+   /// quality 1, 4 x 4 at 2) in a light map of ColorF texels.
+   static void applyLightingProfile(ColorF *texels, U32 width, U32 height);
+
+   // GL helpers -------------------------------------------------------------
+   static bool canBlendTerrainDynamicLighting();
+   static bool canUseDetailMaps();
+   /// The current texture unit combines RGB = texture x previous at scale 2
+   /// and alpha = texture x previous; nothing without texture combining.
+   static void setCombineModulate2x();
+   /// The current texture unit back to RGB scale 1 and replace mode.
+   static void resetCombine();
+
+   /// What the manager set up for the object about to be drawn, which shape
+   /// drawing reads: the object's flags, whether adaptive self-illumination
+   /// is active (useObjectColor) with its colour (objectColor), and whether
+   /// the object uses it at all (handlesSelfIllumination).
    struct ObjectLighting
    {
       bool useObjectColor = false;
-      ColorF objectColor = ColorF(1, 1, 1, 1);
+      ColorF objectColor = ColorF(0, 0, 0, 1);
       bool handlesSelfIllumination = false;
+      bool receiveSunLight = true;
+      bool useCustomAmbientLighting = false;
+      bool customAmbientSelfIllumination = false;
    };
    static ObjectLighting smObjectLighting;
 
-   // The current texture unit combines RGB = texture x previous at scale 2
-   // and alpha = texture x previous; nothing without texture combining.
-   static void setCombineModulate2x();
-   // The current texture unit back to RGB scale 1 and replace mode.
-   static void resetCombine();
+   /// The record qnSetupLights fills for the object being set up.
+   static qnLightRecord objectAmbientLight;
+   /// The constructor defaults, for an empty special slot.
+   static qnLightRecord defaultLight;
 
 private:
-   Vector<LightInfo *> mLights;
-   U32 mRegistrations = 0;
+   /// Zone ids of the object being set up; -2 when cleared.
+   struct ZoneRestriction
+   {
+      bool active = false;
+      S32 zones[2] = {-1, -1};
+   };
+   bool passesZoneTest(const qnLightRecord *light) const;
+   F32 occlusionVisibility(qnLightRecord *light, SceneObject *object, const Box3F &box, const Point3F &centre);
+   void addLightGroupLights(SceneObject *object);
+   void buildObjectAmbientLight(SceneObject *object, const ColorF &ambient, bool outside, ColorF &selfIllumination);
+
+   qnLightRecord *mSpecialLight;
+   Vector<qnLightRecord *> mLights;
+   Vector<qnLightRecord *> mObjectLights;
+   Vector<qnLightRecord *> mBestLights;
+   U32 mRegistrations;
+
+   static ZoneRestriction smZoneRestriction;
+   static U32 smSelectionMark;
+   static Point3F smRelightFilterCentre;
 };

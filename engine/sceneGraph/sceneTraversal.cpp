@@ -133,7 +133,7 @@ void SceneGraph::renderScene(U32 objectMask)
    }
    {
       PROFILE_SCOPE(RegisterLights);
-      mLightManager.registerGlobalLights(false);
+      mLightManager.registerLights(false);
    }
    {
       PROFILE_SCOPE(TraverseScene);

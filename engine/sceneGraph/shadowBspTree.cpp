@@ -1,7 +1,7 @@
 #include "sceneGraph/shadowBspTree.h"
 
 #include "console/console.h"
-#include "lightingSystem/lightInfo.h"
+#include "lightingSystem/qnLightRecord.h"
 #include "math/mathRoutineTable.h"
 
 #include <cmath>
@@ -111,9 +111,9 @@ ShadowBspTree::ShadowNode *ShadowBspTree::volumeOf(const ShadowPoly *poly) const
    return mVolumes[poly->volumeIndex];
 }
 
-void ShadowBspTree::addShadowVolume(ShadowPoly *poly, const LightInfo &light)
+void ShadowBspTree::addShadowVolume(ShadowPoly *poly, const qnLightRecord &light)
 {
-   if (light.type != LightInfo::Vector || refuse(poly, "addShadowVolume"))
+   if (light.type != qnLightRecord::Directional || refuse(poly, "addShadowVolume"))
       return;
    if (!isFinite(light.direction) || light.direction.lengthSquared() == 0.0f)
       return;

@@ -21,7 +21,7 @@
 #include "math/mathPlane.h"
 #include "platform/types.h"
 
-struct LightInfo;
+struct qnLightRecord;
 
 class ShadowBspTree
 {
@@ -73,7 +73,7 @@ public:
 
    // Builds the polygon's shadow volume and sets its volume index; only for
    // a directional light with a finite, non-zero direction.
-   void addShadowVolume(ShadowPoly *poly, const LightInfo &light);
+   void addShadowVolume(ShadowPoly *poly, const qnLightRecord &light);
    // Pushes the polygon through the tree from the slot (&root for a new one).
    void pushPoly(ShadowNode **slot, ShadowPoly *poly);
    ShadowNode **rootSlot() { return &mRoot; }

@@ -41,8 +41,20 @@ SceneObject::SceneObject()
    mLightingCache.blendTime = 0;
 }
 
+SceneObject::DestroyListener SceneObject::smDestroyListeners[MaxDestroyListeners];
+U32 SceneObject::smDestroyListenerCount;
+
+void SceneObject::addDestroyListener(DestroyListener listener)
+{
+   AssertFatal(smDestroyListenerCount < MaxDestroyListeners, "SceneObject::addDestroyListener: too many listeners");
+   if (smDestroyListenerCount < MaxDestroyListeners)
+      smDestroyListeners[smDestroyListenerCount++] = listener;
+}
+
 SceneObject::~SceneObject()
 {
+   for (U32 i = 0; i < smDestroyListenerCount; i++)
+      smDestroyListeners[i](this);
    // An object destroyed while placed leaves its scene graph and its bins:
    // the next query must not meet freed memory.
    if (mSceneGraph)

@@ -116,6 +116,29 @@ public:
    void leaveScene();
    void enableGlobalBounds();
 
+   // Lighting state that the light manager reads.
+   bool getLightAsDynamic() const { return mLightingEnabled; }
+   bool getReceiveLMLighting() const { return mReceiveLMLighting; }
+   bool getReceiveSunLight() const { return mReceiveSunLight; }
+   bool getUseAdaptiveSelfIllumination() const { return mUseAdaptiveSelfIllumination; }
+   bool getUseCustomAmbientLighting() const { return mUseCustomAmbientLighting; }
+   bool getCustomAmbientSelfIllumination() const { return mCustomAmbientSelfIllumination; }
+   const ColorF &getCustomAmbientLighting() const { return mCustomAmbientLighting; }
+   bool getUseLightingOcclusion() const { return mUseLightingOcclusion; }
+   const Vector<S32> &getLightGroupGhosts() const { return mLightIds; }
+   /// Grows with every transform change of a ghost.
+   U32 getLightingChangeCount() const { return mTransformChangeCount; }
+   const ZoneRef *getZoneRefs() const { return mZoneRefHead; }
+
+   // Caches keyed on scene objects (the lighting system's) hear of every
+   // object being destroyed; at most MaxDestroyListeners.
+   typedef void (*DestroyListener)(SceneObject *object);
+   enum
+   {
+      MaxDestroyListeners = 4,
+   };
+   static void addDestroyListener(DestroyListener listener);
+
    const MatrixF &getWorldTransform() const { return mWorldToObj; }
    const MatrixF &getRenderTransform() const { return mRenderObjToWorld; }
    const MatrixF &getRenderWorldTransform() const { return mRenderWorldToObj; }
@@ -144,6 +167,9 @@ public:
 
 protected:
    friend class Container;
+   static DestroyListener smDestroyListeners[MaxDestroyListeners];
+   static U32 smDestroyListenerCount;
+
    friend class SceneGraph;
 
    bool mLightingEnabled;

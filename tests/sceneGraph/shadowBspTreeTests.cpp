@@ -1,5 +1,5 @@
 #include "console/consoleTestEnvironment.h"
-#include "lightingSystem/lightInfo.h"
+#include "lightingSystem/qnLightRecord.h"
 #include "sceneGraph/shadowBspTree.h"
 #include "testing/printCapture.h"
 
@@ -19,7 +19,7 @@ protected:
    void SetUp() override
    {
       consoleTest::start();
-      sun.type = LightInfo::Vector;
+      sun.type = qnLightRecord::Directional;
       sun.direction = Point3F(0.0f, 0.0f, -1.0f);
    }
 
@@ -47,7 +47,7 @@ protected:
    }
 
    ShadowBspTree tree;
-   LightInfo sun;
+   qnLightRecord sun;
 };
 
 TEST_F(ShadowBspTreeTest, OnlyADirectionalLightWithAUsableDirectionBuildsAVolume)
@@ -57,16 +57,16 @@ TEST_F(ShadowBspTreeTest, OnlyADirectionalLightWithAUsableDirectionBuildsAVolume
       S32 type;
       Point3F direction;
    } cases[] = {
-      {LightInfo::Point, Point3F(0, 0, -1)},
-      {LightInfo::Spot, Point3F(0, 0, -1)},
-      {LightInfo::Ambient, Point3F(0, 0, -1)},
-      {LightInfo::Vector, Point3F(0, 0, 0)},
-      {LightInfo::Vector, Point3F(NAN, 0, -1)},
-      {LightInfo::Vector, Point3F(0, INFINITY, -1)},
+      {qnLightRecord::Point, Point3F(0, 0, -1)},
+      {qnLightRecord::Spot, Point3F(0, 0, -1)},
+      {qnLightRecord::Ambient, Point3F(0, 0, -1)},
+      {qnLightRecord::Directional, Point3F(0, 0, 0)},
+      {qnLightRecord::Directional, Point3F(NAN, 0, -1)},
+      {qnLightRecord::Directional, Point3F(0, INFINITY, -1)},
    };
    for (const Case &c : cases)
    {
-      LightInfo light;
+      qnLightRecord light;
       light.type = c.type;
       light.direction = c.direction;
       Poly *poly = square(0, 0, 1, 1, 5);
