@@ -91,6 +91,11 @@ bool ShapeBase::onAdd()
 {
    if (!Parent::onAdd())
       return false;
+   for (Sound &sound : mSoundThread)
+      updateAudioState(sound);
+   for (Thread &st : mScriptThread)
+      if (st.thread)
+         updateThread(st);
    ShapeBaseData *data = getShapeDataBlock();
    if (isClientObject() && data && data->cloakTexName && data->cloakTexName[0] && TextureManager::isActive())
       mCloakTexture.set(data->cloakTexName);
@@ -106,6 +111,12 @@ void ShapeBase::onRemove()
    if (mControllingObject)
       mControllingObject->setControlObject(nullptr);
    Parent::onRemove();
+   if (isClientObject())
+      for (Sound &sound : mSoundThread)
+      {
+         sound.play = false;
+         updateAudioState(sound);
+      }
 }
 
 bool ShapeBase::onNewDataBlock(GameBaseData *db)
@@ -118,6 +129,7 @@ bool ShapeBase::onNewDataBlock(GameBaseData *db)
    mHulkThread = nullptr;
    if (data->shapeResource)
    {
+      const bool hadInstance = mShapeInstance != nullptr;
       delete mShapeInstance;
       const bool materials = isClientObject() && TextureManager::isActive();
       mShapeInstance = new TSShapeInstance(data->shapeResource, materials);
@@ -125,6 +137,7 @@ bool ShapeBase::onNewDataBlock(GameBaseData *db)
          mShapeInstance->copyMaterialList();
       mObjBox = data->shapeResource->bounds;
       recomputeWorldBox();
+      rebuildScriptThreads(hadInstance);
       if (data->damageSequence != -1)
       {
          mDamageThread = mShapeInstance->createThread();
@@ -195,6 +208,12 @@ void ShapeBase::processTick(const Move *move)
          onDamageChanged(previous);
    }
 
+   if (isServerObject())
+   {
+      advanceThreads(TickSeconds);
+      updateServerAudio();
+   }
+
    if (isServerObject() && mFading)
    {
       const F32 before = mFadeElapsed;
@@ -224,6 +243,8 @@ void ShapeBase::processTick(const Move *move)
 void ShapeBase::advanceTime(F32 seconds)
 {
    Parent::advanceTime(seconds);
+   advanceThreads(seconds);
+   updateAudioPos();
    const F32 step = 2 * seconds;
    if (mCloaked)
       mCloakLevel = mCloakLevel + step < 1 ? mCloakLevel + step : 1;
@@ -624,8 +645,15 @@ U32 ShapeBase::packUpdate(NetConnection *connection, U32 mask, BitStream *stream
    U32 left = Parent::packUpdate(connection, mask, stream);
    if (mask & InitialUpdateMask)
    {
-      // Nothing of threads, sounds or images is at work yet.
-      mask &= ~(U32(0xF) * SoundBit | U32(0xF) * ThreadBit | U32(0xF) * ImageBit);
+      // What is at rest is not sent to a new ghost; image slots are not
+      // sent yet.
+      for (U32 slot = 0; slot < U32(MaxSoundThreads); slot++)
+         if (!mSoundThread[slot].play)
+            mask &= ~(SoundBit << slot);
+      for (U32 slot = 0; slot < U32(MaxScriptThreads); slot++)
+         if (mScriptThread[slot].sequence == -1)
+            mask &= ~(ThreadBit << slot);
+      mask &= ~(U32(0xF) * ImageBit);
    }
    if (!stream->writeBit((mask & 0x1FFFF60) != 0))
       return left;
@@ -635,8 +663,8 @@ U32 ShapeBase::packUpdate(NetConnection *connection, U32 mask, BitStream *stream
       stream->writeUInt(U32(mDamageState), 2);
       stream->writeNormalAsAngles(mDamageDir, 8);
    }
-   stream->writeBit(false);   // threads
-   stream->writeBit(false);   // sounds
+   packThreads(mask, stream);
+   packSounds(mask, stream);
    stream->writeBit(false);   // images
    if (stream->writeBit((mask & 0x1E20) != 0))
    {
@@ -652,7 +680,8 @@ U32 ShapeBase::packUpdate(NetConnection *connection, U32 mask, BitStream *stream
          else
             stream->writeBit(mFadeVal == 1.0f);
       }
-      stream->writeBit(false);   // shape name
+      if (stream->writeBit((mask & ShapeNameBit) != 0))
+         connection->packTaggedStringHandle(*stream, mShapeNameHandle);
       if (stream->writeBit((mask & EnergyVectorBit) != 0))
       {
          stream->writeNormalAsAngles(mEnergyVector, 8);
@@ -663,7 +692,8 @@ U32 ShapeBase::packUpdate(NetConnection *connection, U32 mask, BitStream *stream
          stream->write(mInvincibleTime);
          stream->write(mInvincibleSpeed);
       }
-      stream->writeBit(false);   // skin
+      if (stream->writeBit((mask & SkinBit) != 0))
+         connection->packTaggedStringHandle(*stream, mSkinNameHandle);
    }
    if (!(mask & MountBit))
       stream->writeBit(false);
@@ -716,10 +746,13 @@ void ShapeBase::unpackUpdate(NetConnection *connection, BitStream *stream)
       updateDamageLevel();
       updateDamageState();
    }
-   if (stream->readBit() || stream->readBit() || stream->readBit())
+   if (!unpackThreads(connection, stream))
+      return;
+   unpackSounds(stream);
+   if (stream->readBit())
    {
-      // Threads, sounds and images are not sent by this engine yet.
-      connection->setPacketError("Invalid packet ShapeBase::unpackUpdate()");
+      // Image slots are not sent by this engine yet.
+      connection->setPacketError("Invalid packet (mounted images).");
       return;
    }
    if (stream->readBit())
@@ -746,10 +779,7 @@ void ShapeBase::unpackUpdate(NetConnection *connection, BitStream *stream)
          }
       }
       if (stream->readBit())
-      {
-         connection->setPacketError("Invalid packet ShapeBase::unpackUpdate()");
-         return;
-      }
+         mShapeNameHandle = connection->unpackTaggedStringHandle(*stream);
       if (stream->readBit())
       {
          Point3F vector;
@@ -766,8 +796,13 @@ void ShapeBase::unpackUpdate(NetConnection *connection, BitStream *stream)
       }
       if (stream->readBit())
       {
-         connection->setPacketError("Invalid packet ShapeBase::unpackUpdate()");
-         return;
+         const TaggedStringHandle skin = connection->unpackTaggedStringHandle(*stream);
+         if (skin != mSkinNameHandle)
+         {
+            mSkinNameHandle = skin;
+            if (mShapeInstance)
+               mShapeInstance->applySkin(skin.getId());
+         }
       }
    }
    if (stream->readBit())

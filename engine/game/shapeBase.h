@@ -26,6 +26,11 @@
 // - Each object keeps its own liquid type and height.
 // - Mounts form no loops: an object never carries itself or what carries it,
 //   and a deleted or removed carrier drops everything it carries.
+// - Script threads, sound slots and image slots are numbered 0 to 3; every
+//   operation refuses any other slot. A thread's sequence is -1 (none) or
+//   one the shape has, at most 62.
+// - A one-shot sound is over on the server 500 ms after it starts; when no
+//   update carried it by then, clients never start it.
 //
 // Dirty bits (0x20 to 0x1000000; subclasses start at 0x2000000): 0x20 shape
 // name, 0x40 damage, 0x100 mount, 0x200 cloak, fade and hide, 0x400 energy
@@ -36,18 +41,23 @@
 //   1 bit   any ShapeBase bit (mask & 0x1FFFF60); when clear nothing follows
 //   1 bit   damage; then level / maxDamage (unit float, 6 bits), state
 //           (2 bits), direction (normal, 8 bits)
-//   1 bit   threads (clear: none are sent yet)
-//   1 bit   sounds (clear)
-//   1 bit   images (clear)
+//   1 bit   any thread bit; when set, per thread 0..3:
+//     1 bit the thread has a sequence and its bit is set; then the
+//           sequence (6 bits), the state (2 bits: 0 play, 1 stop, 2
+//           pause), forward, at end
+//   1 bit   any sound bit; when set, per slot 0..3:
+//     1 bit its bit; then playing, and when playing the profile's
+//           datablock id - 3 (10 bits)
+//   1 bit   images (clear: image slots are not sent yet)
 //   1 bit   any of 0x20, 0x200, 0x400, 0x800, 0x1000; when set:
 //     1 bit cloak; then cloaked, controlled by a client, fading (once its
 //           delay has passed) and when fading: fade out, F32 fade time;
 //           when not fading: whether the fade value is 1
-//     1 bit shape name (clear: names are not sent yet)
+//     1 bit shape name; then its tagged-string handle
 //     1 bit energy vector; then the vector (normal, 8 bits) and the energy
 //           fraction (unit float, 5 bits)
 //     1 bit invincible; then F32 time, F32 speed
-//     1 bit skin (clear)
+//     1 bit skin; then its tagged-string handle
 //   mount: with the mount bit, when mounted on an object this connection
 //           has as a ghost: 1, 1, its ghost index (12 bits), the node (5
 //           bits); when mounted on one it does not have yet: 0 (and the bit
@@ -56,8 +66,12 @@
 // Control state (writePacketData/readPacketData), after GameBase's:
 //   F32 energy level, F32 recharge rate
 #pragma once
+#include "audio/audio.h"
 #include "game/shapeBaseData.h"
+#include "sim/taggedStringHandle.h"
 
+class AudioProfile;
+class ShapeBaseImageData;
 class TSShapeInstance;
 class TSThread;
 
@@ -94,7 +108,42 @@ public:
       WaterObjectType = 0x10,
       PhysicalZoneObjectType = 0x800000,
       MaxTriggerKeys = 6,
+      MaxScriptThreads = 4,
+      MaxSoundThreads = 4,
+      MaxMountedImages = 4,
+      /// The highest sequence a script thread takes (6 bits on the wire).
+      MaxThreadSequence = 62,
+      /// Simulation ms a one-shot sound plays on the server.
+      OneShotSoundMs = 500,
    };
+
+   /// A script-driven animation thread.
+   struct Thread
+   {
+      enum State
+      {
+         Play = 0,
+         Stop = 1,
+         Pause = 2,
+      };
+      TSThread *thread = nullptr;   ///< made once a sequence is set on a shape instance
+      U32 state = Stop;
+      S32 sequence = -1;
+      U32 sound = 0;   ///< not used
+      bool atEnd = false;   ///< a non-cyclic sequence reached its end
+      bool forward = true;
+   };
+
+   /// A positional sound that follows the object.
+   struct Sound
+   {
+      bool play = false;
+      SimTime timeout = 0;   ///< server: when a one-shot sound is over; 0 looping
+      AudioProfile *profile = nullptr;
+      SimObjectId profileId = 0;   ///< client: as received, resolved when it starts
+      AudioHandle handle = NullAudioHandle;   ///< client: the playing source
+   };
+
 
    ShapeBase();
    ~ShapeBase() override;
@@ -179,6 +228,45 @@ public:
    /// a node outside 0..31 or one the shape lacks.
    virtual void getMountTransform(U32 node, MatrixF *transform);
    void onDeleteNotify(SimObject *object) override;
+
+   // Script threads (slots 0 to 3; false for any other).
+   /// Plays sequence on the slot (reset: from the start, forward); true at
+   /// once when it already plays it; false for a sequence that is negative,
+   /// above 62 or past the shape's sequences.
+   bool setThreadSequence(U32 slot, S32 sequence, bool reset = true);
+   /// False without a sequence or when already playing.
+   bool playThread(U32 slot);
+   /// False without a sequence or when already stopped (back at the start).
+   bool stopThread(U32 slot);
+   /// False without a sequence or when already paused.
+   bool pauseThread(U32 slot);
+   /// False without a sequence.
+   bool setThreadDir(U32 slot, bool forward);
+   /// Brings the animation thread to the record's state and direction.
+   void updateThread(Thread &thread);
+   /// Advances every thread; a non-cyclic one reaching its end stops there
+   /// and, on the server, calls the datablock's "onEndSequence" once.
+   void advanceThreads(F32 seconds);
+   const Thread &getScriptThread(U32 slot) const { return mScriptThread[slot & 3]; }
+
+   // Sound slots (0 to 3).
+   /// Nothing for a null profile or one the slot already plays.
+   void playAudio(U32 slot, AudioProfile *profile);
+   void stopAudio(U32 slot);
+   /// Starts or stops the slot's source as its record says.
+   void updateAudioState(Sound &sound);
+   /// Server tick: one-shot sounds whose time is up stop, and an update not
+   /// yet sent about them is dropped.
+   void updateServerAudio();
+   /// Client frame: sources follow the object.
+   void updateAudioPos();
+   const Sound &getSoundSlot(U32 slot) const { return mSoundThread[slot & 3]; }
+
+   // Names sent to clients as tagged strings.
+   void setShapeName(const TaggedStringHandle &name);
+   void setSkinName(const TaggedStringHandle &name);
+   const char *getShapeName() const;
+   const char *getSkinName() const;
 
    // Effects.
    void setCloakedState(bool cloaked);
@@ -298,8 +386,25 @@ protected:
    F32 mGravityMod;
    F32 mLiquidViscosity;
    F32 mLiquidDensity;
+   Thread mScriptThread[MaxScriptThreads];
+   Sound mSoundThread[MaxSoundThreads];
+   TaggedStringHandle mShapeNameHandle;
+   TaggedStringHandle mSkinNameHandle;
 
 private:
+   /// New animation threads for the script threads on a new shape instance.
+   void rebuildScriptThreads(bool hadInstance);
+   void packThreads(U32 mask, BitStream *stream);
+   bool unpackThreads(NetConnection *connection, BitStream *stream);
+   void packSounds(U32 mask, BitStream *stream);
+   void unpackSounds(BitStream *stream);
+
    ShapeBase *mControlObject;
    ShapeBase *mControllingObject;
 };
+
+/// A transform as script reads it, "x y z ax ay az angle", in a console
+/// return buffer.
+const char *scriptTransformText(const MatrixF &transform);
+/// A point as script reads it, "x y z", in a console return buffer.
+const char *scriptPointText(const Point3F &point);

@@ -6,6 +6,7 @@
 #include "console/simManager.h"
 #include "core/bitStream.h"
 #include "core/stringTable.h"
+#include "game/dataBlockIds.h"
 #include "game/fx/debris.h"
 #include "game/fx/explosion.h"
 #include "math/mathQuaternion.h"
@@ -312,33 +313,11 @@ namespace
       &ShapeBaseData::cameraDefaultFov, &ShapeBaseData::cameraMinFov, &ShapeBaseData::cameraMaxFov,
    };
 
-   /// A datablock id that is sent: 1 bit, then id - 3 in 10 bits.
-   void writeDataBlockId(BitStream *stream, S32 id)
-   {
-      if (stream->writeBit(id != 0))
-         SimDataBlock::writeId(stream, SimObjectId(id));
-   }
-
-   S32 readDataBlockId(BitStream *stream)
-   {
-      return stream->readBit() ? S32(SimDataBlock::readId(stream)) : 0;
-   }
-
    InternedString readName(BitStream *stream)
    {
       char text[256];
       stream->readText(text);
       return StringTable->insert(text);
-   }
-
-   /// The id a datablock reference goes out as: the referenced datablock's,
-   /// or for a datablock read from the network and not preloaded, the id it
-   /// received.
-   S32 sentId(const SimDataBlock *reference, S32 received, bool packed)
-   {
-      if (reference)
-         return S32(reference->getId());
-      return packed ? received : 0;
    }
 }
 
@@ -361,12 +340,12 @@ void ShapeBaseData::packData(BitStream *stream)
          stream->write(this->*member);
    stream->writeText(debrisShapeName ? debrisShapeName : "");
    stream->writeBit(observeThroughObject);
-   writeDataBlockId(stream, sentId(debris, debrisId, isPacked()));
+   DataBlockIds::write(stream, DataBlockIds::sent(debris, debrisId, isPacked()));
    stream->writeBit(emap);
    stream->writeBit(isInvincible);
    stream->writeBit(renderWhenDestroyed);
-   writeDataBlockId(stream, sentId(explosion, explosionId, isPacked()));
-   writeDataBlockId(stream, sentId(underwaterExplosion, underwaterExplosionId, isPacked()));
+   DataBlockIds::write(stream, DataBlockIds::sent(explosion, explosionId, isPacked()));
+   DataBlockIds::write(stream, DataBlockIds::sent(underwaterExplosion, underwaterExplosionId, isPacked()));
    stream->writeBit(inheritEnergyFromMount);
    stream->writeBit(firstPersonOnly);
    stream->writeBit(useEyePoint);
@@ -393,12 +372,12 @@ void ShapeBaseData::unpackData(BitStream *stream)
    }
    debrisShapeName = readName(stream);
    observeThroughObject = stream->readBit();
-   debrisId = readDataBlockId(stream);
+   debrisId = DataBlockIds::read(stream);
    emap = stream->readBit();
    isInvincible = stream->readBit();
    renderWhenDestroyed = stream->readBit();
-   explosionId = readDataBlockId(stream);
-   underwaterExplosionId = readDataBlockId(stream);
+   explosionId = DataBlockIds::read(stream);
+   underwaterExplosionId = DataBlockIds::read(stream);
    inheritEnergyFromMount = stream->readBit();
    firstPersonOnly = stream->readBit();
    useEyePoint = stream->readBit();

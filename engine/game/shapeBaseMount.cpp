@@ -228,10 +228,7 @@ ConsoleMethod(ShapeBase, getMountNodeObject, S32, 3, 3, "(int node)")
 ConsoleMethod(ShapeBase, getAIRepairPoint, const char *, 2, 2,
               "Get the position at which the AI should stand to repair things.")
 {
-   const Point3F point = object->getAIRepairPoint();
-   char *result = Con::allocReturnBuffer(96);
-   snprintf(result, 96, "%g %g %g", point.x, point.y, point.z);
-   return result;
+   return scriptPointText(object->getAIRepairPoint());
 }
 
 ConsoleMethod(ShapeBase, getSlotTransform, const char *, 3, 3, "(int slot)")
@@ -240,11 +237,5 @@ ConsoleMethod(ShapeBase, getSlotTransform, const char *, 3, 3, "(int slot)")
    MatrixF transform;
    if (slot >= 0 && slot < 4)
       object->getMountTransform(U32(slot), &transform);
-   const Point3F position = transform.getPosition();
-   AngAxisF rotation;
-   rotation.setFromMatrix(transform);
-   char *result = Con::allocReturnBuffer(256);
-   snprintf(result, 256, "%g %g %g %g %g %g %g", position.x, position.y, position.z, rotation.axis.x,
-            rotation.axis.y, rotation.axis.z, rotation.angle);
-   return result;
+   return scriptTransformText(transform);
 }

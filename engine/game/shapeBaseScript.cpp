@@ -6,8 +6,10 @@
 #include "console/console.h"
 #include "console/simManager.h"
 #include "game/gameConnection.h"
+#include "math/mathQuaternion.h"
 #include "platform/platformString.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -190,4 +192,143 @@ ConsoleMethod(ShapeBase, setDamageVector, void, 3, 3, "(Vector3F origin)")
    Point3F direction(0, 0, 0);
    strScan(argv[2], "%g %g %g", &direction.x, &direction.y, &direction.z);
    object->setDamageDirection(direction);
+}
+
+//-----------------------------------------------------------------------------
+// Motion, the eye and names
+
+const char *scriptTransformText(const MatrixF &transform)
+{
+   const Point3F position = transform.getPosition();
+   AngAxisF rotation;
+   rotation.setFromMatrix(transform);
+   char *result = Con::allocReturnBuffer(256);
+   snprintf(result, 256, "%g %g %g %g %g %g %g", position.x, position.y, position.z, rotation.axis.x,
+            rotation.axis.y, rotation.axis.z, rotation.angle);
+   return result;
+}
+
+const char *scriptPointText(const Point3F &point)
+{
+   char *result = Con::allocReturnBuffer(96);
+   snprintf(result, 96, "%g %g %g", point.x, point.y, point.z);
+   return result;
+}
+
+namespace
+{
+   Point3F argPoint(const char *text)
+   {
+      Point3F point(0, 0, 0);
+      strScan(text, "%g %g %g", &point.x, &point.y, &point.z);
+      return point;
+   }
+
+   /// A tagged string ("\x01" and its id) by id, other text entered into
+   /// the table, empty text none.
+   TaggedStringHandle tagArgument(const char *text)
+   {
+      if (text[0] == 1)
+         return TaggedStringHandle(U32(strtoul(text + 1, nullptr, 10)));
+      if (!text[0])
+         return TaggedStringHandle();
+      return TaggedStringHandle::fromText(text);
+   }
+
+   F32 sShadowDetailLevel = 1.0f;
+}
+
+void ShapeBase::setShapeName(const TaggedStringHandle &name)
+{
+   mShapeNameHandle = name;
+   markDirty(ShapeNameBit);
+}
+
+void ShapeBase::setSkinName(const TaggedStringHandle &name)
+{
+   mSkinNameHandle = name;
+   markDirty(SkinBit);
+}
+
+const char *ShapeBase::getShapeName() const
+{
+   const char *text = mShapeNameHandle.getText();
+   return text ? text : "";
+}
+
+const char *ShapeBase::getSkinName() const
+{
+   const char *text = mSkinNameHandle.getText();
+   return text ? text : "";
+}
+
+ConsoleMethod(ShapeBase, getVelocity, const char *, 2, 2, "")
+{
+   return scriptPointText(object->getVelocity());
+}
+
+ConsoleMethod(ShapeBase, setVelocity, bool, 3, 3, "(Vector3F vel)")
+{
+   object->setVelocity(argPoint(argv[2]));
+   return true;
+}
+
+ConsoleMethod(ShapeBase, applyImpulse, bool, 4, 4, "(Point3F Pos, VectorF vel)")
+{
+   object->applyImpulse(argPoint(argv[2]), argPoint(argv[3]));
+   return true;
+}
+
+ConsoleMethod(ShapeBase, getEyeVector, const char *, 2, 2, "")
+{
+   MatrixF eye;
+   object->getEyeTransform(&eye);
+   return scriptPointText(eye.getColumn(1));
+}
+
+ConsoleMethod(ShapeBase, getEyePoint, const char *, 2, 2, "")
+{
+   MatrixF eye;
+   object->getEyeTransform(&eye);
+   return scriptPointText(eye.getPosition());
+}
+
+ConsoleMethod(ShapeBase, getEyeTransform, const char *, 2, 2, "")
+{
+   MatrixF eye;
+   object->getEyeTransform(&eye);
+   return scriptTransformText(eye);
+}
+
+ConsoleMethod(ShapeBase, setShapeName, void, 3, 3, "(string tag)")
+{
+   if (object->isServerObject())
+      object->setShapeName(tagArgument(argv[2]));
+}
+
+ConsoleMethod(ShapeBase, setSkinName, void, 3, 3, "(string tag)")
+{
+   if (object->isServerObject())
+      object->setSkinName(tagArgument(argv[2]));
+}
+
+ConsoleMethod(ShapeBase, getShapeName, const char *, 2, 2, "")
+{
+   return object->getShapeName();
+}
+
+ConsoleMethod(ShapeBase, getSkinName, const char *, 2, 2, "")
+{
+   return object->getSkinName();
+}
+
+ConsoleFunction(setShadowDetailLevel, void, 2, 2, "setShadowDetailLevel(val 0...1);")
+{
+   F32 level = argFloat(argv[1]);
+   level = level > 0 ? (level < 1 ? level : 1.0f) : 0.0f;
+   if (std::fabs(level - sShadowDetailLevel) < 0.001f)
+      return;
+   // The shadows read the level when they are drawn.
+   sShadowDetailLevel = level;
+   Con::setVariableFloat("pref::Shadows", level);
 }

@@ -10,7 +10,8 @@
 // 1), "Debris-17" (sub-shape 0), in that order; with collisionFirst the
 // collision detail comes first and "LOS-9" stands in for "LOS-10".
 // Sequences "Damage" and "Visibility" (two keyframes each, turning mount0)
-// unless plain. The shape's bounds are (-2, -4, -1) to (3, 2, 6).
+// unless plain; withScriptSequences adds "wave" (not cyclic, 0.5 s) and
+// "spin" (cyclic, 1 s), both turning mount0. The shape's bounds are (-2, -4, -1) to (3, 2, 6).
 #pragma once
 #include "ts/sampleShapes.h"
 #include "ts/writer/shapeWriter.h"
@@ -26,6 +27,7 @@ namespace shapeBaseShapes
       bool withEye = true;
       bool withCam = true;
       bool withSequences = true;
+      bool withScriptSequences = false;
       // Bounds that the collision detail's box exceeds.
       bool smallBounds = false;
    };
@@ -109,6 +111,19 @@ namespace shapeBaseShapes
             s.name = name(sequenceName);
             s.keyframeCount = 2;
             s.duration = 1.0f;
+            s.rotationNodes = {3};
+            s.rotations = {{0, 0, 0, 32767}, {0, 0, 23170, 23170}};
+            shape.sequences.push_back(s);
+         }
+      if (options.withScriptSequences)
+         for (const char *sequenceName : {"wave", "spin"})
+         {
+            Sequence s;
+            s.name = name(sequenceName);
+            const bool cyclic = sequenceName[0] == 's';
+            s.flags = cyclic ? 0x10 : 0;
+            s.keyframeCount = 2;
+            s.duration = cyclic ? 1.0f : 0.5f;
             s.rotationNodes = {3};
             s.rotations = {{0, 0, 0, 32767}, {0, 0, 23170, 23170}};
             shape.sequences.push_back(s);
