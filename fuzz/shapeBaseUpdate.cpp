@@ -4,7 +4,7 @@
 // (ShapeBase::unpackUpdate, after GameBase's) bound to registered datablocks.
 // Checks that a packet is refused with an update's message or leaves damage
 // within its limits, a known state, and cloak, fade and effect levels that
-// are finite and in range.
+// are finite and in range, and script threads in a known state.
 #include "console/simDatablock.h"
 #include "core/bitStream.h"
 #include "fuzzConsole.h"
@@ -77,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
    if (error[0])
       check(strcmp(error, "Invalid packet GameBase::unpackUpdate()") == 0 ||
             strcmp(error, "Invalid packet ShapeBase::unpackUpdate()") == 0 ||
-            strcmp(error, "Invalid packet from server.") == 0);
+            strcmp(error, "Invalid packet from server.") == 0 ||
+            strcmp(error, "Invalid packet (mounted images).") == 0 || strcmp(error, "Invalid packet.") == 0);
    else
    {
       ShapeBaseData *db = ghost->getShapeDataBlock();
@@ -92,6 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
          check(inUnit(ghost->getCloakLevel()) && inUnit(ghost->getFadeVal()));
          check(!std::isnan(ghost->getInvincibleEffect()));
       }
+      for (U32 slot = 0; slot < U32(ShapeBase::MaxScriptThreads); slot++)
+         check(ghost->getScriptThread(slot).state <= U32(ShapeBase::Thread::Pause));
    }
    delete ghost;
    return 0;
