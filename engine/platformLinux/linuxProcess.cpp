@@ -5,6 +5,7 @@
 #include "platform/platformInput.h"
 #include "platform/platformVideo.h"
 #include "platform/platformWindow.h"
+#include "platform/redbook.h"
 #include "platformLinux/linuxPlatform.h"
 #include "platformLinux/linuxWindow.h"
 #include "platformLinux/winConsole.h"
@@ -91,6 +92,7 @@ void Platform::init()
    ignoreWriteFailureSignals(true);
    Platform::initKeyboardState();
    WinConsole::create();
+   installRedBookDevices();
    platformInitialized = true;
 }
 
@@ -98,6 +100,7 @@ void Platform::shutdown()
 {
    platformInitialized = false;
    Input::destroy();
+   RedBook::destroy();
    WinConsole::destroy();
    setQuitSignalHandlers(false);
    ignoreWriteFailureSignals(false);
