@@ -27,6 +27,8 @@ done
 for description in "$root"/game/data/interiors/*.txt; do
    "$root/build/difwriter" "$description" "${description%.txt}.dif"
 done
+# The shed also as a map file, with its textures beside it.
+"$root/build/difwriter" "$root/game/data/interiors/shed.txt" "$root/game/data/interiors/shed.map"
 cd "$root/game"
 if [ -z "$DISPLAY" ]; then
    echo "run-engine: DISPLAY is not set; running on a private Xvfb display" >&2

@@ -101,7 +101,11 @@ namespace
             return false;
          const Interior::BspNode &node = nodes[ref];
          const Plane3F &plane = interior.planes[node.planeRef & Interior::PlaneIndexMask];
-         const S32 sa = plane.sideOfPoint(a), sb = plane.sideOfPoint(b);
+         // Plane3F::sideOfPoint's classes (tolerance 0.005) from distances
+         // worked out once.
+         const F32 da = plane.distanceTo(a), db = plane.distanceTo(b);
+         const S32 sa = da >= 0.005f ? 1 : (da <= -0.005f ? -1 : 0);
+         const S32 sb = db >= 0.005f ? 1 : (db <= -0.005f ? -1 : 0);
          if (sa == 0 && sb == 0)
          {
             // Along the plane: the back subtree, then the front one; leaves
@@ -120,7 +124,11 @@ namespace
             ref = node.front;
             continue;
          }
-         const Point3F m = a.plus(b.minus(a).times(plane.intersectSegment(a, b)));
+         // Plane3F::intersectSegment's parameter; the signs differ, so the
+         // span is not 0.
+         F32 t = da / (da - db);
+         t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+         const Point3F m = a.plus(b.minus(a).times(t));
          const U16 nearSide = sa > 0 ? node.front : node.back;
          const U16 farSide = sa > 0 ? node.back : node.front;
          if (step(nearSide, lastPlane, a, m))

@@ -241,7 +241,7 @@ void DemoMover::processTick(const Move *move)
    // Forward is +y turned by yaw; right is +x turned by yaw.
    Point3F forward(s, c, 0), right(c, -s, 0);
    mVelocity = forward.times(move->y * Speed).plus(right.times(move->x * Speed));
-   Point3F next = mLastPosition.plus(mVelocity.times(TickSeconds));
+   Point3F next = stepAgainstWalls(mLastPosition, mLastPosition.plus(mVelocity.times(TickSeconds)));
    next.z = groundHeight(next);
    updateTransform(next, mYaw, false);
    if (isServerObject())
@@ -257,6 +257,38 @@ F32 DemoMover::groundHeight(const Point3F &place) const
    if (container.castRay(Point3F(place.x, place.y, 2100), Point3F(place.x, place.y, -100), TerrainObjectType, &hit))
       return hit.point.z;
    return place.z;
+}
+
+bool DemoMover::wallBetween(const Point3F &from, const Point3F &to) const
+{
+   // Interiors (0x8) and map interiors (0x100).
+   const U32 wallTypes = 0x8 | 0x100;
+   const Point3F step = to.minus(from);
+   const F32 length = std::sqrt(mathDot(step, step));
+   if (length == 0.0f)
+      return false;
+   const Point3F reach = to.plus(step.times(WallMargin / length));
+   Container &container = isGhost() ? gClientContainer : gServerContainer;
+   for (F32 height : {0.5f, 1.5f})
+   {
+      RayHit hit;
+      const Point3F lift(0, 0, height);
+      if (container.castRay(from.plus(lift), reach.plus(lift), wallTypes, &hit))
+         return true;
+   }
+   return false;
+}
+
+Point3F DemoMover::stepAgainstWalls(const Point3F &from, const Point3F &to) const
+{
+   if (!wallBetween(from, to))
+      return to;
+   const Point3F alongX(to.x, from.y, to.z), alongY(from.x, to.y, to.z);
+   if (to.x != from.x && !wallBetween(from, alongX))
+      return alongX;
+   if (to.y != from.y && !wallBetween(from, alongY))
+      return alongY;
+   return Point3F(from.x, from.y, to.z);
 }
 
 void DemoMover::interpolateTick(F32 delta)

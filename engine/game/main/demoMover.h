@@ -10,6 +10,10 @@
 // Control state (writePacketData/readPacketData), the same on both sides,
 // after ShapeBase's:
 //   F32 x 4   position x, y, z, then yaw (radians, in [0, 2 pi))
+// Walls stop it: buildings (interiors and map interiors) block a step that
+// would bring it within WallMargin of them at knee or chest height; a
+// blocked step slides along x or y alone when that is free, else the mover
+// stays.
 // The mover is a shape-based object: it takes damage, cloaks and fades (its
 // datablock names its shape, game/shapes/mover.dts). On clients it is drawn
 // as a block of its shape's bounds with a lighter nose (forward, +y), redder
@@ -62,6 +66,8 @@ public:
    static constexpr F32 EyeHeight = 1.0f;
    static constexpr F32 ChaseDistance = 7.0f;
    static constexpr F32 ChaseHeight = 2.5f;
+   /// How near a wall the mover's centre may come.
+   static constexpr F32 WallMargin = 0.4f;
 
    DemoMover();
    static void declareFields();
@@ -90,6 +96,10 @@ private:
    static bool readState(BitStream *stream, Point3F *position, F32 *yaw);
    /// The terrain's height under the place, or its own z without ground.
    F32 groundHeight(const Point3F &place) const;
+   /// Whether a building stands in the way of the step.
+   bool wallBetween(const Point3F &from, const Point3F &to) const;
+   /// The step's end, slid along a wall or cut short at one.
+   Point3F stepAgainstWalls(const Point3F &from, const Point3F &to) const;
    void updateTransform(const Point3F &position, F32 yaw, bool render);
 
    F32 mYaw;
