@@ -8,6 +8,7 @@
 #include "game/moveManager.h"
 #include "game/shapeBase.h"
 #include "interior/interiorMap.h"
+#include "interior/writer/difWriter.h"
 #include "sceneGraph/sceneGraph.h"
 #include "sceneGraph/sceneRoot.h"
 #include "testing/tempDirectory.h"
@@ -17,31 +18,23 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace
 {
-   // A box brush from lo to hi, its six faces facing out.
-   std::string brush(F32 x0, F32 y0, F32 z0, F32 x1, F32 y1, F32 z1)
+   // A wall across y 2..2.3 from x -5 to 5 with a doorway at x -0.8..0.8.
+   std::string wallMap()
    {
-      const F32 lo[3] = {x0, y0, z0}, hi[3] = {x1, y1, z1};
-      static const int faces[6][3][3] = {
-         {{-1, -1, 1}, {-1, 1, 1}, {1, -1, 1}}, {{-1, -1, -1}, {1, -1, -1}, {-1, 1, -1}},
-         {{1, -1, -1}, {1, -1, 1}, {1, 1, -1}}, {{-1, -1, -1}, {-1, 1, -1}, {-1, -1, 1}},
-         {{-1, 1, -1}, {1, 1, -1}, {-1, 1, 1}}, {{-1, -1, -1}, {-1, -1, 1}, {1, -1, -1}},
-      };
-      std::string text = "{\n";
-      for (const auto &face : faces)
+      difWriter::Dif dif;
+      for (const auto &span : {std::pair<float, float>(-5, -0.8f), std::pair<float, float>(0.8f, 5)})
       {
-         for (const auto &corner : face)
-         {
-            text += "( ";
-            for (int axis = 0; axis < 3; axis++)
-               text += std::to_string(corner[axis] < 0 ? lo[axis] : hi[axis]) + " ";
-            text += ") ";
-         }
-         text += "plank 0 0 0 1 1\n";
+         difWriter::MapBrush brush;
+         brush.min = {span.first, 2, 0};
+         brush.max = {span.second, 2.3f, 3};
+         brush.texture = "plank";
+         dif.brushes.push_back(brush);
       }
-      return text + "}\n";
+      return difWriter::writeMap(dif);
    }
 
    class DemoMoverWallTest : public SimTest
@@ -56,10 +49,7 @@ namespace
          gServerSceneRoot = new SceneRoot;
          gServerSceneGraph->insertObject(gServerSceneRoot);
          ResourceManager::createGlobal();
-         // A wall across y 2..2.3 from x -5 to 5 with a doorway at x -0.8..0.8.
-         TempDirectory::writeFile("game/maps/wall.map", "{\n\"classname\" \"worldspawn\"\n" +
-                                                           brush(-5, 2, 0, -0.8f, 2.3f, 3) +
-                                                           brush(0.8f, 2, 0, 5, 2.3f, 3) + "}\n");
+         TempDirectory::writeFile("game/maps/wall.map", wallMap());
          const char *paths[] = {"game"};
          ResourceManager->setModPaths(1, paths);
       }

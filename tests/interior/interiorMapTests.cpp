@@ -26,34 +26,28 @@
 namespace
 {
 
-// A box brush from lo to hi: the six faces, three points each, facing out.
-std::string box(F32 x0, F32 y0, F32 z0, F32 x1, F32 y1, F32 z1, const std::string &texture = "stone")
+// A map of box brushes through the map writer: each (entity class, box).
+struct Brush
 {
-   const F32 lo[3] = {x0, y0, z0}, hi[3] = {x1, y1, z1};
-   // Unit-box faces (corners at -1 and 1) as the three points give them.
-   static const int faces[6][3][3] = {
-      {{-1, -1, 1}, {-1, 1, 1}, {1, -1, 1}},    {{-1, -1, -1}, {1, -1, -1}, {-1, 1, -1}},
-      {{1, -1, -1}, {1, -1, 1}, {1, 1, -1}},    {{-1, -1, -1}, {-1, 1, -1}, {-1, -1, 1}},
-      {{-1, 1, -1}, {1, 1, -1}, {-1, 1, 1}},    {{-1, -1, -1}, {-1, -1, 1}, {1, -1, -1}},
-   };
-   std::string text = "{\n";
-   for (const auto &face : faces)
-   {
-      for (const auto &corner : face)
-      {
-         text += "( ";
-         for (int axis = 0; axis < 3; axis++)
-            text += std::to_string(corner[axis] < 0 ? lo[axis] : hi[axis]) + " ";
-         text += ") ";
-      }
-      text += texture + " 0 0 0 1 1\n";
-   }
-   return text + "}\n";
-}
+   const char *entity;
+   F32 x0, y0, z0, x1, y1, z1;
+   const char *texture;
+};
 
-std::string entity(const std::string &classname, const std::string &body)
+std::string mapOf(std::initializer_list<Brush> brushes, std::initializer_list<difWriter::Property> worldspawn = {})
 {
-   return "{\n\"classname\" \"" + classname + "\"\n" + body + "}\n";
+   difWriter::Dif dif;
+   dif.worldspawn = worldspawn;
+   for (const Brush &b : brushes)
+   {
+      difWriter::MapBrush brush;
+      brush.entity = b.entity;
+      brush.min = {b.x0, b.y0, b.z0};
+      brush.max = {b.x1, b.y1, b.z1};
+      brush.texture = b.texture;
+      dif.brushes.push_back(brush);
+   }
+   return difWriter::writeMap(dif);
 }
 
 class InteriorMapTest : public SimTest
@@ -94,8 +88,10 @@ protected:
    // across the way to them at x -1..1.
    static std::string twoBrushes()
    {
-      return entity("worldspawn", box(2, -1, -1, 4, 1, 1) + box(6, -1, -1, 8, 1, 1)) +
-             entity("portal", box(-1, -1, -1, 1, 1, 1)) + entity("trigger", box(-1, -1, -1, 1, 1, 1, "glass"));
+      return mapOf({{"worldspawn", 2, -1, -1, 4, 1, 1, "stone"},
+                    {"worldspawn", 6, -1, -1, 8, 1, 1, "stone"},
+                    {"portal", -1, -1, -1, 1, 1, 1, "stone"},
+                    {"trigger", -1, -1, -1, 1, 1, 1, "glass"}});
    }
 
    static InteriorMap *add(const char *file)
@@ -217,8 +213,7 @@ TEST_F(InteriorMapTest, PortalAndTriggerBrushesGiveNoPieces)
 
 TEST_F(InteriorMapTest, GeometryScaleDividesTheBrushes)
 {
-   writeMap("game/maps/scaled.map",
-            "{\n\"classname\" \"worldspawn\"\n\"geometry_scale\" \"2\"\n" + box(2, -1, -1, 4, 1, 1) + "}\n");
+   writeMap("game/maps/scaled.map", mapOf({{"worldspawn", 2, -1, -1, 4, 1, 1, "stone"}}, {{"geometry_scale", "2"}}));
    InteriorMap *map = add("game/maps/scaled.map");
    ASSERT_NE(map, nullptr);
    EXPECT_NEAR(map->getObjBox().min.x, 1.0f, 1e-4f);
