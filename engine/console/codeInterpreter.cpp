@@ -178,6 +178,15 @@ namespace
       endRunsInFull();
    }
 
+   // A call with more arguments than a call passes does not run: none of
+   // them is dropped behind its back.
+   void reportTooManyArguments(const CodeBlock* block, U32 ip, const char* name, U32 argc)
+   {
+      Con::printWarningOfType(ConsoleLogEntry::Script, "%s: %s - too many arguments (%u); a call takes at most %d.",
+                              block->describePosition(ip), name ? name : "", argc - 1,
+                              S32(ScriptStringStack::MaxArguments));
+   }
+
    // Whether the innermost run has objects under construction (the records
    // of runs below it come first; a deeper run's are gone when it ends).
    bool holdsNewObjects(const InterpreterState& interp)
@@ -1653,7 +1662,9 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             strings.popArgumentVector(nullptr, objectArgc, objectArgv);
             run->append.popped(strings);
             CRELIX_STEP();
-            if (run->noCalls)
+            if (objectArgc > ScriptStringStack::MaxArguments + 1)
+               reportTooManyArguments(block, ip - 4, objectArgv[1], objectArgc);
+            if (run->noCalls || objectArgc > ScriptStringStack::MaxArguments + 1)
             {
                ip = failIndex;
                CRELIX_NEXT();
@@ -2194,6 +2205,12 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             // numbers (and never reads the name).
             U32 numbered = strings.popArgumentNumbers(callArgc, callArgv);
             run->append.popped(strings);
+            if (!CRELIX_LIKELY(callArgc <= ScriptStringStack::MaxArguments + 1))
+            {
+               reportTooManyArguments(block, ip - 4, identFromWord(code[ip - 3]), callArgc);
+               strings.setText(nullptr);
+               CRELIX_NEXT();
+            }
             // Read after the pop, so that neither waits in memory across it.
             const U32 callType = U32(code[ip - 1]);
             NamespaceEntry* entry = reinterpret_cast<NamespaceEntry*>(static_cast<uintptr_t>(code[ip - 2]));

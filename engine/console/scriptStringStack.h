@@ -50,7 +50,10 @@ public:
    {
       InitialBufferSize = 10240,
       InitialReturnBufferSize = 4096,
-      MaxArguments = 20,          // script arguments after the function name
+      // Script arguments after the function name that a call passes (the
+      // widest engine function takes 21). A pop of a frame with more gives
+      // the true argc but only these in argv: its call must not run.
+      MaxArguments = 30,
       ArgumentFrameGap = 512,     // room left for the current string by openArgumentFrame
       LargeResult = 512,          // results above this come from the return buffer
    };
@@ -256,6 +259,8 @@ public:
    void layOutFramedNumbers();
    // argv points to the stack's argument vector of the current run; it stays
    // valid until the next pop in the same run (a nested run has its own).
+   // argc counts every argument of the frame; when that is more than
+   // MaxArguments, argv holds only the first MaxArguments of them.
    void popArgumentVector(const char *name, U32 &argc, const char **&argv);
    // The same without writing the texts of arguments pushed as numbers,
    // and without the name: argv[0] is the caller's to set (a script
@@ -525,6 +530,7 @@ inline U32 ScriptStringStack::popArgumentNumbers(U32 &argc, const char **&argv)
    U32 first = frame.startDepth + 1;
    // Damaged code may have popped below the frame's own strings: no arguments.
    U32 count = mStartDepth > first ? mStartDepth - first : 0;
+   const U32 given = count;
    if (count > MaxArguments)
       count = MaxArguments;
    const U32 *starts = mStartOffsets + first;
@@ -542,7 +548,7 @@ inline U32 ScriptStringStack::popArgumentNumbers(U32 &argc, const char **&argv)
       }
       highest = start > highest ? start : highest;
    }
-   argc = count + 1;
+   argc = given + 1;
    // The arguments stay live while the call runs, and the scratch buffers
    // that the called function takes go above them. (Compiled code leaves the
    // current string on top of them; damaged code may not.)

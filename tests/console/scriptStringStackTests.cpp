@@ -51,27 +51,41 @@ TEST(ScriptStringStack, CompareBackIgnoresCase)
    EXPECT_EQ(stack.getStartDepth(), 0u);
 }
 
-TEST(ScriptStringStack, ACallPassesAtMostTwentyArguments)
+TEST(ScriptStringStack, APopCountsEveryArgumentAndPassesUpToTheLimit)
 {
-   ScriptStringStack stack;
-   stack.setText("kept");
-   stack.openArgumentFrame();
-   for (S32 i = 0; i < 25; i++)
+   struct Case
    {
-      stack.setInt(i + 1);
-      stack.pushArgument();
+      U32 pushed;
+      U32 argc;
+      U32 inArgv;
+   } cases[] = {
+      {21, 22, 21},
+      {ScriptStringStack::MaxArguments, ScriptStringStack::MaxArguments + 1, ScriptStringStack::MaxArguments},
+      {ScriptStringStack::MaxArguments + 5, ScriptStringStack::MaxArguments + 6, ScriptStringStack::MaxArguments},
+   };
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.pushed);
+      ScriptStringStack stack;
+      stack.setText("kept");
+      stack.openArgumentFrame();
+      for (U32 i = 0; i < c.pushed; i++)
+      {
+         stack.setInt(S32(i + 1));
+         stack.pushArgument();
+      }
+      U32 argc;
+      const char **argv;
+      stack.popArgumentVector("fn", argc, argv);
+      EXPECT_EQ(argc, c.argc);
+      EXPECT_STREQ(argv[0], "fn");
+      EXPECT_STREQ(argv[1], "1");
+      EXPECT_STREQ(argv[c.inArgv], std::to_string(c.inArgv).c_str());
+      EXPECT_EQ(stack.getFrameCount(), 0u);
+      EXPECT_EQ(stack.getStartDepth(), 0u);
+      EXPECT_EQ(stack.currentLength(), 0u);
+      EXPECT_EQ(stack.getStart(), 0u);
    }
-   U32 argc;
-   const char **argv;
-   stack.popArgumentVector("fn", argc, argv);
-   EXPECT_EQ(argc, 21u);
-   EXPECT_STREQ(argv[0], "fn");
-   EXPECT_STREQ(argv[1], "1");
-   EXPECT_STREQ(argv[20], "20");
-   EXPECT_EQ(stack.getFrameCount(), 0u);
-   EXPECT_EQ(stack.getStartDepth(), 0u);
-   EXPECT_EQ(stack.currentLength(), 0u);
-   EXPECT_EQ(stack.getStart(), 0u);
 }
 
 // The current string left below an argument frame survives the frame's

@@ -77,6 +77,46 @@ TEST_F(RemoteCommandTest, ACommandToTheServerRunsServerCmdWithTheClientId)
    EXPECT_EQ(call({"eval", "return $back;"}).substr(call({"eval", "return $back;"}).find(' ') + 1), "hello world");
 }
 
+TEST_F(RemoteCommandTest, ScriptCallsSendAllNineteenArgumentsAndRefuseMore)
+{
+   // Each side joins what it received; the script calls go through the
+   // interpreter, which passes commandToClient its full 22.
+   std::string nineteen, parameters;
+   for (int i = 1; i <= 19; i++)
+   {
+      nineteen += ", " + std::to_string(i * 10);
+      parameters += ", %a" + std::to_string(i);
+   }
+   std::string joined = "%a1";
+   for (int i = 2; i <= 19; i++)
+      joined += " SPC %a" + std::to_string(i);
+   call({"eval", ("function clientCmdWide(" + parameters.substr(2) + ") { $clientGot = " + joined + "; }"
+                  "function serverCmdWide(%client" + parameters + ") { $serverGot = " + joined + "; }")
+                    .c_str()});
+   const std::string host = std::to_string(this->host->getId());
+   call({"eval", ("commandToServer('Wide'" + nineteen + ");").c_str()});
+   call({"eval", ("commandToClient(" + host + ", 'Wide'" + nineteen + ");").c_str()});
+   run(400);
+   std::string expected;
+   for (int i = 1; i <= 19; i++)
+      expected += (i > 1 ? " " : "") + std::to_string(i * 10);
+   EXPECT_EQ(call({"eval", "return $serverGot;"}), expected);
+   EXPECT_EQ(call({"eval", "return $clientGot;"}), expected);
+
+   // One more is past each command's range: usage, and nothing sent.
+   call({"eval", "$serverGot = \"\"; $clientGot = \"\";"});
+   PrintCapture capture;
+   call({"eval", ("commandToServer('Wide'" + nineteen + ", 200);").c_str()});
+   call({"eval", ("commandToClient(" + host + ", 'Wide'" + nineteen + ", 200);").c_str()});
+   run(400);
+   EXPECT_TRUE(capture.has("::commandToServer - wrong number of arguments."));
+   EXPECT_TRUE(capture.has("usage: (string func, ...)Send a command to the server."));
+   EXPECT_TRUE(capture.has("::commandToClient - wrong number of arguments."));
+   EXPECT_TRUE(capture.has("usage: (NetConnection client, string func, ...)"));
+   EXPECT_EQ(call({"eval", "return $serverGot;"}), "");
+   EXPECT_EQ(call({"eval", "return $clientGot;"}), "");
+}
+
 TEST_F(RemoteCommandTest, ACommandNameMustBeATag)
 {
    PrintCapture capture;
