@@ -8,6 +8,7 @@
 #include "dgl/gBitmap.h"
 #include "dgl/materialPropertyMap.h"
 #include "terrain/blender.h"
+#include "terrain/terrRender.h"
 #include "math/mathRoutineTable.h"
 #include "platform/file.h"
 #include "platform/platformString.h"
@@ -35,7 +36,8 @@ namespace
 TerrainBlock::TerrainBlock()
    : mDetailTextureName(nullptr), mTerrFileName(nullptr), mBumpTextureName(nullptr), mSquareSize(8),
      mBumpScale(1.0f), mBumpOffset(0.01f), mZeroBumpScale(8), mTile(true), mFile(flatFile()), mCrc(InitialCrc),
-     mLightMap(nullptr), mBlender(nullptr), mVertexBuffer(-1)
+     mLightMap(nullptr), mFlatLightMap(nullptr), mBlender(nullptr), mVertexBuffer(-1), mTextureCallbackKey(0),
+     mTextureCallbackSet(false)
 {
    mTypeMask |= StaticObjectType | TerrainObjectType | StaticRenderedObjectType | StaticShapeTypeBit;
    mNetFlags |= Ghostable | ScopeAlways;
@@ -47,8 +49,13 @@ TerrainBlock::TerrainBlock()
 
 TerrainBlock::~TerrainBlock()
 {
+   if (mTextureCallbackSet)
+      TextureManager::unregisterEventCallback(mTextureCallbackKey);
+   if (TerrainRender::getCurrentBlock() == this)
+      TerrainRender::setCurrentBlock(nullptr);
    delete mBlender;
    delete mLightMap;
+   delete mFlatLightMap;
 }
 
 TerrainFile *TerrainBlock::flatFile()
@@ -136,8 +143,23 @@ bool TerrainBlock::onAdd()
          return false;
       }
       loadTextures();
+      if (!mLightMap)
+      {
+         // Flat light until the mission is lit: every channel 15 leaves
+         // the materials' colours as they are.
+         GBitmap *lightMap = new GBitmap(512, 512, false, GBitmap::RGB5551);
+         U16 *texels = reinterpret_cast<U16 *>(lightMap->getBits());
+         for (U32 i = 0; i < 512 * 512; i++)
+            texels[i] = TerrainRender::FlatLightmapTexel;
+         setLightMap(lightMap);
+      }
       if (!reloadMaterials())
          return false;
+      if (!mTextureCallbackSet)
+      {
+         mTextureCallbackKey = TextureManager::registerEventCallback(onTextureEvent, this);
+         mTextureCallbackSet = true;
+      }
    }
    else
       mCrc = handle.getCrc();
@@ -149,9 +171,18 @@ bool TerrainBlock::onAdd()
 
 void TerrainBlock::onRemove()
 {
+   mLightMapTexture.release();
    delete mBlender;
    mBlender = nullptr;
    leaveScene();
+   TerrainRender::flushTextureCache();
+   if (TerrainRender::getCurrentBlock() == this)
+      TerrainRender::setCurrentBlock(nullptr);
+   if (mTextureCallbackSet)
+   {
+      TextureManager::unregisterEventCallback(mTextureCallbackKey);
+      mTextureCallbackSet = false;
+   }
    Parent::onRemove();
 }
 
@@ -246,7 +277,15 @@ namespace
 
 bool TerrainBlock::reloadMaterials()
 {
+   TerrainRender::flushTextureCache();
    return buildMaterialMap();
+}
+
+void TerrainBlock::onTextureEvent(U32 event, void *)
+{
+   // Textures being discarded take the block textures with them.
+   if (event == TextureManager::Zombified)
+      TerrainRender::flushTextureCache();
 }
 
 bool TerrainBlock::buildMaterialMap()
@@ -315,6 +354,21 @@ void TerrainBlock::setLightMap(GBitmap *lightMap)
       return;
    delete mLightMap;
    mLightMap = lightMap;
+}
+
+void TerrainBlock::freeLightmapTexture()
+{
+   delete mFlatLightMap;
+   mFlatLightMap = nullptr;
+   mLightMapTexture.release();
+}
+
+void TerrainBlock::setFlatLightMap(GBitmap *flat)
+{
+   if (flat == mFlatLightMap)
+      return;
+   delete mFlatLightMap;
+   mFlatLightMap = flat;
 }
 
 //-----------------------------------------------------------------------------

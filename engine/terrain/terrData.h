@@ -70,6 +70,7 @@ public:
       MaxEmptyRuns = 100,          ///< runs kept by packEmptySquares
       MaxReceivedRuns = 32768,     ///< runs accepted from a packet
       VertexBufferVertices = 5225,
+      MaxRelightLevel = 4,
    };
 
    TerrainBlock();
@@ -166,11 +167,23 @@ public:
    // direction the light travels); nothing for a light straight down or a
    // block without such a light map.
    void relight(const ColorF &lightColor, const ColorF &ambient, const Point3F &lightDir);
+   // "$pref::sceneLighting::terrainGenerateLevel" clamped to 0-4: relight
+   // takes 512 << level samples a side.
+   static S32 relightLevel();
 
    // The light map (channels 0 to 31, wrapping by its own size), taken by
    // the block; null for none.
    void setLightMap(GBitmap *lightMap);
    const GBitmap *getLightMap() const { return mLightMap; }
+   // The renderer's copies of the light map, kept here and made again on
+   // demand (terrRender.cpp): a flat one it blends with while the card
+   // applies the light map, and the light map registered as a texture.
+   // freeLightmapTexture discards both.
+   void freeLightmapTexture();
+   GBitmap *getFlatLightMap() const { return mFlatLightMap; }
+   void setFlatLightMap(GBitmap *flat);
+   const TextureRef &getLightMapTexture() const { return mLightMapTexture; }
+   void setLightMapTexture(const TextureRef &texture) { mLightMapTexture = texture; }
    bool sampleAmbientLight(const RayHit &hit, ColorF &colour) override;
 
 private:
@@ -210,6 +223,8 @@ private:
    U32 mCrc;
    S32 mMPMIndex[TerrainFile::MaterialSlots];
    GBitmap *mLightMap;
+   GBitmap *mFlatLightMap;
+   TextureRef mLightMapTexture;
    Blender *mBlender;
    TextureRef mDetailTexture;
    TextureRef mBumpTexture;

@@ -5,6 +5,7 @@
 #include "platform/file.h"
 #include "platform/platformString.h"
 #include "terrain/terrData.h"
+#include "terrain/terrRender.h"
 
 #include <cmath>
 #include <cstring>
@@ -145,6 +146,7 @@ void TerrainBlock::updateMaterials(S32 minX, S32 minY, S32 maxX, S32 maxY)
          block->flags = U16((block->flags & 0x7) | (flags & 0xFFF8));
          mFile->flagMap[((y & BlockMask) >> 1) * TerrainFile::FlagMapSide + ((x & BlockMask) >> 1)] = block->flags;
       }
+   TerrainRender::flushTextureCacheRect(RectI(minX, minY, maxX - minX, maxY - minY));
 }
 
 void TerrainBlock::setMaterialAlphas(S32 x, S32 y, const U8 alphas[TerrainFile::MaterialSlots])
@@ -176,6 +178,7 @@ S32 TerrainBlock::addMaterial(const char *name)
       delete[] mFile->materialAlphaMap[i];
       mFile->materialAlphaMap[i] = nullptr;
       mFile->getMaterialAlphaMap(i);
+      reloadMaterials();
       return S32(i);
    }
    return -1;

@@ -54,6 +54,12 @@ namespace
    }
 }
 
+S32 TerrainBlock::relightLevel()
+{
+   const S32 level = Con::getVariableInt("$pref::sceneLighting::terrainGenerateLevel", 0);
+   return level < 0 ? 0 : (level > MaxRelightLevel ? MaxRelightLevel : level);
+}
+
 void TerrainBlock::relight(const ColorF &lightColor, const ColorF &ambient, const Point3F &lightDir)
 {
    if (lightDir.x == 0.0f && lightDir.y == 0.0f)
@@ -61,8 +67,7 @@ void TerrainBlock::relight(const ColorF &lightColor, const ColorF &ambient, cons
    if (!mLightMap || mLightMap->getWidth() != 512 || mLightMap->getHeight() != 512 ||
        mLightMap->getFormat() != GBitmap::RGB5551 || mSquareSize < 1)
       return;
-   S32 level = Con::getVariableInt("$pref::sceneLighting::terrainGenerateLevel", 0);
-   level = level < 0 ? 0 : (level > 4 ? 4 : level);
+   const S32 level = relightLevel();
    const S32 n = 512 << level, t = 2 << level, group = 1 << level;
    const F32 s = F32(mSquareSize);
 

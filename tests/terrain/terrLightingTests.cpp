@@ -111,3 +111,18 @@ TEST_F(TerrainLightingTest, WallsCastShadowsOfAmbientOnlyDownwind)
       EXPECT_EQ(open, 0xBDEF) << c.direction.x << " " << c.direction.y;
    }
 }
+
+TEST_F(TerrainLightingTest, TheGenerateLevelIsTakenWithinZeroToFour)
+{
+   const struct
+   {
+      const char *value;
+      S32 level;
+   } cases[] = {{"", 0}, {"-1", 0}, {"2", 2}, {"4", 4}, {"7", 4}};
+   for (const auto &c : cases)
+   {
+      Con::setVariableString("$pref::sceneLighting::terrainGenerateLevel", c.value);
+      EXPECT_EQ(TerrainBlock::relightLevel(), c.level) << c.value;
+   }
+   Con::setVariableInt("$pref::sceneLighting::terrainGenerateLevel", 0);
+}

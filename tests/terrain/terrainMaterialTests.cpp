@@ -2,11 +2,7 @@
 // found by name or beside the terrain file, a missing one falls back to the
 // file's "default" (then plain grey) with a message, and a client of a
 // remote server refuses the terrain when one was missing.
-#include "core/bitStream.h"
-#include "core/memStream.h"
 #include "core/scratchArena.h"
-#include "dgl/gBitmap.h"
-#include "sim/netConnection.h"
 #include "terrain/blender.h"
 #include "terrainTestSupport.h"
 #include "testing/printCapture.h"
@@ -18,24 +14,6 @@
 namespace
 {
    using terrainWriter::Terrain;
-
-   void writeTexture(const char *path, U8 red, U8 green, U8 blue)
-   {
-      GBitmap bitmap(256, 256, false, GBitmap::RGB);
-      for (U32 y = 0; y < 256; y++)
-         for (U32 x = 0; x < 256; x++)
-            bitmap.setColor(x, y, ColorI(red, green, blue));
-      std::vector<U8> bytes(1u << 20);
-      MemStream stream(U32(bytes.size()), bytes.data(), false, true);
-      ASSERT_TRUE(bitmap.writePNG(stream));
-      TempDirectory::writeFile(path, std::string(bytes.begin(), bytes.begin() + stream.getPosition()));
-   }
-
-   class GhostBlock : public TerrainBlock
-   {
-   public:
-      GhostBlock() { mNetFlags |= IsGhost; }
-   };
 }
 
 class TerrainMaterialTest : public TerrainTest
@@ -55,29 +33,6 @@ protected:
       TerrainTest::TearDown();
       delete gClientSceneGraph;
       gClientSceneGraph = nullptr;
-   }
-
-   // A server block on the file, and a client ghost made from its update.
-   GhostBlock *ghostOf(const std::string &path)
-   {
-      TerrainBlock *server = block(path);
-      EXPECT_TRUE(server);
-      if (!server)
-         return nullptr;
-      NetConnection connection;
-      U8 buffer[512] = {};
-      BitStream out(buffer, sizeof(buffer));
-      server->packUpdate(&connection, TerrainBlock::InitMask, &out);
-      GhostBlock *ghost = new GhostBlock;
-      BitStream in(buffer, sizeof(buffer));
-      ghost->unpackUpdate(&connection, &in);
-      if (!ghost->registerObject())
-      {
-         delete ghost;
-         return nullptr;
-      }
-      Sim::getRootGroup()->addObject(ghost);
-      return ghost;
    }
 };
 

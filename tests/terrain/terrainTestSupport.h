@@ -4,6 +4,10 @@
 // writer.
 #pragma once
 #include "console/simSet.h"
+#include "core/bitStream.h"
+#include "core/memStream.h"
+#include "dgl/gBitmap.h"
+#include "sim/netConnection.h"
 #include "console/simTestFixture.h"
 #include "core/resManager.h"
 #include "sceneGraph/sceneGraph.h"
@@ -12,9 +16,20 @@
 #include "terrain/writer/terrainWriter.h"
 #include "testing/tempDirectory.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
+
+// A client's block: made from a server block's first update.
+class GhostBlock : public TerrainBlock
+{
+public:
+   GhostBlock() { mNetFlags |= IsGhost; }
+};
 
 class TerrainTest : public SimTest
 {
@@ -88,6 +103,37 @@ protected:
       }
       Sim::getRootGroup()->addObject(terrain);
       return terrain;
+   }
+
+   // A server block on the file, and a client ghost made from its update
+   // and registered (null when it is refused).
+   static GhostBlock *ghostOf(const std::string &path)
+   {
+      TerrainBlock *server = block(path);
+      EXPECT_TRUE(server);
+      if (!server)
+         return nullptr;
+      NetConnection connection;
+      U8 buffer[512] = {};
+      BitStream out(buffer, sizeof(buffer));
+      server->packUpdate(&connection, TerrainBlock::InitMask, &out);
+      GhostBlock *ghost = new GhostBlock;
+      BitStream in(buffer, sizeof(buffer));
+      ghost->unpackUpdate(&connection, &in);
+      return static_cast<GhostBlock *>(add(ghost));
+   }
+
+   // A 256 x 256 material texture of one colour, as a PNG file.
+   static void writeTexture(const char *path, U8 red, U8 green, U8 blue)
+   {
+      GBitmap bitmap(256, 256, false, GBitmap::RGB);
+      for (U32 y = 0; y < 256; y++)
+         for (U32 x = 0; x < 256; x++)
+            bitmap.setColor(x, y, ColorI(red, green, blue));
+      std::vector<U8> bytes(1u << 20);
+      MemStream stream(U32(bytes.size()), bytes.data(), false, true);
+      ASSERT_TRUE(bitmap.writePNG(stream));
+      TempDirectory::writeFile(path, std::string(bytes.begin(), bytes.begin() + stream.getPosition()));
    }
 
    std::unique_ptr<TempDirectory> directory;

@@ -43,6 +43,7 @@
 #include "sim/netInterface.h"
 #include "sim/netStringTable.h"
 #include "sim/pathManager.h"
+#include "terrain/terrRender.h"
 
 F32 DemoGame::smTimeScale = 1.0f;
 S32 DemoGame::smTimeAdvance = 0;
@@ -217,6 +218,7 @@ bool DemoGame::initGame(S32 argc, const char **argv)
    NetConnection::initVariables();
 
    Sim::init();
+   TerrainRender::init();
 
    // The first active map: it takes input before the GUI does.
    ActionMap *globalMap = new ActionMap;
@@ -315,6 +317,7 @@ void DemoGame::shutdownGame()
    gClientSceneRoot = gServerSceneRoot = nullptr;
    gClientSceneGraph = gServerSceneGraph = nullptr;
    gDecalManager = nullptr;
+   TerrainRender::shutdown();
 }
 
 void DemoGame::shutdownLibraries()
