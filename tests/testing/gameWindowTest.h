@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -47,6 +48,18 @@ protected:
       ASSERT_TRUE(gameWindow::copyGame("game", alsoRemove));
       ASSERT_EQ(chdir("game"), 0);
    }
+
+#ifdef CRELIX_TERRAINWRITER
+   /// Enters the game with the mission's terrain (data/terrains/hills.ter)
+   /// written afresh by the terrain writer from its description.
+   void enterGameWithTerrain()
+   {
+      ASSERT_NO_FATAL_FAILURE(enterGame("data/terrains/*.ter"));
+      ASSERT_EQ(std::system((std::string("'") + CRELIX_TERRAINWRITER +
+                             "' data/terrains/hills.txt data/terrains/hills.ter").c_str()),
+                0);
+   }
+#endif
 
    /// The engine's window once it is mapped, focused, its xdotool id in
    /// mWindowId; 0 (and a failure) when none showed.

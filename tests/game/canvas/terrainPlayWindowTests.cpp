@@ -14,13 +14,7 @@
 class TerrainPlayWindowTest : public GameWindowTest
 {
 protected:
-   void SetUp() override
-   {
-      ASSERT_NO_FATAL_FAILURE(enterGame("data/terrains/*.ter"));
-      ASSERT_EQ(std::system((std::string("'") + CRELIX_TERRAINWRITER +
-                             "' data/terrains/hills.txt data/terrains/hills.ter").c_str()),
-                0);
-   }
+   void SetUp() override { ASSERT_NO_FATAL_FAILURE(enterGameWithTerrain()); }
 
    // Pixels of the outlines' grey.
    int outlinePixels()
