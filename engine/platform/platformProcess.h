@@ -2,9 +2,10 @@
 // stopping the platform layer, message boxes, the single-instance guard,
 // opening a web page, the platform's random number and ending the process.
 //
-// Alerts never block without a user: where there is no display (or no one to
-// answer) the title and text go to standard error and the console, alertOK
-// returns at once and alertRetry answers Cancel (false).
+// Alerts show a message box on the display and wait for its answer (OK;
+// Retry or Cancel); the title and text also go to standard error and the
+// console. Without a display nobody can answer: alertOK returns at once and
+// alertRetry answers Cancel (false).
 //
 // postQuitMessage only asks: the next platform step turns the request into a
 // quit event, so the main loop ends after the current pass. forceShutdown

@@ -1,8 +1,10 @@
-// Message boxes. There is no box to show without a window, and no one may be
-// there to answer it: the title and text go to standard error and, while it
-// runs, the console; alertOK returns at once and alertRetry answers Cancel.
+// Message boxes: the engine's own box on the X display (linuxMessageBox),
+// with the title and text also on standard error and, while it runs, the
+// console. Without a display there is no box and no one to answer it:
+// alertOK returns at once and alertRetry answers Cancel.
 #include "platform/platformProcess.h"
 #include "console/console.h"
+#include "platformLinux/linuxMessageBox.h"
 
 #include <cstdio>
 
@@ -23,10 +25,11 @@ namespace
 void Platform::alertOK(const char *title, const char *message)
 {
    report(title, message);
+   LinuxMessageBox::show(title, message, LinuxMessageBox::OKOnly);
 }
 
 bool Platform::alertRetry(const char *title, const char *message)
 {
    report(title, message);
-   return false;
+   return LinuxMessageBox::show(title, message, LinuxMessageBox::RetryCancel) == LinuxMessageBox::Retry;
 }

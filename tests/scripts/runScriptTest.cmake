@@ -40,7 +40,8 @@ if(ulimitLine)
    string(REGEX REPLACE "^// ulimit: " "" limits "${ulimitLine}")
    set(launcher sh -c "ulimit ${limits} && exec \"$0\" \"$@\"")
 endif()
-execute_process(COMMAND ${launcher} "${CRELIX}" ${arguments}
+# No display: a message box would wait for someone to answer it.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY ${launcher} "${CRELIX}" ${arguments}
                 WORKING_DIRECTORY "${WORK}"
                 OUTPUT_VARIABLE output
                 ERROR_VARIABLE errors
@@ -62,7 +63,7 @@ endif()
 if(replayLine)
    string(REGEX REPLACE "^// replay: " "" replayText "${replayLine}")
    separate_arguments(replayArguments UNIX_COMMAND "${replayText}")
-   execute_process(COMMAND "${CRELIX}" ${replayArguments}
+   execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY "${CRELIX}" ${replayArguments}
                    WORKING_DIRECTORY "${WORK}"
                    OUTPUT_VARIABLE replayOutput
                    ERROR_VARIABLE replayErrors
