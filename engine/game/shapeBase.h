@@ -31,6 +31,8 @@
 //   one the shape has, at most 62.
 // - A one-shot sound is over on the server 500 ms after it starts; when no
 //   update carried it by then, clients never start it.
+// - Image slots hold a datablock and their flags; the image state machine,
+//   the slots' replication and their drawing are not run yet.
 //
 // Dirty bits (0x20 to 0x1000000; subclasses start at 0x2000000): 0x20 shape
 // name, 0x40 damage, 0x100 mount, 0x200 cloak, fade and hide, 0x400 energy
@@ -132,6 +134,20 @@ public:
       U32 sound = 0;   ///< not used
       bool atEnd = false;   ///< a non-cyclic sequence reached its end
       bool forward = true;
+   };
+
+   /// What an image slot holds.
+   struct MountedImage
+   {
+      ShapeBaseImageData *dataBlock = nullptr;
+      ShapeBaseImageData *nextImage = nullptr;
+      TaggedStringHandle skinNameHandle;
+      S32 state = 0;
+      bool loaded = true;
+      bool ammo = false;
+      bool target = false;
+      bool wet = false;
+      bool triggerDown = false;
    };
 
    /// A positional sound that follows the object.
@@ -262,6 +278,33 @@ public:
    void updateAudioPos();
    const Sound &getSoundSlot(U32 slot) const { return mSoundThread[slot & 3]; }
 
+   // Image slots (0 to 3; any other slot is refused).
+   /// Puts the image in the slot in its first state; false for no image.
+   bool mountImage(ShapeBaseImageData *image, U32 slot, bool loaded, const TaggedStringHandle &skin);
+   /// False for an empty slot.
+   bool unmountImage(U32 slot);
+   ShapeBaseImageData *getMountedImage(U32 slot) const;
+   ShapeBaseImageData *getPendingImage(U32 slot) const;
+   /// The first slot holding image, or -1.
+   S32 getMountSlot(const ShapeBaseImageData *image) const;
+   /// Whether the slot's current state fires.
+   bool isImageFiring(U32 slot) const;
+   /// The name of the slot's current state ("" for an empty slot or a
+   /// nameless state).
+   const char *getImageState(U32 slot) const;
+   void setImageTriggerState(U32 slot, bool trigger);
+   bool getImageTriggerState(U32 slot) const;
+   void setImageAmmoState(U32 slot, bool ammo);
+   bool getImageAmmoState(U32 slot) const;
+   void setImageLoadedState(U32 slot, bool loaded);
+   bool getImageLoadedState(U32 slot) const;
+   U32 getImageSkinTag(U32 slot) const;
+   /// The muzzle's direction in the world: the forward axis of the image's
+   /// mount node.
+   virtual void getMuzzleVector(U32 slot, Point3F *vector);
+   /// The muzzle's place in the world: the image's mount node.
+   virtual void getMuzzlePoint(U32 slot, Point3F *point);
+
    // Names sent to clients as tagged strings.
    void setShapeName(const TaggedStringHandle &name);
    void setSkinName(const TaggedStringHandle &name);
@@ -388,6 +431,7 @@ protected:
    F32 mLiquidDensity;
    Thread mScriptThread[MaxScriptThreads];
    Sound mSoundThread[MaxSoundThreads];
+   MountedImage mMountedImageList[MaxMountedImages];
    TaggedStringHandle mShapeNameHandle;
    TaggedStringHandle mSkinNameHandle;
 

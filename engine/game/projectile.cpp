@@ -1,0 +1,5 @@
+#include "game/projectile.h"
+
+ImplementDataBlockClass(ProjectileData);
+
+ConsoleDatablockType(TypeProjectileDataPtr, ProjectileData)
