@@ -39,8 +39,25 @@ namespace
          return;
    }
 
-   /// The gun written once into a directory of its own, which becomes the
-   /// working directory and the resource manager's only path.
+   /// Inside the gun's directory while it lives: libFuzzer's own paths may
+   /// be relative to the starting one.
+   struct InDirectory
+   {
+      InDirectory()
+      {
+         if (!getcwd(previous, sizeof(previous)) || chdir(gDirectory.c_str()) != 0)
+            abort();
+      }
+      ~InDirectory()
+      {
+         if (chdir(previous) != 0)
+            abort();
+      }
+      char previous[4096];
+   };
+
+   /// The gun written once into a directory of its own, whose "shapes"
+   /// folder is the resource manager's only path.
    void start()
    {
       static bool started = false;
@@ -64,7 +81,7 @@ namespace
       std::ofstream out(gDirectory + "/shapes/gun.dts", std::ios::binary);
       out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
       out.close();
-      check(chdir(gDirectory.c_str()) == 0);
+      InDirectory inside;
       ResourceManager::createGlobal();
       const char *paths[] = {"shapes"};
       ResourceManager->setModPaths(1, paths);
@@ -94,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
    if (onGun)
       image.shapeName = StringTable->insert("shapes/gun.dts");
    char error[256] = "";
+   InDirectory inside;
    const bool loaded = image.preload(false, error, sizeof(error));
    check(strlen(error) < sizeof(error));
    if (!loaded)

@@ -40,6 +40,7 @@ function startDriving()
 {
    new DemoMover(Driver) { dataBlock = DriveData; position = "0 -14 0"; };
    LocalClientConnection.mover = Driver;
+   moverTakeGun(Driver);
    LocalClientConnection.setControlObject(Driver);
 }
 
@@ -47,6 +48,7 @@ function startDriving()
 function joinDriving(%client)
 {
    %client.mover = new DemoMover() { dataBlock = DriveData; position = "6 -14 0"; };
+   moverTakeGun(%client.mover);
    %client.setControlObject(%client.mover);
 }
 

@@ -5,6 +5,9 @@
 // reaches half, "onDestroyed" at the full damage (then, three seconds later,
 // the mover is repaired and "onEnabled" follows). The client draws its mover
 // redder with damage, grey when destroyed and see-through while cloaked.
+// Every mover carries the gun image "DemoGunImage" (shapes/gun.dts) in image
+// slot 0; "alt z" plays its "wave" sequence on script thread 0 with the chime
+// in sound slot 0, and the server prints each result and "onEndSequence".
 
 if (!$Net::clientOnly && isFile("shapes/mover.dts"))
    datablock DemoMoverData(DriveData)
@@ -14,6 +17,32 @@ if (!$Net::clientOnly && isFile("shapes/mover.dts"))
       disabledLevel = 0.5;
       destroyedLevel = 1.0;
    };
+
+// The gun: its "mountPoint" sits on the mover's mount node 0; it waits in
+// "Ready" (the "ambient" wobble) and fires in "Fire".
+if (!$Net::clientOnly && isFile("shapes/gun.dts"))
+   datablock ShapeBaseImageData(DemoGunImage)
+   {
+      shapeFile = "shapes/gun.dts";
+      mountPoint = 0;
+      stateName[0] = "Ready";
+      stateSequence[0] = "ambient";
+      stateTransitionOnTriggerDown[0] = "Fire";
+      stateName[1] = "Fire";
+      stateFire[1] = true;
+      stateSequence[1] = "fire";
+      stateSequenceRandomFlash[1] = true;
+      stateTimeoutValue[1] = 0.25;
+      stateTransitionOnTimeout[1] = "Ready";
+   };
+
+// Each mover takes the gun as it is made (drive.cs).
+function moverTakeGun(%mover)
+{
+   if (isObject(DemoGunImage) && %mover.mountImage(DemoGunImage, 0))
+      echo("Mover " @ %mover.getId() @ " carries " @ %mover.getMountedImage(0).getName() @ " in slot 0 (state " @
+           %mover.getImageState(0) @ ")");
+}
 
 function DemoMoverData::onDamage(%data, %obj, %delta)
 {
@@ -72,6 +101,7 @@ function serverCmdToggleRider(%client)
       return;
    }
    %client.rider = new DemoMover() { dataBlock = DriveData; };
+   moverTakeGun(%client.rider);
    %client.mover.mountObject(%client.rider, 0);
 }
 
@@ -83,6 +113,34 @@ function DemoMoverData::onMount(%data, %obj, %mount, %node)
 function DemoMoverData::onUnmount(%data, %obj, %mount, %node)
 {
    echo("onUnmount " @ %obj @ " from " @ %mount @ " at node " @ %node);
+}
+
+// "alt z": the mover waves (its "wave" sequence, not cyclic) and chimes.
+function serverCmdWaveMover(%client)
+{
+   %mover = %client.mover;
+   if (!isObject(%mover))
+      return;
+   %played = %mover.playThread(0, "wave");
+   if (!%played)
+   {
+      // Already waving or waved: from the start again.
+      %mover.stopThread(0);
+      %played = %mover.playThread(0);
+   }
+   echo("playThread wave: " @ %played);
+   echo("playAudio chime: " @ %mover.playAudio(0, ChimeSound));
+}
+
+function DemoMoverData::onEndSequence(%data, %obj, %slot)
+{
+   echo("onEndSequence " @ %obj @ " thread " @ %slot);
+}
+
+function moverWave(%val)
+{
+   if (%val)
+      commandToServer('WaveMover');
 }
 
 function moverRider(%val)
@@ -106,3 +164,4 @@ function moverCloak(%val)
 screenKeyHold("Play", "ctrl x", moverDamage, "damage the mover by a quarter (the server prints its callbacks)");
 screenKeyHold("Play", "alt c", moverCloak, "cloak or uncloak the mover");
 screenKeyHold("Play", "ctrl n", moverRider, "mount a second mover on the mover's top, or take it off");
+screenKeyHold("Play", "alt z", moverWave, "the mover waves and chimes (the server prints the results)");

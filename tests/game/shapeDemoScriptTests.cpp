@@ -1,7 +1,9 @@
 // The demonstration game's shape-based mover (game/shapeDemo.cs) run by
 // script on the mover shape written from game/shapes/mover.txt: damage in
 // quarters walks it through its states with the callbacks in order, the
-// levels as script reads them, and the cloak key's server command.
+// levels as script reads them, and the cloak key's server command; a script
+// that mounts, unmounts, plays threads and sounds and carries the gun prints
+// each result, refusals included.
 #include "gameScript.h"
 #include "shapeBaseTestSupport.h"
 
@@ -30,6 +32,10 @@ namespace
          ASSERT_EQ(std::system("mkdir -p shapes"), 0);
          const std::vector<uint8_t> bytes = shapeWriter::write(shape);
          TempDirectory::writeFile("shapes/mover.dts", std::string(bytes.begin(), bytes.end()));
+         shapeWriter::Shape gun;
+         ASSERT_TRUE(shapeWriter::parseShapeText(gameScript("shapes/gun.txt"), &gun, &breakage, &error)) << error;
+         const std::vector<uint8_t> gunBytes = shapeWriter::write(gun);
+         TempDirectory::writeFile("shapes/gun.dts", std::string(gunBytes.begin(), gunBytes.end()));
          const char *paths[] = {"shapes"};
          ResourceManager->setModPaths(1, paths);
       }
@@ -96,10 +102,61 @@ TEST_F(ShapeDemoScriptTest, DamageInQuartersPrintsTheCallbacksAndLevelsInOrder)
       "cloaked 1",
       "onDamage " + id + " by -1: damage 0 of 1",
       "onEnabled " + id + " (was Destroyed)",
+      "Mover " + rider + " carries DemoGunImage in slot 0 (state Ready)",
       "onMount " + rider + " on " + id + " at node 0",
       "rider 1 1",
       "onUnmount " + rider + " from " + id + " at node 0",
       "rider 0",
+   };
+   EXPECT_EQ(linesFrom(capture, "start"), expected);
+}
+
+TEST_F(ShapeDemoScriptTest, MountsThreadsSoundsAndTheGunPrintEachResult)
+{
+   eval(gameScript("ui/screens.cs"));
+   eval("new ActionMap(DriveMap); addScreen(\"Play\", \"\", \"Play\", DriveMap);"
+        "datablock AudioDescription(AudioNearby) { volume = 1; is3D = true; };"
+        "datablock AudioProfile(ChimeSound) { filename = \"sounds/chime.wav\"; description = AudioNearby; };");
+   eval(gameScript("shapeDemo.cs"));
+   eval("$keys = getField($Screen::key[\"Play\", 3], 0);");
+   EXPECT_STREQ(Con::getVariableString("keys"), "alt z");
+
+   PrintCapture capture;
+   eval("new DemoMover(Mover) { dataBlock = DriveData; };"
+        "new ScriptObject(Client) { mover = Mover; };"
+        "echo(\"start\");"
+        "moverTakeGun(Mover);"
+        "echo(\"images\" SPC Mover.getImageState(7) SPC Mover.isImageMounted(DemoGunImage) SPC "
+        "Mover.getMountSlot(DemoGunImage) SPC Mover.mountImage(DemoGunImage, 4));"
+        "serverCmdToggleRider(Client);"
+        "echo(\"loop\" SPC Client.rider.mountObject(Mover, 1) SPC Mover.mountObject(Mover, 1));"
+        "echo(\"node 40\" SPC Mover.mountObject(Client.rider, 40) SPC Mover.getMountedObjectNode(0));"
+        "serverCmdToggleRider(Client);"
+        "serverCmdWaveMover(Client);"
+        "echo(\"again\" SPC Mover.playThread(0) SPC Mover.playThread(1, \"run\") SPC Mover.playThread(4, \"wave\"));");
+   ShapeBase *mover = nullptr;
+   ASSERT_TRUE(Sim::findObject("Mover", mover));
+   for (int tick = 0; tick < 25; tick++)   // 0.8 s of a 0.6 s wave
+      mover->processTick(nullptr);
+   eval("echo(\"sound\" SPC Mover.stopAudio(0) SPC Mover.stopAudio(9) SPC Mover.playAudio(0, Nothing));"
+        "echo(\"end\");");
+   const std::string id = std::to_string(mover->getId());
+   const std::string rider = std::to_string(Sim::findObject("Client")->getId() + 1);
+   const std::vector<std::string> expected = {
+      "start",
+      "Mover " + id + " carries DemoGunImage in slot 0 (state Ready)",
+      "images Error 1 0 0",
+      "Mover " + rider + " carries DemoGunImage in slot 0 (state Ready)",
+      "onMount " + rider + " on " + id + " at node 0",
+      "loop 0 0",
+      "node 40 0 0",
+      "onUnmount " + rider + " from " + id + " at node 0",
+      "playThread wave: 1",
+      "playAudio chime: 1",
+      "again 0 0 0",
+      "onEndSequence " + id + " thread 0",
+      "sound 1 0 0",
+      "end",
    };
    EXPECT_EQ(linesFrom(capture, "start"), expected);
 }
