@@ -7,6 +7,7 @@
 // the shape, a light time of at least 1 ms and, when it succeeds, every
 // enum within its values.
 #include "fuzzConsole.h"
+#include "fuzzDirectory.h"
 
 #include "core/bitStream.h"
 #include "core/resManager.h"
@@ -21,7 +22,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
@@ -30,31 +30,6 @@ namespace
       if (!condition)
          abort();
    }
-
-   std::string gDirectory;
-
-   void removeDirectory()
-   {
-      if (!gDirectory.empty() && system(("rm -rf " + gDirectory).c_str()) != 0)
-         return;
-   }
-
-   /// Inside the gun's directory while it lives: libFuzzer's own paths may
-   /// be relative to the starting one.
-   struct InDirectory
-   {
-      InDirectory()
-      {
-         if (!getcwd(previous, sizeof(previous)) || chdir(gDirectory.c_str()) != 0)
-            abort();
-      }
-      ~InDirectory()
-      {
-         if (chdir(previous) != 0)
-            abort();
-      }
-      char previous[4096];
-   };
 
    /// The gun written once into a directory of its own, whose "shapes"
    /// folder is the resource manager's only path.
@@ -73,15 +48,11 @@ namespace
       std::string error;
       check(shapeWriter::parseShapeText(text.str(), &shape, &breakage, &error));
       const std::vector<uint8_t> bytes = shapeWriter::write(shape);
-      static char pattern[] = "/tmp/crelix-fuzz-image-XXXXXX";
-      check(mkdtemp(pattern) != nullptr);
-      gDirectory = pattern;
-      atexit(removeDirectory);
-      check(system(("mkdir -p " + gDirectory + "/shapes").c_str()) == 0);
-      std::ofstream out(gDirectory + "/shapes/gun.dts", std::ios::binary);
+      const std::string &folder = FuzzDirectory::make("shapes");
+      std::ofstream out(folder + "/shapes/gun.dts", std::ios::binary);
       out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
       out.close();
-      InDirectory inside;
+      FuzzDirectory::InDirectory inside;
       ResourceManager::createGlobal();
       const char *paths[] = {"shapes"};
       ResourceManager->setModPaths(1, paths);
@@ -111,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
    if (onGun)
       image.shapeName = StringTable->insert("shapes/gun.dts");
    char error[256] = "";
-   InDirectory inside;
+   FuzzDirectory::InDirectory inside;
    const bool loaded = image.preload(false, error, sizeof(error));
    check(strlen(error) < sizeof(error));
    if (!loaded)

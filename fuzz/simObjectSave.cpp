@@ -7,6 +7,7 @@
 #include "core/resManager.h"
 #include "core/stringTable.h"
 #include "fuzzConsole.h"
+#include "fuzzDirectory.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,41 +21,13 @@ namespace
    // Saving writes below the working directory: each input runs inside a
    // temporary directory of its own and returns to the starting one.
    const char *const SavePath = "fuzz/saved.cs";
-   std::string gDirectory;
-
-   void removeDirectory()
-   {
-      if (!gDirectory.empty() && system(("rm -rf " + gDirectory).c_str()) != 0)
-         return;
-   }
-
-   struct InDirectory
-   {
-      InDirectory()
-      {
-         if (!getcwd(previous, sizeof(previous)) || chdir(gDirectory.c_str()) != 0)
-            abort();
-      }
-      ~InDirectory()
-      {
-         if (chdir(previous) != 0)
-            abort();
-      }
-      char previous[4096];
-   };
 
    SimObject *start()
    {
       static SimObject *object = nullptr;
       if (object)
          return object;
-      static char pattern[] = "/tmp/crelix-fuzz-XXXXXX";
-      if (!mkdtemp(pattern))
-         abort();
-      gDirectory = pattern;
-      if (system(("mkdir -p " + gDirectory + "/fuzz").c_str()) != 0)
-         abort();
-      atexit(removeDirectory);
+      FuzzDirectory::make("fuzz");
       StringTable::createGlobal();
       ResourceManager::createGlobal();
       FuzzConsole::start(FuzzConsole::WithSimulation);
@@ -80,7 +53,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
    SimObject *object = start();
-   InDirectory inside;
+   FuzzDirectory::InDirectory inside;
    {
       std::ofstream out(SavePath, std::ios::binary | std::ios::trunc);
       out.write(reinterpret_cast<const char *>(data), std::streamsize(size));

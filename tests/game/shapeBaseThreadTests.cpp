@@ -179,3 +179,19 @@ TEST_F(ShapeBaseThreadTest, ASequenceTheClientShapeLacksIsRefused)
    EXPECT_EQ(ghost->getScriptThread(0).thread, nullptr);
    ghost->deleteObject();
 }
+
+TEST_F(ShapeBaseThreadTest, ANewDataBlockGivesThePlayingThreadsAnAnimationThreadAgain)
+{
+   shapeBaseShapes::Options options;
+   options.withScriptSequences = true;
+   ShapeBaseData *other = dataBlock("OtherThreadData", "shapeFile = \"" + putShape("other", options) + "\";");
+   object->setThreadSequence(0, 2);
+   object->pauseThread(0);
+   ASSERT_TRUE(object->setDataBlock(other));
+   const ShapeBase::Thread &thread = object->getScriptThread(0);
+   ASSERT_NE(thread.thread, nullptr);
+   EXPECT_EQ(thread.thread->owner, object->getShapeInstance()) << "on the new instance";
+   EXPECT_EQ(thread.sequence, 2);
+   EXPECT_EQ(thread.state, U32(ShapeBase::Thread::Play)) << "it had an animation thread: playing forward again";
+   EXPECT_EQ(thread.thread->timeScale, 1.0f);
+}
