@@ -7,6 +7,7 @@
 #include "core/memStream.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -83,6 +84,13 @@ namespace
       MemStream stream(sizeof(buffer), buffer, false, true);
       object->write(stream, tabStop, flags);
       return std::string(buffer, stream.getPosition());
+   }
+
+   std::string lowered(std::string text)
+   {
+      for (char &c : text)
+         c = char(std::tolower(static_cast<unsigned char>(c)));
+      return text;
    }
 
    class SimObjectTest : public SimTest
@@ -486,7 +494,9 @@ TEST_F(SimObjectTest, FilenameFieldsAreWrittenRelativeToTheSavedFile)
    {
       Con::setVariableString("$DocRoot", c.docRoot);
       Con::setVariableString("$ModRoot", c.modRoot);
-      EXPECT_NE(written(object).find(c.line), std::string::npos) << c.docRoot;
+      // Field names are interned without regard to case, so another class's
+      // "File" may be the spelling written.
+      EXPECT_NE(lowered(written(object)).find(c.line), std::string::npos) << c.docRoot;
    }
    Con::setVariableString("$DocRoot", "");
    Con::setVariableString("$ModRoot", "");
