@@ -1,12 +1,21 @@
 // Sound slots of shape-based objects: the script methods' refusals, a
 // one-shot sound over on the server after 500 ms (an update about it not yet
 // sent is dropped, so clients never start it), a looping sound that stays,
-// and the sound section of the ghost update.
+// and the sound section of the ghost update; a ghost's sound heard through
+// OpenAL Soft's wave backend from where the object stands.
 #include "shapeBaseTestSupport.h"
 
 #include "audio/audioDataBlock.h"
+#include "audio/audioDevice.h"
+#include "testing/soundWriter.h"
+#include "testing/wavReader.h"
+#include "testing/waveBackend.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
 
 namespace
 {
@@ -108,4 +117,53 @@ TEST_F(ShapeBaseSoundTest, TheGhostStartsWhatTheServerSends)
    EXPECT_STREQ(NetConnection::getPacketError(), "");
    EXPECT_FALSE(ghost->getSoundSlot(0).play);
    ghost->deleteObject();
+}
+
+TEST_F(ShapeBaseSoundTest, TheGhostsSoundIsHeardFromWhereTheObjectStands)
+{
+   waveBackend::outputFile();
+   ASSERT_EQ(std::system("mkdir -p game/sounds"), 0);
+   soundWriter::Tone tone;
+   tone.frequency = 1000;
+   tone.seconds = 0.3;
+   ASSERT_TRUE(soundWriter::writeTone("game/sounds/tone.wav", tone));
+   eval("datablock AudioDescription(ToneDescription) { volume = 1; is3D = true; referenceDistance = 5;"
+        "maxDistance = 100; };"
+        "datablock AudioProfile(Tone) { filename = \"game/sounds/tone.wav\"; description = ToneDescription; };");
+   AudioProfile *profile = nullptr;
+   ASSERT_TRUE(Sim::findObject("Tone", profile));
+   ASSERT_TRUE(alxOpenDevice());
+   alxSetListenerTransform(MatrixF());
+
+   GameConnection *connection = new GameConnection;
+   connection->registerObject();
+   Sim::getRootGroup()->addObject(connection);
+   TestGhost *ghost = new TestGhost;
+   ghost->setDataBlock(data);
+   MatrixF place;
+   place.setPosition(Point3F(10, 0, 0));
+   ghost->setTransform(place);
+   ASSERT_TRUE(ghost->registerObject());
+   object->playAudio(1, profile);
+   U8 buffer[256] = {};
+   BitStream out(buffer, sizeof(buffer));
+   object->packUpdate(connection, ShapeBase::SoundBit << 1, &out);
+   BitStream in(buffer, sizeof(buffer));
+   ghost->unpackUpdate(connection, &in);
+   const AudioHandle handle = ghost->getSoundSlot(1).handle;
+   EXPECT_NE(handle, NullAudioHandle);
+   for (int i = 0; i < 200 && alxIsSourcePlaying(handle); i++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+   std::this_thread::sleep_for(std::chrono::milliseconds(50));
+   ghost->deleteObject();
+   alxCloseDevice();
+
+   WavReader wav;
+   ASSERT_TRUE(wav.load(waveBackend::outputFile()));
+   ASSERT_EQ(wav.channels.size(), 2u);
+   const long first = wav.onset(1, 0.001f);
+   ASSERT_GE(first, 0) << "the tone was heard";
+   const size_t from = size_t(first) + 1000, to = from + 8000;
+   const double left = wav.rms(0, from, to), right = wav.rms(1, from, to);
+   EXPECT_GE(20 * std::log10(right / (left > 0 ? left : 1e-9)), 6) << "louder on the right, where the ghost is";
 }
