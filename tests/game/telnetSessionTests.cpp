@@ -65,8 +65,10 @@ namespace
       void type(const std::string &text) { EXPECT_EQ(write(input, text.data(), text.size()), ssize_t(text.size())); }
 
       /// Reads until the text has been seen (carriage returns and the 0
-      /// bytes that end console lines left out) or the time is up.
-      bool waitFor(const std::string &text, int milliseconds = 5000)
+      /// bytes that end console lines left out) or the time is up. The
+      /// deadline only ends a test that went wrong: a loaded machine may take
+      /// seconds to start a sanitizer build.
+      bool waitFor(const std::string &text, int milliseconds = 30000)
       {
          auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
          while (seen.find(text, consumed) == std::string::npos)
@@ -125,7 +127,7 @@ namespace
 
    bool waitForFileText(const std::string &path, const std::string &text)
    {
-      for (int i = 0; i < 500; i++)
+      for (int i = 0; i < 3000; i++)
       {
          if (fileText(path).find(text) != std::string::npos)
             return true;
@@ -166,7 +168,7 @@ TEST(TelnetSession, RealTelnetClientLogsInListensAndRunsScript)
 
    // The third failure makes this address wait 4 s before its next greeting.
    Child listener(telnetTo(port));
-   ASSERT_TRUE(listener.waitFor("Enter Password:", 10000));
+   ASSERT_TRUE(listener.waitFor("Enter Password:", 40000));
    listener.type("listenSecret\n");
    ASSERT_TRUE(listener.waitFor("Connected.\n"));
    listener.type("echo(\"from the listener\");\n");
@@ -185,7 +187,7 @@ TEST(TelnetSession, RealTelnetClientLogsInListensAndRunsScript)
    EXPECT_TRUE(full.waitFor(std::string(502, 'x') + "\n")) << full.seen;
 
    full.type("quit();\n");
-   EXPECT_EQ(engine.waitForExit(10), 0);
+   EXPECT_EQ(engine.waitForExit(30), 0);
 
    std::string printed = fileText(output);
    EXPECT_NE(printed.find("Telnet connection from 127.0.0.1"), std::string::npos);
