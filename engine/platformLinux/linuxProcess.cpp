@@ -7,6 +7,7 @@
 #include "platform/platformWindow.h"
 #include "platform/redbook.h"
 #include "platformLinux/linuxPlatform.h"
+#include "platformLinux/linuxSleepInhibitor.h"
 #include "platformLinux/linuxWindow.h"
 #include "platformLinux/winConsole.h"
 
@@ -93,6 +94,8 @@ void Platform::init()
    Platform::initKeyboardState();
    WinConsole::create();
    installRedBookDevices();
+   // The machine is not to sleep under a running game.
+   LinuxSleepInhibitor::acquire();
    platformInitialized = true;
 }
 
@@ -109,6 +112,7 @@ void Platform::shutdown()
    LinuxPlatform::reapChildren();
    LinuxPlatform::releaseInstanceGuard();
    LinuxWindow::closeDisplay();
+   LinuxSleepInhibitor::release();
 }
 
 bool Platform::isInitialized()
