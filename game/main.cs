@@ -263,7 +263,7 @@ screenKeyHold("Everywhere", "F7", takePanorama, "a panorama: three screenshots t
 // the player drives, decals, the mission path, sound, the ambient light demo,
 // the world's quads and shape, the mission's terrain and the house's interior
 // file, then the particles by the start. A new layer adds its name here.
-$Game::layers = "net bans netChat circling drive shapeDemo decals paths sound ambient world terrain interior particles";
+$Game::layers = "net bans netChat circling drive shapeDemo decals paths sound ambient world terrain interior particles lighting";
 for ($Game::at = 0; $Game::at < getWordCount($Game::layers); $Game::at++)
    exec(getWord($Game::layers, $Game::at) @ ".cs");
 

@@ -2,8 +2,10 @@
 // grey puffs rise, spread and fade, and a fountain of blue drops drawn as
 // quads along their flight and blended alpha-over, falling back under
 // gravity. The server places both in the mission; each client's copy emits
-// on its own. "alt p" on the play screen toggles dynamic particle lighting
-// ($pref::LightManager::qnDynamicParticleSystemLighting).
+// on its own. A red lamp hangs over the smoke stack and lights its puffs;
+// "alt p" on the play screen toggles dynamic particle lighting
+// ($pref::LightManager::qnDynamicParticleSystemLighting), and the puffs go
+// back to grey.
 
 if (!$Net::clientOnly)
 {
@@ -32,7 +34,6 @@ if (!$Net::clientOnly)
       colors[0] = "0.6 0.8 1.0 1.0"; colors[1] = "0.3 0.5 1.0 0.5";
       sizes[0] = 0.25; sizes[1] = 0.15;
       useInvAlpha = true;
-      allowLighting = true;
    };
    datablock ParticleEmitterData(FountainEmitter)
    {
@@ -53,6 +54,9 @@ if (!$Net::clientOnly)
    Fountain.setScopeAlways();
    echo("Particles: a smoke stack and a fountain stand by the start.");
 }
+
+// The smoke stack's lamp (each client's own).
+new DemoLight(SmokeLamp) { color = "1 0.1 0.05 1"; position = "-5 -10 -1"; radius = 3; lightingModel = "QN - Near Linear (Lumagrid)"; };
 
 if ($pref::LightManager::qnDynamicParticleSystemLighting $= "")
    $pref::LightManager::qnDynamicParticleSystemLighting = true;

@@ -9,7 +9,8 @@
 # emblem that its text flows round and the pane header (and the driven
 # mover's texture into game/textures), and into game/common/ui the directory
 # tree's folders and the tree view's 30 default icons, each in a colour of its
-# own so that a row's icon tells its kind. Run it again after changing a
+# own so that a row's icon tells its kind, and the white texture lit particles
+# modulate by into game/common. Run it again after changing a
 # picture.
 import colorsys
 import os
@@ -416,3 +417,8 @@ def mover_skin(x, y):
 textures = os.path.join(root, "..", "textures")
 os.makedirs(textures, exist_ok=True)
 write_png(os.path.join(textures, "mover.png"), 16, 16, mover_skin)
+
+
+# The white texture lit particles modulate by ("common/lighting/whiteNoAlpha",
+# which the texture search finds in game/common).
+write_png(os.path.join(root, "..", "common", "whiteNoAlpha.png"), 16, 16, lambda x, y: (255, 255, 255, 255))

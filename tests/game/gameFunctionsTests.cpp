@@ -58,6 +58,8 @@ namespace
          transform.setPosition(centre);
          box->setTransform(transform);
          EXPECT_TRUE(box->registerObject());
+         // The simulation's end deletes what a test leaves.
+         Sim::getRootGroup()->addObject(box);
          return box;
       }
    };

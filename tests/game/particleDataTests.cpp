@@ -241,3 +241,38 @@ TEST_F(ParticleDataTest, AClientReportsAMissingTexture)
    EXPECT_FALSE(data.loadTextures(error, sizeof(error)));
    EXPECT_STREQ(error, "Missing particle texture: nowhere/missing");
 }
+
+TEST_F(ParticleDataTest, ReloadingAParticleRevalidatesItAndReloadsItsTextures)
+{
+   Con::evaluateText("datablock ParticleData(Reloaded) { lifetimeMS = 100; };");
+   ParticleData *data = find<ParticleData>("Reloaded");
+   ASSERT_NE(data, nullptr);
+   // Fields edited after registration: falling key times and a missing
+   // texture; both are reported and neither stops the reload.
+   Con::evaluateText("Reloaded.times[1] = 0.8; Reloaded.times[2] = 0.5; Reloaded.textureName = \"nowhere/gone\";");
+   PrintCapture capture;
+   Con::evaluateText("Reloaded.reload();");
+   EXPECT_EQ(data->times[2], data->times[1]);
+   EXPECT_TRUE(capture.has("ParticleData(Reloaded) times[2] < times[1]"));
+   EXPECT_EQ(data->numFrames, 1u) << "the named texture counts though it is missing";
+   EXPECT_TRUE(data->textures[0].isNull());
+}
+
+TEST_F(ParticleDataTest, ReloadingAnEmitterResolvesItsParticlesTextAgain)
+{
+   Con::evaluateText("datablock ParticleData(First) { lifetimeMS = 100; };"
+                     "datablock ParticleData(Second) { lifetimeMS = 100; };"
+                     "datablock ParticleEmitterData(Switched) { particles = \"First\"; };");
+   ParticleEmitterData *emitter = find<ParticleEmitterData>("Switched");
+   ASSERT_NE(emitter, nullptr);
+   Con::evaluateText("Switched.particles = \"Second First\"; Switched.reload();");
+   ASSERT_EQ(emitter->dataBlocks.size(), 2u);
+   EXPECT_EQ(emitter->dataBlocks[0], find<ParticleData>("Second"));
+   EXPECT_EQ(emitter->dataBlockIds[1], S32(find<ParticleData>("First")->getId()));
+   // A text naming nothing is reported; the emitter then has no particles
+   // (and emits none).
+   PrintCapture capture;
+   Con::evaluateText("Switched.particles = \"Nothing\"; Switched.reload();");
+   EXPECT_TRUE(capture.has("ParticleEmitterData(Switched) unable to find any particle datablocks"));
+   EXPECT_EQ(emitter->dataBlocks.size(), 0u);
+}

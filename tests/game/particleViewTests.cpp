@@ -7,6 +7,7 @@
 #include "game/fx/particleEmitter.h"
 #include "game/fx/particleEmitterData.h"
 #include "game/fx/particlePool.h"
+#include "dgl/gBitmap.h"
 #include "game/main/demoQuad.h"
 #include "gui/core/guiTSControl.h"
 #include "sceneGraph/sceneGraph.h"
@@ -171,4 +172,71 @@ TEST_F(ParticleViewTest, MixedBlendingSwitchesAtEachChangeInDrawingOrder)
    // The initial (source alpha, one), then three switches; the scene draws
    // nothing else blended.
    EXPECT_EQ(blendSwitches, 1u + 3u);
+}
+
+class LitParticleViewTest : public ParticleViewTest
+{
+protected:
+   void SetUp() override
+   {
+      ParticleViewTest::SetUp();
+      // The white texture lit particles modulate by, as the game ships it.
+      GBitmap *white = new GBitmap(16, 16, false, GBitmap::RGBA);
+      for (U32 y = 0; y < 16; y++)
+         for (U32 x = 0; x < 16; x++)
+            white->setColor(x, y, ColorI(255, 255, 255, 255));
+      mWhite = TextureRef("common/lighting/whiteNoAlpha", white, TextureKind::Mipped);
+      // A green lamp 4 above the particle (10 ahead of the camera): its
+      // normal points up.
+      Con::evaluateText("new DemoLight(GreenLamp) { color = \"0 1 0 1\"; position = \"0 10 4\"; radius = 8; };");
+   }
+
+   void TearDown() override
+   {
+      Con::setVariableBool("$pref::LightManager::qnDynamicParticleSystemLighting", true);
+      mWhite = TextureRef();
+      ParticleViewTest::TearDown();
+   }
+
+   TextureRef mWhite;
+};
+
+TEST_F(LitParticleViewTest, AWhiteParticleThatAllowsLightingReadsTheGreenOfItsLight)
+{
+   emitOne("allowLighting = true; colors[0] = \"1 1 1 1\"; colors[1] = \"1 1 1 1\";");
+   renderAll();
+   const U32 centre = at(400, 300);
+   EXPECT_GT(green(centre), 240);
+   EXPECT_LT(red(centre), 15);
+   EXPECT_LT(blue(centre), 15);
+}
+
+TEST_F(LitParticleViewTest, WithThePreferenceOffOrWithoutAllowLightingAParticleKeepsItsColour)
+{
+   ParticleEmitter *unlit = emitOne("colors[0] = \"1 1 1 1\"; colors[1] = \"1 1 1 1\";", "", -3);
+   Con::setVariableBool("$pref::LightManager::qnDynamicParticleSystemLighting", false);
+   emitOne("allowLighting = true; colors[0] = \"1 1 1 1\"; colors[1] = \"1 1 1 1\";", "", 3);
+   renderAll();
+   // x = 3 at 10 ahead is a quarter of the view's half width right of the
+   // centre; both white.
+   for (S32 x : {280, 520})
+   {
+      const U32 pixel = at(x, 300);
+      EXPECT_GT(red(pixel), 240) << x;
+      EXPECT_GT(blue(pixel), 240) << x;
+   }
+   (void)unlit;
+}
+
+TEST_F(LitParticleViewTest, AParticleWithoutAllowLightingBesideALitOneKeepsItsColour)
+{
+   emitOne("colors[0] = \"1 0 1 1\"; colors[1] = \"1 0 1 1\";", "", -3);
+   emitOne("allowLighting = true; colors[0] = \"1 1 1 1\"; colors[1] = \"1 1 1 1\";", "", 3);
+   renderAll();
+   const U32 left = at(280, 300), right = at(520, 300);
+   EXPECT_GT(red(left), 240) << "its own magenta, doubled back from half";
+   EXPECT_GT(blue(left), 240);
+   EXPECT_LT(green(left), 15);
+   EXPECT_GT(green(right), 240);
+   EXPECT_LT(red(right), 15);
 }

@@ -317,3 +317,12 @@ void ParticleData::unpackData(BitStream *stream)
    }
    allowLighting = stream->readBit();
 }
+
+ConsoleMethod(ParticleData, reload, void, 2, 2, "(void)Reloads this particle")
+{
+   // Both results are ignored: a bad field was reset by the validation and
+   // a missing texture leaves its frame empty.
+   object->validate();
+   char errorText[256] = "";
+   object->loadTextures(errorText, sizeof(errorText));
+}

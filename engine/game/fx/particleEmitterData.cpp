@@ -275,3 +275,10 @@ void ParticleEmitterData::unpackData(BitStream *stream)
       dataBlockIds.pushBack(id);
    }
 }
+
+ConsoleMethod(ParticleEmitterData, reload, void, 2, 2, "(void)Reloads this emitter")
+{
+   // The validation's result is ignored: what resolved is kept.
+   object->validate();
+   object->resolveIds();
+}

@@ -6,8 +6,10 @@
 #include "dgl/dgl.h"
 #include "game/fx/particleData.h"
 #include "game/fx/particleEmitterData.h"
+#include "lightingSystem/lightManager.h"
 #include "platform/platformGL.h"
 #include "platform/profiler.h"
+#include "sceneGraph/sceneGraph.h"
 #include "sceneGraph/sceneState.h"
 
 #include <cmath>
@@ -19,6 +21,7 @@ namespace
    const F32 SpinFactor = 0.000017453294f;
    const Point3F BasePoints[4] = {Point3F(-1, 0, -1), Point3F(1, 0, -1), Point3F(1, 0, 1), Point3F(-1, 0, 1)};
    const char *const DynamicLightingPreference = "$pref::LightManager::qnDynamicParticleSystemLighting";
+   const char *const WhiteTextureName = "common/lighting/whiteNoAlpha";
 }
 
 void ParticleEmitter::renderObject(SceneState *state, SceneRenderImage *)
@@ -64,7 +67,10 @@ void ParticleEmitter::renderObject(SceneState *state, SceneRenderImage *)
       if (frame != boundFrame)
       {
          const TextureRef &texture = data->textures[frame];
-         glBindTexture(GL_TEXTURE_2D, texture.isNull() ? 0 : texture.getGLTexture());
+         // Lit, a particle without a texture takes the white one, or its
+         // unit would pass its colour by.
+         const TextureRef &bound = texture.isNull() && mLit ? mWhiteTexture : texture;
+         glBindTexture(GL_TEXTURE_2D, bound.isNull() ? 0 : bound.getGLTexture());
          boundFrame = frame;
       }
       if (mEmitterData->orientParticles)
@@ -157,21 +163,86 @@ void ParticleEmitter::setupLighting(bool anyAllowLighting)
 {
    const char *vendor = reinterpret_cast<const char *>(glGetString(GL_VENDOR));
    const bool direct3D = vendor && strstr(vendor, "Direct3D");
-   // Dynamic lights reach particles once the light manager hands them out
-   // per object; until then every particle is drawn in its own colour.
-   const bool lightsAvailable = false;
-   mLit = !direct3D && Con::getVariableBool(DynamicLightingPreference, true) && anyAllowLighting && lightsAvailable;
+   // The lit path needs a second texture unit and the combiner.
+   const bool combines = gGLState.ARBMultitexture && gGLState.EXTTextureEnvCombine;
+   mLit = !direct3D && combines && gClientSceneGraph && Con::getVariableBool(DynamicLightingPreference, true) &&
+          anyAllowLighting;
    mLastAllowLighting = mLit;
+   if (!mLit)
+      return;
+   if (mWhiteTexture.isNull())
+      mWhiteTexture = TextureRef(WhiteTextureName, TextureKind::Mipped, false);
+   const U32 white = mWhiteTexture.isNull() ? 0 : mWhiteTexture.getGLTexture();
+   gClientSceneGraph->getLightManager().qnSetupLights(this);
+   glNormal3f(0, 0, 1);
+
+   // Unit 0: the particle's texture (white until one is bound) times its
+   // colour, which setupParticleColor makes the constant colour.
+   glActiveTextureARB(GL_TEXTURE0_ARB);
+   glEnable(GL_TEXTURE_2D);
+   glBindTexture(GL_TEXTURE_2D, white);
+   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_EXT);
+   glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_EXT, GL_MODULATE);
+   glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_EXT, GL_TEXTURE);
+   glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_EXT, GL_SRC_COLOR);
+   glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_EXT, GL_CONSTANT_EXT);
+   glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_EXT, GL_SRC_COLOR);
+   glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA_EXT, GL_MODULATE);
+   glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA_EXT, GL_TEXTURE);
+   glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA_EXT, GL_SRC_ALPHA);
+   glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA_EXT, GL_CONSTANT_EXT);
+   glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA_EXT, GL_SRC_ALPHA);
+
+   // Unit 1: that times the lit vertex colour, doubled, so that the vertex
+   // colour 0.5 of an unlit particle gives back its own colour.
+   glActiveTextureARB(GL_TEXTURE1_ARB);
+   glEnable(GL_TEXTURE_2D);
+   glBindTexture(GL_TEXTURE_2D, white);
+   LightManager::setCombineModulate2x();
+   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_EXT);
+   glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_EXT, GL_MODULATE);
+   glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_EXT, GL_PREVIOUS_EXT);
+   glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_EXT, GL_SRC_COLOR);
+   glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_EXT, GL_PRIMARY_COLOR_EXT);
+   glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_EXT, GL_SRC_COLOR);
+   glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA_EXT, GL_REPLACE);
+   glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA_EXT, GL_PREVIOUS_EXT);
+   glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA_EXT, GL_SRC_ALPHA);
+   glActiveTextureARB(GL_TEXTURE0_ARB);
 }
 
 void ParticleEmitter::resetLighting()
 {
    if (!mLit)
       return;
-   glDisable(GL_LIGHTING);
+   if (gClientSceneGraph)
+      gClientSceneGraph->getLightManager().resetGLLights();
+   glActiveTextureARB(GL_TEXTURE1_ARB);
+   LightManager::resetCombine();
+   glDisable(GL_TEXTURE_2D);
+   glActiveTextureARB(GL_TEXTURE0_ARB);
+   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
 }
 
 void ParticleEmitter::setupParticleColor(const Particle *particle)
 {
-   glColor4f(particle->color.red, particle->color.green, particle->color.blue, particle->color.alpha);
+   const ColorF &c = particle->color;
+   if (!mLit)
+   {
+      glColor4f(c.red, c.green, c.blue, c.alpha);
+      return;
+   }
+   const GLfloat constant[4] = {c.red, c.green, c.blue, c.alpha};
+   glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, constant);
+   const bool allow = particle->dataBlock->allowLighting;
+   if (allow == mLastAllowLighting)
+      return;
+   mLastAllowLighting = allow;
+   if (allow)
+      glEnable(GL_LIGHTING);
+   else
+   {
+      glDisable(GL_LIGHTING);
+      glColor4f(0.5f, 0.5f, 0.5f, 1.0f);
+   }
 }

@@ -12,6 +12,8 @@
 #include "collision/collision.h"
 #include "math/mathMatrix.h"
 #include "platform/platformGL.h"
+#include "lightingSystem/lightManager.h"
+#include "sceneGraph/sceneGraph.h"
 #include "sceneGraph/sceneState.h"
 #include <cmath>
 #include <cstdio>
@@ -149,8 +151,19 @@ void DemoMover::renderObject(SceneState *, SceneRenderImage *)
    // Six faces: a corner per bit (x from bit 0, y from bit 1, z from bit 2),
    // the nose (+y) lighter, the top a little lighter than the sides.
    static const U8 faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+   static const S8 normals[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
    static const U8 shades[6][3] = {{20, 90, 130}, {60, 190, 240}, {30, 120, 170}, {250, 220, 60},
                                    {35, 140, 195}, {35, 140, 195}};
+   // While a sun is up the block is lit by the frame's lights: its colours,
+   // paler so that the lights' own show, are the material.
+   LightManager *lights = gClientSceneGraph ? &gClientSceneGraph->getLightManager() : nullptr;
+   const bool lit = lights && lights->getSpecialLight(0) != &LightManager::defaultLight;
+   if (lit)
+   {
+      lights->qnSetupLights(this);
+      glEnable(GL_COLOR_MATERIAL);
+      glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+   }
    // Damage reddens the block, a destroyed one is grey; the cloak and a
    // fade make it see-through.
    const F32 damage = getDamageValue();
@@ -170,10 +183,15 @@ void DemoMover::renderObject(SceneState *, SceneRenderImage *)
       for (int c = 0; c < 3; c++)
       {
          const F32 toward = c == 0 ? 230.0f : 30.0f;
-         const F32 value = destroyed ? 70.0f : shades[face][c] + (toward - shades[face][c]) * damage;
+         F32 value = destroyed ? 70.0f : shades[face][c] + (toward - shades[face][c]) * damage;
+         if (lit)
+            value = (value + 255.0f) * 0.5f;
          shade[c] = U8(value);
       }
       glColor4ub(shade[0], shade[1], shade[2], opacity);
+      Point3F normal(normals[face][0], normals[face][1], normals[face][2]);
+      transform.transformVector(normal);
+      glNormal3f(normal.x, normal.y, normal.z);
       for (U8 corner : faces[face])
       {
          Point3F point((corner & 1) ? mObjBox.max.x : mObjBox.min.x, (corner & 2) ? mObjBox.max.y : mObjBox.min.y,
@@ -185,6 +203,11 @@ void DemoMover::renderObject(SceneState *, SceneRenderImage *)
    glEnd();
    if (opacity < 255)
       glDisable(GL_BLEND);
+   if (lit)
+   {
+      glDisable(GL_COLOR_MATERIAL);
+      lights->resetGLLights();
+   }
    glColor4ub(255, 255, 255, 255);
 }
 

@@ -17,7 +17,8 @@
 // The mover is a shape-based object: it takes damage, cloaks and fades (its
 // datablock names its shape, game/shapes/mover.dts). On clients it is drawn
 // as a block of its shape's bounds with a lighter nose (forward, +y), redder
-// as it is damaged, grey when destroyed, see-through while cloaked or faded;
+// as it is damaged, grey when destroyed, see-through while cloaked or faded,
+// and lit (in paler colours) by the frame's lights while a sun is up;
 // the connection's own mover is left out while its camera is at the eye.
 // The camera sits at the eye (1 unit above the position) and, as the
 // connection's blend goes to third person, moves back and up behind it.
