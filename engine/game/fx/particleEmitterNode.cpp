@@ -219,3 +219,10 @@ ConsoleMethod(ParticleEmitterNode, setEmitterDataBlock, void, 3, 3, "(data)")
    if (data)
       object->setEmitterDataBlock(data);
 }
+
+ConsoleMethod(ParticleEmitterNode, getParticleCount, S32, 2, 2,
+              "()The particles of the node's emitter alive now; 0 on a server object.")
+{
+   ParticleEmitter *emitter = object->getEmitter();
+   return emitter ? S32(emitter->getParticleCount()) : 0;
+}
