@@ -40,6 +40,12 @@ namespace
          DemoGame::smTimeAdvance = 0;
          DemoGame::smFrameSkip = 0;
       }
+      // The suite shares one simulation; the next suite starts its own.
+      static void TearDownTestSuite()
+      {
+         if (Sim::isActive())
+            Sim::shutdown();
+      }
       void TearDown() override
       {
          DemoGame::smTimeScale = 1.0f;

@@ -38,8 +38,10 @@ function startCount(%node, %side)
 function endCount(%node, %side, %start)
 {
    echo(%side @ " emitted " @ (%node.getParticleCount() - %start));
-   // The joined program leaves; the server ends when it has gone.
-   if (%side $= "joined")
+   // The joined program leaves; the server ends once it has counted and
+   // the other has gone.
+   $counted = true;
+   if (%side $= "joined" || $clientGone)
       schedule(100, 0, quit);
 }
 function GameConnection::onConnectionDropped(%this, %reason) { echo("dropped: " @ %reason); quit(); }
@@ -57,7 +59,12 @@ new ParticleEmitterNode(Node) { dataBlock = SteadyNode; emitter = Steady; positi
 Node.setScopeAlways();
 function GameConnection::onConnect(%client) { %client.transmitDataBlocks(1); }
 function GameConnection::onDataBlocksDone(%client, %sequence) { %client.activateGhosting(); }
-function GameConnection::onDrop(%client, %reason) { if (%client != ServerConnection) quit(); }
+function GameConnection::onDrop(%client, %reason)
+{
+   $clientGone = true;
+   if ($counted)
+      schedule(100, 0, quit);
+}
 setNetPort()" + std::to_string(port) + R"();
 allowConnections(true);
 new GameConnection(ServerConnection);
@@ -103,11 +110,13 @@ TEST(ParticleEmitterNodeNet, AJoinedCopyEmitsAsManyInASecondAsTheServersLocalCop
         i++)
       usleep(25000);
    EngineProcess joining({"main.cs"}, directory.path + "/client.txt");
-   EXPECT_EQ(joining.waitForExit(60), 0);
-   serving.waitForExit(60);
+   const int joinedExit = joining.waitForExit(60);
+   const int serverExit = serving.waitForExit(60);
    ASSERT_EQ(chdir(directory.path.c_str()), 0);
    const std::string server = TempDirectory::readFile("server.txt");
    const std::string client = TempDirectory::readFile("client.txt");
+   EXPECT_EQ(joinedExit, 0) << client;
+   EXPECT_EQ(serverExit, 0) << server;
    const int local = countAfter(server, "local emitted ");
    const int joined = countAfter(client, "joined emitted ");
    ASSERT_GE(local, 0) << server;
