@@ -49,6 +49,8 @@ public:
 private:
    const U32 *tileOf(S32 material, S32 level, S32 row, S32 column) const;
    void blendTile(const S32 *materials, S32 count, S32 row, S32 column, S32 shift, const U32 *const *tiles);
+   // The 2 x 2 tile of a coarse block (packed routines only).
+   void blendCoarseTile(const S32 *materials, S32 count, const U32 *corners, const U32 *const *tiles);
    void lightSquare(const U32 *tile, S32 i, S32 j, S32 row, S32 column, S32 shift, const U16 *lightmap,
                     U16 *const *destination) const;
 

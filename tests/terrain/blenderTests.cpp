@@ -215,7 +215,8 @@ TEST(Blender, BlockTexturesMatchTheReferenceAtEveryLevelAndMaterialCount)
       S32 materials, level, x, y;
    } cases[] = {
       {1, 2, 0, 0}, {2, 2, 4, 8}, {3, 3, 248, 248}, {4, 4, 16, 240}, {5, 5, 32, 0}, {4, 6, 192, 64},
-      {2, 6, 0, 0}, {5, 3, 8, 16},
+      {2, 6, 0, 0}, {5, 3, 8, 16}, {4, 2, 252, 128}, {1, 6, 64, 192}, {3, 5, 224, 96}, {4, 6, 192, 192},
+      {3, 4, 240, 248},
    };
    for (const Case &c : cases)
    {
