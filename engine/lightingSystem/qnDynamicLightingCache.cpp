@@ -8,49 +8,42 @@
 
 namespace
 {
-   struct PairKey
-   {
-      const SceneObject *object;
-      const qnLightRecord *light;
-      bool operator==(const PairKey &other) const { return object == other.object && light == other.light; }
-   };
-
-   struct PairHash
-   {
-      size_t operator()(const PairKey &key) const
-      {
-         // Both addresses whole, mixed so that neighbours spread.
-         const uint64_t a = uint64_t(reinterpret_cast<uintptr_t>(key.object));
-         const uint64_t b = uint64_t(reinterpret_cast<uintptr_t>(key.light));
-         uint64_t h = a * 0x9E3779B97F4A7C15ull ^ (b + 0x7F4A7C159E3779B9ull + (a << 6) + (a >> 2));
-         h ^= h >> 29;
-         return size_t(h * 0xBF58476D1CE4E5B9ull);
-      }
-   };
-
    template <class T>
    struct AddressHash
    {
-      size_t operator()(const T *p) const { return size_t(uint64_t(reinterpret_cast<uintptr_t>(p)) * 0x9E3779B97F4A7C15ull >> 7); }
+      size_t operator()(const T *p) const
+      {
+         return size_t(uint64_t(reinterpret_cast<uintptr_t>(p)) * 0x9E3779B97F4A7C15ull >> 7);
+      }
    };
 
-   // The entries by pair, and for each object and each light the other
-   // halves of its pairs, so that either side's entries go at once.
+   struct Slot
+   {
+      const qnLightRecord *light;
+      qnDTSDynamicLightingCache::Entry entry;
+   };
+
+   // Each object's entries in a short list of its own, and for each light
+   // the objects that hold an entry of it, so that either side's entries go
+   // at once. Scoring asks for one object's lights in a row: the last
+   // object's list is kept at hand.
    struct Tables
    {
-      std::unordered_map<PairKey, qnDTSDynamicLightingCache::Entry, PairHash> entries;
-      std::unordered_map<const SceneObject *, std::vector<const qnLightRecord *>, AddressHash<SceneObject>> lightsOf;
+      std::unordered_map<const SceneObject *, std::vector<Slot>, AddressHash<SceneObject>> byObject;
       std::unordered_map<const qnLightRecord *, std::vector<const SceneObject *>, AddressHash<qnLightRecord>> objectsOf;
+      const SceneObject *lastObject = nullptr;
+      std::vector<Slot> *lastSlots = nullptr;
+      U32 entryCount = 0;
    };
 
    // Made on first use and kept to the end, so that records destroyed at
    // exit (static ones among them) still find it.
    Tables *tables = nullptr;
 
-   template <class T>
-   void removeFrom(std::vector<T> &list, T value)
+   template <class T, class Match>
+   void removeFirst(std::vector<T> &list, Match match)
    {
-      auto found = std::find(list.begin(), list.end(), value);
+      auto found = std::find_if(list.begin(), list.end(), match);
       if (found != list.end())
       {
          *found = list.back();
@@ -74,31 +67,42 @@ qnDTSDynamicLightingCache::Entry &qnDTSDynamicLightingCache::getEntry(const Scen
 {
    if (!tables)
       tables = new Tables;
-   const PairKey key{object, light};
-   auto found = tables->entries.find(key);
-   if (found != tables->entries.end())
-      return found->second;
-   tables->lightsOf[object].push_back(light);
+   if (object != tables->lastObject || !tables->lastSlots)
+   {
+      tables->lastSlots = &tables->byObject[object];
+      tables->lastObject = object;
+   }
+   std::vector<Slot> &slots = *tables->lastSlots;
+   for (Slot &slot : slots)
+      if (slot.light == light)
+         return slot.entry;
+   slots.push_back(Slot{light, Entry{false, 0, 0, 0.0f}});
    tables->objectsOf[light].push_back(object);
-   return tables->entries.emplace(key, Entry{false, 0, 0, 0.0f}).first->second;
+   tables->entryCount++;
+   return slots.back().entry;
 }
 
 void qnDTSDynamicLightingCache::forgetObject(const SceneObject *object)
 {
    if (!tables)
       return;
-   auto found = tables->lightsOf.find(object);
-   if (found == tables->lightsOf.end())
+   auto found = tables->byObject.find(object);
+   if (found == tables->byObject.end())
       return;
-   for (const qnLightRecord *light : found->second)
+   for (const Slot &slot : found->second)
    {
-      tables->entries.erase(PairKey{object, light});
-      auto objects = tables->objectsOf.find(light);
-      removeFrom(objects->second, object);
+      auto objects = tables->objectsOf.find(slot.light);
+      removeFirst(objects->second, [object](const SceneObject *o) { return o == object; });
       if (objects->second.empty())
          tables->objectsOf.erase(objects);
    }
-   tables->lightsOf.erase(found);
+   tables->entryCount -= U32(found->second.size());
+   if (tables->lastObject == object)
+   {
+      tables->lastObject = nullptr;
+      tables->lastSlots = nullptr;
+   }
+   tables->byObject.erase(found);
 }
 
 void qnDTSDynamicLightingCache::forgetLight(const qnLightRecord *light)
@@ -110,16 +114,23 @@ void qnDTSDynamicLightingCache::forgetLight(const qnLightRecord *light)
       return;
    for (const SceneObject *object : found->second)
    {
-      tables->entries.erase(PairKey{object, light});
-      auto lights = tables->lightsOf.find(object);
-      removeFrom(lights->second, light);
-      if (lights->second.empty())
-         tables->lightsOf.erase(lights);
+      auto slots = tables->byObject.find(object);
+      removeFirst(slots->second, [light](const Slot &s) { return s.light == light; });
+      tables->entryCount--;
+      if (slots->second.empty())
+      {
+         if (tables->lastObject == object)
+         {
+            tables->lastObject = nullptr;
+            tables->lastSlots = nullptr;
+         }
+         tables->byObject.erase(slots);
+      }
    }
    tables->objectsOf.erase(found);
 }
 
 U32 qnDTSDynamicLightingCache::getEntryCount()
 {
-   return tables ? U32(tables->entries.size()) : 0;
+   return tables ? tables->entryCount : 0;
 }

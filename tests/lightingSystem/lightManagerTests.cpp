@@ -500,3 +500,21 @@ TEST_F(LightManagerTest, SphereSelectionScoresByDistanceAgainstTheLightsReach)
    EXPECT_EQ(light.score, LightManager::computeScore(1.0f, 1.0f - 50.0f / reach, 1.0f));
    EXPECT_TRUE(enabledLights.empty()) << "selection only";
 }
+
+TEST_F(OcclusionTest, EachPairKeepsItsOwnEntryWhateverTheOrderOfAsking)
+{
+   LitObject other;
+   qnLightRecord second = mLight;
+   const SceneObject *objects[2] = {&mObject, &other};
+   const qnLightRecord *lights[2] = {&mLight, &second};
+   // Marked by pair, asked in an order that switches objects and lights.
+   for (U32 i = 0; i < 4; i++)
+      qnDTSDynamicLightingCache::getEntry(objects[i & 1], lights[i >> 1]).objectChangeCount = 100 + i;
+   for (U32 i : {3u, 0u, 2u, 1u})
+      EXPECT_EQ(qnDTSDynamicLightingCache::getEntry(objects[i & 1], lights[i >> 1]).objectChangeCount, 100 + i) << i;
+   const U32 count = qnDTSDynamicLightingCache::getEntryCount();
+   qnDTSDynamicLightingCache::forgetLight(&second);
+   EXPECT_EQ(qnDTSDynamicLightingCache::getEntryCount(), count - 2);
+   EXPECT_EQ(qnDTSDynamicLightingCache::getEntry(&other, &mLight).objectChangeCount, 101u);
+   EXPECT_FALSE(qnDTSDynamicLightingCache::getEntry(&other, &second).valid) << "made afresh";
+}
