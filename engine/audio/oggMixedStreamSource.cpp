@@ -51,7 +51,18 @@ void OggMixedStreamSource::freeStream()
    alGetError();
    std::memset(mBuffers, 0, sizeof(mBuffers));
    std::memset(mInUse, 0, sizeof(mInUse));
+   mQueue.clear();
    mReady = false;
+}
+
+void OggMixedStreamSource::forget(ALuint buffer)
+{
+   for (auto it = mQueue.begin(); it != mQueue.end(); ++it)
+      if (*it == buffer)
+      {
+         mQueue.erase(it);
+         return;
+      }
 }
 
 ALuint OggMixedStreamSource::getFreeBuffer()
@@ -73,7 +84,10 @@ ALuint OggMixedStreamSource::getFreeBuffer()
       return 0;
    ALuint buffer = 0;
    alSourceUnqueueBuffers(source, 1, &buffer);
-   return alGetError() == AL_NO_ERROR ? buffer : 0;
+   if (alGetError() != AL_NO_ERROR)
+      return 0;
+   forget(buffer);
+   return buffer;
 }
 
 bool OggMixedStreamSource::fillBuffer(ALuint buffer, ALenum format, const void *data, U32 bytes, U32 rate)
@@ -105,6 +119,7 @@ bool OggMixedStreamSource::queueBuffer(ALuint buffer)
       {
          ALuint played = 0;
          alSourceUnqueueBuffers(source, 1, &played);
+         forget(played);
          for (U32 i = 0; i < BufferCount; i++)
             if (mBuffers[i] == played && played != buffer)
                mInUse[i] = false;
@@ -113,6 +128,8 @@ bool OggMixedStreamSource::queueBuffer(ALuint buffer)
    }
    alSourceQueueBuffers(source, 1, &buffer);
    const bool queued = alGetError() == AL_NO_ERROR;
+   if (queued)
+      mQueue.push_back(buffer);
    if (queued && dry)
       alSourcePlay(source);
    return queued;
@@ -121,8 +138,12 @@ bool OggMixedStreamSource::queueBuffer(ALuint buffer)
 ALuint OggMixedStreamSource::getCurrentBuffer()
 {
    AudioLock lock;
-   ALint buffer = 0;
-   if (mReady)
-      alGetSourcei(source, AL_BUFFER, &buffer);
-   return ALuint(buffer);
+   if (!mReady || mQueue.empty())
+      return 0;
+   // Not every OpenAL reports the buffer a streaming source plays: the
+   // first one not yet processed is it (the last once all are).
+   ALint processed = 0;
+   alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+   const size_t index = processed > 0 ? size_t(processed) : 0;
+   return index < mQueue.size() ? mQueue[index] : mQueue.back();
 }

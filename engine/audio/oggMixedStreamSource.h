@@ -11,6 +11,8 @@
 #pragma once
 #include "audio/audioStreamSource.h"
 
+#include <deque>
+
 class OggMixedStreamSource : public AudioStreamSource
 {
 public:
@@ -41,7 +43,11 @@ public:
    ALuint getCurrentBuffer();
 
 private:
+   /// Takes a buffer the source gave back off the queue record.
+   void forget(ALuint buffer);
+
    bool mReady;
+   std::deque<ALuint> mQueue;   ///< queued on the source, oldest first
    ALuint mBuffers[BufferCount];
    bool mInUse[BufferCount];
 };

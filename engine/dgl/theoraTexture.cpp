@@ -16,6 +16,7 @@
 #include "core/resManager.h"
 #include "core/stream.h"
 #include "dgl/gBitmap.h"
+#include "dgl/videoSoundtrack.h"
 #include "platform/mutex.h"
 #include "platform/platformTime.h"
 #include "platform/profiler.h"
@@ -30,6 +31,8 @@ namespace
    const U32 ReadSize = 4096;
    const U32 MaxWaits = 500;
    const U32 WaitMilliseconds = 2;
+   // Samples of all channels in one soundtrack buffer.
+   const U32 SoundtrackSamples = 8192;
 
    TheoraTexture::YuvTables buildTables()
    {
@@ -58,6 +61,8 @@ TheoraTexture::TheoraTexture()
    : mThread(nullptr),
      mTheoraSetup(nullptr),
      mTheoraDecoder(nullptr),
+     mDspLive(false),
+     mSoundtrack(nullptr),
      mStream(nullptr),
      mStreamFromResources(false),
      mIsReady(false),
@@ -82,6 +87,8 @@ TheoraTexture::TheoraTexture()
    std::memset(&mPage, 0, sizeof(mPage));
    std::memset(&mTheoraStream, 0, sizeof(mTheoraStream));
    std::memset(&mVorbisStream, 0, sizeof(mVorbisStream));
+   std::memset(&mVorbisDsp, 0, sizeof(mVorbisDsp));
+   std::memset(&mVorbisBlock, 0, sizeof(mVorbisBlock));
 }
 
 TheoraTexture::~TheoraTexture()
@@ -165,11 +172,8 @@ bool TheoraTexture::openStream(Stream *stream, bool fromResources, bool startPla
    {
       Con::printNormal("   Ogg logical stream %x is Vorbis %d channel %d Hz audio.", U32(mVorbisStream.serialno),
                        mVorbisInfo.channels, S32(mVorbisInfo.rate));
-      // No streaming source exists yet: the sound is dropped and the tick
-      // count paces the video.
-      mClock.reset();
-      Con::printError("Could not alxCreateSource for oggMixedStream.\n");
-      dropAudio();
+      if (!openSoundtrack())
+         dropAudio();
    }
 
    if (!makeTexture(info.pic_width, info.pic_height))
@@ -182,6 +186,28 @@ bool TheoraTexture::openStream(Stream *stream, bool fromResources, bool startPla
    if (startPlaying)
       startThread();
    return true;
+}
+
+bool TheoraTexture::openSoundtrack()
+{
+   mClock.reset();
+   mSoundtrack = VideoSoundtrack::create();
+   if (!mSoundtrack)
+   {
+      Con::printError("Could not alxCreateSource for oggMixedStream.\n");
+      return false;
+   }
+   // More than two channels would play as stereo noise.
+   if (mVorbisInfo.channels < 1 || mVorbisInfo.channels > 2 || mVorbisInfo.rate <= 0)
+   {
+      Con::printError("TheoraTexture::setFile - Only mono and stereo sound is supported.");
+      return false;
+   }
+   if (vorbis_synthesis_init(&mVorbisDsp, &mVorbisInfo) != 0)
+      return false;
+   vorbis_block_init(&mVorbisDsp, &mVorbisBlock);
+   mDspLive = true;
+   return mSoundtrack->open();
 }
 
 bool TheoraTexture::readChunk()
@@ -404,6 +430,14 @@ F64 TheoraTexture::playbackTime()
 {
    if (mTestClock)
       return mTestClock->load();
+   if (mHasAudio && mSoundtrack)
+   {
+      // The clock stands at the end of the buffer playing now.
+      MutexHandle lock(mFrameMutex);
+      if (const U32 buffer = mSoundtrack->getCurrentBuffer())
+         mAudioTime += mClock.advancetime(buffer);
+      return mAudioTime;
+   }
    return F64(Platform::getRealMilliseconds() - mStartTick) * 0.001;
 }
 
@@ -411,10 +445,25 @@ void TheoraTexture::decodeLoop()
 {
    F64 lastShown = 0;
    F64 frameTime = 0;
+   bool audioGoing = mHasAudio, videoGoing = true, soundStarted = false;
    while (!mStopRequested.load())
    {
-      if (!readyVideo(lastShown, frameTime))
+      if (audioGoing)
+         audioGoing = readyAudio();
+      if (videoGoing)
+         videoGoing = readyVideo(lastShown, frameTime);
+      if (!videoGoing && !audioGoing)
          break;
+      if (mHasAudio && !soundStarted)
+      {
+         mSoundtrack->play();
+         soundStarted = true;
+      }
+      if (!videoGoing)
+      {
+         waitOnce();   // only sound is left to queue
+         continue;
+      }
       for (U32 i = 0; i < MaxWaits && !mStopRequested.load() && frameTime >= playbackTime(); i++)
          waitOnce();
       if (mStopRequested.load())
@@ -423,7 +472,58 @@ void TheoraTexture::decodeLoop()
       publishFrame();
       lastShown = playbackTime();
    }
+   if (mSoundtrack)
+      mSoundtrack->stop();
    mIsPlaying = false;
+}
+
+bool TheoraTexture::readyAudio()
+{
+   PROFILE_SCOPE(TheoraTexture_readyAudio);
+   S16 samples[SoundtrackSamples];
+   const S32 channels = mVorbisInfo.channels;
+   const S32 room = S32(SoundtrackSamples) / channels;
+   while (!mStopRequested.load())
+   {
+      const U32 buffer = mSoundtrack->getFreeBuffer();
+      if (!buffer)
+         return true;
+      // Decoded blocks until the buffer is full or the file ends.
+      S32 count = 0;
+      bool ended = false;
+      while (count < room && !ended)
+      {
+         float **pcm = nullptr;
+         const S32 frames = vorbis_synthesis_pcmout(&mVorbisDsp, &pcm);
+         if (frames <= 0)
+         {
+            ogg_packet packet;
+            const S32 result = ogg_stream_packetout(&mVorbisStream, &packet);
+            if (result > 0 && vorbis_synthesis(&mVorbisBlock, &packet) == 0)
+               vorbis_synthesis_blockin(&mVorbisDsp, &mVorbisBlock);
+            else if (result == 0)
+               ended = !readPage();
+            continue;
+         }
+         const S32 take = std::min(frames, room - count);
+         for (S32 frame = 0; frame < take; frame++)
+            for (S32 c = 0; c < channels; c++)
+            {
+               const S32 value = S32(pcm[c][frame] * 32767.0f);
+               samples[(count + frame) * channels + c] = S16(std::max(-32768, std::min(32767, value)));
+            }
+         vorbis_synthesis_read(&mVorbisDsp, take);
+         count += take;
+      }
+      if (count > 0)
+      {
+         mClock.postBuffer(buffer, F64(count) / F64(mVorbisInfo.rate));
+         mSoundtrack->queueSamples(buffer, samples, U32(count), U32(channels), U32(mVorbisInfo.rate));
+      }
+      if (ended)
+         return false;
+   }
+   return false;
 }
 
 bool TheoraTexture::readyVideo(F64 lastShown, F64 &frameTime)
@@ -564,6 +664,15 @@ U32 TheoraTexture::decodeFrames(U32 count)
 
 void TheoraTexture::dropAudio()
 {
+   delete mSoundtrack;   // stops the sound
+   mSoundtrack = nullptr;
+   mClock.reset();
+   if (mDspLive)
+   {
+      vorbis_block_clear(&mVorbisBlock);
+      vorbis_dsp_clear(&mVorbisDsp);
+   }
+   mDspLive = false;
    if (mVorbisLive)
       ogg_stream_clear(&mVorbisStream);
    mVorbisLive = false;

@@ -4,9 +4,11 @@
 // size and (optionally) starts the decode thread. The thread decodes frames
 // paced by the playback clock and converts each due frame into a back
 // bitmap; refreshTexture, on the main thread, uploads only frames that are
-// new since its last call. A Vorbis stream, when the file has one, is
-// handed to the audio layer; without a streaming source the sound is
-// dropped and the platform tick count paces the video.
+// new since its last call. A Vorbis stream (one or two channels), when the
+// file has one, is decoded by the same thread into the buffers of a
+// VideoSoundtrack, and the clock then follows the buffer playing; without
+// a soundtrack the sound is dropped and the platform tick count paces the
+// video.
 //
 // Invariants a caller must know:
 // - setFile, stop, release, refreshTexture and playbackTime belong to the
@@ -30,6 +32,7 @@
 class GBitmap;
 class Stream;
 class Thread;
+class VideoSoundtrack;
 
 class TheoraTexture
 {
@@ -87,6 +90,8 @@ private:
    bool readChunk();
    bool readPage();
    bool readyVideo(F64 lastShown, F64 &frameTime);
+   bool readyAudio();
+   bool openSoundtrack();
    void convertFrame();
    void publishFrame();
    bool makeTexture(U32 width, U32 height);
@@ -106,6 +111,10 @@ private:
    th_dec_ctx *mTheoraDecoder;
    vorbis_info mVorbisInfo;
    vorbis_comment mVorbisComment;
+   vorbis_dsp_state mVorbisDsp;
+   vorbis_block mVorbisBlock;
+   bool mDspLive;              // the synthesis state and block
+   VideoSoundtrack *mSoundtrack;   // while the sound plays
    Stream *mStream;
    bool mStreamFromResources;
    bool mIsReady;
@@ -115,7 +124,7 @@ private:
    std::atomic<bool> mIsPlaying;   // the thread runs (cleared by it at its end)
    std::atomic<bool> mStopRequested; // written by the main thread only
    bool mHasAudio;
-   F64 mAudioTime;
+   F64 mAudioTime;             // under mFrameMutex
    U32 mStartTick;
    MagicalTrevor mClock;
 

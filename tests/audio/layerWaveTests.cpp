@@ -152,3 +152,51 @@ TEST_F(LayerWaveTest, ALoopBeyondItsMaximumDistanceFallsSilentAtTheUpdate)
    ASSERT_LT(quietFrom + 4000, wav.frames());
    EXPECT_LT(wav.rms(1, quietFrom, wav.frames()), 0.0005) << "silent after the update";
 }
+
+TEST_F(LayerWaveTest, ALoopingStreamPlaysOnFromItsStartWithoutAGap)
+{
+   soundWriter::Tone tone;
+   tone.frequency = 500;   // 2500 whole periods: the loop joins smoothly
+   tone.seconds = 5;
+   tone.rate = 44100;
+   ASSERT_TRUE(soundWriter::writeTone("loop.ogg", tone));
+   ASSERT_TRUE(alxOpenDevice());
+   MatrixF listener;
+   listener.identity();
+   alxSetListenerTransform(listener);
+   AudioSourceDescription d = AudioDescription().mDescription;
+   d.isStreaming = true;
+   d.isLooping = true;
+   const AudioHandle handle = alxPlaySource(alxCreateSourceFromDescription(&d, "loop.ogg"));
+   ASSERT_NE(handle, 0u);
+   // The update as the game runs it, 125 ms apart, for 12 seconds.
+   for (int i = 0; i < 96; i++)
+   {
+      std::this_thread::sleep_for(std::chrono::milliseconds(125));
+      alxUpdate();
+   }
+   EXPECT_TRUE(alxIsSourcePlaying(handle));
+   F32 position = -1;
+   position = alxGetStreamPosition(handle);
+   EXPECT_GE(position, 0.0f);
+   EXPECT_LT(position, 5.0f) << "the reader went round";
+   alxCloseDevice();
+
+   WavReader wav;
+   ASSERT_TRUE(wav.load(waveBackend::outputFile()));
+   ASSERT_EQ(wav.channels.size(), 2u);
+   const long onset = wav.onset(0, 0.01f);
+   ASSERT_GE(onset, 0);
+   const size_t end = size_t(onset) + size_t(11.5 * wav.rate);
+   ASSERT_LT(end, wav.frames()) << "12 s of sound";
+   // No stretch of silence longer than 20 ms anywhere in the 11.5 s.
+   const std::vector<float> &left = wav.channels[0];
+   size_t quiet = 0, longest = 0;
+   for (size_t i = size_t(onset); i < end; i++)
+   {
+      quiet = std::fabs(left[i]) < 0.01f ? quiet + 1 : 0;
+      longest = std::max(longest, quiet);
+   }
+   EXPECT_LT(double(longest) * 1000.0 / wav.rate, 20.0);
+   EXPECT_NEAR(wav.pitch(0, size_t(onset) + 44100 * 6, size_t(onset) + 44100 * 7), 500, 3) << "after the loop";
+}

@@ -132,8 +132,10 @@ TEST_F(StreamSourceTest, FilesThatAreNoStreamsGiveNoSound)
    EXPECT_EQ(stream("tone.mp3"), 0u);
    EXPECT_EQ(stream("missing.ogg") != 0, true) << "a stream is made before its file is read";
    for (U32 i = 0; i < audioDevice().numSources; i++)
-      if (audioDevice().slots[i].handle)
-         EXPECT_NE(audioDevice().slots[i].handle & 0x40000000u, 0u);
+   {
+      const AudioHandle handle = audioDevice().slots[i].handle;
+      EXPECT_TRUE(handle == 0 || (handle & 0x40000000u) != 0) << "slot " << i;
+   }
 }
 
 TEST_F(StreamSourceTest, ADryStreamIsRefilledAndStartedAgainAndAFinishedOneIsForgotten)
@@ -230,7 +232,9 @@ TEST_F(StreamSourceTest, ARobbedStreamComesBackOnAFreeSourceAndIsGivenUpWhenItWo
       alxStopSource(shots[3]);
       click.volume = 0.2f;
       if (!freeSource)   // a quieter sound takes the free source
+      {
          ASSERT_NE(alxPlaySource(alxCreateSourceFromDescription(&click, "click.wav")), 0u);
+      }
       fakeNow += 600;
       alxUpdate();
       if (freeSource)

@@ -4,11 +4,15 @@
 // stopping at sleep.
 #include "gui/guiRenderTestSupport.h"
 
+#include "audio/audioDevice.h"
 #include "gui/shiny/guiTheoraCtrl.h"
 #include "testing/oggVideoWriter.h"
 #include "testing/printCapture.h"
+#include "testing/wavReader.h"
+#include "testing/waveBackend.h"
 
 #include <atomic>
+#include <set>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -156,4 +160,46 @@ TEST_F(GuiTheoraCtrlTest, SleepStopsPlaybackOnlyWithStopOnSleep)
    root->sleep();
    EXPECT_FALSE(video->getVideo().isPlaying());
    EXPECT_TRUE(video->isDone());
+}
+
+TEST_F(GuiTheoraCtrlTest, AVideoWithSoundIsHeardWhileItsFramesShow)
+{
+   waveBackend::outputFile();
+   ASSERT_TRUE(alxOpenDevice());
+   oggVideo::Settings s;
+   s.frames = 20;
+   s.fpsNumerator = 10;
+   s.audioChannels = 1;
+   const std::string file = oggVideo::write(s, [&](int frame, oggVideo::Planes &p) {
+      p.fill(0, 0, 32, 32, frame % 2 ? 81 : 180, frame % 2 ? 90 : 128, frame % 2 ? 240 : 128);
+   });
+   put("video/sound.ogv", bitmapTest::Bytes(file.begin(), file.end()));
+   PrintCapture capture;
+   GuiTheoraCtrl *video = makeControl("theoraFile = \"video/sound.ogv\";");
+   GuiControl *root = find<GuiControl>("VideoRoot");
+   root->awaken();
+   EXPECT_TRUE(video->getVideo().hasAudio()) << "the soundtrack plays through the audio layer";
+   EXPECT_FALSE(capture.has("oggMixedStream"));
+   // Frames show in the window while the sound plays.
+   std::set<U32> colours;
+   for (int i = 0; i < 2000 && video->getVideo().isPlaying(); i++)
+   {
+      frame(root);
+      colours.insert(at(150, 140));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+   }
+   EXPECT_FALSE(video->getVideo().isPlaying());
+   // The clock steps a soundtrack buffer (0.37 s) at a time: frames between
+   // its steps are late and skipped.
+   EXPECT_GE(video->getVideo().getFramesShown(), 4u);
+   EXPECT_GE(colours.size(), 2u) << "the picture changed";
+   alxCloseDevice();
+
+   WavReader wav;
+   ASSERT_TRUE(wav.load(waveBackend::outputFile()));
+   ASSERT_FALSE(wav.channels.empty());
+   const long onset = wav.onset(0, 0.01f), last = wav.lastSound(0, 0.01f);
+   ASSERT_GE(onset, 0) << "the soundtrack was heard";
+   ASSERT_GT(last - onset, wav.rate) << "over a second of it";
+   EXPECT_NEAR(wav.pitch(0, size_t(onset) + 2000, size_t(last) - 2000), 440, 2);
 }
