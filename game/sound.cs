@@ -11,6 +11,37 @@ if (OpenALInitDriver())
 else
    echo("Sound is off: no audio device.");
 
+// Music: the menu's tune streams from its file and loops, on channel 3,
+// whose volume the Options window's slider sets.
+$Sound::musicChannel = 3;
+new AudioDescription(MusicStream)
+{
+   volume = 0.7;
+   isStreaming = true;
+   isLooping = true;
+   type = $Sound::musicChannel;
+};
+
+function setMusicVolume()
+{
+   if ($pref::Demo::volume $= "")
+      $pref::Demo::volume = 1;
+   alxSetChannelVolume($Sound::musicChannel, $pref::Demo::volume);
+}
+
+if (isFile("sounds/music.ogg"))
+{
+   setMusicVolume();
+   $Sound::music = alxCreateSource(MusicStream, "sounds/music.ogg");
+   alxPlay($Sound::music);
+   echo("Music: sounds/music.ogg, " @ mFloatLength(alxGetStreamDuration($Sound::music), 1) @ " s, looping.");
+}
+
+// CD audio: this platform has no CD drives to play from.
+echo("CD drives: " @ redbookGetDeviceCount());
+if (!redbookOpen())
+   echo("CD audio: " @ redbookGetLastError());
+
 if ($Net::hosting && isFile("sounds/click.wav") && isFile("sounds/chime.ogg"))
 {
    datablock AudioDescription(AudioInterface)
