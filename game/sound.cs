@@ -73,3 +73,62 @@ if ($Net::hosting && isFile("sounds/click.wav") && isFile("sounds/chime.ogg"))
    // The menu's buttons click when pressed.
    GuiButtonProfile.soundButtonDown = ClickSound;
 }
+
+// The mover's hum: a looping 3D sound that follows the host's mover every
+// frame, fades with distance and falls silent beyond 40 units.
+new AudioDescription(HumLoop)
+{
+   volume = 0.8;
+   isLooping = true;
+   is3D = true;
+   referenceDistance = 3;
+   maxDistance = 40;
+   type = 2;
+};
+
+function followHum()
+{
+   cancel($Sound::humSchedule);
+   if (!isObject(Driver))
+   {
+      if ($Sound::hum !$= "")
+         alxStop($Sound::hum);
+      $Sound::hum = "";
+   }
+   else
+   {
+      %place = getWords(Driver.getTransform(), 0, 2);
+      if ($Sound::hum $= "")
+      {
+         $Sound::hum = alxCreateSource(HumLoop, "sounds/hum.wav", getWord(%place, 0), getWord(%place, 1),
+                                       getWord(%place, 2));
+         alxPlay($Sound::hum);
+      }
+      alxSource3f($Sound::hum, AL_POSITION, %place);
+   }
+   $Sound::humSchedule = schedule(32, 0, followHum);
+}
+
+if (isFile("sounds/hum.wav"))
+   followHum();
+
+// "alt s" on the play screen: twenty chimes at once around the mover, the
+// nearer ones louder; the sixteen loudest take the sources.
+function fireChimes()
+{
+   if (!isObject(ChimeSound))
+      return;
+   %centre = isObject(Driver) ? getWords(Driver.getTransform(), 0, 2) : "0 0 0";
+   %heard = 0;
+   for (%i = 0; %i < 20; %i++)
+   {
+      %angle = %i * 0.314;
+      %distance = 2 + %i * 2.5;
+      %x = getWord(%centre, 0) + mCos(%angle) * %distance;
+      %y = getWord(%centre, 1) + mSin(%angle) * %distance;
+      if (alxPlay(ChimeSound, %x, %y, getWord(%centre, 2)) != 0)
+         %heard++;
+   }
+   echo("Chimes: 20 fired, " @ %heard @ " playing.");
+}
+screenKey("Play", "alt s", "fireChimes();", "twenty chimes at once (the sixteen loudest are heard)");

@@ -19,6 +19,8 @@ done
 mkdir -p "$root/game/sounds"
 "$root/build/soundwriter" "$root/game/sounds/click.wav" --frequency 1200 --seconds 0.06 --rate 22050 --bits 8
 "$root/build/soundwriter" "$root/game/sounds/chime.ogg" --frequency 660 --seconds 0.8 --channels 2
+# The mover's hum, looped.
+"$root/build/soundwriter" "$root/game/sounds/hum.wav" --frequency 110 --seconds 1 --rate 22050
 # The menu's music, streamed and looped: a quiet tone of whole periods.
 "$root/build/soundwriter" "$root/game/sounds/music.ogg" --frequency 220 --seconds 4 --channels 2 --amplitude 0.15
 # The mission's terrains, written from their text descriptions.
