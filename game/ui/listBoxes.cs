@@ -1,5 +1,6 @@
-// The list-box dialog ("ctrl l" on the start screen): the game folder's
-// script, interface and bitmap files in a directory file list (a double click
+// The list-box dialog ("ctrl l" on the start screen): the script, interface
+// and bitmap files of the game folder, or of the folder last picked on the
+// tree dialog's "Folders" page, in a directory file list (a double click
 // echoes the name), named colours with swatches in a list box that paint a
 // "Pallet" picker, and a hue bar whose pick becomes the base colour of a
 // blend picker, whose own pick a label shows.
@@ -20,7 +21,33 @@ new GuiControlProfile(GuiPickerProfile)
 
 exec("ui/listBoxes.gui");
 
-DemoFileList.setPath("/", "*.cs *.gui *.ml *.png");
+// The folder the file list shows: the game folder until a folder is picked
+// on the tree dialog's "Folders" page. The list resets its path as it wakes
+// (after this script's onWake), so the folder comes back just after.
+$DemoFileFolder = "/";
+
+function showDemoFiles()
+{
+   DemoFileList.setPath($DemoFileFolder, "*.cs *.gui *.ml *.png");
+   %names = "";
+   for (%i = 0; %i < DemoFileList.getItemCount() && %i < 8; %i++)
+      %names = %names @ (%i ? " " : "") @ DemoFileList.getItemText(%i);
+   ListBoxDemoLabel.setText("Files of " @ ($DemoFileFolder $= "/" ? "the game folder" : $DemoFileFolder));
+   echo("File list: " @ DemoFileList.getItemCount() @ " files in " @ $DemoFileFolder @ ": " @ %names);
+}
+
+function DemoFileList::onWake(%this)
+{
+   schedule(0, 0, showDemoFiles);
+}
+
+// Picked on the tree dialog's "Folders" page.
+function showFolderInFileList(%path)
+{
+   $DemoFileFolder = %path;
+   if (DemoFileList.isAwake())
+      showDemoFiles();
+}
 
 function DemoFileList::onDoubleClick(%this)
 {

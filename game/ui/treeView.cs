@@ -139,8 +139,9 @@ function showFolderPage()
 function FolderTree::onSelectPath(%this, %path)
 {
    %this.makeFirstResponder(true);
-   TreeValueLabel.setText("Folder: " @ %path);
+   TreeValueLabel.setText("Folder: " @ %path @ " (its files are in the list dialog, ctrl l)");
    echo("Folder selected: " @ %path);
+   showFolderInFileList(%path);
 }
 
 // The "Inspector" page: DemoGroup opened editable, its top row open. Rows

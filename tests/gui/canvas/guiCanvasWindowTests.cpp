@@ -548,11 +548,11 @@ TEST_F(CanvasWindowTest, TheTreeDialogOpensOnCtrlRAndAClickedExpanderShowsAContr
    EXPECT_NE(game.output().find("Tree item shown: GalleryGui = "), std::string::npos) << game.output();
 }
 
-TEST_F(CanvasWindowTest, TheFoldersPageListsAFoldersSubfoldersOnceWhenItsBoxIsClicked)
+TEST_F(CanvasWindowTest, TheFoldersPageListsAFoldersSubfoldersOnceAndAPickedFolderFillsTheFileList)
 {
    ASSERT_NO_FATAL_FAILURE(enterGameCopy());
    // common/ui holds the game's icons; a, with a folder of its own, below it.
-   ASSERT_EQ(std::system("mkdir -p common/ui/a/b"), 0);
+   ASSERT_EQ(std::system("mkdir -p common/ui/a/b && echo '// a note' > common/ui/a/note.cs"), 0);
    Engine game({"main.cs"}, "game.txt");
    Window window = findWindow(game);
    ASSERT_NE(window, 0u);
@@ -594,8 +594,15 @@ TEST_F(CanvasWindowTest, TheFoldersPageListsAFoldersSubfoldersOnceWhenItsBoxIsCl
    movePointer(treeX + 32 + 32 + 12, treeY + 40 + 10);
    mXvfb.run("xdotool click 1");
    EXPECT_TRUE(waitForPixel(window, treeX + 32 + 32 + 1, treeY + 40 + 1, {60, 90, 170})) << game.output();
+   ASSERT_TRUE(gameWindow::waitFor([&] { return game.output().find("Folder selected: common/ui/a") != std::string::npos; }))
+      << game.output();
+   // The list-box dialog's file list now shows that folder's files.
+   pressKeys("Escape");
+   pressKeys("ctrl+l");
+   EXPECT_TRUE(gameWindow::waitFor([&] {
+      return game.output().find("File list: 1 files in common/ui/a: note.cs") != std::string::npos;
+   })) << game.output();
    pressKeys("Escape");
    pressKeys("ctrl+q");
    EXPECT_EQ(game.waitForExit(30), 0) << game.output();
-   EXPECT_NE(game.output().find("Folder selected: common/ui/a"), std::string::npos) << game.output();
 }
