@@ -6,7 +6,8 @@
 // that exists only as Ogg Vorbis, found through its ".wav" name. Without
 // the files (the writer not run) the game declares no sounds, so joining
 // copies are not sent to look for them.
-if (OpenALInitDriver())
+$Sound::on = OpenALInitDriver();
+if ($Sound::on)
    echo("Sound is on.");
 else
    echo("Sound is off: no audio device.");
@@ -29,7 +30,7 @@ function setMusicVolume()
    alxSetChannelVolume($Sound::musicChannel, $pref::Demo::volume);
 }
 
-if (isFile("sounds/music.ogg"))
+if ($Sound::on && isFile("sounds/music.ogg"))
 {
    setMusicVolume();
    $Sound::music = alxCreateSource(MusicStream, "sounds/music.ogg");
@@ -109,7 +110,7 @@ function followHum()
    $Sound::humSchedule = schedule(32, 0, followHum);
 }
 
-if (isFile("sounds/hum.wav"))
+if ($Sound::on && isFile("sounds/hum.wav"))
    followHum();
 
 // "alt s" on the play screen: twenty chimes at once around the mover, the
