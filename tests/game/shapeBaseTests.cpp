@@ -324,13 +324,15 @@ TEST_F(ShapeBaseTest, ActivePhysicalZonesScaleGravityAndPush)
    ShapeBase *object = make();
    ASSERT_NE(object, nullptr);
    eval("new PhysicalZone(Low) { position = \"0 0 0\"; scale = \"10 10 10\"; gravityMod = 0.5;"
-        " appliedForce = \"0 0 100\"; };"
-        "new PhysicalZone(Lower) { position = \"0 0 0\"; scale = \"10 10 10\"; gravityMod = 0.5; };");
+        " appliedForce = \"0 0 100\"; polyhedron = \"-0.5 -0.5 -0.5 1 0 0 0 1 0 0 0 1\"; };"
+        "new PhysicalZone(Lower) { position = \"0 0 0\"; scale = \"10 10 10\"; gravityMod = 0.5;"
+        " appliedForce = \"0 0 -30\"; polyhedron = \"-0.5 -0.5 -0.5 1 0 0 0 1 0 0 0 1\"; };"
+        "new PhysicalZone(Empty) { position = \"0 0 0\"; scale = \"10 10 10\"; gravityMod = 0.5; };");
    object->updateLiquidState();
-   EXPECT_FLOAT_EQ(object->getGravityMod(), 0.25f);
-   EXPECT_FLOAT_EQ(object->getAppliedForce().z, 100);
+   EXPECT_FLOAT_EQ(object->getGravityMod(), 0.25f) << "the empty zone holds nothing";
+   EXPECT_FLOAT_EQ(object->getAppliedForce().z, 70);
    method(Sim::findObject("Low"), "deactivate");
    object->updateLiquidState();
    EXPECT_FLOAT_EQ(object->getGravityMod(), 0.5f);
-   EXPECT_FLOAT_EQ(object->getAppliedForce().z, 0);
+   EXPECT_FLOAT_EQ(object->getAppliedForce().z, -30);
 }

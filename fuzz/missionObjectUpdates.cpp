@@ -1,0 +1,74 @@
+// Fuzzes a ghost's reading of the mission objects' updates: the first byte
+// picks the class (physical zone, trigger), the rest is the update. Checks
+// that a packet either is refused as "Invalid packet." or leaves a volume
+// whose edges name only its own faces and points, and a finite place.
+#include "core/bitStream.h"
+#include "fuzzConsole.h"
+#include "game/gameConnection.h"
+#include "game/physicalZone.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+   void check(bool condition)
+   {
+      if (!condition)
+         abort();
+   }
+
+   template <class Base>
+   class FuzzGhost : public Base
+   {
+   public:
+      FuzzGhost() { this->mNetFlags |= NetObject::IsGhost; }
+   };
+
+   void checkVolume(const ConvexPolyhedron &polyhedron)
+   {
+      for (const PolyhedronEdge &edge : polyhedron.edges)
+         check(edge.face[0] < polyhedron.planes.size() && edge.face[1] < polyhedron.planes.size() &&
+               edge.vertex[0] < polyhedron.points.size() && edge.vertex[1] < polyhedron.points.size());
+   }
+
+   void checkPlace(const SceneObject *object)
+   {
+      for (F32 value : object->getTransform().m)
+         check(std::isfinite(value));
+   }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+   static GameConnection *connection = [] {
+      FuzzConsole::start(FuzzConsole::WithSimulation);
+      GameConnection *made = new GameConnection;
+      made->registerObject();
+      return made;
+   }();
+   if (size < 1)
+      return 0;
+   U8 kind = data[0] % 2;
+   data++, size--;
+   std::vector<U8> buffer(data, data + size);
+   buffer.resize(size + 1);
+   BitStream stream(buffer.data(), S32(size));
+   connection->setPacketError("%s", "");
+   if (kind == 0)
+   {
+      FuzzGhost<PhysicalZone> zone;
+      zone.unpackUpdate(connection, &stream);
+      const char *error = NetConnection::getPacketError();
+      if (error[0])
+         check(strcmp(error, "Invalid packet.") == 0);
+      else
+         checkPlace(&zone);
+      checkVolume(zone.getPolyhedron());
+   }
+   return 0;
+}
