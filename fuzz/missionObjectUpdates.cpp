@@ -1,10 +1,13 @@
 // Fuzzes a ghost's reading of the mission objects' updates: the first byte
-// picks the class (physical zone, trigger), the rest is the update. Checks
+// picks the class (physical zone, mission area, mission region, way point,
+// spawn sphere), the rest is the update. Checks
 // that a packet either is refused as "Invalid packet." or leaves a volume
 // whose edges name only its own faces and points, and a finite place.
 #include "core/bitStream.h"
 #include "fuzzConsole.h"
 #include "game/gameConnection.h"
+#include "game/missionArea.h"
+#include "game/missionMarker.h"
 #include "game/physicalZone.h"
 
 #include <cmath>
@@ -53,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
    }();
    if (size < 1)
       return 0;
-   U8 kind = data[0] % 2;
+   U8 kind = data[0] % 5;
    data++, size--;
    std::vector<U8> buffer(data, data + size);
    buffer.resize(size + 1);
@@ -69,6 +72,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       else
          checkPlace(&zone);
       checkVolume(zone.getPolyhedron());
+   }
+   else if (kind == 1)
+   {
+      FuzzGhost<MissionArea> area;
+      area.unpackUpdate(connection, &stream);
+   }
+   else if (kind == 2)
+   {
+      FuzzGhost<MissionRegion> region;
+      region.unpackUpdate(connection, &stream);
+   }
+   else
+   {
+      // Markers: refused, or a finite place.
+      MissionMarker *marker = kind == 3 ? static_cast<MissionMarker *>(new FuzzGhost<WayPoint>)
+                                        : static_cast<MissionMarker *>(new FuzzGhost<SpawnSphere>);
+      marker->unpackUpdate(connection, &stream);
+      if (!NetConnection::getPacketError()[0])
+         checkPlace(marker);
+      delete marker;
    }
    return 0;
 }

@@ -319,7 +319,7 @@ public:
    void startFade(F32 fadeTime, F32 fadeDelay, bool fadeOut);
    bool isFading() const { return mFading; }
    F32 getFadeVal() const { return mFadeVal; }
-   void setHidden(bool hidden);
+   virtual void setHidden(bool hidden);
    bool isHidden() const { return mHidden; }
    F32 getDamageFlash() const { return mDamageFlash; }
    void setDamageFlash(F32 level);
