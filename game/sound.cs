@@ -38,10 +38,9 @@ if ($Sound::on && isFile("sounds/music.ogg"))
    echo("Music: sounds/music.ogg, " @ mFloatLength(alxGetStreamDuration($Sound::music), 1) @ " s, looping.");
 }
 
-// CD audio: this platform has no CD drives to play from.
-echo("CD drives: " @ redbookGetDeviceCount());
-if (!redbookOpen())
-   echo("CD audio: " @ redbookGetLastError());
+// CD audio: this platform has no CD drives to play from; typing
+// redbookOpen() in the console and then redbookGetLastError() says so.
+echo("CD drives: " @ redbookGetDeviceCount() @ (redbookGetDeviceCount() ? "" : " (no CD audio here)"));
 
 if ($Net::hosting && isFile("sounds/click.wav") && isFile("sounds/chime.ogg"))
 {
