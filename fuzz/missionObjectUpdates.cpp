@@ -1,6 +1,6 @@
 // Fuzzes a ghost's reading of the mission objects' updates: the first byte
 // picks the class (physical zone, mission area, mission region, way point,
-// spawn sphere), the rest is the update. Checks
+// spawn sphere, trigger), the rest is the update. Checks
 // that a packet either is refused as "Invalid packet." or leaves a volume
 // whose edges name only its own faces and points, and a finite place.
 #include "core/bitStream.h"
@@ -9,6 +9,7 @@
 #include "game/missionArea.h"
 #include "game/missionMarker.h"
 #include "game/physicalZone.h"
+#include "game/trigger.h"
 
 #include <cmath>
 #include <cstddef>
@@ -56,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
    }();
    if (size < 1)
       return 0;
-   U8 kind = data[0] % 5;
+   U8 kind = data[0] % 6;
    data++, size--;
    std::vector<U8> buffer(data, data + size);
    buffer.resize(size + 1);
@@ -82,6 +83,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
    {
       FuzzGhost<MissionRegion> region;
       region.unpackUpdate(connection, &stream);
+   }
+   else if (kind == 5)
+   {
+      FuzzGhost<Trigger> *trigger = new FuzzGhost<Trigger>;
+      trigger->unpackUpdate(connection, &stream);
+      const char *error = NetConnection::getPacketError();
+      if (!error[0])
+         checkPlace(trigger);
+      checkVolume(trigger->getPolyhedron());
+      delete trigger;
    }
    else
    {
