@@ -3,9 +3,10 @@
 // runs the same steps and is drawn between them, so it moves smoothly at
 // any frame rate.
 //
-// The map in the top left corner shows the circle: the grey square is the
-// server object, placed once a tick; the framed square is the ghost as the
-// client draws it, placed every frame.
+// The ghost is drawn in the world as a yellow block with a blue top, round
+// the start. The map in the top left corner shows the circle from above: the
+// grey square is the server object, placed once a tick; the framed square is
+// the ghost as the client draws it, placed every frame.
 
 $Circle::radius = 8;           // world units
 $Circle::ticksPerTurn = 94;    // three seconds a turn

@@ -3,7 +3,9 @@
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "core/bitStream.h"
+#include "platform/platformGL.h"
 #include "platform/platformString.h"
+#include "sceneGraph/sceneState.h"
 #include "sim/netConnection.h"
 
 #include <cmath>
@@ -49,7 +51,50 @@ bool CirclingObject::onAdd()
    if (!isGhost())
       setPosition(positionAt(0));
    markDirty(StateMask);
+   // The ghost is what a client sees; the server's object is not drawn.
+   if (isGhost())
+      enterScene();
    return true;
+}
+
+void CirclingObject::onRemove()
+{
+   leaveScene();
+   Parent::onRemove();
+}
+
+bool CirclingObject::prepRenderImage(SceneState *state, U32, U32, bool)
+{
+   if (!state->isObjectVisible(this))
+      return false;
+   SceneRenderImage *image = new SceneRenderImage;
+   image->object = this;
+   state->addRenderImage(image);
+   return false;
+}
+
+void CirclingObject::renderObject(SceneState *, SceneRenderImage *)
+{
+   // The object box at the drawn place: yellow sides, a blue top. A corner
+   // per bit (x from bit 0, y from bit 1, z from bit 2).
+   static const U8 faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+   const MatrixF &transform = getRenderTransform();
+   glBegin(GL_QUADS);
+   for (int face = 0; face < 6; face++)
+   {
+      if (face == 1)
+         glColor3ub(40, 40, 220);
+      else
+         glColor3ub(250, 210, 60);
+      for (U8 corner : faces[face])
+      {
+         Point3F point((corner & 1) ? mObjBox.max.x : mObjBox.min.x, (corner & 2) ? mObjBox.max.y : mObjBox.min.y,
+                       (corner & 4) ? mObjBox.max.z : mObjBox.min.z);
+         transform.transformPoint(point);
+         glVertex3f(point.x, point.y, point.z);
+      }
+   }
+   glEnd();
 }
 
 Point3F CirclingObject::positionAt(F32 ticks) const

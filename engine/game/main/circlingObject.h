@@ -1,8 +1,9 @@
 // CirclingObject: the demonstration game's small game object. On the server
 // it circles its starting point, one step a tick; its ghost runs the same
 // steps from the state the server sends and is drawn between ticks at the
-// interpolated place, so it moves smoothly at any frame rate. It stands in
-// for real game objects until the shape-based ones exist.
+// interpolated place, so it moves smoothly at any frame rate: the ghost is
+// drawn in the 3D world as a yellow block with a blue top. It stands in for
+// real game objects until the shape-based ones exist.
 //
 // Update layout, after GameBase's:
 //   1 bit   state follows; then centre x, y, z (3 x F32), radius (F32),
@@ -27,6 +28,9 @@ public:
    static void declareFields();
 
    bool onAdd() override;
+   void onRemove() override;
+   bool prepRenderImage(SceneState *state, U32 stateKey, U32 startZone, bool modifyBaseState) override;
+   void renderObject(SceneState *state, SceneRenderImage *image) override;
    void processTick(const Move *move) override;
    void interpolateTick(F32 delta) override;
    U32 packUpdate(NetConnection *connection, U32 mask, BitStream *stream) override;

@@ -18,6 +18,7 @@
 #include "game/gameProcess.h"
 #include "game/gameTSCtrl.h"
 #include "game/localFrames.h"
+#include "game/main/circlingObject.h"
 #include "game/main/demoMover.h"
 #include "game/main/demoQuad.h"
 #include "game/shapeBase.h"
@@ -264,6 +265,57 @@ TEST_F(ConnectedGameViewTest, TheFlashTintsTheWorldAndAtFullStrengthHidesItAndTh
       EXPECT_TRUE(near(at(20, 20), c.child)) << "child at flash " << c.flash;
    }
    ShapeBase::sDamageFlashDec = decay;
+}
+
+TEST_F(ConnectedGameViewTest, TheCirclingObjectsGhostIsDrawnInTheWorldWhereItCircles)
+{
+   // A circle of radius 2 round a point 5 ahead at eye height, a turn in
+   // four ticks: right of that point, beyond it, left of it and before it.
+   GameBaseData *data = new GameBaseData;
+   data->assignId();
+   ASSERT_TRUE(data->registerObject());
+   CirclingObject *circler = new CirclingObject;
+   circler->setDataBlock(data);
+   MatrixF centre;
+   centre.setPosition(Point3F(0, 5, DemoMover::EyeHeight));
+   circler->setTransform(centre);
+   circler->setDataField(StringTable->insert("radius"), nullptr, "2");
+   circler->setDataField(StringTable->insert("ticksPerTurn"), nullptr, "4");
+   ASSERT_TRUE(circler->registerObject());
+   Sim::getRootGroup()->addObject(circler);
+   runLocalFrames(20, 4);
+
+   // Yellow sides in the middle row, right or left of the centre as the
+   // ghost goes round; the blue quad behind it elsewhere.
+   auto yellowAt = [this](S32 x) { return near(at(x, mHeight / 2), {250, 210, 60}, 4); };
+   const S32 right = mWidth / 2 + mWidth / 5, left = mWidth / 2 - mWidth / 5;
+   bool seenRight = false, seenLeft = false;
+   for (int frame = 0; frame < 32 && !(seenRight && seenLeft); frame++)
+   {
+      runLocalFrames(1, 8);
+      draw();
+      seenRight = seenRight || yellowAt(right);
+      seenLeft = seenLeft || yellowAt(left);
+      EXPECT_FALSE(yellowAt(right) && yellowAt(left)) << "one block";
+   }
+   EXPECT_TRUE(seenRight);
+   EXPECT_TRUE(seenLeft);
+
+   // The ghost goes once the client hears the object went.
+   circler->deleteObject();
+   int frames = 0;
+   for (; frames < 200; frames++)
+   {
+      runLocalFrames(1, 8);
+      draw();
+      bool shown = false;
+      for (S32 x = 0; x < mWidth && !shown; x += 4)
+         shown = yellowAt(x);
+      if (!shown)
+         break;
+   }
+   EXPECT_LT(frames, 200) << "gone with its object";
+   EXPECT_EQ(at(mWidth / 2, mHeight / 2), 0x0000FFu);
 }
 
 TEST_F(ConnectedGameViewTest, AFullBlackOutIsBlackWithoutChildren)
