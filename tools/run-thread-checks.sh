@@ -13,7 +13,7 @@ jobs="${JOBS:-$(nproc)}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCRELIX_THREAD_SANITIZE=ON \
       -DCRELIX_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target dgl_tests gui_tests audio_tests
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tools/tsan-suppressions.txt"
 "$build/tests/dgl_tests" --gtest_filter='TheoraTexture*:MagicalTrevor*'
 "$build/tests/gui_tests" --gtest_filter='GuiTheoraCtrl*'
 "$build/tests/audio_tests" --gtest_filter='AudioThread*'

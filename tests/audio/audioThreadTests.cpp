@@ -41,12 +41,9 @@ namespace
    };
 
    /// The decode thread's part: a soundtrack made, fed, played and stopped.
-   void feedSoundtracks(int rounds)
+   void feedSoundtracks(AudioSourceDescription d, int rounds)
    {
       static const S16 samples[256] = {};
-      AudioSourceDescription d = AudioDescription().mDescription;
-      d.isStreaming = true;
-      d.type = 1;
       for (int i = 0; i < rounds; i++)
       {
          const AudioHandle handle = alxCreateSourceFromDescription(&d, "oggMixedStream");
@@ -66,8 +63,12 @@ namespace
 
 TEST_F(AudioThreadTest, PlayStopAndUpdateFromTwoThreadsLeaveNothingBehind)
 {
-   std::thread decoder(feedSoundtracks, 400);
+   // Descriptions come from datablocks, which belong to the main thread.
    AudioSourceDescription oneShot = AudioDescription().mDescription;
+   AudioSourceDescription soundtrack = oneShot;
+   soundtrack.isStreaming = true;
+   soundtrack.type = 1;
+   std::thread decoder(feedSoundtracks, soundtrack, 400);
    oneShot.volume = 0.5f;
    AudioSourceDescription loop = oneShot;
    loop.isLooping = true;
