@@ -29,16 +29,18 @@ function startDecals()
                     makeDemoDecalTexture("demoGlowMark", "255 140 30");
 }
 
-// A new mark when the place is $Decals::spacing from the trail's last one.
+// A new mark when the place is $Decals::spacing from the trail's last one;
+// $Decals::laid[%trail] counts the trail's marks.
 function decalTrail(%trail, %data, %place)
 {
-   if (!$Decals::ready)
+   if (!$Decals::ready || %data $= "")
       return;
    %place = getWord(%place, 0) SPC getWord(%place, 1) SPC $Decals::groundZ;
    if ($Decals::last[%trail] !$= "" && VectorDist($Decals::last[%trail], %place) < $Decals::spacing)
       return;
    $Decals::last[%trail] = %place;
-   placeDemoDecal(%data, %place);
+   if (placeDemoDecal(%data, %place))
+      $Decals::laid[%trail]++;
 }
 
 function toggleDecals(%val)

@@ -20,9 +20,17 @@ $Drive::updateTime = 16;   // ms between map updates
 $Drive::stillTime = 500;   // ms a mover stands still before it counts as stopped
 
 // The mover's datablock names its texture, which a client without it
-// downloads from the server and draws on its map mark.
+// downloads from the server and draws on its map mark, and the decal of its
+// trail (decals.cs): a client knows the server's datablocks by id, not by
+// name, so it finds the trail's decal through the mover's datablock.
 if (!$Net::clientOnly)
-   datablock DemoMoverData(DriveData) { category = "Demo"; cameraDefaultFov = 90; texture = "textures/mover.png"; };
+   datablock DemoMoverData(DriveData)
+   {
+      category = "Demo";
+      cameraDefaultFov = 90;
+      texture = "textures/mover.png";
+      trailDecal = TrailDecal;
+   };
 
 new GuiControlProfile(DriveFrameProfile) { opaque = true; modal = false; fillColor = "50 40 60 255"; };
 new GuiControlProfile(DriveServerProfile) { opaque = true; modal = false; fillColor = "150 150 150 255"; };
@@ -154,7 +162,7 @@ function driveUpdate()
          echo("Mover stopped at " @ DriveClientState.driveState @ " (the client's prediction)");
       %point = driveMapPoint(%copy.getRenderedPosition());
       DriveClientMark.setPosition(getWord(%point, 0), getWord(%point, 1));
-      decalTrail("mover", TrailDecal, %copy.getRenderedPosition());
+      decalTrail("mover", %copy.dataBlock.trailDecal, %copy.getRenderedPosition());
    }
    // A copy that joined or plays a demo has no server mover to show.
    DriveServerMark.setVisible(isObject(Driver));

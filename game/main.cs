@@ -259,11 +259,12 @@ screenKeyHold("Everywhere", "F7", takePanorama, "a panorama: three screenshots t
 
 // The game's layers, one script each (<layer>.cs), in this order: the
 // network and demos (net.cs), bans on a serving copy and chat between
-// copies, an object circling on the server, the mover
-// the player drives, decals, the mission path, sound, the ambient light demo,
-// the world's quads and shape, the mission's terrain and the house's interior
-// file, then the particles by the start. A new layer adds its name here.
-$Game::layers = "net bans netChat circling drive shapeDemo decals paths sound ambient world terrain interior particles lighting";
+// copies, an object circling on the server, decals (before the mover, whose
+// datablock names its trail's), the mover the player drives, the mission
+// path, sound, the ambient light demo, the world's quads and shape, the
+// mission's terrain and the house's interior file, then the particles by the
+// start, and the lights. A new layer adds its name here.
+$Game::layers = "net bans netChat circling decals drive shapeDemo paths sound ambient world terrain interior particles lighting";
 for ($Game::at = 0; $Game::at < getWordCount($Game::layers); $Game::at++)
    exec(getWord($Game::layers, $Game::at) @ ".cs");
 

@@ -17,7 +17,7 @@
 //
 // F4 starts and stops recording the client's connection into
 // "demos/demo.rec"; "-play demos/demo.rec" replays it, and the replay ends
-// with "Demo playback complete.".
+// with "Demo playback complete" and the number of marks the mover's trail laid.
 
 $Net::port = "";
 $Net::join = "";
@@ -191,7 +191,8 @@ screenKeyHold("Everywhere", "F4", toggleDemoRecording, "record a demo into demos
 
 function demoPlaybackComplete()
 {
-   echo("Demo playback complete.");
+   // The demo's datablocks, and with them its marks, are gone by now.
+   echo("Demo playback complete: the mover's trail laid " @ $Decals::laid["mover"] + 0 @ " marks.");
    if (!$Game::consoleRun)
       schedule(500, 0, quit);
 }

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/simManager.h"
 #include "core/bitStream.h"
 #include "core/resManager.h"
 #include "core/stringTable.h"
@@ -15,6 +16,7 @@
 #include "lightingSystem/lightManager.h"
 #include "sceneGraph/sceneGraph.h"
 #include "sceneGraph/sceneState.h"
+#include "sim/decalData.h"
 #include <cmath>
 #include <cstdio>
 
@@ -33,7 +35,7 @@ namespace
    }
 }
 
-DemoMoverData::DemoMoverData() : texture(StringTable->insert(""))
+DemoMoverData::DemoMoverData() : texture(StringTable->insert("")), trailDecal(nullptr), trailDecalId(0)
 {
 }
 
@@ -41,12 +43,18 @@ void DemoMoverData::declareFields()
 {
    Parent::declareFields();
    addField("texture", TypeFilename, FieldOffset(texture, DemoMoverData));
+   addField("trailDecal", TypeDecalDataPtr, FieldOffset(trailDecal, DemoMoverData));
 }
 
 void DemoMoverData::packData(BitStream *stream)
 {
    Parent::packData(stream);
    stream->writeText(texture ? texture : "");
+   // A datablock read from the network and not yet preloaded sends the id it
+   // read (it is packed again when it replaces a client's copy in place).
+   const SimObjectId decal = trailDecal ? trailDecal->getId() : trailDecalId;
+   if (stream->writeBit(decal != 0))
+      SimDataBlock::writeId(stream, decal);
 }
 
 void DemoMoverData::unpackData(BitStream *stream)
@@ -55,12 +63,16 @@ void DemoMoverData::unpackData(BitStream *stream)
    char text[256];
    stream->readText(text);
    texture = StringTable->insert(text);
+   trailDecal = nullptr;
+   trailDecalId = stream->readBit() ? SimDataBlock::readId(stream) : 0;
 }
 
 bool DemoMoverData::preload(bool server, char *errorText, U32 errorSize)
 {
    if (!Parent::preload(server, errorText, errorSize))
       return false;
+   if (!server && trailDecalId != 0 && !trailDecal && !Sim::findObject(trailDecalId, trailDecal))
+      Con::printError("DemoMoverData::preload: Invalid packet, bad datablockId(trailDecal): 0x%x", U32(trailDecalId));
    if (server || !texture || !texture[0] || (ResourceManager && ResourceManager->find(texture)))
       return true;
    strFormat(errorText, errorSize, "DemoMoverData: missing texture %s", texture);

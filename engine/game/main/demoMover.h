@@ -30,10 +30,17 @@
 //
 // DemoMoverData, its datablock, names a texture that clients draw for the
 // mover; a client without the file fetches it from its server while the
-// datablock preloads. Network layout (packData): the texture name as a text
-// (at most 255 characters).
+// datablock preloads. It also names the decal the mover's trail leaves: a
+// client knows the server's datablocks by id only, so the trail's decal
+// reaches it through the mover's datablock. The decal is declared before the
+// mover's datablock, so on a client it arrives, and is found, first.
+// Network layout (packData, after ShapeBaseData's):
+//   text      the texture name (at most 255 characters)
+//   1 bit     a trail decal follows; then its datablock id (10 bits, id - 3)
 #pragma once
 #include "game/shapeBase.h"
+
+class DecalData;
 
 class DemoMoverData : public ShapeBaseData
 {
@@ -49,6 +56,10 @@ public:
    bool preload(bool server, char *errorText, U32 errorSize) override;
 
    InternedString texture;
+   /// The decal its trail leaves, or none.
+   DecalData *trailDecal;
+   /// The trail decal's id as a client read it, until preload finds it.
+   SimObjectId trailDecalId;
 };
 
 class DemoMover : public ShapeBase

@@ -209,7 +209,7 @@ TEST(NetGameWindowTest, AKeyRecordsADemoThatPlaysBackToItsEnd)
    std::unique_ptr<EngineProcess> replay(startIn("game", {"main.cs", "-play", "demos/demo.rec"}));
    EXPECT_EQ(replay->waitForExit(60), 0) << replay->output();
    EXPECT_NE(countOf(replay->output(), "Playing the demo demos/demo.rec."), 0u) << replay->output();
-   EXPECT_NE(countOf(replay->output(), "Demo playback complete."), 0u) << replay->output();
+   EXPECT_NE(countOf(replay->output(), "Demo playback complete"), 0u) << replay->output();
 }
 
 TEST(NetGameWindowTest, KeysDriveAJoinedMoverAndTheServerStopsItWhereTheClientPredicted)
@@ -384,4 +384,63 @@ TEST(NetGameWindowTest, AHostWhoseWindowIsInTheBackgroundKeepsItsPlayersMovingOn
    XDestroyWindow(hostDesktop, other);
    XCloseDisplay(hostDesktop);
    server->stop(30);
+}
+
+namespace
+{
+   /// The number in the last "Decals on (N placed)." or "Decals off (N
+   /// placed)." line, -1 when there is none.
+   int lastDecalCount(const std::string &output)
+   {
+      const size_t at = output.rfind(" placed).");
+      const size_t open = at == std::string::npos ? at : output.rfind('(', at);
+      return open == std::string::npos ? -1 : std::atoi(output.c_str() + open + 1);
+   }
+
+   const char *const NotADecal = "is not a DecalData";
+}
+
+TEST(NetGameWindowTest, AJoinedCopyAndTheDemoItRecordsLeaveTheMoversTrail)
+{
+   // A joined copy knows the server's datablocks by id only: the trail's
+   // decal reaches it through the mover's datablock, so its mover leaves
+   // marks as it drives, and so does the replay of a demo it recorded.
+   TempDirectory directory;
+   ASSERT_TRUE(gameWindow::copyGame("server"));
+   ASSERT_TRUE(gameWindow::copyGame("client"));
+   const std::string port = std::to_string(freeLoopbackPort(SOCK_DGRAM));
+   XvfbDisplay display;
+   ASSERT_TRUE(display.start());
+   std::unique_ptr<EngineProcess> server(startIn("server", {"main.cs", "-dedicated", "-server", port}));
+   ASSERT_TRUE(waitForOutput(*server, "Serving other copies on port " + port)) << server->output();
+   {
+      std::unique_ptr<EngineProcess> client(startIn("client", {"main.cs", "-join", "127.0.0.1:" + port}));
+      ASSERT_TRUE(waitForOutput(*client, "Control object arrived")) << client->output() << server->output();
+      ASSERT_NE(findWindow(display), 0u) << client->output();
+      ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return client->output(); })) << client->output();
+      display.run("xdotool key F4");
+      ASSERT_TRUE(waitForOutput(*client, "Recording a demo (F4 stops).")) << client->output();
+      display.run("xdotool mousemove --sync 400 300 && xdotool key F2");
+      ASSERT_TRUE(waitForOutput(*client, "Driving: arrow keys")) << client->output();
+      display.run("xdotool keydown Up && sleep 1 && xdotool keyup Up");
+      ASSERT_TRUE(waitForOutput(*client, "Mover stopped at ")) << client->output();
+      display.run("xdotool key F4");
+      ASSERT_TRUE(waitForOutput(*client, "Demo recorded to demos/demo.rec")) << client->output();
+      // F5 says how many marks lie on the ground: a second's drive of 10
+      // units leaves one every 2.
+      display.run("xdotool key F5");
+      ASSERT_TRUE(waitForOutput(*client, " placed).")) << client->output();
+      EXPECT_GE(lastDecalCount(client->output()), 4) << client->output();
+      EXPECT_EQ(countOf(client->output(), NotADecal), 0u) << client->output();
+      display.run("xdotool key F5 && xdotool key ctrl+q");
+      EXPECT_EQ(client->waitForExit(30), 0) << client->output();
+   }
+   server->stop(30);
+
+   std::unique_ptr<EngineProcess> replay(startIn("client", {"main.cs", "-play", "demos/demo.rec"}));
+   EXPECT_EQ(replay->waitForExit(60), 0) << replay->output();
+   const std::string marks = lastAfter(replay->output(), "Demo playback complete: the mover's trail laid ");
+   ASSERT_FALSE(marks.empty()) << replay->output();
+   EXPECT_GE(std::atoi(marks.c_str()), 4) << replay->output();
+   EXPECT_EQ(countOf(replay->output(), NotADecal), 0u) << replay->output();
 }
