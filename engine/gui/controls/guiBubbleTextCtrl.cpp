@@ -22,10 +22,19 @@ namespace
 
 void GuiBubbleTextCtrl::onMouseDown(const GuiEventInfo &event)
 {
-   if (mShown)
-      popBubble();
-   else
+   if (!mShown)
+   {
       openBubble(event.mousePoint);
+      return;
+   }
+   // The click that closes the bubble also reaches what it lands on (a
+   // button is pressed at once), except this text, which would open it again.
+   const RectI bounds(toGlobal(Point2I(0, 0)), getExtent());
+   const bool onThis = bounds.pointInRect(event.mousePoint);
+   GuiCanvas *canvas = getRootCanvas();
+   popBubble();
+   if (canvas && !onThis)
+      canvas->rootMouseDown(event);
 }
 
 void GuiBubbleTextCtrl::openBubble(const Point2I &at)

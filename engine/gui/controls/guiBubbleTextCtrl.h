@@ -1,10 +1,11 @@
 // GuiBubbleTextCtrl: a text that, when clicked, opens a floating rich-text
 // bubble (300 x 55) with the same text at the mouse, and closes it on the
-// next click anywhere.
+// next click anywhere; that click also goes on to the control it lands on,
+// unless it lands on the text itself.
 //
 // Invariants a caller must know:
 // - While the bubble is shown the control holds the mouse capture, so every
-//   click reaches it; the bubble is a dialog pushed on the root canvas at
+//   click reaches it first; the bubble is a dialog pushed on the root canvas at
 //   layer 0, made of controls with the profiles "GuiModelessDialogProfile",
 //   "GuiBubblePopupProfile" and "GuiBubbleTextProfile".
 // - The bubble's controls are held by references that clear when a script
