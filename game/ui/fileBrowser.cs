@@ -1,13 +1,6 @@
-// The file browser's profiles, its rows and what a picked row does; the
-// dialog is in fileBrowser.gui, opened from the start screen with "ctrl f".
-new GuiControlProfile(GuiScrollProfile)
-{
-   opaque = true;
-   fillColor = "10 14 30 255";
-   border = 1;
-   borderColor = "90 110 170 255";
-   bitmap = "./scroll";
-};
+// The file browser's frame profile, its rows and what a picked row does (its
+// scroll and list profiles are in profiles.cs); the dialog is in
+// fileBrowser.gui, opened from the gallery with "ctrl f".
 
 new GuiControlProfile(GuiFileBrowserProfile)
 {
@@ -16,20 +9,6 @@ new GuiControlProfile(GuiFileBrowserProfile)
    fillColor = "24 34 70 255";
    border = 5;
    borderColor = "150 170 230 255";
-};
-
-new GuiControlProfile(GuiFileListProfile)
-{
-   fontSize = 14;
-   modal = true;
-   tab = true;
-   canKeyFocus = true;
-   mouseOverSelected = false;
-   fontColorHL = "255 255 255 255";
-   fillColorHL = "60 90 170 255";
-   borderColorHL = "150 180 250 255";
-   border = 1;
-   borderColor = "60 70 110 255";
 };
 
 new GuiControlProfile(GuiFileLabelProfile)

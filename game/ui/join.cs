@@ -18,6 +18,10 @@ function findServers()
    JoinList.clear();
    %address = JoinAddress.getText();
    JoinStatus.setText("Asking " @ %address @ "...");
+   // The query goes out from a port of this copy's own: any free one, unless
+   // it already serves on one.
+   if ($Net::port $= "")
+      setNetPort(0);
    querySingleServer(%address, 0);
 }
 

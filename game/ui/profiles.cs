@@ -143,3 +143,28 @@ new GuiControlProfile(GuiBorderLabelProfile)
    fontSize = 14;
    justify = "center";
 };
+
+// Scrolls and tab-column lists: the file browser's, and the join screen's
+// server list, which is made before the file browser.
+new GuiControlProfile(GuiScrollProfile)
+{
+   opaque = true;
+   fillColor = "10 14 30 255";
+   border = 1;
+   borderColor = "90 110 170 255";
+   bitmap = "./scroll";
+};
+
+new GuiControlProfile(GuiFileListProfile)
+{
+   fontSize = 14;
+   modal = true;
+   tab = true;
+   canKeyFocus = true;
+   mouseOverSelected = false;
+   fontColorHL = "255 255 255 255";
+   fillColorHL = "60 90 170 255";
+   borderColorHL = "150 180 250 255";
+   border = 1;
+   borderColor = "60 70 110 255";
+};

@@ -444,3 +444,69 @@ TEST(NetGameWindowTest, AJoinedCopyAndTheDemoItRecordsLeaveTheMoversTrail)
    EXPECT_GE(std::atoi(marks.c_str()), 4) << replay->output();
    EXPECT_EQ(countOf(replay->output(), NotADecal), 0u) << replay->output();
 }
+
+TEST(NetGameWindowTest, TheHostScreenServesAndTheJoinScreenFindsAndJoinsIt)
+{
+   // Each copy on a desktop of its own, driven through the main menu: the
+   // Host screen opens the port typed into it and goes to play; the Join
+   // screen asks the address typed into it (one query to 127.0.0.1, no
+   // broadcast), lists the server and joins it with the Join button.
+   TempDirectory directory;
+   ASSERT_TRUE(gameWindow::copyGame("host"));
+   ASSERT_TRUE(gameWindow::copyGame("join"));
+   const std::string port = std::to_string(freeLoopbackPort(SOCK_DGRAM));
+   // A copy runs on the display started last.
+   XvfbDisplay hostDisplay, joinDisplay;
+   ASSERT_TRUE(hostDisplay.start());
+   std::unique_ptr<EngineProcess> host(startIn("host", {"main.cs"}));
+   ASSERT_TRUE(joinDisplay.start());
+   std::unique_ptr<EngineProcess> join(startIn("join", {"main.cs"}));
+   const std::string hostWindow = gameWindow::focusEngineWindow(hostDisplay);
+   const std::string joinWindow = gameWindow::focusEngineWindow(joinDisplay);
+   ASSERT_FALSE(hostWindow.empty()) << host->output();
+   ASSERT_FALSE(joinWindow.empty()) << join->output();
+   ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return host->output(); })) << host->output();
+   ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return join->output(); })) << join->output();
+   // One xdotool command a run: the display is named for the first command
+   // of a line only.
+   auto click = [](XvfbDisplay &display, const std::string &window, int x, int y) {
+      display.run("xdotool mousemove --sync --window " + window + " " + std::to_string(x) + " " + std::to_string(y));
+      display.run("xdotool click 1");
+   };
+
+   // Host: h, the port field (at 300, 200 in the 800 x 600 window) emptied
+   // and typed into, then "Host and play".
+   hostDisplay.run("xdotool key h");
+   ASSERT_TRUE(waitForOutput(*host, "Screen: Host.")) << host->output();
+   click(hostDisplay, hostWindow, 414, 212);
+   hostDisplay.run("xdotool key --repeat 8 BackSpace");
+   hostDisplay.run("xdotool type " + port);
+   click(hostDisplay, hostWindow, 400, 308);
+   ASSERT_TRUE(waitForOutput(*host, "Serving other copies on port " + port)) << host->output();
+   EXPECT_TRUE(waitForOutput(*host, "Screen: Play.")) << host->output();
+
+   // Join: j, the address field (at 266, 150) emptied and typed into,
+   // Return asks it; the one server found is picked, and Join joins it.
+   joinDisplay.run("xdotool key j");
+   ASSERT_TRUE(waitForOutput(*join, "Screen: Join.")) << join->output();
+   click(joinDisplay, joinWindow, 480, 162);
+   joinDisplay.run("xdotool key --repeat 30 BackSpace");
+   joinDisplay.run("xdotool type 127.0.0.1:" + port);
+   joinDisplay.run("xdotool key Return");
+   ASSERT_TRUE(waitForOutput(*join, "Join: 1 server(s) found at 127.0.0.1:" + port + "."))
+      << join->output() << host->output();
+   EXPECT_EQ(countOf(join->output(), "bitmap rectangles"), 0u) << "the server list's scroll has its bitmaps";
+   click(joinDisplay, joinWindow, 290, 408);
+   ASSERT_TRUE(waitForOutput(*join, "Joining IP:127.0.0.1:" + port + ".")) << join->output();
+   // The host's own player, then the one that joined.
+   EXPECT_TRUE(gameWindow::waitFor([&] { return countOf(host->output(), "sending datablocks.") >= 2; }))
+      << host->output();
+   EXPECT_TRUE(waitForOutput(*join, "Screen: Play.")) << join->output();
+   EXPECT_TRUE(gameWindow::waitFor([&] { return countOf(join->output(), "Control object arrived") >= 2; }))
+      << join->output();
+
+   joinDisplay.run("xdotool key ctrl+q");
+   hostDisplay.run("xdotool key ctrl+q");
+   EXPECT_EQ(join->waitForExit(30), 0) << join->output();
+   EXPECT_EQ(host->waitForExit(30), 0) << host->output();
+}
