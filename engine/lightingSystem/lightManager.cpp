@@ -6,6 +6,7 @@
 #include "console/simSet.h"
 #include "lightingSystem/qnDynamicLightingCache.h"
 #include "lightingSystem/qnLightingModel.h"
+#include "lightingSystem/qnRelightFilterEditor.h"
 #include "math/mathTypes.h"
 #include "platform/platformGL.h"
 #include "platform/profiler.h"
@@ -471,6 +472,28 @@ bool LightManager::passesRelightFilter(const Box3F &box, bool force)
    const F32 half = prefs.filterRelightByDistanceRadius;
    const Point3F extent(half, half, half);
    return box.overlaps(Box3F(smRelightFilterCentre.minus(extent), smRelightFilterCentre.plus(extent)));
+}
+
+namespace
+{
+   void collectInterior(SceneObject *object, void *key)
+   {
+      if (object->getTypeMask() & InteriorObjectType)
+         static_cast<Vector<SceneObject *> *>(key)->pushBack(object);
+   }
+}
+
+void LightManager::renderRelightFilter(qnRelightFilterEditor *editor)
+{
+   if (!editor)
+      return;
+   // Gathered first: drawing may not run inside the container's walk.
+   Vector<SceneObject *> interiors;
+   gServerContainer.forEachObject(collectInterior, &interiors);
+   const ColorI colour(255, 0, 255, 255);
+   for (SceneObject *interior : interiors)
+      if (!editor->objClassIgnored(interior) && passesRelightFilter(interior->getWorldBox(), true))
+         editor->renderObjectBox(interior, colour);
 }
 
 void LightManager::applyLightingProfile(ColorF *texels, U32 width, U32 height)

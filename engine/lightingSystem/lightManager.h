@@ -27,6 +27,7 @@
 
 class SceneObject;
 class GBitmap;
+class qnRelightFilterEditor;
 
 /// What a light object offers an object that names it in its light group:
 /// its record while it is a static light that is switched on and enabled,
@@ -99,8 +100,13 @@ public:
    static void applyMissionLightingFilter(ColorF &colour, ColorF &ambient, S32 zone);
    /// Whether scene lighting relights an object of this box.
    static bool passesRelightFilter(const Box3F &box, bool force);
-   /// The position the relight filter measures from (the editor camera).
+   /// The position the relight filter measures from: the 3D edit control
+   /// sets it to its camera's each time it stores its camera.
    static void setRelightFilterCentre(const Point3F &centre) { smRelightFilterCentre = centre; }
+   static const Point3F &getRelightFilterCentre() { return smRelightFilterCentre; }
+   /// The world editor shows, in magenta, the box of every server interior
+   /// that it does not ignore and that the filter would relight (forced).
+   static void renderRelightFilter(qnRelightFilterEditor *editor);
 
    /// Copies each block's first texel over the block (2 x 2 at profile
    /// quality 1, 4 x 4 at 2) in a light map of ColorF texels.
