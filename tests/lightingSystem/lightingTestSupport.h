@@ -39,6 +39,8 @@ public:
    void setReceiveSunLight(bool on) { mReceiveSunLight = on; }
    void setReceiveLMLighting(bool on) { mReceiveLMLighting = on; }
    void setUseLightingOcclusion(bool on) { mUseLightingOcclusion = on; }
+   /// Names a ghost index of the client's connection in the light group.
+   void addLightGroupGhost(S32 index) { mLightIds.pushBack(index); }
    void setCustomAmbient(bool on, const ColorF &colour)
    {
       mUseCustomAmbientLighting = on;
