@@ -19,7 +19,7 @@ bool OggMixedStreamSource::initStream()
 {
    AudioLock lock;
    freeStream();
-   mPlayedOut = false;
+   mPlayedOut = true;   // until its buffers exist
    alSourceStop(source);
    alSourcei(source, AL_BUFFER, 0);
    alGetError();
@@ -30,6 +30,7 @@ bool OggMixedStreamSource::initStream()
       return false;
    }
    mReady = true;
+   mPlayedOut = false;
    alSourcei(source, AL_LOOPING, AL_FALSE);
    initialized = true;
    return true;

@@ -34,7 +34,9 @@ bool QueuedStreamSource::initStream()
 {
    freeStream();
    mAtEnd = false;
-   mPlayedOut = false;
+   // Until it has started there is nothing to play: a stream that cannot
+   // start is done, and its source goes back to the layer.
+   mPlayedOut = true;
    alSourceStop(source);
    alSourcei(source, AL_BUFFER, 0);
 
@@ -63,6 +65,7 @@ bool QueuedStreamSource::initStream()
    }
    mQueued = filled;
    alSourcei(source, AL_LOOPING, AL_FALSE);
+   mPlayedOut = false;
    mReady = true;
    initialized = true;
    return true;

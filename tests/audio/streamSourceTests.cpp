@@ -250,3 +250,28 @@ TEST_F(StreamSourceTest, ARobbedStreamComesBackOnAFreeSourceAndIsGivenUpWhenItWo
    }
    EXPECT_EQ(fake->state().buffers.size(), 1u) << "only the click's buffer is left";
 }
+
+TEST_F(StreamSourceTest, StreamsThatCannotStartAreRefusedAndGiveTheirSourceBack)
+{
+   soundWriter::Tone tone;
+   tone.seconds = 0.5;
+   tone.channels = 3;   // would play as stereo noise
+   ASSERT_TRUE(soundWriter::writeTone("three.ogg", tone));
+   std::string adpcm = soundWriter::wavBytes(soundWriter::Tone());
+   adpcm[20] = 2;   // format tag 2: not PCM
+   ASSERT_TRUE(soundWriter::writeFile("adpcm.wav", adpcm));
+   for (const char *file : {"three.ogg", "adpcm.wav", "missing.ogg"})
+   {
+      SCOPED_TRACE(file);
+      const AudioHandle handle = alxPlaySource(stream(file));
+      ASSERT_NE(handle, 0u);
+      QueuedStreamSource *s = queued(handle);
+      ASSERT_NE(s, nullptr);
+      EXPECT_EQ(s->getQueuedCount(), 0u);
+      EXPECT_TRUE(fake->state().sources[s->source].queue.empty()) << "nothing queued";
+      fake->state().sources[s->source].state = AL_STOPPED;   // as OpenAL stops a source with no buffer
+      alxUpdate();
+      EXPECT_EQ(alxFindStreamSource(handle), nullptr) << "its source is reclaimed";
+      EXPECT_EQ(audioDevice().slots[0].handle, 0u);
+   }
+}
