@@ -263,8 +263,9 @@ screenKeyHold("Everywhere", "F7", takePanorama, "a panorama: three screenshots t
 // datablock names its trail's), the mover the player drives, the mission
 // path, sound, the ambient light demo, the world's quads and shape, the
 // mission's terrain and the house's interior file, then the particles by the
-// start, and the lights. A new layer adds its name here.
-$Game::layers = "net bans netChat circling decals drive shapeDemo paths sound ambient world terrain interior particles lighting";
+// start, the lights and the mission's area, markers, trigger and physical
+// zone. A new layer adds its name here.
+$Game::layers = "net bans netChat circling decals drive shapeDemo paths sound ambient world terrain interior particles lighting missionObjects";
 for ($Game::at = 0; $Game::at < getWordCount($Game::layers); $Game::at++)
    exec(getWord($Game::layers, $Game::at) @ ".cs");
 

@@ -143,6 +143,14 @@ void MissionMarker::renderObject(SceneState *state, SceneRenderImage *)
    glPushMatrix();
    dgl::MultMatrix(mObjToWorld);
    glScalef(mObjScale.x, mObjScale.y, mObjScale.z);
+   // Plain lines, whatever the last drawing left on.
+   const GLenum plainOff[] = {GL_TEXTURE_2D, GL_LIGHTING, GL_FOG, GL_BLEND};
+   GLboolean wasOn[4];
+   for (U32 i = 0; i < 4; i++)
+   {
+      wasOn[i] = glIsEnabled(plainOff[i]);
+      glDisable(plainOff[i]);
+   }
    glColor3f(1, 1, 0);
    const Box3F &b = mObjBox;
    glBegin(GL_LINES);
@@ -155,6 +163,9 @@ void MissionMarker::renderObject(SceneState *state, SceneRenderImage *)
             glVertex3f(other & 1 ? b.max.x : b.min.x, other & 2 ? b.max.y : b.min.y, other & 4 ? b.max.z : b.min.z);
          }
    glEnd();
+   for (U32 i = 0; i < 4; i++)
+      if (wasOn[i])
+         glEnable(plainOff[i]);
    glPopMatrix();
    glMatrixMode(GL_PROJECTION);
    glPopMatrix();

@@ -54,7 +54,8 @@ bool PhysicalZone::onAdd()
    mAppliedForce.set(clampReported(mAppliedForce.x, 40000, forceMessage, "x"),
                      clampReported(mAppliedForce.y, 40000, forceMessage, "y"),
                      clampReported(mAppliedForce.z, 40000, forceMessage, "z"));
-   setPolyhedron(mPolyhedronField);
+   // A ghost keeps the volume its first update brought.
+   setPolyhedron(isServerObject() ? mPolyhedronField : mVolume.getPolyhedron());
    enterScene();
    return true;
 }

@@ -126,7 +126,8 @@ bool Trigger::onAdd()
       return false;
    if (isServerObject())
       Con::callMethod(this, 2, "onAdd", IdText(this).text);
-   setTriggerPolyhedron(mPolyhedronField);
+   // A ghost keeps the volume its first update brought.
+   setTriggerPolyhedron(isServerObject() ? mPolyhedronField : mVolume.getPolyhedron());
    enterScene();
    return true;
 }
@@ -320,6 +321,14 @@ void Trigger::renderObject(SceneState *state, SceneRenderImage *)
    dgl::MultMatrix(mObjToWorld);
    glScalef(mObjScale.x, mObjScale.y, mObjScale.z);
    const ConvexPolyhedron &polyhedron = mVolume.getPolyhedron();
+   // Plain lines, whatever the last drawing left on.
+   const GLenum plainOff[] = {GL_TEXTURE_2D, GL_LIGHTING, GL_FOG, GL_BLEND};
+   GLboolean wasOn[4];
+   for (U32 i = 0; i < 4; i++)
+   {
+      wasOn[i] = glIsEnabled(plainOff[i]);
+      glDisable(plainOff[i]);
+   }
    glColor3f(1, 0, 1);
    glBegin(GL_LINES);
    for (const PolyhedronEdge &edge : polyhedron.edges)
@@ -329,6 +338,9 @@ void Trigger::renderObject(SceneState *state, SceneRenderImage *)
          glVertex3f(p.x, p.y, p.z);
       }
    glEnd();
+   for (U32 i = 0; i < 4; i++)
+      if (wasOn[i])
+         glEnable(plainOff[i]);
    glPopMatrix();
    glMatrixMode(GL_PROJECTION);
    glPopMatrix();

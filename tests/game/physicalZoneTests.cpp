@@ -114,6 +114,19 @@ TEST_F(PhysicalZoneTest, GhostTakesVolumeModifiersAndPlace)
    EXPECT_EQ(count, 1u) << "one box convex, however often it is asked";
 }
 
+TEST_F(PhysicalZoneTest, ARegisteredGhostKeepsItsVolume)
+{
+   eval("new PhysicalZone(Zone) { polyhedron = \"0 0 0 1 0 0 0 1 0 0 0 1\"; };");
+   PhysicalZone *server = zone("Zone");
+   ASSERT_NE(server, nullptr);
+   ZoneGhost *ghost = new ZoneGhost;
+   ASSERT_TRUE(ghostOf(server, PhysicalZone::ShapeMask | PhysicalZone::ActiveMask, *ghost));
+   ASSERT_TRUE(ghost->registerObject());
+   Sim::getRootGroup()->addObject(ghost);
+   EXPECT_EQ(ghost->getPolyhedron().points.size(), 8u);
+   EXPECT_EQ(pointText(ghost->getWorldBox().max), "1 1 1");
+}
+
 TEST_F(PhysicalZoneTest, GhostRefusesAVolumeThePacketCannotHold)
 {
    // The update as a server would write it, with the point count made huge.

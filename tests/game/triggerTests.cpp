@@ -202,7 +202,7 @@ TEST_F(TriggerTest, GhostTakesTheVolumeAndRefusesABadOne)
    Sim::getRootGroup()->addObject(connection);
    std::vector<U8> buffer(2048);
    BitStream out(buffer.data(), S32(buffer.size()));
-   t->packUpdate(connection, Trigger::InitialUpdateMask, &out);
+   t->packUpdate(connection, 0xFFFFFFFF, &out);
    const S32 written = out.getBitPosition();
 
    TriggerGhost ghost;
@@ -214,6 +214,12 @@ TEST_F(TriggerTest, GhostTakesTheVolumeAndRefusesABadOne)
    EXPECT_EQ(pointText(ghost.getWorldBox().min), "1 2 3");
    EXPECT_EQ(pointText(ghost.getWorldBox().max), "3 4 5");
    EXPECT_EQ(ghost.getPolyhedron().edges.size(), 12u);
+   TriggerGhost *registered = new TriggerGhost;
+   BitStream again(buffer.data(), S32(buffer.size()));
+   registered->unpackUpdate(connection, &again);
+   ASSERT_TRUE(registered->registerObject());
+   Sim::getRootGroup()->addObject(registered);
+   EXPECT_EQ(registered->getPolyhedron().edges.size(), 12u) << "registration keeps the volume";
 
    // Cut the packet inside the edge list: the counts promise more than it holds.
    TriggerGhost cut;

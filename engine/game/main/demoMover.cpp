@@ -9,6 +9,7 @@
 #include "platform/platformString.h"
 #include "game/gameConnection.h"
 #include "game/moveManager.h"
+#include "game/trigger.h"
 #include "sim/container.h"
 #include "collision/collision.h"
 #include "math/mathMatrix.h"
@@ -280,7 +281,17 @@ void DemoMover::processTick(const Move *move)
    next.z = groundHeight(next);
    updateTransform(next, mYaw, false);
    if (isServerObject())
+   {
       markDirty(StateMask);
+      // The triggers the mover's box meets hear of it.
+      gServerContainer.forEachObjectInBox(getWorldBox(), Trigger::TriggerObjectType, enterTrigger, this);
+   }
+}
+
+void DemoMover::enterTrigger(SceneObject *found, void *key)
+{
+   if (Trigger *trigger = dynamic_cast<Trigger *>(found))
+      trigger->tryEnterObject(static_cast<DemoMover *>(key));
 }
 
 F32 DemoMover::groundHeight(const Point3F &place) const

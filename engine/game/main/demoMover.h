@@ -107,6 +107,7 @@ private:
    /// Reads the four floats; false when missing or not finite.
    static bool readState(BitStream *stream, Point3F *position, F32 *yaw);
    /// The terrain's height under the place, or its own z without ground.
+   static void enterTrigger(SceneObject *found, void *key);
    F32 groundHeight(const Point3F &place) const;
    /// Whether a building stands in the way of the step.
    bool wallBetween(const Point3F &from, const Point3F &to) const;

@@ -7,6 +7,7 @@
 #include "console/consoleRegistration.h"
 #include "console/simManager.h"
 #include "console/simSet.h"
+#include "game/missionMarker.h"
 #include "platform/platformString.h"
 #include "sim/pathManager.h"
 #include "sim/pathMarker.h"
@@ -45,34 +46,40 @@ ConsoleFunction(getDemoPathPoint, const char *, 3, 3,
 }
 
 ConsoleFunction(setDemoEditing, void, 2, 2,
-                "(bool editing) Sets the editor flag; the mission's markers are ghosted and drawn while it is set.")
+                "(bool editing) Sets the editor flag; the mission's markers and triggers are ghosted and drawn while "
+                "it is set.")
 {
    const bool editing = strToBool(argv[1]);
    if (editing == gEditingMission)
       return;
-   std::vector<Marker *> markers;
+   // Every object of the server's mission hears of it, and the client's
+   // mission markers (its other ghosts come and go with the server's).
+   std::vector<SimObject *> objects;
+   std::vector<SimGroup *> groups;
    if (SimGroup *mission = dynamic_cast<SimGroup *>(Sim::findObject("MissionGroup")))
-   {
-      std::vector<SimGroup *> groups(1, mission);
-      for (size_t i = 0; i < groups.size(); i++)
-         for (SimObject *member : *groups[i])
-         {
-            if (SimGroup *inner = dynamic_cast<SimGroup *>(member))
-               groups.push_back(inner);
-            else if (Marker *marker = dynamic_cast<Marker *>(member))
-               markers.push_back(marker);
-         }
-   }
+      groups.push_back(mission);
+   if (SimGroup *ghosts = dynamic_cast<SimGroup *>(Sim::findObject("ServerConnection")))
+      for (SimObject *ghost : *ghosts)
+         if (dynamic_cast<MissionMarker *>(ghost))
+            objects.push_back(ghost);
+   for (size_t i = 0; i < groups.size(); i++)
+      for (SimObject *member : *groups[i])
+      {
+         if (SimGroup *inner = dynamic_cast<SimGroup *>(member))
+            groups.push_back(inner);
+         else
+            objects.push_back(member);
+      }
    if (editing)
    {
       gEditingMission = true;
-      for (Marker *marker : markers)
-         marker->onEditorEnable();
+      for (SimObject *object : objects)
+         object->onEditorEnable();
    }
    else
    {
-      for (Marker *marker : markers)
-         marker->onEditorDisable();
+      for (SimObject *object : objects)
+         object->onEditorDisable();
       gEditingMission = false;
    }
 }
