@@ -28,12 +28,19 @@ void DemoQuad::declareFields()
 
 void DemoQuad::updateBox()
 {
+   if (isGlobalBounds())
+      return;
    mObjBox = Box3F(-mSize.x * 0.5f, -0.05f, -mSize.y * 0.5f, mSize.x * 0.5f, 0.05f, mSize.y * 0.5f);
 }
 
 bool DemoQuad::onAdd()
 {
    updateBox();
+   // The ground stands in for a terrain that is not drawn: like a terrain it
+   // meets every search, so no cull (the terrain's occlusion included) hides
+   // it; a terrain that draws covers it by depth.
+   if (mGround)
+      enableGlobalBounds();
    if (!Parent::onAdd())
       return false;
    return enterScene();

@@ -4,7 +4,10 @@
 // wide and high, facing along y; "color" with an alpha below 255 makes it
 // translucent, sorted by its nearest point to the camera. "ground" makes an
 // opaque quad draw before every other opaque image (as terrain does), since
-// opaque images draw in sort order.
+// opaque images draw in sort order, and, set before it is added, gives it
+// global bounds, as a terrain has: the scene culls it nowhere, so a terrain
+// that draws nothing over its plain (or the ambient demo's hidden ground)
+// does not hide it.
 //
 // A quad belongs to the client side only (it is its own ghost): it enters
 // the client container and scene graph when registered.
