@@ -113,8 +113,8 @@ int main()
          return selected;
       };
       if (getenv("BENCH_NO_OCCLUSION"))
-      Con::setVariableInt("$pref::LightManager::qnDynamicLightingOcclusionQuality", 3);
-   U32 checksum = frame();   // fills the occlusion cache
+         Con::setVariableInt("$pref::LightManager::qnDynamicLightingOcclusionQuality", 3);
+      U32 checksum = frame();   // fills the occlusion cache
       auto start = std::chrono::steady_clock::now();
       for (U32 i = 0; i < FrameCount; i++)
          checksum += frame();

@@ -27,6 +27,7 @@ qnLightRecord LightManager::objectAmbientLight;
 qnLightRecord LightManager::defaultLight;
 LightManager::ZoneRestriction LightManager::smZoneRestriction;
 U32 LightManager::smSelectionMark;
+U32 LightManager::smLightsStamp;
 Point3F LightManager::smRelightFilterCentre(0, 0, 0);
 
 namespace
@@ -106,7 +107,7 @@ namespace
    }
 }
 
-LightManager::LightManager() : mSpecialLight(nullptr), mRegistrations(0)
+LightManager::LightManager() : mSpecialLight(nullptr), mRegistrations(0), mLightsChanged(true), mLightsStamp(0)
 {
    bindPreferences();
 }
@@ -131,12 +132,15 @@ void LightManager::clearLights()
    mSpecialLight = nullptr;
    mLights.clear();
    mObjectLights.clear();
+   mLightsChanged = true;
 }
 
 void LightManager::addLight(qnLightRecord *light)
 {
-   if (light)
-      mLights.pushBack(light);
+   if (!light)
+      return;
+   mLights.pushBack(light);
+   mLightsChanged = true;
 }
 
 qnLightRecord *LightManager::getSpecialLight(U32 index)
@@ -288,13 +292,28 @@ void LightManager::collectCandidates()
    // place.
    const U32 mark = ++smSelectionMark;
    mBestLights.clear();
-   for (const Vector<qnLightRecord *> *list : {&mLights, &mObjectLights})
-      for (qnLightRecord *light : *list)
-         if (light->selectionMark != mark)
-         {
-            light->selectionMark = mark;
-            mBestLights.pushBack(light);
-         }
+   if (mLightsChanged)
+   {
+      mLightsChanged = false;
+      if (++smLightsStamp == 0)
+         smLightsStamp = 1;
+      mLightsStamp = smLightsStamp;
+   }
+   for (qnLightRecord *light : mLights)
+      if (light->selectionMark != mark)
+      {
+         light->selectionMark = mark;
+         mBestLights.pushBack(light);
+      }
+   // The object's own lights change from object to object: never taken
+   // from a memo.
+   for (qnLightRecord *light : mObjectLights)
+      if (light->selectionMark != mark)
+      {
+         light->selectionMark = mark;
+         light->scoringMemo.stamp = 0;
+         mBestLights.pushBack(light);
+      }
 }
 
 void LightManager::selectBestLights(SceneObject *object, const Box3F &box, U32 maxLights, bool sphereMode)
@@ -303,23 +322,42 @@ void LightManager::selectBestLights(SceneObject *object, const Box3F &box, U32 m
    const Point3F centre = box.getCenter();
    const F32 radius = box.max.minus(centre).length();
    for (qnLightRecord *light : mBestLights)
-      scoreLight(light, object, box, centre, radius, sphereMode);
+   {
+      qnLightRecord::ScoringMemo &memo = light->scoringMemo;
+      if (memo.stamp != mLightsStamp)
+      {
+         computeScoringMemo(light, memo);
+         memo.stamp = mLightsStamp;
+      }
+      scoreCandidate(light, memo, object, box, centre, radius, sphereMode);
+   }
    // The first maxLights of the candidates sorted by score, highest first,
    // with the registration order among equal scores: each light goes in
    // after every kept light that scores as much, and what falls past the
    // end is dropped. No memory is needed; a light below the last kept one
    // costs one comparison.
+   // The kept lights' scores sit beside them, so that the walk reads no
+   // record.
+   const U32 count = mBestLights.size();
+   const U32 room = maxLights < count ? maxLights : count;
+   mBestScores.resize(room);
    qnLightRecord **lights = mBestLights.address();
+   S32 *scores = mBestScores.address();
    U32 kept = 0;
-   for (U32 i = 0; i < mBestLights.size(); i++)
+   for (U32 i = 0; i < count; i++)
    {
       qnLightRecord *light = lights[i];
-      if (light->score <= 0 || (kept == maxLights && lights[kept - 1]->score >= light->score))
+      const S32 score = light->score;
+      if (score <= 0 || (kept == room && (room == 0 || scores[kept - 1] >= score)))
          continue;
-      U32 j = kept < maxLights ? kept++ : kept - 1;
-      for (; j > 0 && lights[j - 1]->score < light->score; j--)
+      U32 j = kept < room ? kept++ : kept - 1;
+      for (; j > 0 && scores[j - 1] < score; j--)
+      {
          lights[j] = lights[j - 1];
+         scores[j] = scores[j - 1];
+      }
       lights[j] = light;
+      scores[j] = score;
    }
    mBestLights.resize(kept);
 }
@@ -344,14 +382,36 @@ S32 LightManager::computeScore(F32 brightness, F32 attenuation, F32 weight)
    return score < 2147483520.0f ? S32(score) : 2147483520;
 }
 
+void LightManager::computeScoringMemo(const qnLightRecord *light, qnLightRecord::ScoringMemo &memo)
+{
+   memo.finite = light->isFinite();
+   memo.model = qnLightingModel::find(light->lightingModelName);
+   if (light->isDirectional())
+      memo.brightness = 0.346f * (light->colour.red + light->ambient.red) +
+                        0.588f * (light->colour.green + light->ambient.green) +
+                        0.07f * (light->colour.blue + light->ambient.blue);
+   else
+      memo.brightness = light->attachedColour
+                           ? 0.5f
+                           : (light->colour.red + light->colour.green + light->colour.blue) * 0.3333f;
+}
+
 void LightManager::scoreLight(qnLightRecord *light, SceneObject *object, const Box3F &box, const Point3F &centre,
                               F32 radius, bool sphereMode)
 {
+   qnLightRecord::ScoringMemo memo;
+   computeScoringMemo(light, memo);
+   scoreCandidate(light, memo, object, box, centre, radius, sphereMode);
+}
+
+void LightManager::scoreCandidate(qnLightRecord *light, const qnLightRecord::ScoringMemo &memo, SceneObject *object,
+                                  const Box3F &box, const Point3F &centre, F32 radius, bool sphereMode)
+{
    light->score = 0;
-   if (!light->isFinite() || !passesZoneTest(light))
+   if (!memo.finite || !passesZoneTest(light))
       return;
    F32 weight = 1.0f, brightness = 1.0f, attenuation = 1.0f;
-   qnLightingModel *model = qnLightingModel::find(light->lightingModelName);
+   qnLightingModel *model = memo.model;
    if (sphereMode)
    {
       model->setLight(light);
@@ -382,17 +442,12 @@ void LightManager::scoreLight(qnLightRecord *light, SceneObject *object, const B
    if (light->isDirectional())
    {
       weight = 6.0f;
-      brightness = 0.346f * (light->colour.red + light->ambient.red) +
-                   0.588f * (light->colour.green + light->ambient.green) +
-                   0.07f * (light->colour.blue + light->ambient.blue);
+      brightness = memo.brightness;
       light->score = computeScore(brightness, attenuation, weight);
       return;
    }
-   brightness = light->attachedColour ? 0.5f
-                                      : (light->colour.red + light->colour.green + light->colour.blue) * 0.3333f;
-   model->setLight(light);
+   brightness = memo.brightness;
    attenuation = model->getScoreAttenuation(light, centre);
-   model->resetLight();
    weight = light->linked ? 6.0f : (light->isStatic() ? 4.0f : 1.0f);
    light->occlusionFactor = 1.0f;
    if (light->isStatic() && light->castsShadows && attenuation > 0.0f && prefs.dynamicLightingOcclusionQuality < 3 &&

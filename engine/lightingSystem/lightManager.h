@@ -18,6 +18,10 @@
 //   the same way every run. A record registered twice is scored once.
 // - A record whose colour, radius or position is not a finite number
 //   scores 0 and is never installed.
+// - What scoring needs of a registered record alone (its model, its
+//   brightness, whether it is finite) is worked out once between two
+//   changes of the registered lights: records stay unchanged from their
+//   registration to the end of the frame's drawing.
 // - Main thread only; one object is set up at a time.
 #pragma once
 #include "core/tVector.h"
@@ -149,6 +153,11 @@ private:
       S32 zones[2] = {-1, -1};
    };
    bool passesZoneTest(const qnLightRecord *light) const;
+   /// The record's frame-long scoring terms, worked out afresh unless it
+   /// is a registered light already worked out since the lights changed.
+   static void computeScoringMemo(const qnLightRecord *light, qnLightRecord::ScoringMemo &memo);
+   void scoreCandidate(qnLightRecord *light, const qnLightRecord::ScoringMemo &memo, SceneObject *object,
+                       const Box3F &box, const Point3F &centre, F32 radius, bool sphereMode);
    F32 occlusionVisibility(qnLightRecord *light, SceneObject *object, const Box3F &box, const Point3F &centre);
    void addLightGroupLights(SceneObject *object);
    void buildObjectAmbientLight(SceneObject *object, const ColorF &ambient, bool outside, ColorF &selfIllumination);
@@ -157,9 +166,14 @@ private:
    Vector<qnLightRecord *> mLights;
    Vector<qnLightRecord *> mObjectLights;
    Vector<qnLightRecord *> mBestLights;
+   Vector<S32> mBestScores;
    U32 mRegistrations;
+   /// The registered lights changed since their memos were stamped.
+   bool mLightsChanged;
+   U32 mLightsStamp;
 
    static ZoneRestriction smZoneRestriction;
    static U32 smSelectionMark;
+   static U32 smLightsStamp;
    static Point3F smRelightFilterCentre;
 };

@@ -33,6 +33,10 @@ namespace
       std::unordered_map<const qnLightRecord *, std::vector<const SceneObject *>, AddressHash<qnLightRecord>> objectsOf;
       const SceneObject *lastObject = nullptr;
       std::vector<Slot> *lastSlots = nullptr;
+      // Where in the last object's list to look first: the lights come in
+      // the same order for every object, so the next entry is the usual
+      // answer.
+      size_t nextSlot = 0;
       U32 entryCount = 0;
    };
 
@@ -71,11 +75,22 @@ qnDTSDynamicLightingCache::Entry &qnDTSDynamicLightingCache::getEntry(const Scen
    {
       tables->lastSlots = &tables->byObject[object];
       tables->lastObject = object;
+      tables->nextSlot = 0;
    }
    std::vector<Slot> &slots = *tables->lastSlots;
-   for (Slot &slot : slots)
-      if (slot.light == light)
-         return slot.entry;
+   const size_t count = slots.size();
+   size_t i = tables->nextSlot < count ? tables->nextSlot : 0;
+   for (size_t looked = 0; looked < count; looked++)
+   {
+      if (slots[i].light == light)
+      {
+         tables->nextSlot = i + 1;
+         return slots[i].entry;
+      }
+      if (++i == count)
+         i = 0;
+   }
+   tables->nextSlot = count + 1;
    slots.push_back(Slot{light, Entry{false, 0, 0, 0.0f}});
    tables->objectsOf[light].push_back(object);
    tables->entryCount++;

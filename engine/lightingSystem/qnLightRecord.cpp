@@ -23,7 +23,8 @@ qnLightRecord::~qnLightRecord()
 
 bool qnLightRecord::isFinite() const
 {
-   // An infinity or a NaN has every exponent bit set.
+   // An infinity or a NaN has every exponent bit set: adding one to the
+   // exponent then carries into the sign bit, and only then.
    const F32 values[17] = {position.x,    position.y,    position.z,   direction.x,  direction.y, direction.z,
                            colour.red,    colour.green,  colour.blue,  colour.alpha, ambient.red, ambient.green,
                            ambient.blue,  ambient.alpha, radius,       spotAngle,    localAmbientAmount};
@@ -31,6 +32,6 @@ bool qnLightRecord::isFinite() const
    memcpy(bits, values, sizeof(bits));
    U32 bad = 0;
    for (U32 b : bits)
-      bad |= U32((b & 0x7F800000u) == 0x7F800000u);
-   return bad == 0;
+      bad |= (b & 0x7F800000u) + 0x00800000u;
+   return (bad & 0x80000000u) == 0;
 }

@@ -88,6 +88,25 @@ struct qnLightRecord
    /// The light manager's mark against scoring one record twice in one
    /// selection (not part of the light).
    U32 selectionMark;
+
+   /// What the light manager works out of a registered record once for all
+   /// of a frame's selections (not part of the light): good while stamp is
+   /// the manager's stamp of its registered lights. A copy starts without.
+   struct ScoringMemo
+   {
+      ScoringMemo() = default;
+      ScoringMemo(const ScoringMemo &) {}
+      ScoringMemo &operator=(const ScoringMemo &)
+      {
+         stamp = 0;
+         return *this;
+      }
+      U32 stamp = 0;
+      bool finite = false;
+      F32 brightness = 0.0f;
+      class qnLightingModel *model = nullptr;
+   };
+   ScoringMemo scoringMemo;
 };
 
 typedef qnLightRecord::Type qnLightType;

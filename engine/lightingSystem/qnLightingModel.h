@@ -37,7 +37,8 @@ public:
    virtual void lightPoint(const Point3F &point, const Point3F &normal, ColorF &diffuseOut, ColorF &ambientOut,
                            Point3F &lightVectorOut);
    virtual void resetLight();
-   /// The attenuation that scoring uses at a point.
+   /// The attenuation that scoring uses at a point, from the light given
+   /// (no light need be bound).
    virtual F32 getScoreAttenuation(const qnLightRecord *light, const Point3F &point);
    virtual bool canLightBox(const Box3F &box) = 0;
    virtual F32 getMaxRange(bool dynamicThreshold, bool useAttenuation) = 0;

@@ -51,15 +51,22 @@ namespace
    }
 }
 
-qnLightingModelGLBase::qnLightingModelGLBase(const char *shortName)
-   : qnLightingModel(shortName), mConstantAttenuation(0), mLinearAttenuation(0), mQuadraticAttenuation(0),
+qnLightingModelGLBase::qnLightingModelGLBase(const char *shortName, F32 constant, F32 linear, F32 quadratic)
+   : qnLightingModel(shortName), mConstantFactor(constant), mLinearFactor(linear), mQuadraticFactor(quadratic),
+     mConstantAttenuation(0), mLinearAttenuation(0), mQuadraticAttenuation(0),
      mSpotCos(0), mSpotCosRange(0), mSpotCosInner(0), mGLPosition{0, 0, 0, 1}, mGLDirection{0, 0, 0, 0}
 {
 }
 
+void qnLightingModelGLBase::attenuationTerms(F32 radius, F32 &constant, F32 &linear, F32 &quadratic) const
+{
+   constant = mConstantFactor;
+   linear = mLinearFactor != 0.0f ? inverse(radius, mLinearFactor) : 0.0f;
+   quadratic = mQuadraticFactor != 0.0f ? inverseSquare(radius, mQuadraticFactor) : 0.0f;
+}
+
 void qnLightingModelGLBase::setLight(qnLightRecord *light)
 {
-   mConstantAttenuation = mLinearAttenuation = mQuadraticAttenuation = 0.0f;
    qnLightingModel::setLight(light);
    const F32 occlusion = light->occlusionFactor;
    mDiffuse = ColorF(light->colour.red * occlusion, light->colour.green * occlusion, light->colour.blue * occlusion, 1);
@@ -72,7 +79,7 @@ void qnLightingModelGLBase::setLight(qnLightRecord *light)
    mGLDirection[1] = -light->direction.y;
    mGLDirection[2] = -light->direction.z;
    mGLDirection[3] = 0.0f;
-   setAttenuationTerms(light->radius);
+   attenuationTerms(light->radius, mConstantAttenuation, mLinearAttenuation, mQuadraticAttenuation);
 }
 
 void qnLightingModelGLBase::setupGLLight(U32 glLight)
@@ -191,9 +198,12 @@ F32 qnLightingModelGLBase::getScoreAttenuation(const qnLightRecord *light, const
 {
    if (light->isDirectional())
       return 0.5f;
+   // The light's own terms, so that scoring needs no bound light.
+   F32 constant, linear, quadratic;
+   attenuationTerms(light->radius, constant, linear, quadratic);
    const F32 d2 = light->position.minus(point).lengthSquared();
-   const F32 d = mLinearAttenuation > 0.0f ? std::sqrt(d2) : 0.0f;
-   F32 den = mLinearAttenuation * d + mConstantAttenuation + mQuadraticAttenuation * d2;
+   const F32 d = linear > 0.0f ? std::sqrt(d2) : 0.0f;
+   F32 den = linear * d + constant + quadratic * d2;
    if (den <= 0.000001f)
       den = 0.000001f;
    const F32 attenuation = 1.0f / den;
@@ -249,16 +259,6 @@ F32 qnLightingModelGLBase::getMaxRange(bool dynamicThreshold, bool)
 Point3F qnLightingModelGLBase::getAttenuation()
 {
    return Point3F(mConstantAttenuation, mLinearAttenuation, mQuadraticAttenuation);
-}
-
-void qnLightingModelStock::setAttenuationTerms(F32 radius)
-{
-   mQuadraticAttenuation = inverseSquare(radius, 1.0f);
-}
-
-void qnLightingModelAdvanced::setAttenuationTerms(F32 radius)
-{
-   mLinearAttenuation = inverse(radius, 6.0f);
 }
 
 void qnLightingModelAdvanced::prepareStaticLighting()
@@ -327,30 +327,6 @@ F32 qnLightingModelAdvanced::getMaxRange(bool dynamicThreshold, bool useAttenuat
    if (mLight->isDirectional())
       return NoRange;
    return useAttenuation ? qnLightingModelGLBase::getMaxRange(dynamicThreshold, useAttenuation) : mLight->radius;
-}
-
-void qnLightingModelInverseSquare::setAttenuationTerms(F32 radius)
-{
-   mConstantAttenuation = 1.0f;
-   mQuadraticAttenuation = inverseSquare(radius, 1.0f);
-}
-
-void qnLightingModelInverseSquareFastFalloff::setAttenuationTerms(F32 radius)
-{
-   mConstantAttenuation = 1.0f;
-   mQuadraticAttenuation = inverseSquare(radius, 10.0f);
-}
-
-void qnLightingModelNearLinear::setAttenuationTerms(F32 radius)
-{
-   mConstantAttenuation = 1.0f;
-   mLinearAttenuation = inverse(radius, 1.0f);
-}
-
-void qnLightingModelNearLinearFastFalloff::setAttenuationTerms(F32 radius)
-{
-   mConstantAttenuation = 1.0f;
-   mLinearAttenuation = inverse(radius, 10.0f);
 }
 
 F32 distanceSquaredToSegment(const Point3F &a, const Point3F &b, const Point3F &p)

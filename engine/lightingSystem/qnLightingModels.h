@@ -20,7 +20,8 @@
 class qnLightingModelGLBase : public qnLightingModel
 {
 public:
-   explicit qnLightingModelGLBase(const char *shortName);
+   /// A model of attenuation terms constant, linear / r and quadratic / r^2.
+   qnLightingModelGLBase(const char *shortName, F32 constant, F32 linear, F32 quadratic);
 
    void setLight(qnLightRecord *light) override;
    void setupGLLight(U32 glLight) override;
@@ -36,9 +37,12 @@ public:
    static constexpr F32 VisibleThreshold = 0.0039215f;
 
 protected:
-   /// The model's terms for the bound light (called by setLight).
-   virtual void setAttenuationTerms(F32 radius) = 0;
+   /// The model's terms for a light of the radius.
+   void attenuationTerms(F32 radius, F32 &constant, F32 &linear, F32 &quadratic) const;
 
+   F32 mConstantFactor;
+   F32 mLinearFactor;
+   F32 mQuadraticFactor;
    F32 mConstantAttenuation;
    F32 mLinearAttenuation;
    F32 mQuadraticAttenuation;
@@ -54,16 +58,13 @@ protected:
 class qnLightingModelStock : public qnLightingModelGLBase
 {
 public:
-   qnLightingModelStock() : qnLightingModelGLBase("Original Stock") {}
-
-protected:
-   void setAttenuationTerms(F32 radius) override;
+   qnLightingModelStock() : qnLightingModelGLBase("Original Stock", 0.0f, 0.0f, 1.0f) {}
 };
 
 class qnLightingModelAdvanced : public qnLightingModelGLBase
 {
 public:
-   qnLightingModelAdvanced() : qnLightingModelGLBase("Original Advanced"), mRadiusSquared(0.0f) {}
+   qnLightingModelAdvanced() : qnLightingModelGLBase("Original Advanced", 0.0f, 6.0f, 0.0f), mRadiusSquared(0.0f) {}
    void prepareStaticLighting() override;
    void lightPoint(const Point3F &point, const Point3F &normal, ColorF &diffuseOut, ColorF &ambientOut,
                    Point3F &lightVectorOut) override;
@@ -71,44 +72,31 @@ public:
    F32 getMaxRange(bool dynamicThreshold, bool useAttenuation) override;
 
 protected:
-   void setAttenuationTerms(F32 radius) override;
    F32 mRadiusSquared;
 };
 
 class qnLightingModelInverseSquare : public qnLightingModelGLBase
 {
 public:
-   qnLightingModelInverseSquare() : qnLightingModelGLBase("Inverse Square") {}
-
-protected:
-   void setAttenuationTerms(F32 radius) override;
+   qnLightingModelInverseSquare() : qnLightingModelGLBase("Inverse Square", 1.0f, 0.0f, 1.0f) {}
 };
 
 class qnLightingModelInverseSquareFastFalloff : public qnLightingModelGLBase
 {
 public:
-   qnLightingModelInverseSquareFastFalloff() : qnLightingModelGLBase("Inverse Square Fast Falloff") {}
-
-protected:
-   void setAttenuationTerms(F32 radius) override;
+   qnLightingModelInverseSquareFastFalloff() : qnLightingModelGLBase("Inverse Square Fast Falloff", 1.0f, 0.0f, 10.0f) {}
 };
 
 class qnLightingModelNearLinear : public qnLightingModelGLBase
 {
 public:
-   qnLightingModelNearLinear() : qnLightingModelGLBase("Near Linear") {}
-
-protected:
-   void setAttenuationTerms(F32 radius) override;
+   qnLightingModelNearLinear() : qnLightingModelGLBase("Near Linear", 1.0f, 1.0f, 0.0f) {}
 };
 
 class qnLightingModelNearLinearFastFalloff : public qnLightingModelGLBase
 {
 public:
-   qnLightingModelNearLinearFastFalloff() : qnLightingModelGLBase("Near Linear Fast Falloff") {}
-
-protected:
-   void setAttenuationTerms(F32 radius) override;
+   qnLightingModelNearLinearFastFalloff() : qnLightingModelGLBase("Near Linear Fast Falloff", 1.0f, 10.0f, 0.0f) {}
 };
 
 /// Squared distance from p to the segment a..b; 100000 for a segment of no

@@ -480,6 +480,15 @@ TEST_F(LightManagerTest, PreferencesStartAtTheirDefaults)
    }
    mManager->qnSetupLights(&object);
    EXPECT_EQ(mManager->getBestLights().size(), 2u);
+   // No room at all (or a negative maximum): nothing is kept or installed.
+   for (S32 maximum : {0, -3})
+   {
+      Con::setVariableInt("$pref::LightManager::qnMaxBestLights", maximum);
+      enabledLights.clear();
+      mManager->qnSetupLights(&object);
+      EXPECT_TRUE(mManager->getBestLights().empty()) << maximum;
+      EXPECT_TRUE(enabledLights.empty()) << maximum;
+   }
    Con::setVariableInt("$pref::LightManager::qnMaxBestLights", 10);
 }
 
