@@ -185,6 +185,8 @@ function toggleDemoRecording(%val)
    {
       ServerConnection.startRecording("demos/demo.rec");
       echo(ServerConnection.isDemoRecording() ? "Recording a demo (F4 stops)." : "The demo file did not open.");
+      if (ServerConnection.isDemoRecording())
+         echoDemoPaths("Recorded");
    }
 }
 screenKeyHold("Everywhere", "F4", toggleDemoRecording, "record a demo into demos/demo.rec, and stop");
@@ -200,7 +202,10 @@ function demoPlaybackComplete()
 function netPlayDemo()
 {
    if (ServerConnection.playDemo($Net::play))
+   {
       echo("Playing the demo " @ $Net::play @ ".");
+      echoDemoPaths("Played");
+   }
 }
 
 // Opens the port other copies join on; false (and the reason printed) when

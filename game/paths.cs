@@ -41,6 +41,15 @@ function pathGlide()
    schedule($Paths::updateTime, 0, pathGlide);
 }
 
+// The client's paths as a demo holds them: one line per path, "<what> path
+// <n>: x y z ms, ..." (ms to the next marker). A recording writes these into
+// its start, a playback reads them back from there.
+function echoDemoPaths(%what)
+{
+   for (%i = 0; (%knots = getDemoPathKnots(%i)) !$= ""; %i++)
+      echo(%what @ " path " @ %i @ ": " @ %knots);
+}
+
 function toggleEditing(%val)
 {
    if (!%val)

@@ -1,8 +1,9 @@
 // The demonstration game's paths: a point moving along one of the client's
 // paths (knot to knot in each knot's msToNext, straight lines, round again
-// after the last), and the editor flag switched from script. The mission
-// editor, which owns the flag, does not exist yet; switching it here does
-// what the editor's waking and sleeping do for the mission's markers.
+// after the last), a path's knots as text, and the editor flag switched from
+// script. The mission editor, which owns the flag, does not exist yet;
+// switching it here does what the editor's waking and sleeping do for the
+// mission's markers.
 #include "console/console.h"
 #include "console/consoleRegistration.h"
 #include "console/simManager.h"
@@ -13,6 +14,8 @@
 #include "sim/pathMarker.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 ConsoleFunction(getDemoPathPoint, const char *, 3, 3,
@@ -42,6 +45,27 @@ ConsoleFunction(getDemoPathPoint, const char *, 3, 3,
    }
    char *buffer = Con::allocReturnBuffer(96);
    strFormat(buffer, 96, "%g %g %g", point.x, point.y, point.z);
+   return buffer;
+}
+
+ConsoleFunction(getDemoPathKnots, const char *, 2, 2,
+                "(int path) The knots of the client's path as \"x y z ms, x y z ms, ...\" (ms to the next knot); "
+                "empty when the client has no such path or it has no knots.")
+{
+   const PathEntry *entry = gClientPathManager ? gClientPathManager->getPath(U32(std::atoi(argv[1]))) : nullptr;
+   if (!entry)
+      return "";
+   std::string text;
+   for (U32 i = 0; i < entry->positions.size(); i++)
+   {
+      char knot[96];
+      const Point3F &p = entry->positions[i];
+      strFormat(knot, sizeof(knot), "%s%g %g %g %u", i ? ", " : "", p.x, p.y, p.z,
+                i < entry->msToNext.size() ? entry->msToNext[i] : 0u);
+      text += knot;
+   }
+   char *buffer = Con::allocReturnBuffer(U32(text.size() + 1));
+   memcpy(buffer, text.c_str(), text.size() + 1);
    return buffer;
 }
 

@@ -212,6 +212,47 @@ TEST(NetGameWindowTest, AKeyRecordsADemoThatPlaysBackToItsEnd)
    EXPECT_NE(countOf(replay->output(), "Demo playback complete"), 0u) << replay->output();
 }
 
+TEST(NetGameWindowTest, ADemoRecordedWhileTheGliderFliesPlaysBackWithThePathsMarkers)
+{
+   // F4 records while the glider follows the mission path; the recording's
+   // start holds the client's copy of the path, and the playback's client
+   // has those markers again: the same positions and times, no path more.
+   auto pathLines = [](const std::string &output, const std::string &prefix) {
+      std::string lines;
+      for (size_t at = output.find(prefix); at != std::string::npos; at = output.find(prefix, at + 1))
+         if (at == 0 || output[at - 1] == '\n')
+            lines += output.substr(at + prefix.size(), output.find('\n', at) - at - prefix.size()) + "\n";
+      return lines;
+   };
+   TempDirectory directory;
+   ASSERT_TRUE(gameWindow::copyGame("game"));
+   XvfbDisplay display;
+   ASSERT_TRUE(display.start());
+   std::string recorded;
+   {
+      std::unique_ptr<EngineProcess> game(startIn("game", {"main.cs", "-window"}));
+      ASSERT_TRUE(waitForOutput(*game, "markers sent to the client.")) << game->output();
+      ASSERT_TRUE(waitForOutput(*game, "Control object arrived")) << game->output();
+      ASSERT_NE(findWindow(display), 0u) << game->output();
+      ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return game->output(); })) << game->output();
+      display.run("xdotool key F4");
+      ASSERT_TRUE(waitForOutput(*game, "Recording a demo (F4 stops).")) << game->output();
+      display.run("sleep 1 && xdotool key F4");
+      ASSERT_TRUE(waitForOutput(*game, "Demo recorded to demos/demo.rec")) << game->output();
+      display.run("xdotool key ctrl+q");
+      EXPECT_EQ(game->waitForExit(30), 0) << game->output();
+      recorded = pathLines(game->output(), "Recorded path ");
+   }
+   // The mission's four markers, 1.5 s apart (game/paths.cs).
+   EXPECT_EQ(recorded, "0: 8 8 -2 1500, -8 8 -2 1500, -8 -8 -2 1500, 8 -8 -2 1500\n");
+
+   std::unique_ptr<EngineProcess> replay(startIn("game", {"main.cs", "-play", "demos/demo.rec"}));
+   EXPECT_EQ(replay->waitForExit(60), 0) << replay->output();
+   EXPECT_NE(countOf(replay->output(), "Playing the demo demos/demo.rec."), 0u) << replay->output();
+   EXPECT_EQ(pathLines(replay->output(), "Played path "), recorded) << replay->output();
+   EXPECT_NE(countOf(replay->output(), "Demo playback complete"), 0u) << replay->output();
+}
+
 TEST(NetGameWindowTest, KeysDriveAJoinedMoverAndTheServerStopsItWhereTheClientPredicted)
 {
    // A second copy joins a server copy; in its drive view (a game view over
