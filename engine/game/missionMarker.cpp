@@ -1,5 +1,7 @@
 #include "game/missionMarker.h"
 
+#include "game/editorLines.h"
+
 #include "console/consoleTypes.h"
 #include "console/simManager.h"
 #include "console/simSet.h"
@@ -105,10 +107,7 @@ void MissionMarker::unpackUpdate(NetConnection *connection, BitStream *stream)
       stream->read(&scale.x);
       stream->read(&scale.y);
       stream->read(&scale.z);
-      bool finite = std::isfinite(scale.x) && std::isfinite(scale.y) && std::isfinite(scale.z);
-      for (F32 value : transform.m)
-         finite = finite && std::isfinite(value);
-      if (!finite)
+      if (!isFinitePlace(transform, scale))
       {
          if (connection)
             connection->setPacketError("Invalid packet.");
@@ -135,42 +134,9 @@ bool MissionMarker::prepRenderImage(SceneState *state, U32 stateKey, U32, bool)
 
 void MissionMarker::renderObject(SceneState *state, SceneRenderImage *)
 {
-   glMatrixMode(GL_PROJECTION);
-   glPushMatrix();
-   const RectI viewport = dgl::GetViewport();
-   state->loadObjectProjection(this);
-   glMatrixMode(GL_MODELVIEW);
-   glPushMatrix();
-   dgl::MultMatrix(mObjToWorld);
-   glScalef(mObjScale.x, mObjScale.y, mObjScale.z);
-   // Plain lines, whatever the last drawing left on.
-   const GLenum plainOff[] = {GL_TEXTURE_2D, GL_LIGHTING, GL_FOG, GL_BLEND};
-   GLboolean wasOn[4];
-   for (U32 i = 0; i < 4; i++)
-   {
-      wasOn[i] = glIsEnabled(plainOff[i]);
-      glDisable(plainOff[i]);
-   }
-   glColor3f(1, 1, 0);
-   const Box3F &b = mObjBox;
-   glBegin(GL_LINES);
-   for (U32 corner = 0; corner < 8; corner++)
-      for (U32 axis = 0; axis < 3; axis++)
-         if (!(corner & (1u << axis)))
-         {
-            const U32 other = corner | (1u << axis);
-            glVertex3f(corner & 1 ? b.max.x : b.min.x, corner & 2 ? b.max.y : b.min.y, corner & 4 ? b.max.z : b.min.z);
-            glVertex3f(other & 1 ? b.max.x : b.min.x, other & 2 ? b.max.y : b.min.y, other & 4 ? b.max.z : b.min.z);
-         }
-   glEnd();
-   for (U32 i = 0; i < 4; i++)
-      if (wasOn[i])
-         glEnable(plainOff[i]);
-   glPopMatrix();
-   glMatrixMode(GL_PROJECTION);
-   glPopMatrix();
-   glMatrixMode(GL_MODELVIEW);
-   dgl::SetViewport(viewport);
+   Vector<Point3F> lines;
+   appendBoxLines(mObjBox, lines);
+   drawEditorLines(state, this, 1, 1, 0, lines);
 }
 
 //----------------------------------------------------------------------------

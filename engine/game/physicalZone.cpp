@@ -2,6 +2,7 @@
 
 #include "console/consoleTypes.h"
 #include "core/bitStream.h"
+#include "game/editorLines.h"
 #include "game/triggerPolyhedron.h"
 #include "math/mathIO.h"
 #include "math/mathTypes.h"
@@ -141,11 +142,8 @@ void PhysicalZone::unpackUpdate(NetConnection *connection, BitStream *stream)
       stream->read(&scale.x);
       stream->read(&scale.y);
       stream->read(&scale.z);
-      bool finite = std::isfinite(scale.x) && std::isfinite(scale.y) && std::isfinite(scale.z);
-      for (F32 value : transform.m)
-         finite = finite && std::isfinite(value);
       // A volume the packet cannot hold, or a place that is no number.
-      if (!readTriggerPolyhedron(stream, polyhedron) || !finite)
+      if (!readTriggerPolyhedron(stream, polyhedron) || !isFinitePlace(transform, scale))
       {
          if (connection)
             connection->setPacketError("Invalid packet.");

@@ -6,6 +6,7 @@
 #include "console/simSet.h"
 #include "core/bitStream.h"
 #include "dgl/dgl.h"
+#include "game/editorLines.h"
 #include "game/triggerPolyhedron.h"
 #include "platform/platformGL.h"
 #include "platform/platformString.h"
@@ -279,10 +280,7 @@ void Trigger::unpackUpdate(NetConnection *connection, BitStream *stream)
    stream->read(&scale.x);
    stream->read(&scale.y);
    stream->read(&scale.z);
-   bool finite = std::isfinite(scale.x) && std::isfinite(scale.y) && std::isfinite(scale.z);
-   for (F32 value : transform.m)
-      finite = finite && std::isfinite(value);
-   if (!readTriggerPolyhedron(stream, polyhedron) || !finite)
+   if (!readTriggerPolyhedron(stream, polyhedron) || !isFinitePlace(transform, scale))
    {
       if (connection)
          connection->setPacketError("Invalid packet.");
@@ -312,40 +310,14 @@ bool Trigger::prepRenderImage(SceneState *state, U32 stateKey, U32, bool)
 
 void Trigger::renderObject(SceneState *state, SceneRenderImage *)
 {
-   glMatrixMode(GL_PROJECTION);
-   glPushMatrix();
-   const RectI viewport = dgl::GetViewport();
-   state->loadObjectProjection(this);
-   glMatrixMode(GL_MODELVIEW);
-   glPushMatrix();
-   dgl::MultMatrix(mObjToWorld);
-   glScalef(mObjScale.x, mObjScale.y, mObjScale.z);
    const ConvexPolyhedron &polyhedron = mVolume.getPolyhedron();
-   // Plain lines, whatever the last drawing left on.
-   const GLenum plainOff[] = {GL_TEXTURE_2D, GL_LIGHTING, GL_FOG, GL_BLEND};
-   GLboolean wasOn[4];
-   for (U32 i = 0; i < 4; i++)
-   {
-      wasOn[i] = glIsEnabled(plainOff[i]);
-      glDisable(plainOff[i]);
-   }
-   glColor3f(1, 0, 1);
-   glBegin(GL_LINES);
+   Vector<Point3F> lines;
    for (const PolyhedronEdge &edge : polyhedron.edges)
-      for (U32 end : edge.vertex)
-      {
-         const Point3F &p = polyhedron.points[end];
-         glVertex3f(p.x, p.y, p.z);
-      }
-   glEnd();
-   for (U32 i = 0; i < 4; i++)
-      if (wasOn[i])
-         glEnable(plainOff[i]);
-   glPopMatrix();
-   glMatrixMode(GL_PROJECTION);
-   glPopMatrix();
-   glMatrixMode(GL_MODELVIEW);
-   dgl::SetViewport(viewport);
+   {
+      lines.pushBack(polyhedron.points[edge.vertex[0]]);
+      lines.pushBack(polyhedron.points[edge.vertex[1]]);
+   }
+   drawEditorLines(state, this, 1, 0, 1, lines);
 }
 
 ConsoleMethod(Trigger, getNumObjects, S32, 2, 2, "")
