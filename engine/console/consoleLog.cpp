@@ -40,11 +40,15 @@ namespace
       bool stdoutEcho = false;
    };
 
-   // Built on first use so that printing works during static initialisation.
+   // Built on first use, so that printing works during static
+   // initialisation, and never destroyed, so that it works during static
+   // destruction too: a global built before the first print (a container
+   // reporting an object left in it) is destroyed after a static here would
+   // be, and may still print.
    ConsoleLogState &state()
    {
-      static ConsoleLogState instance;
-      return instance;
+      static ConsoleLogState *instance = new ConsoleLogState;
+      return *instance;
    }
 
    DataChunker &logChunker()

@@ -52,6 +52,9 @@ namespace
          DemoGame::smTimeAdvance = 0;
          DemoGame::smFrameSkip = 0;
          game.onWindowActivate();
+         // The simulation ends with the test, so the next test's own start
+         // of it replaces nothing.
+         Sim::shutdown();
       }
 
       /// What one time event of elapsed ms moves: the virtual clock, the

@@ -250,10 +250,15 @@ TEST_F(GameFunctionsTest, ContainerSearchesFindByBoxAndTypeAndSkipObjectsDeleted
    // Objects deleted between the search and the next call are passed over.
    std::string first = call({"containerFindFirst", "16", "1 0 0", "1.5", "1.5", "1.5"});
    ASSERT_FALSE(first.empty());
+   FoundBox *kept = nullptr;
    for (FoundBox *box : {a, b, c})
       if (idText(box) != first)
          box->deleteObject();
+      else
+         kept = box;
    EXPECT_EQ(call({"containerFindNext"}), "");
+   ASSERT_NE(kept, nullptr);
+   kept->deleteObject();
    otherType->deleteObject();
    far->deleteObject();
 }
