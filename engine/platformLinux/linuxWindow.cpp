@@ -200,6 +200,10 @@ void LinuxWindow::closeDisplay()
    s.cursorHidden = false;
    s.pointerGrabbed = false;
    s.mainWindow = 0;
+   // The sizes end with the window: a canvas made after the platform shut
+   // down keeps its own size rather than an old window's.
+   s.windowWidth = s.windowHeight = 0;
+   s.clientWidth = s.clientHeight = 0;
    s.queue.clear();
    s.queue.compact();
 }

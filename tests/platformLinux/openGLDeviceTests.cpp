@@ -137,6 +137,23 @@ TEST_F(OpenGLDeviceTest, TheWindowOpensWithAContextAndShowsTheClearedColour)
    EXPECT_EQ(pixel & 0xFFFFFF, 0x00FF00u);
 }
 
+TEST_F(OpenGLDeviceTest, AShutDownPlatformKeepsNoWindowSize)
+{
+   // A canvas made after the platform shut down sizes itself from the window
+   // size: an old window's must not outlive it.
+   Platform::initWindow(800, 600, "GL Test");
+   ASSERT_NE(Platform::getMainWindow(), 0u);
+   S32 width = 0, height = 0;
+   Platform::getWindowSize(width, height);
+   EXPECT_EQ(width, 800);
+   EXPECT_EQ(height, 600);
+   Platform::shutdown();
+   Platform::getWindowSize(width, height);
+   EXPECT_EQ(width, 0);
+   EXPECT_EQ(height, 0);
+   Platform::init();
+}
+
 TEST_F(OpenGLDeviceTest, TheResolutionChangesWithinTheOfferedModes)
 {
    activateStandIn({{640, 480, 32}, {800, 600, 32}, {1024, 768, 32}});
