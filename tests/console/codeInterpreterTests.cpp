@@ -234,8 +234,10 @@ TEST_F(Interpreter_, UnknownFunctionWarnsAndYieldsEmpty)
    EXPECT_EQ("[]", eval("return \"[\" @ noSuchFunction(1, 2) @ \"]\";"));
    EXPECT_TRUE(logged("<input> (1): Unable to find function noSuchFunction"));
    EXPECT_EQ("", eval("%x = \"stale\"; %y = noSuchFunction(); return %y;"));
-   EXPECT_EQ("", eval("return Nowhere::nothing();"));
-   EXPECT_TRUE(logged("<input> (1): Unable to find function Nowhere::nothing"));
+   // Names are interned without case for the whole process, so the warning
+   // spells a name as it was first seen: these two are this test's own.
+   EXPECT_EQ("", eval("return Nowhere::unheardOf();"));
+   EXPECT_TRUE(logged("<input> (1): Unable to find function Nowhere::unheardOf"));
 }
 
 TEST_F(Interpreter_, AnEngineFunctionCalledAfterScriptFunctionsGetsItsOwnName)
@@ -273,6 +275,9 @@ TEST_F(Interpreter_, AGroupMarkerCalledFromScriptGetsTheWrongCountWarnings)
    EXPECT_TRUE(loggedAt(usage, ConsoleLogEntry::Warning));
    EXPECT_EQ(ConsoleLogEntry::Script, typeOfLogged(wrongCount));
    EXPECT_EQ(ConsoleLogEntry::Script, typeOfLogged(usage));
+   // The group is closed as a registration closes it, so the global
+   // namespace's markers still pair up for the tests that follow.
+   Con::markCommandGroup(nullptr, "InterpTestGroup", nullptr);
 }
 
 TEST_F(Interpreter_, VariableWarningsAreScriptMessages)

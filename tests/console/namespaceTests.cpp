@@ -230,12 +230,12 @@ TEST_F(Namespaces, BacktraceNamesEveryFrame)
    consoleTest::Capture capture;
    gExecState.pushFrame(0, 0);
    gExecState.pushFrame(name("onAdd"), Con::lookupNamespace("NsTestTraceClass"));
-   gExecState.pushFrame(name("helper"), Namespace::global());
+   gExecState.pushFrame(name("nsTestTraceHelper"), Namespace::global());
    Con::callFunction(1, "backtrace");
    gExecState.popFrame();
    gExecState.popFrame();
    gExecState.popFrame();
-   EXPECT_TRUE(capture.contains("BackTrace: ->->NsTestTraceClass::onAdd->helper"));
+   EXPECT_TRUE(capture.contains("BackTrace: ->->NsTestTraceClass::onAdd->nsTestTraceHelper"));
 }
 
 TEST_F(Namespaces, PackageLimitIsReported)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -205,11 +206,18 @@ TEST_F(ProfilerTest, EnablingTakesEffectOnlyAfterTheOutermostBlockEnds)
 
 TEST(ProfilerRoot, ADuplicateBlockNameIsAFatalAssertion)
 {
+   // Roots stay registered for the whole run, as blocks' statics do, so
+   // they are kept (and never destroyed) here too; each run of the test
+   // takes a name of its own.
+   static std::deque<std::string> *names = new std::deque<std::string>;
+   static std::deque<ProfilerRoot> *roots = new std::deque<ProfilerRoot>;
+   names->push_back("ProfilerTestDuplicateName" + std::to_string(names->size()));
+   const char *name = names->back().c_str();
    AssertRecorder recorder;
-   // Roots stay registered for the whole run, as blocks' statics do.
-   static ProfilerRoot first("ProfilerTestDuplicateName");
-   static ProfilerRoot second("ProfilerTestDuplicateName");
+   roots->emplace_back(name);
+   EXPECT_EQ(recorder.count, 0);
+   roots->emplace_back(name);
    EXPECT_EQ(recorder.count, 1);
-   EXPECT_NE(recorder.lastLine.find("encountered duplicate profiler block name 'ProfilerTestDuplicateName'"),
+   EXPECT_NE(recorder.lastLine.find("encountered duplicate profiler block name '" + names->back() + "'"),
              std::string::npos);
 }
