@@ -42,7 +42,10 @@ protected:
 
    void TearDown() override
    {
-      std::system(("rm -rf '" + base + "/" + root + "' '" + base + "/" + root + "'-*").c_str());
+      // Only what SetUp made: an early failure leaves root empty, and then
+      // base itself must stay.
+      if (!root.empty())
+         std::system(("rm -rf '" + base + "/" + root + "' '" + base + "/" + root + "'-*").c_str());
       EXPECT_EQ(chdir(previousDirectory.c_str()), 0);
       if (base != previousDirectory)
          std::system(("rm -rf '" + base + "'").c_str());

@@ -17,10 +17,14 @@ public:
       char pattern[] = "/tmp/crelix-test-XXXXXX";
       const char *made = mkdtemp(pattern);
       EXPECT_NE(made, nullptr);
-      path = made ? made : "/tmp";
       char previous[4096];
       if (getcwd(previous, sizeof(previous)))
          previousDirectory = previous;
+      // Without a directory of its own the test stays where it is, and
+      // nothing is removed afterwards.
+      if (!made)
+         return;
+      path = made;
       EXPECT_EQ(chdir(path.c_str()), 0);
    }
 
@@ -30,6 +34,8 @@ public:
       {
          EXPECT_EQ(chdir(previousDirectory.c_str()), 0);
       }
+      if (path.empty())
+         return;
       std::string command = "rm -rf '" + path + "'";
       EXPECT_EQ(std::system(command.c_str()), 0);
    }
