@@ -37,15 +37,37 @@ namespace
       frame([] {});
    }
 
+   /// The dump of the calling thread. Every thread that ever entered a
+   /// block keeps its instance and prints a section of its own (a flat
+   /// table and a tree, each after "Profiler Data Dump:"); threads of earlier
+   /// tests have ended and recorded nothing since, so the calling thread's
+   /// section is the one whose tree has the most lines.
    std::vector<std::string> dumpLines()
    {
       consoleTest::Capture capture;
       gProfiler->dumpAll();
       idleFrame();   // the dump of a busy thread happens when its outermost block ends
-      std::vector<std::string> lines;
+      std::vector<std::vector<std::string>> sections;
+      std::vector<size_t> treeSizes;
+      U32 headers = 0;
       for (const consoleTest::PrintedLine &line : capture.printed())
-         lines.push_back(line.text);
-      return lines;
+      {
+         if (line.text == "Profiler Data Dump:" && headers++ % 2 == 0)
+         {
+            sections.emplace_back();
+            treeSizes.push_back(0);
+         }
+         if (sections.empty())
+            continue;
+         sections.back().push_back(line.text);
+         if (headers % 2 == 0)
+            treeSizes.back()++;
+      }
+      size_t best = 0;
+      for (size_t i = 0; i < sections.size(); i++)
+         if (treeSizes[i] > treeSizes[best])
+            best = i;
+      return sections.empty() ? std::vector<std::string>() : sections[best];
    }
 
    /// The line of the flat table (before the tree) that names the block.
