@@ -138,7 +138,9 @@ TEST_F(ArrayTest, ClicksSelectCellsAndADoubleClickRunsTheAltCommand)
 {
    HighlightRecorder *array = make(95);
    array->setHeaderSize(Point2I(0, 20));
-   eval("function Grid::onSelect(%this, %column, %row) { $selected = $selected @ %column @ \",\" @ %row @ \";\"; }"
+   // The console's globals outlive earlier tests: these start empty.
+   eval("$selected = \"\"; $commandFor = \"\"; $alt = 0;"
+        "function Grid::onSelect(%this, %column, %row) { $selected = $selected @ %column @ \",\" @ %row @ \";\"; }"
         "Grid.Command = \"$commandFor = $ThisControl;\";"
         "Grid.AltCommand = \"$alt++;\";");
    // The header band and the space left of the cells select nothing.

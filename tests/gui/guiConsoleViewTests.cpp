@@ -40,6 +40,9 @@ protected:
    void SetUp() override
    {
       GuiCanvasInputTest::SetUp();
+      // The log is the process's: lines of earlier tests (a long one would
+      // set the cell width) are cleared first.
+      Con::clearLogBuffer();
       eval("new GuiControlProfile(GuiDefaultProfile) { fontType = \"DejaVu Sans Mono\"; fontSize = 14;"
            "   canKeyFocus = true; fontColor = \"255 0 0 255\"; fontColorHL = \"0 255 0 255\";"
            "   fontColorNA = \"0 0 255 255\"; };"

@@ -31,7 +31,10 @@ protected:
    void TearDown() override
    {
       Sim::shutdown();
-      ::ResourceManager->purge();
+      // A SetUp that failed before the resource manager was made ends here
+      // too.
+      if (::ResourceManager)
+         ::ResourceManager->purge();
       if (TextureManager::isActive())
          TextureManager::preDestroy();
       TextureFilesTest::TearDown();
