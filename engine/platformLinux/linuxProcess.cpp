@@ -84,6 +84,7 @@ namespace
 void Platform::init()
 {
    Con::setVariableString("$platform", "linux");
+   LinuxWindow::forgetMissingDisplay();
    // The input devices' start-up report goes to the console's log, as the
    // processor's does, before the terminal starts echoing.
    Input::init();

@@ -208,6 +208,12 @@ void LinuxWindow::closeDisplay()
    s.queue.compact();
 }
 
+void LinuxWindow::forgetMissingDisplay()
+{
+   if (!display)
+      displayTried = false;
+}
+
 void LinuxWindow::keepDisplayOpen()
 {
    keepConnection = true;

@@ -24,6 +24,10 @@ namespace LinuxWindow
    /// Closes the connection (platform shut-down); the next getDisplay opens
    /// a new one.
    void closeDisplay();
+   /// Forgets a failed attempt to reach the display server, so that the
+   /// next getDisplay looks again (platform start-up: a server may have come
+   /// up since something looked for one and found none).
+   void forgetMissingDisplay();
 
    /// Keeps the current connection open past closeDisplay, for as long as
    /// the process lives (a GL driver that used it stays loaded).
