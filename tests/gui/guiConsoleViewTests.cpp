@@ -40,9 +40,6 @@ protected:
    void SetUp() override
    {
       GuiCanvasInputTest::SetUp();
-      // The log is the process's: lines of earlier tests (a long one would
-      // set the cell width) are cleared first.
-      Con::clearLogBuffer();
       eval("new GuiControlProfile(GuiDefaultProfile) { fontType = \"DejaVu Sans Mono\"; fontSize = 14;"
            "   canKeyFocus = true; fontColor = \"255 0 0 255\"; fontColorHL = \"0 255 0 255\";"
            "   fontColorNA = \"0 0 255 255\"; };"
@@ -127,8 +124,11 @@ TEST_F(ConsoleViewTest, LevelsDrawInTheirColoursAndTheCellWidthOnlyGrows)
          EXPECT_EQ(rowLitIn(y0, y1, c), c == expected[row]) << "row " << row << " channel " << S32(c);
    }
 
+   // The log is the process's, and an earlier test may have printed a long
+   // line: this one is longer than the cell is wide (no glyph of the
+   // monospaced font is under 7 pixels wide).
    const S32 narrow = log->getCellExtent().x;
-   Con::printNormal("%s", std::string(60, 'W').c_str());
+   Con::printNormal("%s", std::string(size_t(narrow / 7 + 10), 'W').c_str());
    draw();
    const S32 wide = log->getCellExtent().x;
    EXPECT_GT(wide, narrow);
