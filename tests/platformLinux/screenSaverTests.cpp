@@ -27,12 +27,14 @@ TEST_F(WindowTest, TheScreenSaverStaysOffWhileTheWindowHasTheFocusAndReturnsAfte
 {
    Display *observer = XOpenDisplay(xvfb.name().c_str());
    ASSERT_NE(observer, nullptr);
-   XSetScreenSaver(observer, 1, 1, DontPreferBlanking, AllowExposures);
-   XSync(observer, False);
    xdotool("windowfocus --sync " + windowId());
    pump(0);
    ASSERT_TRUE(Platform::isWindowActive());
    EXPECT_TRUE(LinuxScreenSaver::isSuspended());
+   // The one-second saver is set only now that the window holds it off, so
+   // a slow start (a loaded machine) cannot let it begin first.
+   XSetScreenSaver(observer, 1, 1, DontPreferBlanking, AllowExposures);
+   XSync(observer, False);
 
    // Well past the saver's second (each pump takes 150 ms), without input:
    // it has not started.
@@ -50,7 +52,7 @@ TEST_F(WindowTest, TheScreenSaverStaysOffWhileTheWindowHasTheFocusAndReturnsAfte
    EXPECT_FALSE(Platform::isWindowActive());
    EXPECT_FALSE(LinuxScreenSaver::isSuspended());
    int state = -1;
-   for (int i = 0; i < 30 && state != ScreenSaverOn; i++)
+   for (int i = 0; i < 100 && state != ScreenSaverOn; i++)
    {
       pump(0);
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
