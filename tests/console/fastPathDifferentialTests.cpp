@@ -458,7 +458,11 @@ namespace
       "  %o.l = 1e6 * 1; %o.m = 999999 + 1; %o.long = %o.long + 5;"
       "  echo(%o.a SPC %o.b SPC %o.c SPC %o.d SPC %o.e SPC %o.f SPC %o.g SPC %o.h SPC %o.n SPC %o.i SPC %o.j SPC %o.k SPC %o.l SPC %o.m SPC %o.long);"
       "  %o.x = 4 * 1; %o.y = %o.x * 2;"
-      "  echo(%o.getFieldValue(\"x\") SPC %o.getFieldValue(\"y\") SPC %o.getDynamicFieldCount() SPC %o.getDynamicField(0) SPC %o.getDynamicField(5));"
+      // (the field list's order follows where the names are interned, so it
+      // is searched, not indexed)
+      "  %found = \"\"; for (%q = 0; %q < %o.getDynamicFieldCount(); %q++) { %df = %o.getDynamicField(%q);"
+      "    if (%df $= \"x\t4\" || %df $= \"l\t1e+06\") %found = %found @ getField(%df, 0); }"
+      "  echo(%o.getFieldValue(\"x\") SPC %o.getFieldValue(\"y\") SPC %o.getDynamicFieldCount() SPC strlen(%found) SPC %o.getDynamicField(99));"
       "  %o.dump();"
       "  for (%r = 0; %r < 3; %r++) { %o.n = %o.n + %r; %o.a = %o.n * 1; %o.long = \"another long text, on the heap again\";"
       "    echo(%o.getFieldValue(\"n\") @ \"|\" @ %o.a @ \"|\" @ (%o.a | 0) @ \"|\" @ (%o.n + 0.5) @ \"|\" @ %o.long); %o.long = %r * 3; }"
