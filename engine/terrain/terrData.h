@@ -118,8 +118,17 @@ public:
    bool buildMaterialMap();
    Blender *getBlender() const { return mBlender; }
    // Appends ".ter" unless the name ends in it (any case); false when the
-   // name is too long or the file cannot be written.
+   // name is too long or the file cannot be written. It stands beside
+   // SimObject's save of the object's script text on purpose: the script
+   // method of a terrain writes the file.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Woverloaded-virtual"
+#endif
    bool save(const char *fileName);
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
    static const char *saveNameFor(const char *fileName);
    // The material slot's key in the material property map: the text after
    // the last '/' (after a leading "terrain."), the name itself without '/'.
