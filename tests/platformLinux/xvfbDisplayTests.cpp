@@ -10,6 +10,7 @@ TEST(XvfbDisplay, StartsAPrivateServerAndEndsIt)
 {
    std::string name;
    pid_t server = -1;
+   unsetenv("DISPLAY");
    {
       XvfbDisplay xvfb;
       ASSERT_TRUE(xvfb.start());
@@ -18,6 +19,8 @@ TEST(XvfbDisplay, StartsAPrivateServerAndEndsIt)
       EXPECT_EQ(std::string(getenv("DISPLAY")), name);
       EXPECT_NE(xvfb.output("xdpyinfo").find("1024x768"), std::string::npos);
    }
+   // DISPLAY is given back as it was before (here: unset).
+   EXPECT_EQ(getenv("DISPLAY"), nullptr);
    // Gone with the object: the server has ended and been reaped. (Its display
    // number may already serve another test's server, so it is not asked.)
    ASSERT_GT(server, 0);

@@ -98,6 +98,8 @@ public:
          return false;
       }
       mName = ":" + number;
+      const char *previous = getenv("DISPLAY");
+      mPreviousDisplay = previous ? previous : "";
       setenv("DISPLAY", mName.c_str(), 1);
       return true;
    }
@@ -108,6 +110,17 @@ public:
    {
       if (mPid <= 0)
          return;
+      // DISPLAY no longer names the ended server: its number may next serve
+      // someone else's (another test program's), which a later connection
+      // of this process must never reach.
+      const char *current = getenv("DISPLAY");
+      if (!mName.empty() && current && mName == current)
+      {
+         if (mPreviousDisplay.empty())
+            unsetenv("DISPLAY");
+         else
+            setenv("DISPLAY", mPreviousDisplay.c_str(), 1);
+      }
       kill(mPid, SIGTERM);
       int status = 0;
       for (int tries = 0; tries < 500; tries++)
@@ -160,5 +173,6 @@ public:
 private:
    std::string mScreen;
    std::string mName;
+   std::string mPreviousDisplay;   ///< DISPLAY before start, given back by stop
    pid_t mPid = -1;
 };
