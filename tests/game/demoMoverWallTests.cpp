@@ -11,6 +11,7 @@
 #include "interior/writer/difWriter.h"
 #include "sceneGraph/sceneGraph.h"
 #include "sceneGraph/sceneRoot.h"
+#include "testing/serverSceneTest.h"
 #include "testing/tempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -37,33 +38,16 @@ namespace
       return difWriter::writeMap(dif);
    }
 
-   class DemoMoverWallTest : public SimTest
+   class DemoMoverWallTest : public ServerSceneTest
    {
    protected:
       void SetUp() override
       {
-         SimTest::SetUp();
-         directory.reset(new TempDirectory);
+         ServerSceneTest::SetUp();
          ASSERT_EQ(std::system("mkdir -p game/maps"), 0);
-         gServerSceneGraph = new SceneGraph(false);
-         gServerSceneRoot = new SceneRoot;
-         gServerSceneGraph->insertObject(gServerSceneRoot);
-         ResourceManager::createGlobal();
          TempDirectory::writeFile("game/maps/wall.map", wallMap());
          const char *paths[] = {"game"};
          ResourceManager->setModPaths(1, paths);
-      }
-
-      void TearDown() override
-      {
-         SimTest::TearDown();
-         gServerSceneGraph->removeObject(gServerSceneRoot);
-         delete gServerSceneRoot;
-         gServerSceneRoot = nullptr;
-         delete gServerSceneGraph;
-         gServerSceneGraph = nullptr;
-         ResourceManager::destroyGlobal();
-         directory.reset();
       }
 
       DemoMover *mover()
@@ -88,8 +72,6 @@ namespace
             m->processTick(&move);
          }
       }
-
-      std::unique_ptr<TempDirectory> directory;
    };
 }
 

@@ -15,6 +15,7 @@
 #include "core/memStream.h"
 #include "interior/writer/difText.h"
 #include "interiorTestSupport.h"
+#include "testing/serverSceneTest.h"
 #include "testing/tempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -50,30 +51,13 @@ std::string mapOf(std::initializer_list<Brush> brushes, std::initializer_list<di
    return difWriter::writeMap(dif);
 }
 
-class InteriorMapTest : public SimTest
+class InteriorMapTest : public ServerSceneTest
 {
 protected:
    void SetUp() override
    {
-      SimTest::SetUp();
-      directory.reset(new TempDirectory);
+      ServerSceneTest::SetUp();
       ASSERT_EQ(std::system("mkdir -p game/maps"), 0);
-      gServerSceneGraph = new SceneGraph(false);
-      gServerSceneRoot = new SceneRoot;
-      gServerSceneGraph->insertObject(gServerSceneRoot);
-      ResourceManager::createGlobal();
-   }
-
-   void TearDown() override
-   {
-      SimTest::TearDown();
-      gServerSceneGraph->removeObject(gServerSceneRoot);
-      delete gServerSceneRoot;
-      gServerSceneRoot = nullptr;
-      delete gServerSceneGraph;
-      gServerSceneGraph = nullptr;
-      ResourceManager::destroyGlobal();
-      directory.reset();
    }
 
    // Writes the map below the mod path "game" and makes it known.
@@ -106,8 +90,6 @@ protected:
       Sim::getRootGroup()->addObject(map);
       return map;
    }
-
-   std::unique_ptr<TempDirectory> directory;
 };
 
 TEST_F(InteriorMapTest, MissingFileIsNotAdded)

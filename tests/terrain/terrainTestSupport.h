@@ -14,6 +14,7 @@
 #include "sceneGraph/sceneRoot.h"
 #include "terrain/terrData.h"
 #include "terrain/writer/terrainWriter.h"
+#include "testing/serverSceneTest.h"
 #include "testing/tempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -31,30 +32,13 @@ public:
    GhostBlock() { mNetFlags |= IsGhost; }
 };
 
-class TerrainTest : public SimTest
+class TerrainTest : public ServerSceneTest
 {
 protected:
    void SetUp() override
    {
-      SimTest::SetUp();
-      directory.reset(new TempDirectory);
+      ServerSceneTest::SetUp();
       ASSERT_EQ(std::system("mkdir -p game/terrains"), 0);
-      gServerSceneGraph = new SceneGraph(false);
-      gServerSceneRoot = new SceneRoot;
-      gServerSceneGraph->insertObject(gServerSceneRoot);
-      ResourceManager::createGlobal();
-   }
-
-   void TearDown() override
-   {
-      SimTest::TearDown();
-      gServerSceneGraph->removeObject(gServerSceneRoot);
-      delete gServerSceneRoot;
-      gServerSceneRoot = nullptr;
-      delete gServerSceneGraph;
-      gServerSceneGraph = nullptr;
-      ResourceManager::destroyGlobal();
-      directory.reset();
    }
 
    // Writes the terrain as game/terrains/<name>.ter; call before
@@ -135,6 +119,4 @@ protected:
       ASSERT_TRUE(bitmap.writePNG(stream));
       TempDirectory::writeFile(path, std::string(bytes.begin(), bytes.begin() + stream.getPosition()));
    }
-
-   std::unique_ptr<TempDirectory> directory;
 };
