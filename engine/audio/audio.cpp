@@ -1,4 +1,5 @@
 #include "audio/audio.h"
+#include "math/mathFinite.h"
 #include "audio/audioBuffer.h"
 #include "audio/audioDataBlock.h"
 #include "audio/audioDevice.h"
@@ -68,11 +69,6 @@ namespace
    bool finite(F32 value)
    {
       return std::isfinite(value);
-   }
-
-   bool finite(const Point3F &p)
-   {
-      return finite(p.x) && finite(p.y) && finite(p.z);
    }
 
    AudioHandle nextHandle()
@@ -186,7 +182,7 @@ namespace
    {
       F32 score = finite(desc.volume) ? desc.volume : 0.0f;
       if (position && desc.is3D)
-         score *= finite(*position) ? linearFalloff(distanceTo(*position, listenerPosition()),
+         score *= isFinite(*position) ? linearFalloff(distanceTo(*position, listenerPosition()),
                                                     desc.referenceDistance, desc.maxDistance)
                                     : 0.0f;
       return score * channelVolume(desc.type);
@@ -194,7 +190,7 @@ namespace
 
    void sourceVector(ALuint source, ALenum parameter, const Point3F &value)
    {
-      if (!finite(value))
+      if (!isFinite(value))
          return;
       const ALfloat values[3] = {value.x, value.y, value.z};
       alSourcefv(source, parameter, values);
@@ -208,7 +204,7 @@ namespace
       alSourcei(source, AL_CONE_OUTER_ANGLE, desc.coneOutsideAngle);
       if (finite(desc.coneOutsideVolume))
          alSourcef(source, AL_CONE_OUTER_GAIN, desc.coneOutsideVolume);
-      if (position && finite(*position))
+      if (position && isFinite(*position))
       {
          alSourcei(source, AL_SOURCE_RELATIVE, AL_FALSE);
          sourceVector(source, AL_POSITION, *position);
@@ -658,7 +654,7 @@ void alxSetSource3f(AudioHandle handle, ALenum parameter, F32 x, F32 y, F32 z)
 {
    AudioLock lock;
    const Point3F value(x, y, z);
-   if (!finite(value))
+   if (!isFinite(value))
       return;
    if (AudioSourceSlot *slot = findSlot(handle))
       sourceVector(slot->source, parameter, value);
@@ -690,7 +686,7 @@ void alxSetSourceTransform(AudioHandle handle, const MatrixF &transform)
    AudioLock lock;
    const Point3F position = transform.getPosition();
    const Point3F direction = transform.getColumn(1);
-   if (!finite(position) || !finite(direction))
+   if (!isFinite(position) || !isFinite(direction))
       return;
    if (AudioSourceSlot *slot = findSlot(handle))
    {
@@ -783,7 +779,7 @@ void alxConfigureStream(AudioStreamSource *stream)
    stream->initStream();
    alSourcef(source, AL_GAIN, Audio::linearToGain(clampUnit(channelVolume(desc.type) * desc.volume)));
    alSourcef(source, AL_PITCH, 1.0f);
-   const bool placed = desc.is3D && finite(stream->position);
+   const bool placed = desc.is3D && isFinite(stream->position);
    if (!placed)
       stream->position = Point3F(0, 0, 1);
    placeSource(source, desc, placed ? &stream->position : nullptr);
@@ -821,7 +817,7 @@ void alxSetListenerTransform(const MatrixF &transform)
    for (ALfloat value : orientation)
       if (!finite(value))
          return;
-   if (!finite(position))
+   if (!isFinite(position))
       return;
    alListener3f(AL_POSITION, position.x, position.y, position.z);
    alListenerfv(AL_ORIENTATION, orientation);

@@ -1,4 +1,5 @@
 #include "collision/convexBrush.h"
+#include "math/mathFinite.h"
 #include "collision/collision.h"
 #include "console/console.h"
 #include "math/mathRoutineTable.h"
@@ -18,11 +19,6 @@ namespace
 
    const F32 DefaultPlaneS[4] = {1, 0, 0, 1};
    const F32 DefaultPlaneT[4] = {0, 0, 1, 1};
-
-   bool isFinite(const Point3F &p)
-   {
-      return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-   }
 
    F32 texCoord(const F32 plane[4], const Point3F &p)
    {

@@ -59,10 +59,3 @@ void appendBoxLines(const Box3F &b, Vector<Point3F> &lines)
          }
 }
 
-bool isFinitePlace(const MatrixF &transform, const Point3F &scale)
-{
-   bool finite = std::isfinite(scale.x) && std::isfinite(scale.y) && std::isfinite(scale.z);
-   for (F32 value : transform.m)
-      finite = finite && std::isfinite(value);
-   return finite;
-}

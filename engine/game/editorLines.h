@@ -2,8 +2,6 @@
 // plain coloured lines in the object's scaled object space, drawn with
 // texturing, lighting, fog and blending off and put back afterwards; the
 // projection, model-view matrices and viewport are restored.
-//
-// Also the check a ghost makes of a place read from a packet.
 #pragma once
 #include "core/tVector.h"
 #include "math/mathBox.h"
@@ -17,5 +15,3 @@ void drawEditorLines(SceneState *state, SceneObject *object, F32 red, F32 green,
                      const Vector<Point3F> &lines);
 /// The twelve edges of box as line end points.
 void appendBoxLines(const Box3F &box, Vector<Point3F> &lines);
-/// Whether every element of the transform and the scale is a finite number.
-bool isFinitePlace(const MatrixF &transform, const Point3F &scale);

@@ -1,4 +1,5 @@
 #include "game/missionMarker.h"
+#include "math/mathFinite.h"
 
 #include "game/editorLines.h"
 

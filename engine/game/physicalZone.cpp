@@ -1,4 +1,5 @@
 #include "game/physicalZone.h"
+#include "math/mathFinite.h"
 
 #include "console/consoleTypes.h"
 #include "core/bitStream.h"

@@ -1,4 +1,5 @@
 #include "game/trigger.h"
+#include "math/mathFinite.h"
 
 #include "console/consoleTypes.h"
 #include "collision/collision.h"

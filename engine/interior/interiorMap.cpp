@@ -1,4 +1,5 @@
 #include "interior/interiorMap.h"
+#include "math/mathFinite.h"
 
 #include "collision/abstractPolyList.h"
 #include "collision/collision.h"
@@ -29,14 +30,6 @@ namespace
    const GLenum TextureUnit1 = GL_TEXTURE1_ARB;
    const GLenum MaterialAmbient = 0x1200;
    const GLenum MaterialDiffuse = 0x1201;
-
-   bool finiteMatrix(const MatrixF &m)
-   {
-      for (F32 value : m.m)
-         if (!std::isfinite(value))
-            return false;
-      return true;
-   }
 
    // Modes that bind face textures.
    bool texturedMode(U32 mode)
@@ -292,8 +285,7 @@ void InteriorMap::unpackUpdate(NetConnection *connection, BitStream *stream)
       stream->read(&scale.y);
       stream->read(&scale.z);
       const InternedString file = stream->readInternedString(true);
-      if (!stream->isValid() || !finiteMatrix(transform) || !std::isfinite(scale.x) || !std::isfinite(scale.y) ||
-          !std::isfinite(scale.z))
+      if (!stream->isValid() || !isFinitePlace(transform, scale))
       {
          if (connection)
             connection->setPacketError("Invalid packet.");

@@ -1,4 +1,5 @@
 #include "sceneGraph/shadowBspTree.h"
+#include "math/mathFinite.h"
 
 #include "console/console.h"
 #include "lightingSystem/qnLightRecord.h"
@@ -7,14 +8,6 @@
 #include <cmath>
 #include <initializer_list>
 #include <new>
-
-namespace
-{
-bool isFinite(const Point3F &p)
-{
-   return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-} // namespace
 
 ShadowBspTree::ShadowBspTree()
    : mNodePool(DataChunker::ChunkSize), mPolyPool(DataChunker::ChunkSize), mRoot(nullptr), mFreeNodes(nullptr),

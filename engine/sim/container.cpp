@@ -1,4 +1,5 @@
 #include "sim/container.h"
+#include "math/mathFinite.h"
 #include "collision/abstractPolyList.h"
 #include "collision/collision.h"
 #include "console/console.h"
@@ -38,11 +39,6 @@ namespace
       if (wrapped >= Container::GridPeriod)
          wrapped = Container::GridPeriod - 0.01f;
       return wrapped;
-   }
-
-   bool isFinite(const Point3F &p)
-   {
-      return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
    }
 
    bool isFinite(const Box3F &box)

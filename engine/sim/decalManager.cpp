@@ -1,4 +1,5 @@
 #include "sim/decalManager.h"
+#include "math/mathFinite.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "dgl/dgl.h"
@@ -22,10 +23,6 @@ ImplementConsoleClass(DecalManager);
 
 namespace
 {
-   bool isFinite(const Point3F &p)
-   {
-      return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-   }
 
    /// Unit length when longer than 0.0001; shorter vectors stay as they are.
    void normalizeLong(Point3F &v)
