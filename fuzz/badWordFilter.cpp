@@ -4,21 +4,13 @@
 // Checks that masking keeps the text's length and that a text without a
 // word found comes back unchanged.
 #include "game/badWordFilter.h"
+#include "fuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-namespace
-{
-   void check(bool condition)
-   {
-      if (!condition)
-         abort();
-   }
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

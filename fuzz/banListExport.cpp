@@ -3,6 +3,7 @@
 // the export restores the same ids, ends and addresses and nothing else
 // (a statement smuggled in through an address would set $fuzzRan).
 #include "console/console.h"
+#include "fuzzCheck.h"
 #include "core/resManager.h"
 #include "fuzzConsole.h"
 #include "game/banList.h"
@@ -18,11 +19,6 @@ namespace
 {
    const S32 Now = 1800000000;
 
-   void check(bool condition)
-   {
-      if (!condition)
-         abort();
-   }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

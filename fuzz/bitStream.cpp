@@ -3,6 +3,7 @@
 // and its width, with and without a string history, and each value read is
 // checked against the range it may take.
 #include "core/bitStream.h"
+#include "fuzzCheck.h"
 #include "math/mathMatrix.h"
 #include "math/mathPoint.h"
 #include "math/mathRoutineTable.h"
@@ -18,12 +19,6 @@ namespace
       [](U32 group, U32 type) -> U32 { return (group * 3 + type) % 9; },
       [](U32 group, U32 type) -> U32 { return (group * 7 + type * 5) % 300; },
    };
-
-   void check(bool condition)
-   {
-      if (!condition)
-         abort();
-   }
 
    void readEverything(BitStream &stream)
    {

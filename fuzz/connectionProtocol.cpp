@@ -2,6 +2,7 @@
 // connection that keeps sending, checking after each that every own packet
 // is settled exactly once, in order, and that the protocol's invariants hold.
 #include "core/bitStream.h"
+#include "fuzzCheck.h"
 #include "fuzzConsole.h"
 #include "sim/connectionProtocol.h"
 
@@ -12,12 +13,6 @@
 
 namespace
 {
-   void check(bool condition)
-   {
-      if (!condition)
-         abort();
-   }
-
    class Endpoint : public ConnectionProtocol
    {
    public:

@@ -2,6 +2,7 @@
 // game connection as "playDemo" would, block after block to its end. Checks
 // that a playback that starts ends with the connection gone.
 #include "core/fileStream.h"
+#include "fuzzCheck.h"
 #include "core/resManager.h"
 #include "fuzzConsole.h"
 #include "game/gameConnection.h"
@@ -16,11 +17,6 @@ namespace
 {
    const char *const Name = "fuzz-demo/input.rec";
 
-   void check(bool condition)
-   {
-      if (!condition)
-         abort();
-   }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

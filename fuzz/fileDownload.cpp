@@ -5,6 +5,7 @@
 // taken from the input). Checks that a saved file holds exactly the bytes
 // that were announced and that nothing else is written.
 #include "core/fileStream.h"
+#include "fuzzCheck.h"
 #include "core/resManager.h"
 #include "fuzzConsole.h"
 #include "platform/fileSystem.h"
@@ -21,12 +22,6 @@
 namespace
 {
    const char *const Name = "fuzz-download/file.bin";
-
-   void check(bool condition)
-   {
-      if (!condition)
-         abort();
-   }
 
    class FuzzClient : public NetConnection
    {

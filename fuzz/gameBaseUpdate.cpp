@@ -5,6 +5,7 @@
 // update's message or leaves a finite scale and place and, when one was
 // sent, a game datablock.
 #include "console/simDatablock.h"
+#include "fuzzCheck.h"
 #include "core/bitStream.h"
 #include "fuzzConsole.h"
 #include "game/gameBase.h"
@@ -19,12 +20,6 @@
 
 namespace
 {
-   void check(bool condition)
-   {
-      if (!condition)
-         abort();
-   }
-
    template <class Base>
    class FuzzGhost : public Base
    {

@@ -10,6 +10,7 @@
 // protocol version 12, that a control state read leaves finite places and
 // that a datablock read leaves finite numbers.
 #include "core/bitStream.h"
+#include "fuzzCheck.h"
 #include "fuzzConsole.h"
 #include "game/gameConnection.h"
 #include "game/main/demoMover.h"
@@ -22,12 +23,6 @@
 
 namespace
 {
-   void check(bool condition)
-   {
-      if (!condition)
-         abort();
-   }
-
    GameConnection *makeConnection(bool toServer)
    {
       GameConnection *connection = new GameConnection;

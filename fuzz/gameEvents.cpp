@@ -6,6 +6,7 @@
 // Checks that the preload queue of a datablock event that read cleanly
 // drains, unless it waits for a download it asked for.
 #include "audio/audioDataBlock.h"
+#include "fuzzCheck.h"
 #include "core/bitStream.h"
 #include "core/resManager.h"
 #include "fuzzConsole.h"
@@ -19,12 +20,6 @@
 
 namespace
 {
-   void check(bool condition)
-   {
-      if (!condition)
-         abort();
-   }
-
    void makeDataBlocks()
    {
       AudioDescription *description = new AudioDescription;

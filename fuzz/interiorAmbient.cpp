@@ -10,6 +10,7 @@
 // (3 x F32 each), then the records in that order, little-endian; records
 // the input runs out before are zero.
 #include "fuzzConsole.h"
+#include "fuzzCheck.h"
 #include "collision/collision.h"
 #include "interior/interior.h"
 #include "interior/interiorInstance.h"
@@ -48,12 +49,6 @@ struct Reader
       return Point3F(x, y, f32());
    }
 };
-
-void check(bool condition)
-{
-   if (!condition)
-      abort();
-}
 
 } // namespace
 

@@ -3,11 +3,12 @@
 // leaves a finite transform and scale and a file name of at most 255
 // characters.
 #include "core/bitStream.h"
+#include "fuzzCheck.h"
 #include "fuzzConsole.h"
 #include "interior/interiorMap.h"
+#include "math/mathFinite.h"
 #include "sim/netConnection.h"
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,12 +17,6 @@
 
 namespace
 {
-   void check(bool condition)
-   {
-      if (!condition)
-         abort();
-   }
-
    class FuzzGhost : public InteriorMap
    {
    public:
@@ -43,11 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
    const char *error = NetConnection::getPacketError();
    if (error[0])
       check(strcmp(error, "Invalid packet.") == 0);
-   const MatrixF &transform = ghost.getTransform();
-   for (F32 value : transform.m)
-      check(std::isfinite(value));
-   const Point3F &scale = ghost.getScale();
-   check(std::isfinite(scale.x) && std::isfinite(scale.y) && std::isfinite(scale.z));
+   check(isFinitePlace(ghost.getTransform(), ghost.getScale()));
    check(!ghost.getFile() || std::strlen(ghost.getFile()) <= 255);
    return 0;
 }

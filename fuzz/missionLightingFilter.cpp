@@ -3,6 +3,7 @@
 // the input and leaves finite numbers or an error; an update is refused with
 // the filter's or GameBase's message or leaves a finite place.
 #include "core/bitStream.h"
+#include "fuzzCheck.h"
 #include "fuzzConsole.h"
 #include "game/gameConnection.h"
 #include "lightingSystem/qnMissionLightingFilter.h"
@@ -14,12 +15,6 @@
 
 namespace
 {
-   void check(bool condition)
-   {
-      if (!condition)
-         abort();
-   }
-
    class FuzzGhost : public qnMissionLightingFilter
    {
    public:

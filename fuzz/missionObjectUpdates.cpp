@@ -4,7 +4,9 @@
 // that a packet either is refused as "Invalid packet." or leaves a volume
 // whose edges name only its own faces and points, and a finite place.
 #include "core/bitStream.h"
+#include "fuzzCheck.h"
 #include "fuzzConsole.h"
+#include "math/mathFinite.h"
 #include "game/gameConnection.h"
 #include "game/missionArea.h"
 #include "game/missionMarker.h"
@@ -20,12 +22,6 @@
 
 namespace
 {
-   void check(bool condition)
-   {
-      if (!condition)
-         abort();
-   }
-
    template <class Base>
    class FuzzGhost : public Base
    {
@@ -42,8 +38,7 @@ namespace
 
    void checkPlace(const SceneObject *object)
    {
-      for (F32 value : object->getTransform().m)
-         check(std::isfinite(value));
+      check(isFinite(object->getTransform()));
    }
 }
 

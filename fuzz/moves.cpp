@@ -6,6 +6,7 @@
 // the image of its steps, and that the server's queue stays within its
 // limit.
 #include "core/bitStream.h"
+#include "fuzzCheck.h"
 #include "core/memStream.h"
 #include "fuzzConsole.h"
 #include "game/gameConnection.h"
@@ -20,12 +21,6 @@
 
 namespace
 {
-   void check(bool condition)
-   {
-      if (!condition)
-         abort();
-   }
-
    void checkMove(const Move &move)
    {
       for (S32 axis : {move.px, move.py, move.pz})

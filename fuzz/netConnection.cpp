@@ -3,6 +3,7 @@
 // them, checking the protocol's invariants and that notes and settlements
 // agree after each datagram.
 #include "console/simManager.h"
+#include "fuzzCheck.h"
 #include "console/simSet.h"
 #include "core/bitStream.h"
 #include "fuzzConsole.h"
@@ -15,12 +16,6 @@
 
 namespace
 {
-   void check(bool condition)
-   {
-      if (!condition)
-         abort();
-   }
-
    class FuzzConnection : public NetConnection
    {
       DeclareConsoleClass(FuzzConnection, NetConnection);

@@ -5,6 +5,7 @@
 // waiting events stay bounded and in order and that every event built is
 // deleted with the connection.
 #include "console/simManager.h"
+#include "fuzzCheck.h"
 #include "console/simSet.h"
 #include "core/bitStream.h"
 #include "fuzzConsole.h"
@@ -18,12 +19,6 @@
 
 namespace
 {
-   void check(bool condition)
-   {
-      if (!condition)
-         abort();
-   }
-
    int liveEvents = 0;
 
    class FuzzEvent : public NetEvent

@@ -9,6 +9,7 @@
 // active count matches the ghosts in their slots, that every ghost goes
 // with the connection and that the note pool empties.
 #include "console/simManager.h"
+#include "fuzzCheck.h"
 #include "console/simSet.h"
 #include "core/bitStream.h"
 #include "fuzzConsole.h"
@@ -25,12 +26,6 @@
 
 namespace
 {
-   void check(bool condition)
-   {
-      if (!condition)
-         abort();
-   }
-
    int liveGhosts = 0;
 
    class FuzzGhost : public NetObject

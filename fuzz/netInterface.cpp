@@ -4,6 +4,7 @@
 // connect requests, so that class names and connect data are reached too.
 // Afterwards every connection is deleted and the pending list must be empty.
 #include "console/simManager.h"
+#include "fuzzCheck.h"
 #include "console/simSet.h"
 #include "core/bitStream.h"
 #include "fuzzConsole.h"
@@ -19,12 +20,6 @@
 
 namespace
 {
-   void check(bool condition)
-   {
-      if (!condition)
-         abort();
-   }
-
    class FuzzHandshakeConnection : public NetConnection
    {
       DeclareConsoleClass(FuzzHandshakeConnection, NetConnection);

@@ -3,6 +3,7 @@
 // manager. The reader never reads past the packet, a refused event changes
 // nothing, and every entry keeps its four knot arrays of one length.
 #include "core/bitStream.h"
+#include "fuzzCheck.h"
 #include "fuzzConsole.h"
 #include "sim/netConnection.h"
 #include "sim/pathManagerEvent.h"
@@ -10,15 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-namespace
-{
-   void check(bool condition)
-   {
-      if (!condition)
-         abort();
-   }
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -5,6 +5,7 @@
 // key (the query sequence and a small packet key) into the header, so that
 // list packets, ping answers and information answers get past the key check.
 #include "console/simManager.h"
+#include "fuzzCheck.h"
 #include "core/bitStream.h"
 #include "fuzzConsole.h"
 #include "game/net/serverBrowser.h"
@@ -16,15 +17,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-
-namespace
-{
-   void check(bool condition)
-   {
-      if (!condition)
-         abort();
-   }
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

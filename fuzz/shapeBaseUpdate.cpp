@@ -6,6 +6,7 @@
 // within its limits, a known state, and cloak, fade and effect levels that
 // are finite and in range, and script threads in a known state.
 #include "console/simDatablock.h"
+#include "fuzzCheck.h"
 #include "core/bitStream.h"
 #include "fuzzConsole.h"
 #include "game/gameConnection.h"
@@ -19,12 +20,6 @@
 
 namespace
 {
-   void check(bool condition)
-   {
-      if (!condition)
-         abort();
-   }
-
    class FuzzGhost : public ShapeBase
    {
    public:

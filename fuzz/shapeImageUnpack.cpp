@@ -7,6 +7,7 @@
 // the shape, a light time of at least 1 ms and, when it succeeds, every
 // enum within its values.
 #include "fuzzConsole.h"
+#include "fuzzCheck.h"
 #include "fuzzDirectory.h"
 
 #include "core/bitStream.h"
@@ -25,12 +26,6 @@
 
 namespace
 {
-   void check(bool condition)
-   {
-      if (!condition)
-         abort();
-   }
-
    /// The gun written once into a directory of its own, whose "shapes"
    /// folder is the resource manager's only path.
    void start()

@@ -5,6 +5,7 @@
 // The debugger's EVAL lines would run script, which is their job, so the
 // fuzzer turns them into another word.
 #include "console/telnetConsole.h"
+#include "fuzzCheck.h"
 #include "console/telnetDebugger.h"
 #include "fuzzConsole.h"
 
@@ -18,12 +19,6 @@
 
 namespace
 {
-   void check(bool condition)
-   {
-      if (!condition)
-         abort();
-   }
-
    void fuzzTelnet(const uint8_t *data, size_t size)
    {
       TelnetConsole &console = *TelnetConsole::get();

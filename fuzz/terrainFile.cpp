@@ -2,6 +2,7 @@
 // or gives a grid whose blocks bound their heights; a file that loads is
 // written again and reads back with the same heights and squares.
 #include "core/memStream.h"
+#include "fuzzCheck.h"
 #include "fuzzConsole.h"
 #include "terrain/terrFile.h"
 
@@ -10,15 +11,6 @@
 #include <cstdlib>
 #include <memory>
 #include <vector>
-
-namespace
-{
-   void check(bool condition)
-   {
-      if (!condition)
-         abort();
-   }
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -2,6 +2,7 @@
 // (TerrainBlock::unpackUpdate). A packet is refused with "Invalid packet."
 // or leaves at most 32768 empty-square runs.
 #include "core/bitStream.h"
+#include "fuzzCheck.h"
 #include "fuzzConsole.h"
 #include "sim/netConnection.h"
 #include "terrain/terrData.h"
@@ -14,12 +15,6 @@
 
 namespace
 {
-   void check(bool condition)
-   {
-      if (!condition)
-         abort();
-   }
-
    class FuzzGhost : public TerrainBlock
    {
    public:
