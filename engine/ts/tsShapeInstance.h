@@ -159,6 +159,17 @@ public:
    void renderShadow(S32 detail, const MatrixF &projection, S32 dimension, U32 *bits);
    void setStatics(S32 detail, F32 intraDetail, const Point3F *objectScale);
    void clearStatics();
+   // Pieces of renderDetail for drawers of a subset of the objects (part
+   // instances): the node transform an object draw left loaded goes; the
+   // decal pass's GL state on, and off again with what it saved.
+   static void popLoadedTransform();
+   struct DecalPassState
+   {
+      S32 fogMode;
+      F32 alphaAlwaysValue;
+   };
+   static DecalPassState beginDecalPass();
+   static void endDecalPass(const DecalPassState &saved);
 
    // Collision on one detail level, in shape space with the current node
    // transforms (animate the level first). addToPolyList feeds the level's

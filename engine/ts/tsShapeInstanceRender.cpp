@@ -500,9 +500,20 @@ void TSShapeInstance::renderDetail(S32 detail, F32 intraDetail, const Point3F *o
 
 void TSShapeInstance::renderDecalObjects(S32 subShape, S32 objectDetail)
 {
+   const DecalPassState saved = beginDecalPass();
+   const U32 s = U32(subShape);
+   const S32 first = mShape->subShapeFirstDecal[s];
+   const S32 end = first + mShape->subShapeDecalCount[s];
+   for (S32 k = first; k < end; k++)
+      decalObjects[U32(k)].render(objectDetail, mMaterialList);
+   popNodeTransform();
+   endDecalPass(saved);
+}
+
+TSShapeInstance::DecalPassState TSShapeInstance::beginDecalPass()
+{
    ShapeRenderState &rs = state();
-   const S32 savedFogMode = rs.fogMode;
-   const F32 savedAlpha = rs.alphaAlwaysValue;
+   const DecalPassState saved = {rs.fogMode, rs.alphaAlwaysValue};
    glEnable(GL_CULL_FACE);
    glFrontFace(GL_CW);
    glEnable(GL_POLYGON_OFFSET_FILL);
@@ -524,14 +535,12 @@ void TSShapeInstance::renderDecalObjects(S32 subShape, S32 objectDetail)
    rs.secondMapMode = ShapeRenderState::NoSecondMap;
    rs.currentMaterialIndex = ShapeRenderState::NoMaterialIndex;
    rs.fogMode = ShapeRenderState::FogPass;
+   return saved;
+}
 
-   const U32 s = U32(subShape);
-   const S32 first = mShape->subShapeFirstDecal[s];
-   const S32 end = first + mShape->subShapeDecalCount[s];
-   for (S32 k = first; k < end; k++)
-      decalObjects[U32(k)].render(objectDetail, mMaterialList);
-   popNodeTransform();
-
+void TSShapeInstance::endDecalPass(const DecalPassState &saved)
+{
+   ShapeRenderState &rs = state();
    glDisableClientState(GL_VERTEX_ARRAY);
    glDisableClientState(GL_NORMAL_ARRAY);
    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -542,8 +551,13 @@ void TSShapeInstance::renderDecalObjects(S32 subShape, S32 objectDetail)
    glFrontFace(GL_CCW);
    glDepthMask(1);
    LightManager::resetCombine();
-   rs.fogMode = savedFogMode;
-   rs.alphaAlwaysValue = savedAlpha;
+   rs.fogMode = saved.fogMode;
+   rs.alphaAlwaysValue = saved.alphaAlwaysValue;
+}
+
+void TSShapeInstance::popLoadedTransform()
+{
+   popNodeTransform();
 }
 
 void TSShapeInstance::renderFogPass(S32 start, S32 end, S32 objectDetail)
