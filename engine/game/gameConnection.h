@@ -246,14 +246,15 @@ public:
       S32 sentFov = 0;
    };
 
+   /// The index of object's ghost when the client surely holds it, else -1.
+   S32 clientGhostIndex(NetObject *object);
+
 protected:
    bool mAIControlled;
 
 private:
    void removeFrontMoves(U32 count);
    void writeControlState(BitStream &stream, GamePacketNote *note);
-   /// The index of object's ghost when the client surely holds it, else -1.
-   S32 clientGhostIndex(NetObject *object);
    /// False (and the packet error set) when the section is bad.
    bool readControlState(BitStream &stream);
    /// The first-person and field of view bits that close the control state in

@@ -6,6 +6,7 @@
 #include "audio/audio.h"
 #include "core/iTickable.h"
 #include "game/collisionTest.h"
+#include "game/camera.h"
 #include "game/gameCamera.h"
 #include "game/gameConnection.h"
 #include "game/shapeBase.h"
@@ -305,6 +306,7 @@ void registerGameVariables()
    CollisionTest::consoleInit();
    GameConnection::consoleInit();
    ShapeBase::consoleInit();
+   Camera::consoleInit();
 }
 
 void initShapeViewer()

@@ -321,9 +321,9 @@ public:
    F32 getFadeVal() const { return mFadeVal; }
    virtual void setHidden(bool hidden);
    bool isHidden() const { return mHidden; }
-   F32 getDamageFlash() const { return mDamageFlash; }
+   virtual F32 getDamageFlash() const { return mDamageFlash; }
    void setDamageFlash(F32 level);
-   F32 getWhiteOut() const { return mWhiteOut; }
+   virtual F32 getWhiteOut() const { return mWhiteOut; }
    void setWhiteOut(F32 level);
    F32 getInvincibleEffect() const { return mInvincibleEffect; }
    /// Server: stores and sends the mode; client: starts the effect.
