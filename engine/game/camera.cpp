@@ -246,7 +246,10 @@ void Camera::validateEyePoint(F32 scale, MatrixF *transform)
          along = along < 0 ? 0 : (along > dist ? dist : along);
       }
    }
-   transform->setColumn(3, start.minus(dir.times(along)));
+   // Distances that would carry the eye out of the numbers leave it at the
+   // orbit point.
+   const Point3F end = start.minus(dir.times(along));
+   transform->setColumn(3, isFinite(end) ? end : start);
    resumeCollision();
    if (mOrbitObject)
       mOrbitObject->resumeCollision();
