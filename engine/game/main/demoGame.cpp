@@ -43,6 +43,7 @@
 #include "sim/netInterface.h"
 #include "sim/netStringTable.h"
 #include "sim/pathManager.h"
+#include "terrain/sky.h"
 #include "terrain/terrRender.h"
 
 F32 DemoGame::smTimeScale = 1.0f;
@@ -219,6 +220,7 @@ bool DemoGame::initGame(S32 argc, const char **argv)
 
    Sim::init();
    TerrainRender::init();
+   Sky::consoleInit();
 
    // The first active map: it takes input before the GUI does.
    ActionMap *globalMap = new ActionMap;
