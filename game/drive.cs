@@ -155,8 +155,10 @@ new ScriptObject(DriveClientState);
 
 function driveUpdate()
 {
+   // While the client observes through a camera (camera.cs), its mover
+   // is no longer the control object.
    %copy = isObject(ServerConnection) ? ServerConnection.getControlObject() : 0;
-   if (isObject(%copy))
+   if (isObject(%copy) && %copy.getClassName() $= "DemoMover")
    {
       if (driveStopped(DriveClientState, %copy.getState()))
          echo("Mover stopped at " @ DriveClientState.driveState @ " (the client's prediction)");
