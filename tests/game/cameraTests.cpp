@@ -12,6 +12,7 @@
 #include "localFrames.h"
 #include "math/mathQuaternion.h"
 #include "sim/container.h"
+#include "sim/pathMarker.h"
 #include "sim/sceneObject.h"
 #include "testing/printCapture.h"
 
@@ -468,4 +469,117 @@ TEST_F(CameraTest, AClientFliesItsCameraAndOrbitsAGhostItHoldsAsTheServerDoes)
    EXPECT_EQ(server->findGhostIndex(target), client->findGhostIndex(predicted->getOrbitObject()));
    EXPECT_TRUE(predicted->isObservingClientObject());
    client->deleteObject();
+}
+
+TEST_F(CameraTest, TheEditorMakesACameraGhostableAndSendsItFlying)
+{
+   Camera *camera = makeCamera();
+   EXPECT_FALSE(camera->isGhostable());
+   EXPECT_NE(camera->getTypeMask() & Camera::CameraObjectType, 0u);
+   camera->onEditorEnable();
+   EXPECT_TRUE(camera->isGhostable());
+   camera->onEditorDisable();
+   EXPECT_FALSE(camera->isGhostable());
+
+   camera->setOrbitMode(nullptr, Point3F(1, 1, 1), AngAxisF(), 0, 3, 1, false);
+   camera->processTick(nullptr);
+   EXPECT_EQ(camera->getMode(), Camera::OrbitPointMode) << "a tick without a move keeps the mode";
+   gEditingMission = true;
+   camera->processTick(&NullMove);
+   gEditingMission = false;
+   EXPECT_EQ(camera->getMode(), Camera::FlyMode);
+}
+
+TEST_F(CameraTest, OrbitingAShapeObservedThroughItGivesItsViewFovAndFlash)
+{
+   ShapeBaseData *observed = new ShapeBaseData;
+   observed->observeThroughObject = true;
+   observed->cameraMinFov = 10;
+   observed->cameraMaxFov = 60;
+   observed->cameraDefaultFov = 50;
+   observed->assignId();
+   observed->registerObject();
+   ShapeBase *shape = new ShapeBase;
+   shape->setDataBlock(observed);
+   ASSERT_TRUE(shape->registerObject());
+   Sim::getRootGroup()->addObject(shape);
+   MatrixF place;
+   place.setPosition(Point3F(30, 0, 0));
+   shape->setTransform(place);
+   shape->setDamageFlash(0.4f);
+
+   Camera *camera = makeCamera();
+   camera->setOrbitMode(shape, Point3F(0, 0, 0), AngAxisF(), 0, 5, 2, false);
+   MatrixF view;
+   camera->getCameraTransform(nullptr, &view);
+   EXPECT_TRUE(view.getPosition().equals(Point3F(30, 0, 0))) << "the shape's own camera";
+   EXPECT_EQ(camera->getDefaultCameraFov(), 50.0f);
+   camera->setCameraFov(80);
+   EXPECT_EQ(shape->getCameraFov(), 60.0f);
+   EXPECT_EQ(camera->getCameraFov(), 60.0f);
+   EXPECT_FALSE(camera->isValidCameraFov(70));
+   EXPECT_FLOAT_EQ(camera->getDamageFlash(), 0.4f);
+
+   // Without observeThroughObject: the camera's own eye and limits, the
+   // orbited shape's flash still.
+   observed->observeThroughObject = false;
+   camera->processTick(&NullMove);
+   camera->getCameraTransform(nullptr, &view);
+   EXPECT_NEAR(view.getPosition().y, -5, 1e-4f);
+   EXPECT_TRUE(camera->isValidCameraFov(70));
+   EXPECT_FLOAT_EQ(camera->getDamageFlash(), 0.4f);
+   camera->setFlyMode();
+   EXPECT_EQ(camera->getDamageFlash(), 0.0f);
+}
+
+TEST_F(CameraTest, AGhostUpdateCarriesThePlaceUnlessTheConnectionControlsTheCamera)
+{
+   Camera *camera = makeCamera();
+   camera->setPosition(Point3F(7, -8, 9), Point3F(0.5f, 0, 4));
+   GameConnection *viewer = makeConnection();
+   GameConnection *controller = makeConnection();
+   camera->setControllingClient(controller);
+   struct Case
+   {
+      GameConnection *connection;
+      U32 mask;
+      bool placed;
+   };
+   const Case cases[] = {
+      {viewer, Camera::MoveMask, true},
+      {viewer, 0, false},
+      {controller, Camera::MoveMask, false},
+      {controller, Camera::MoveMask | GameBase::InitialUpdateMask, true},
+   };
+   for (const Case &c : cases)
+   {
+      U8 buffer[256] = {};
+      BitStream out(buffer, sizeof(buffer));
+      EXPECT_EQ(camera->packUpdate(c.connection, c.mask, &out), 0u);
+      GhostCamera ghost;
+      BitStream in(buffer, sizeof(buffer));
+      ghost.unpackUpdate(nullptr, &in);
+      EXPECT_EQ(ghost.getPosition().equals(Point3F(7, -8, 9)), c.placed) << c.mask;
+      if (c.placed)
+      {
+         EXPECT_EQ(ghost.getRotation().x, 0.5f);
+         EXPECT_EQ(ghost.getRotation().z, 4.0f);
+      }
+   }
+}
+
+TEST_F(CameraTest, AFlyingGhostIsDrawnBetweenItsTicks)
+{
+   GhostCamera ghost;
+   ghost.setPosition(Point3F(0, 0, 0), Point3F(0, 0, 0));
+   const Move move = flyMove(16, 32);
+   ghost.processTick(&move);   // 1.28 forward
+   ghost.interpolateTick(0.25f);
+   EXPECT_NEAR(ghost.getRenderedPosition().y, 1.28f * 0.75f, 1e-5f);
+   EXPECT_NEAR(ghost.getPosition().y, 1.28f, 1e-5f) << "the ticked place stays";
+   MatrixF view;
+   ghost.getCameraTransform(nullptr, &view);
+   EXPECT_NEAR(view.getPosition().y, 1.28f * 0.75f, 1e-5f) << "the view follows what is drawn";
+   ghost.interpolateTick(0);
+   EXPECT_NEAR(ghost.getRenderedPosition().y, 1.28f, 1e-5f);
 }
