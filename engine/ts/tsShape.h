@@ -175,9 +175,13 @@ public:
       U32 flags = 0;
       U32 dirtyFlags = 0;
 
-      // Reads one shape-file record of the version; false when the stream
-      // runs out or a set is wider than 192 bits.
-      bool read(Stream &stream, S32 version);
+      // Reads one record of the version (a sequence file's has no name
+      // index); false when the stream runs out or a set is wider than 192
+      // bits. Below version 17 the record's first keyframe is appended to
+      // firstKeyframes.
+      bool read(Stream &stream, S32 version, bool withNameIndex = true, Vector<S32> *firstKeyframes = nullptr);
+      // The fewest bytes a record of the version takes.
+      static U32 smallestRecordBytes(S32 version, bool withNameIndex);
 
       // The objects that have keyed states: one run of keyframes each, in
       // set order, from baseObjectState.
@@ -309,6 +313,40 @@ public:
    // refill also restores what that one morphed.
    Vector<S32> objectVertexBufferMergeStarts;
    S32 vertexBufferVertexCount;
+
+   // Appends the sequences of a sequence file (".dsq"), its nodes mapped
+   // to this shape's by name; false (and the shape as it was) when the file
+   // is newer, names a node the shape lacks, or does not read.
+   bool importSequences(Stream &stream);
+   // A U32 length and that many characters (at most 255), looked up in
+   // names without regard to case; absent and add: appended. -1 for length
+   // 0 or an absent name not added; -2 when the name does not read.
+   S32 readSequenceName(Stream &stream, bool add);
+
+   // A record of files below version 17: where one sequence's keyframes
+   // begin in the node, object and decal states.
+   struct OldKeyframe
+   {
+      S32 firstNodeState;
+      S32 firstObjectState;
+      S32 firstDecalState;
+   };
+   // Elements of one key array: address, count and element size in bytes.
+   struct KeyArray
+   {
+      U8 *address;
+      U32 count;
+      U32 elementSize;
+   };
+   // Takes the sequence's bases from the old keyframe record and turns its
+   // keys from keyframe-major to item-major; false when a block would lie
+   // outside its array (nothing moved).
+   static bool relayoutOldSequence(Sequence &sequence, const OldKeyframe &first, const KeyArray &rotations,
+                                   const KeyArray &translations, const KeyArray &objectStates,
+                                   const KeyArray &decalStates);
+   // The keyframes x items elements from base, stored keyframe by keyframe,
+   // rewritten item by item; false (nothing moved) outside the array.
+   static bool transposeKeys(S32 base, S32 keyframes, S32 items, const KeyArray &array);
 
    // Loads the material list's textures (kind Mipped, clamped) from the
    // directory; true without a list, else whether every named one loaded.

@@ -59,13 +59,6 @@ namespace
 
    const S32 OldestCurrentVersion = 19;
 
-   // The smallest sequence record of a version: its fixed words and bytes
-   // plus every set with no words.
-   U32 smallestSequenceBytes(S32 version)
-   {
-      return version >= 22 ? 15 * 4 + 8 * 8 : 12 * 4 + 3 + 6 * 8;
-   }
-
    bool readS32(Stream &stream, S32 *value)
    {
       U32 word;
@@ -88,13 +81,36 @@ namespace
    };
 }
 
-bool TSShape::Sequence::read(Stream &stream, S32 version)
+U32 TSShape::Sequence::smallestRecordBytes(S32 version, bool withNameIndex)
 {
-   bool ok = readS32(stream, &nameIndex);
+   // The fixed words and bytes of the version plus every set with no words.
+   const U32 words = (withNameIndex ? 1 : 0) + (version >= 22 ? 1 : 0) + (version >= 17 ? 1 : 2) + 1 + 3 +
+                     (version >= 22 ? 5 : version >= 17 ? 3 : 0) + (version >= 9 ? 2 : 0) + (version >= 8 ? 1 : 0);
+   const U32 sets = 4 + (version >= 22 ? 2 : 0) + (version < 17 ? 2 : 0) + (version >= 11 ? 1 : 0) + (version >= 6 ? 1 : 0);
+   return words * 4 + (version < 22 ? 3 : 0) + sets * 8;
+}
+
+bool TSShape::Sequence::read(Stream &stream, S32 version, bool withNameIndex, Vector<S32> *firstKeyframes)
+{
+   bool ok = true;
+   if (withNameIndex)
+      ok = readS32(stream, &nameIndex);
    flags = 0;
    if (version >= 22)
       ok = ok && stream.read(&flags);
-   ok = ok && readS32(stream, &keyframeCount) && stream.read(&duration);
+   if (version >= 17)
+      ok = ok && readS32(stream, &keyframeCount);
+   else
+   {
+      // Old records give a first and an end keyframe; the first goes to the
+      // caller, which re-lays the keys.
+      S32 first = 0, end = 0;
+      ok = ok && readS32(stream, &first) && readS32(stream, &end);
+      keyframeCount = S32(S64(end) - first);
+      if (firstKeyframes)
+         firstKeyframes->pushBack(first);
+   }
+   ok = ok && stream.read(&duration);
    if (version < 22)
    {
       U8 blend = 0, cyclic = 0, makePath = 0;
@@ -102,18 +118,24 @@ bool TSShape::Sequence::read(Stream &stream, S32 version)
       flags |= (blend ? Blend : 0) | (cyclic ? Cyclic : 0) | (makePath ? MakePath : 0);
    }
    ok = ok && readS32(stream, &priority) && readS32(stream, &firstGroundFrame) && readS32(stream, &groundFrameCount);
+   baseRotation = baseTranslation = baseScale = baseObjectState = baseDecalState = 0;
    if (version >= 22)
       ok = ok && readS32(stream, &baseRotation) && readS32(stream, &baseTranslation) &&
            readS32(stream, &baseScale) && readS32(stream, &baseObjectState) && readS32(stream, &baseDecalState);
-   else
+   else if (version >= 17)
    {
       ok = ok && readS32(stream, &baseRotation) && readS32(stream, &baseObjectState) &&
            readS32(stream, &baseDecalState);
       baseTranslation = baseRotation;
-      baseScale = 0;
    }
-   ok = ok && readS32(stream, &firstTrigger) && readS32(stream, &triggerCount) && stream.read(&toolBegin);
+   firstTrigger = triggerCount = 0;
+   if (version >= 9)
+      ok = ok && readS32(stream, &firstTrigger) && readS32(stream, &triggerCount);
+   toolBegin = 0.0f;
+   if (version >= 8)
+      ok = ok && stream.read(&toolBegin);
 
+   TSNodeBitSet dropped;
    ok = ok && rotationSet.read(stream);
    if (version >= 22)
       ok = ok && translationSet.read(stream) && scaleSet.read(stream);
@@ -122,8 +144,17 @@ bool TSShape::Sequence::read(Stream &stream, S32 version)
       translationSet = rotationSet;
       scaleSet.clearAll();
    }
-   ok = ok && decalSet.read(stream) && iflSet.read(stream) && visibilitySet.read(stream) && frameSet.read(stream) &&
-        materialFrameSet.read(stream);
+   if (version < 17)
+      ok = ok && dropped.read(stream);
+   decalSet.clearAll();
+   if (version >= 11)
+      ok = ok && decalSet.read(stream);
+   iflSet.clearAll();
+   if (version >= 6)
+      ok = ok && iflSet.read(stream);
+   ok = ok && visibilitySet.read(stream) && frameSet.read(stream) && materialFrameSet.read(stream);
+   if (version < 17)
+      ok = ok && dropped.read(stream);
 
    dirtyFlags = 0;
    if (rotationSet.testAll() || translationSet.testAll() || scaleSet.testAll())
@@ -179,7 +210,7 @@ bool TSShape::read(Stream &stream)
    U8 *const words = buffer.get();
    U32 sequenceCount = 0;
    if (!stream.readBytes(bufferWords * 4, words) || !stream.read(&sequenceCount) ||
-       U64(sequenceCount) * smallestSequenceBytes(version) > U64(stream.getSize()) - stream.getPosition())
+       U64(sequenceCount) * Sequence::smallestRecordBytes(version, true) > U64(stream.getSize()) - stream.getPosition())
    {
       Con::printError("%s", BadShapeFile);
       return false;

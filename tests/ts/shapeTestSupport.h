@@ -2,6 +2,7 @@
 // bytes held in memory, and the shape texts of the test data.
 #pragma once
 #include "console/console.h"
+#include "console/consoleTestEnvironment.h"
 #include "core/memStream.h"
 #include "core/stringTable.h"
 #include "testing/printCapture.h"
@@ -18,16 +19,7 @@
 
 namespace shapeTest
 {
-   inline void startConsole()
-   {
-      static bool started = false;
-      if (started)
-         return;
-      started = true;
-      if (!StringTable)
-         StringTable::createGlobal();
-      Con::init();
-   }
+   inline void startConsole() { consoleTest::start(); }
 
    // The shape the resource loader makes from the bytes, or null.
    inline std::unique_ptr<TSShape> load(std::vector<uint8_t> bytes)

@@ -1,13 +1,18 @@
-// shapewriter: writes a ".dts" shape file from a text description.
+// shapewriter: writes a ".dts" shape file from a text description, or, for
+// an output name ending in ".dsq", a sequence file of the description's
+// nodes and sequences.
 //
 //    shapewriter description.txt out.dts
+//    shapewriter description.txt out.dsq
 //
 // The description's statements are listed in tests/ts/writer/shapeText.h.
+#include "ts/writer/sequenceWriter.h"
 #include "ts/writer/shapeText.h"
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 int main(int argc, char **argv)
 {
@@ -33,7 +38,10 @@ int main(int argc, char **argv)
       std::fprintf(stderr, "shapewriter: %s: %s\n", argv[1], error.c_str());
       return 1;
    }
-   const std::vector<uint8_t> bytes = shapeWriter::write(shape, breakage);
+   const std::string outName = argv[2];
+   const bool sequences = outName.size() > 4 && outName.compare(outName.size() - 4, 4, ".dsq") == 0;
+   const std::vector<uint8_t> bytes = sequences ? shapeWriter::writeSequenceFile(shapeWriter::sequenceFileOf(shape))
+                                                : shapeWriter::write(shape, breakage);
    std::ofstream out(argv[2], std::ios::binary);
    out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
    if (!out)
