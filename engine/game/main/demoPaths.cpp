@@ -10,6 +10,7 @@
 #include "console/simSet.h"
 #include "game/missionMarker.h"
 #include "platform/platformString.h"
+#include "sim/editorActive.h"
 #include "sim/pathManager.h"
 #include "sim/pathMarker.h"
 
@@ -74,6 +75,8 @@ ConsoleFunction(setDemoEditing, void, 2, 2,
                 "it is set.")
 {
    const bool editing = strToBool(argv[1]);
+   // The editors' helpers (light icons and the like) show while it is set.
+   editorActive = editing;
    if (editing == gEditingMission)
       return;
    // Every object of the server's mission hears of it, and the client's

@@ -1,0 +1,3 @@
+#include "sim/editorActive.h"
+
+bool editorActive = false;
