@@ -422,3 +422,27 @@ write_png(os.path.join(textures, "mover.png"), 16, 16, mover_skin)
 # The white texture lit particles modulate by ("common/lighting/whiteNoAlpha",
 # which the texture search finds in game/common).
 write_png(os.path.join(root, "..", "common", "whiteNoAlpha.png"), 16, 16, lambda x, y: (255, 255, 255, 255))
+
+
+# The effect lights' art, found from common/lighting in game/common: the
+# lens flare's corona (white, fully opaque over its middle quarter and
+# fading to nothing at its rim, so a flare's centre shows its colour exactly)
+# and the editor icon of a light without a flare (a yellow bulb in a dark
+# ring on a clear ground).
+def corona(x, y):
+    d = ((x - 31.5) ** 2 + (y - 31.5) ** 2) ** 0.5 / 32.0
+    alpha = 255 if d <= 0.25 else max(0, int(255 * (1.0 - (d - 0.25) / 0.75) ** 2))
+    return (255, 255, 255, alpha)
+
+
+def light_icon(x, y):
+    d = ((x - 15.5) ** 2 + (y - 15.5) ** 2) ** 0.5
+    if d <= 10:
+        return (255, 230, 90, 255)
+    if d <= 13:
+        return (60, 50, 20, 255)
+    return (0, 0, 0, 0)
+
+
+write_png(os.path.join(root, "..", "common", "corona.png"), 64, 64, corona)
+write_png(os.path.join(root, "..", "common", "fxlighticon.png"), 32, 32, light_icon)
