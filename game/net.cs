@@ -102,6 +102,8 @@ function GameConnection::onDrop(%client, %reason)
 {
    if (isObject(%client.mover))
       %client.mover.delete();
+   if (isObject(%client.camera))
+      %client.camera.delete();
 }
 
 // Client: the loading, then the game.
