@@ -4,6 +4,7 @@
 #include "core/resourceLoaders.h"
 #include "platform/platformMemory.h"
 #include "platform/platformString.h"
+#include "ts/tsLastDetail.h"
 #include "ts/tsMaterialList.h"
 #include "ts/tsMesh.h"
 
@@ -50,8 +51,9 @@ TSShape::~TSShape()
 {
    releaseVertexBuffer();
    delete materialList;
-   // Billboards come with the instance renderer; until then a shape has none.
-   AssertFatal(billboardDetails.empty(), "TSShape::~TSShape - parts this build does not make");
+   for (TSLastDetail *billboard : billboardDetails)
+      delete billboard;
+   billboardDetails.clear();
    freeDetailHulls();
    // Meshes live in the block: destroyed here, freed with it. A read that
    // failed before the copying pass reached them leaves no table.

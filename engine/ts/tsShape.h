@@ -24,6 +24,7 @@ class Stream;
 class TSMesh;
 class TSMaterialList;
 class TSLastDetail;
+class TSShapeInstance;
 
 // A pointer and a count over storage the shape owns (in its block, or for
 // records copied from the file, inside it).
@@ -243,6 +244,10 @@ public:
    // Bounds of the detail's meshes under the nodes' default transforms;
    // nothing for detail -1.
    void computeDetailBounds(S32 detail, Box3F &box);
+   // One billboard (TSLastDetail) per detail whose sub-shape is negative,
+   // snapshot from the instance, once per shape; a level whose parameters
+   // give no equator steps is skipped with a console error.
+   void setupBillboardDetails(TSShapeInstance *instance);
    // Null for detail -1; built on first use, then the same record.
    DetailHull *getDetailHull(S32 detail);
 

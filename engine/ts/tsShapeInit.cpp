@@ -13,6 +13,7 @@
 #include "platform/platformString.h"
 #include "console/console.h"
 #include "math/mathRoutineTable.h"
+#include "ts/tsLastDetail.h"
 #include "ts/tsMaterialList.h"
 #include "ts/tsMesh.h"
 
@@ -441,4 +442,34 @@ void TSShape::buildDetailHull(S32 detail)
       }
    }
    detailHulls[U32(detail)] = hull;
+}
+
+void TSShape::setupBillboardDetails(TSShapeInstance *instance)
+{
+   if (!billboardDetails.empty())
+      return;
+   // A billboard level's objectDetail: bits 0-6 equator steps, 7-12 polar
+   // steps, 13-18 polar angle (pi / 128 units), 19-22 the level snapshots
+   // are taken from, 23-30 snapshot size in pixels, 31 the two poles.
+   for (U32 d = 0; d < details.size(); d++)
+   {
+      if (details[d].subShape >= 0)
+         continue;
+      const U32 bits = U32(details[d].objectDetail);
+      const U32 equatorSteps = bits & 0x7F;
+      const U32 polarSteps = (bits >> 7) & 0x3F;
+      const F32 polarAngle = F32((bits >> 13) & 0x3F) * 3.14159265358979f / 128.0f;
+      const S32 level = S32((bits >> 19) & 0xF);
+      const S32 dimension = S32((bits >> 23) & 0xFF);
+      const bool poles = (bits >> 31) != 0;
+      while (billboardDetails.size() <= d)
+         billboardDetails.pushBack(nullptr);
+      if (equatorSteps == 0 || dimension == 0)
+      {
+         Con::printError("TSShape::setupBillboardDetails - billboard detail %u has no %s; it draws nothing.", d,
+                         equatorSteps == 0 ? "equator steps" : "picture size");
+         continue;
+      }
+      billboardDetails[d] = new TSLastDetail(instance, equatorSteps, polarSteps, polarAngle, poles, level, dimension);
+   }
 }

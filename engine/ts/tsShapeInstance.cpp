@@ -122,6 +122,14 @@ void TSShapeInstance::initShapeInstance(bool loadMaterials)
       flagMapMeshes();
    animateSubtrees(true);
    checkCollisionNames();
+   if (loadMaterials && mMaterialList)
+   {
+      // The shape's billboards are snapshot from its first instance with
+      // materials; the instance then starts at its finest level again.
+      shape.setupBillboardDetails(this);
+      mCurrentDetailLevel = 0;
+      mCurrentIntraDetail = 1.0f;
+   }
 }
 
 void TSShapeInstance::flagMapMeshes()

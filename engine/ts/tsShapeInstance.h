@@ -188,6 +188,19 @@ public:
    static void prepareFogTexture(F32 fogAmount, const ColorF *fogColor);
    static void releaseFogTexture();
    static bool isFogOn() { return smFogOn; }
+   // The amount (0 with no fog) and colour last prepared.
+   static F32 getFogAmount() { return smFogAmount < 0.0f ? 0.0f : smFogAmount; }
+   static const ColorF &getFogColor() { return smFogColor; }
+
+   // A picture of the instance at a detail level for billboards: the shape
+   // seen along the orientation's y column, orthographic over its radius,
+   // rendered over black and over white into the frame buffer (never
+   // shown) and turned into an RGBA bitmap of width x height whose alpha is
+   // the coverage; supersampled 2 x 2 when the window is at least twice the
+   // size. Null when the window has no size. Leaves the GL viewport,
+   // projection and modelview as it set them.
+   GBitmap *snapshot(S32 width, S32 height, bool mipmap, const MatrixF &cameraOrientation, S32 detail,
+                     F32 intraDetail, bool hiQuality);
 
    // Instance switches.
    void setAlphaAlways(F32 alpha);

@@ -9,6 +9,7 @@
 #include "lightingSystem/lightManager.h"
 #include "platform/platformGL.h"
 #include "platform/profiler.h"
+#include "ts/tsLastDetail.h"
 #include "ts/tsMaterialList.h"
 #include "ts/tsMesh.h"
 #include "ts/tsShapeRenderState.h"
@@ -427,8 +428,11 @@ void TSShapeInstance::renderDetail(S32 detail, F32 intraDetail, const Point3F *o
    const S32 subShape = level.subShape;
    if (subShape < 0)
    {
-      // Billboard levels draw from snapshots, which are not made yet; the
-      // statics are still cleared so that no override texture is kept.
+      // Billboard levels draw their snapshot facing the camera (nothing
+      // while their snapshots are being taken).
+      if (U32(detail) < mShape->billboardDetails.size())
+         if (TSLastDetail *billboard = mShape->billboardDetails[U32(detail)])
+            billboard->render(mAlphaAlways ? mAlphaAlwaysValue : 1.0f, smFogOn && !smSkipFirstFog);
       clearStatics();
       return;
    }
