@@ -431,7 +431,7 @@ write_png(os.path.join(root, "..", "common", "whiteNoAlpha.png"), 16, 16, lambda
 # ring on a clear ground).
 def corona(x, y):
     d = ((x - 31.5) ** 2 + (y - 31.5) ** 2) ** 0.5 / 32.0
-    alpha = 255 if d <= 0.25 else max(0, int(255 * (1.0 - (d - 0.25) / 0.75) ** 2))
+    alpha = 255 if d <= 0.25 else int(255 * max(0.0, 1.0 - (d - 0.25) / 0.75) ** 2)
     return (255, 255, 255, alpha)
 
 
