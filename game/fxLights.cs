@@ -1,5 +1,6 @@
-// Effect lights by the start: a torch (an fxLight) flickers on the mover as
-// its brightness keys "AZMZA" play twice a second, and shows its lens flare,
+// Effect lights by the start: a torch (an fxLight) flickers on the mover (which
+// takes the frame's lights while a sun is up: "ctrl l") as its brightness
+// keys "AZMZA" play twice a second, and shows its lens flare,
 // which fades within a tenth of a second when a wall comes between it and
 // the camera (drive north behind the shed and look back). The mission's sun
 // flare (an fxSunLight locked to the real sun, low in the north while the

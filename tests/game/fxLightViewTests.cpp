@@ -306,3 +306,37 @@ TEST_F(FxLightViewTest, TheSunsCoronaShowsItsColour)
    EXPECT_EQ(sun->getLastFlareSize(true), 0.0f);
    EXPECT_GT(sun->getLastFlareSize(false), 0.0f);
 }
+
+TEST_F(FxLightViewTest, WallsHideFlaresByTheirKindOfObject)
+{
+   // Interiors hide both flares; items hide only the sun's; water neither.
+   const struct
+   {
+      U32 type;
+      bool hidesLight, hidesSun;
+   } cases[] = {{0x8, true, true}, {0x8000, false, true}, {0x10, false, false}, {0x4000, true, true}};
+   for (const auto &c : cases)
+   {
+      ClientLight *torch = light(data("FlareOn = true; FlareBitmap = \"common/lighting/corona\"; FadeTime = 0;"),
+                                 Point3F(0, 10, 0));
+      ClientSun *sun = new ClientSun;
+      sun->fields().lockToRealSun = false;
+      sun->fields().sunElevation = 0;
+      sun->fields().fadeTime = 0;
+      ASSERT_TRUE(sun->registerObject());
+      Wall *wall = new Wall;
+      wall->setTypeMask(c.type);
+      wall->setObjBox(Box3F(-50, -0.5f, -50, 50, 0.5f, 50));
+      MatrixF place;
+      place.setPosition(Point3F(0, 5, 0));
+      wall->setTransform(place);
+      ASSERT_TRUE(wall->registerObject());
+      sceneAfter(10);
+      EXPECT_EQ(torch->getFlareFade(), c.hidesLight ? 0.0f : 1.0f) << std::hex << c.type;
+      EXPECT_EQ(sun->getFlareFade(), c.hidesSun ? 0.0f : 1.0f) << std::hex << c.type;
+      wall->deleteObject();
+      sun->deleteObject();
+      torch->deleteObject();
+      Con::evaluateText("ViewLight.delete();");
+   }
+}
