@@ -249,7 +249,7 @@ $Game::screens = "mainMenu gallery play host join world";
 for ($Game::at = 0; $Game::at < getWordCount($Game::screens); $Game::at++)
    exec("ui/" @ getWord($Game::screens, $Game::at) @ ".cs");
 $Game::dialogs = "demoDialog.gui fileBrowser.cs listBoxes.cs treeView.cs console.gui crelixWindow.gui videoWindow.gui" @
-                 " help.cs layouts.cs chat.cs options.cs splash.cs effectScreen.gui terrainWindow.gui";
+                 " help.cs layouts.cs chat.cs options.cs splash.cs effectScreen.gui terrainWindow.gui guiEditor.cs";
 for ($Game::at = 0; $Game::at < getWordCount($Game::dialogs); $Game::at++)
    exec("ui/" @ getWord($Game::dialogs, $Game::at));
 DemoDialogCloseKey.setActive(true);

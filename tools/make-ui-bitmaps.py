@@ -10,7 +10,8 @@
 # mover's texture into game/textures), and into game/common/ui the directory
 # tree's folders and the tree view's 30 default icons, each in a colour of its
 # own so that a row's icon tells its kind, and the white texture lit particles
-# modulate by into game/common. Run it again after changing a
+# modulate by into game/common, and the GUI editor's sizing and moving
+# cursors and the inspector's delete button. Run it again after changing a
 # picture.
 import colorsys
 import os
@@ -446,3 +447,43 @@ def light_icon(x, y):
 
 write_png(os.path.join(root, "..", "common", "corona.png"), 64, 64, corona)
 write_png(os.path.join(root, "..", "common", "fxlighticon.png"), 32, 32, light_icon)
+
+
+# The GUI editor's sizing and moving cursors: double arrows along a
+# direction (and both axes for moving), black with a white rim, and the
+# inspector's red delete button for dynamic fields.
+def arrow_shape(directions):
+    def inside(x, y):
+        for dx, dy in directions:
+            length = (dx * dx + dy * dy) ** 0.5
+            ux, uy = dx / length, dy / length
+            t = (x - 7.5) * ux + (y - 7.5) * uy
+            s = abs((x - 7.5) * uy - (y - 7.5) * ux)
+            if abs(t) <= 7 and (s <= 0.8 or (abs(t) >= 3 and s <= (7 - abs(t)) * 0.9 + 0.3)):
+                return True
+        return False
+
+    def shade(x, y):
+        if inside(x, y):
+            return (0, 0, 0, 255)
+        if any(inside(x + i, y + j) for i in (-1, 0, 1) for j in (-1, 0, 1)):
+            return (255, 255, 255, 255)
+        return (0, 0, 0, 0)
+
+    return shade
+
+
+for name, directions in (("cursorLeftRight", [(1, 0)]), ("cursorUpDown", [(0, 1)]), ("cursorNWSE", [(1, 1)]),
+                         ("cursorNESW", [(1, -1)]), ("cursorMove", [(1, 0), (0, 1)])):
+    write_png(os.path.join(root, name + ".png"), 16, 16, arrow_shape(directions))
+
+
+def inspector_delete(x, y):
+    if x in (0, 15) or y in (0, 15):
+        return (90, 10, 10, 255)
+    if abs(x - y) <= 1 or abs(x + y - 15) <= 1:
+        return (255, 255, 255, 255)
+    return (200, 40, 40, 255)
+
+
+write_png(os.path.join(common_ui, "inspector_delete.png"), 16, 16, inspector_delete)
