@@ -80,7 +80,7 @@ using namespace inspector;
 // Plain rows
 
 GuiInspectorField::GuiInspectorField()
-   : mCaption(StringTable->insert("")), mGroup(nullptr), mField(nullptr), mFieldArrayIndex(nullptr), mEditor(nullptr)
+   : mCaption(StringTable->insert("")), mGroup(nullptr), mField(nullptr), mFieldArrayIndex(nullptr)
 {
    mBounds.extent.set(100, 20);
    mCanSave = false;
@@ -123,10 +123,11 @@ bool GuiInspectorField::onAdd()
 {
    if (!Parent::onAdd() || !mTarget)
       return false;
-   mEditor = buildEditor();
-   if (!mEditor)
+   GuiControl *editor = buildEditor();
+   if (!editor)
       return false;
-   addObject(mEditor);
+   mEditor = editor;
+   addObject(editor);
    placeEditor();
    GuiControlProfile *profile = nullptr;
    if (Sim::findObject("GuiInspectorFieldProfile", profile))
@@ -175,7 +176,7 @@ void GuiInspectorField::resize(const Point2I &newPosition, const Point2I &newExt
 
 void GuiInspectorField::showValue(const char *text)
 {
-   if (GuiTextEditCtrl *edit = dynamic_cast<GuiTextEditCtrl *>(mEditor))
+   if (GuiTextEditCtrl *edit = dynamic_cast<GuiTextEditCtrl *>(mEditor.get()))
       edit->setText(text);
 }
 
@@ -231,7 +232,7 @@ ConsoleMethod(GuiInspectorField, apply, void, 3, 3, "apply(newValue);") { object
 
 GuiInspectorDynamicField::GuiInspectorDynamicField(GuiInspectorGroup *group, SimObject *target,
                                                    InternedString fieldName)
-   : GuiInspectorField(group, target, nullptr), mFieldName(fieldName), mDeleteButton(nullptr)
+   : GuiInspectorField(group, target, nullptr), mFieldName(fieldName)
 {
    if (fieldName)
       mCaption = fieldName;
@@ -323,7 +324,7 @@ void GuiInspectorDynamicField::placeEditor()
    const S32 height = getExtent().y, label = labelWidth(), x = getPosition().x;
    if (mNameEditor)
       mNameEditor->resize(Point2I(x + 16, 0), Point2I(label - 16, height));
-   if (mDeleteButton && mDeleteButton->isProperlyAdded())
+   if (mDeleteButton)
       mDeleteButton->resize(Point2I(x, 2), Point2I(16, height - 4));
 }
 
@@ -343,7 +344,7 @@ void GuiInspectorDynamicField::applyValue(const char *text)
    SimObject *target = mTarget;
    if (!target || !mFieldName)
       return;
-   GuiTextEditCtrl *edit = dynamic_cast<GuiTextEditCtrl *>(mEditor);
+   GuiTextEditCtrl *edit = dynamic_cast<GuiTextEditCtrl *>(mEditor.get());
    // The edit's own text, escapes collapsed, in a copy of any length.
    std::string value = edit ? edit->getText() : text;
    value.push_back('\0');

@@ -76,7 +76,7 @@ protected:
    SimObjectRef<SimObject> mTarget;
    const Field *mField;
    InternedString mFieldArrayIndex;
-   GuiControl *mEditor;
+   SimObjectRef<GuiControl> mEditor;   // a child; forgotten if a script deletes it
 };
 
 /// A dynamic field's row: the name edit over the label column (with a
@@ -110,7 +110,7 @@ public:
 private:
    InternedString mFieldName;
    SimObjectRef<GuiTextEditCtrl> mNameEditor;
-   GuiControl *mDeleteButton;
+   SimObjectRef<GuiControl> mDeleteButton;
 };
 
 /// A datablock pointer field's row: a pop-up of every datablock of the

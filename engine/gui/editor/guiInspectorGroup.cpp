@@ -34,7 +34,7 @@ namespace
 
 GuiInspectorGroup::GuiInspectorGroup()
    : mCaption(StringTable->insert("")), mIndent(18), mHeaderHeight(18), mExpanded(true), mAnimating(false),
-     mCollapsing(false), mAnimateDestHeight(18), mAnimateStep(1), mStack(nullptr)
+     mCollapsing(false), mAnimateDestHeight(18), mAnimateStep(1)
 {
    mBounds.extent.set(200, 20);
    mCanSave = false;

@@ -76,7 +76,7 @@ protected:
    SimObjectRef<SimObject> mTarget;
    SimObjectRef<GuiInspector> mParentInspector;
    Vector<GuiInspectorField *> mFields;
-   GuiStackControl *mStack;
+   SimObjectRef<GuiStackControl> mStack;   // the only child
 };
 
 class GuiInspectorDynamicGroup : public GuiInspectorGroup

@@ -59,7 +59,7 @@ GuiControl *GuiInspectorTypeEnum::buildEditor()
 
 void GuiInspectorTypeEnum::showValue(const char *text)
 {
-   if (GuiPopUpMenuCtrl *menu = dynamic_cast<GuiPopUpMenuCtrl *>(mEditor))
+   if (GuiPopUpMenuCtrl *menu = dynamic_cast<GuiPopUpMenuCtrl *>(mEditor.get()))
       menu->setText(text);
 }
 
@@ -177,9 +177,11 @@ GuiControl *GuiInspectorTypeFileName::buildEditor()
 
 GuiControl *GuiInspectorTypeColor::buildEditor()
 {
-   const char *picker = mPickerFunction ? mPickerFunction : "";
+   // A row without a picker (the plain colour class) gets a button that
+   // does nothing rather than a call without a name.
    const std::string command =
-      format("%s(\"%s\", \"%d.apply\");", picker, escaped(readValue()).c_str(), S32(getId()));
+      mPickerFunction ? format("%s(\"%s\", \"%d.apply\");", mPickerFunction, escaped(readValue()).c_str(), S32(getId()))
+                      : std::string();
    return buildEditorWithButton(command.c_str());
 }
 

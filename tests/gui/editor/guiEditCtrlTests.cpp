@@ -265,6 +265,9 @@ TEST_F(GuiEditCtrlTest, ASavedSelectionLoadsBackWithTheSameFields)
 {
    eval("Editor.select(B); Editor.addSelection(C.getId()); Editor.saveSelection(\"ui/sel.gui\");");
    EXPECT_EQ(find<SimObject>("guiClipboard"), nullptr);
+   // The set held the controls without owning them.
+   ASSERT_EQ(find<GuiControl>("B"), mB);
+   EXPECT_EQ(mB->getParent(), find<GuiControl>("Edited"));
    std::ifstream in("ui/sel.gui");
    std::stringstream text;
    text << in.rdbuf();
