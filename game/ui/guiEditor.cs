@@ -127,6 +127,8 @@ new GuiCursor(NESWCursor) { bitmapName = "./cursorNESW"; hotSpot = "8 8"; render
 new GuiCursor(MoveCursor) { bitmapName = "./cursorMove"; hotSpot = "8 8"; renderOffset = "0 0"; };
 
 exec("./guiEditor.gui");
+// The palette lists the classes when it is made; it starts on buttons.
+GuiEditorClassList.setText("GuiButtonCtrl");
 screenKey("Everywhere", "shift F11", "toggleGuiEditor();",
           "the GUI editor over the screen: click, drag, size by the knobs, Delete; the inspector edits fields");
 
@@ -162,7 +164,8 @@ function closeGuiEditor()
 /// The control's class, name, position and extent, as the console shows it.
 function guiEditorDescribe(%ctrl)
 {
-   return %ctrl.getClassName() SPC %ctrl.getName() @ " at " @ %ctrl.position @ " size " @ %ctrl.extent;
+   %name = %ctrl.getName() $= "" ? %ctrl.getId() : %ctrl.getName();
+   return %ctrl.getClassName() SPC %name @ " at " @ %ctrl.position @ " size " @ %ctrl.extent;
 }
 
 // Selecting, moving and sizing all end here: the console tells where the
