@@ -340,3 +340,28 @@ TEST_F(FxLightViewTest, WallsHideFlaresByTheirKindOfObject)
       Con::evaluateText("ViewLight.delete();");
    }
 }
+
+TEST_F(FxLightViewTest, TheFlareSizeFollowsTheDistanceAndTheLightsLuminance)
+{
+   const struct
+   {
+      const char *fields;
+      F32 distance, size;
+   } cases[] = {
+      {"", 5, 3.0f},   {"", 10, 3.0f}, {"", 20, 1.75f}, {"", 30, 0.5f}, {"", 60, 0.5f},
+      {"ConstantSizeOn = true; ConstantSize = 2;", 45, 2.0f},
+      // Luminance of a pure green light: 0.71516.
+      {"LinkFlareSize = true; Colour = \"0 1 0 1\";", 10, 3.0f * 0.71516f},
+   };
+   for (const auto &c : cases)
+   {
+      ClientLight *torch = light(data(std::string("FlareOn = true; FlareBitmap = \"common/lighting/corona\";"
+                                                  " FadeTime = 0; ") +
+                                      c.fields),
+                                 Point3F(0, c.distance, 0));
+      sceneAfter(10);
+      EXPECT_NEAR(torch->getLastFlareSize(), c.size, 1e-4f) << c.fields << " at " << c.distance;
+      torch->deleteObject();
+      Con::evaluateText("ViewLight.delete();");
+   }
+}
