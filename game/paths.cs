@@ -59,4 +59,4 @@ function toggleEditing(%val)
    echo($Paths::editing ? "Editor flag set: the path's markers show (F6 hides them)."
                         : "Editor flag cleared: the markers are hidden.");
 }
-screenKeyHold("Everywhere", "F6", toggleEditing, "the mission's markers and trigger");
+screenKeyHold("Everywhere", "F6", toggleEditing, "the mission's markers and trigger, the icons of lights without a flare");
