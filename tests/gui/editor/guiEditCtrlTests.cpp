@@ -302,3 +302,66 @@ TEST_F(GuiEditCtrlTest, ASaveThatCannotFinishKeepsTheOldFile)
    text << in.rdbuf();
    EXPECT_EQ(text.str(), old);
 }
+
+TEST_F(GuiEditCtrlTest, ATabPageClickedInTheEditorBecomesTheSelection)
+{
+   eval("Edited.add(new GuiTabBookCtrl(Book) { Position = \"20 250\"; Extent = \"300 200\";"
+        "   new GuiTabPageCtrl(PageOne) { text = \"One\"; };"
+        "   new GuiTabPageCtrl(PageTwo) { text = \"Two\"; };"
+        "});");
+   // The page added last shows.
+   GuiControl *page = find<GuiControl>("PageTwo");
+   ASSERT_NE(page, nullptr);
+   const Point2I inside = page->toGlobal(Point2I(page->getExtent().x / 2, page->getExtent().y / 2));
+   clearLog();
+   mEditor->onMouseDown(at(inside.x, inside.y));
+   ASSERT_EQ(mEditor->getSelected().size(), 1u);
+   EXPECT_EQ(mEditor->getSelected()[0], page);
+   EXPECT_EQ(log(), "clear;add PageTwo;");
+   // The page is selected: the press goes on as a move.
+   EXPECT_EQ(mEditor->getMouseMode(), GuiEditCtrl::MouseMoving);
+   mEditor->onMouseUp(at(inside.x, inside.y));
+   // Asleep, the editor is no longer what controls reach.
+   EXPECT_EQ(awakeGuiEditor, mEditor);
+   find<GuiControl>("Top")->removeObject(mEditor);
+   EXPECT_EQ(awakeGuiEditor, nullptr);
+   mEditor->deleteObject();
+}
+
+TEST_F(GuiEditCtrlTest, ARightClickMakesTheControlUnderItTheAddSet)
+{
+   click(120, 110);
+   clearLog();
+   mEditor->onRightMouseDown(at(310, 110));
+   EXPECT_EQ(mEditor->getCurrentAddSet(), mC);
+   EXPECT_TRUE(mEditor->getSelected().empty());
+   EXPECT_EQ(log(), "clear;");
+   clearLog();
+   mEditor->onRightMouseDown(at(310, 110));
+   EXPECT_EQ(log(), "");
+}
+
+TEST_F(GuiEditCtrlTest, TheCursorFollowsTheKnobUnderTheMouseAndTheMove)
+{
+   eval("new GuiCursor(DefaultCursor); new GuiCursor(LeftRightCursor); new GuiCursor(UpDownCursor);"
+        "new GuiCursor(NWSECursor); new GuiCursor(NESWCursor);");
+   click(120, 110);
+   auto cursorAt = [&](S32 x, S32 y) {
+      GuiCursor *cursor = nullptr;
+      bool show = false;
+      mEditor->cursorFor(cursor, show, at(x, y));
+      EXPECT_TRUE(show);
+      return cursor ? std::string(cursor->getName()) : std::string("none");
+   };
+   // Without a "MoveCursor" the sizing cursors are not offered either.
+   EXPECT_EQ(cursorAt(159, 129), "none");
+   eval("new GuiCursor(MoveCursor);");
+   EXPECT_EQ(cursorAt(159, 129), "NWSECursor");
+   EXPECT_EQ(cursorAt(100, 129), "NESWCursor");
+   EXPECT_EQ(cursorAt(100, 114), "LeftRightCursor");
+   EXPECT_EQ(cursorAt(129, 100), "UpDownCursor");
+   EXPECT_EQ(cursorAt(129, 114), "none");
+   mEditor->onMouseDown(at(129, 114));
+   EXPECT_EQ(cursorAt(140, 120), "MoveCursor");
+   mEditor->onMouseUp(at(140, 120));
+}

@@ -135,3 +135,33 @@ TEST_F(GuiEditorInputTest, TypingInARowSetsTheFieldAndAddFieldIsRenamedByItsName
    EXPECT_EQ(std::string(Con::evaluateText("return Target.speed;")), "Default Value");
    EXPECT_EQ(std::string(Con::evaluateText("return Target.NewDynamicField;")), "");
 }
+
+TEST_F(GuiEditorInputTest, SeveralSelectedDrawWhiteKnobsInBlackGreyWithoutFocusAndTheRulerMarksTens)
+{
+   eval("Edited.add(new GuiButtonCtrl(C) { Position = \"200 200\"; Extent = \"40 40\"; });"
+        "Screen.add(new GuiEditorRuler(Ruler) { Position = \"0 460\"; Extent = \"300 12\"; });");
+   click(130, 115);
+   moveTo(220, 220);
+   xdotool("keydown shift click 1 keyup shift");
+   pump(4);
+   ASSERT_EQ(mEditor->getSelected().size(), 2u);
+   draw();
+   EXPECT_EQ(at(159, 129), White);
+   EXPECT_EQ(at(162, 129), Black);
+   // Focus elsewhere: the knobs fill grey.
+   eval("Screen.add(new GuiTextEditCtrl(Elsewhere) { Position = \"400 300\"; Extent = \"100 20\"; });");
+   find<GuiControl>("Elsewhere")->setFirstResponder();
+   ASSERT_FALSE(mEditor->isFirstResponder());
+   draw();
+   EXPECT_EQ(at(159, 129), 0x808080u);
+
+   // The ruler: a mark every 10 pixels down to 10 from 6, from 4 every 20
+   // and from 1 every 100; nothing between. (Rows well inside each mark: a
+   // line's end pixels are the rasteriser's choice.)
+   EXPECT_EQ(at(100, 460 + 3), Black);
+   EXPECT_EQ(at(120, 460 + 2), White);
+   EXPECT_EQ(at(120, 460 + 6), Black);
+   EXPECT_EQ(at(130, 460 + 4), White);
+   EXPECT_EQ(at(130, 460 + 8), Black);
+   EXPECT_EQ(at(135, 460 + 8), White);
+}
