@@ -13,8 +13,6 @@ ImplementConsoleClass(GuiInspector);
 
 GuiInspector::GuiInspector() { mPadding = 1; }
 
-GuiInspector::~GuiInspector() { mGroups.clear(); }
-
 void GuiInspector::onDeleteNotify(SimObject *object)
 {
    // A group is a child: its own group removes it, and freeing it is the

@@ -23,7 +23,6 @@ class GuiInspector : public GuiStackControl
 
 public:
    GuiInspector();
-   ~GuiInspector() override;
    static void declareFields() { Parent::declareFields(); }
 
    void onParentResized(const Point2I &oldParentExtent, const Point2I &newParentExtent) override;
