@@ -129,9 +129,11 @@ void fxLight::loadFlareBitmap()
 {
    if (!isClientObject())
       return;
-   mFlareTexture.release();
+   // A name the handle already holds keeps its texture.
    if (mLightData && mLightData->flareBitmap && mLightData->flareBitmap[0])
       mFlareTexture.set(mLightData->flareBitmap);
+   else
+      mFlareTexture.release();
 }
 
 void fxLight::setFlareBitmap(const char *name)

@@ -167,14 +167,23 @@ void fxSunLight::fieldsChanged()
       markDirty(UpdateMask);
 }
 
+namespace
+{
+   /// The texture of name, or none for an empty name. A name the handle
+   /// already holds keeps its texture (no reload on every update).
+   void loadTexture(TextureRef &texture, const char *name)
+   {
+      if (name && name[0])
+         texture.set(name);
+      else
+         texture.release();
+   }
+}
+
 void fxSunLight::loadTextures()
 {
-   mLocalTexture.release();
-   mRemoteTexture.release();
-   if (mFields.localFlareBitmap && mFields.localFlareBitmap[0])
-      mLocalTexture.set(mFields.localFlareBitmap);
-   if (mFields.remoteFlareBitmap && mFields.remoteFlareBitmap[0])
-      mRemoteTexture.set(mFields.remoteFlareBitmap);
+   loadTexture(mLocalTexture, mFields.localFlareBitmap);
+   loadTexture(mRemoteTexture, mFields.remoteFlareBitmap);
 }
 
 void fxSunLight::setFlareBitmaps(const char *local, const char *remote)
