@@ -68,6 +68,10 @@ new GuiControlProfile(GuiInspectorGroupProfile)
    fontColor = "240 240 250 255";
 };
 
+new GuiControlProfile(GuiInspectorDynamicGroupProfile : GuiInspectorGroupProfile)
+{
+};
+
 new GuiControlProfile(GuiInspectorFieldProfile)
 {
    fontSize = 13;

@@ -396,10 +396,10 @@ void GuiInspectorDynamicGroup::render(Point2I offset, const RectI &updateRect)
    if (!font)
       return;
    const S32 fontHeight = S32(font->getHeight());
+   // The children's drawing left the clip at the last child's: the strip
+   // takes the group's update rectangle.
    const RectI clip = dgl::GetClipRect();
-   RectI bounded = clip;
-   if (bounded.intersect(updateRect))
-      dgl::SetClipRect(bounded);
+   dgl::SetClipRect(updateRect);
    drawTinted(font, Point2I(offset.x + (mIndent - fontHeight) / 2 + fontHeight, offset.y + mHeaderHeight + 4),
               "Add Field", mProfile->mFontColor, -90.0f);
    dgl::SetClipRect(clip);
