@@ -120,8 +120,15 @@ TEST_F(GuiEditorInputTest, TypingInARowSetsTheFieldAndAddFieldIsRenamedByItsName
    keys("End BackSpace BackSpace BackSpace BackSpace 4 2 Return");
    EXPECT_EQ(std::string(Con::evaluateText("return Target.hovertime;")), "42");
 
-   // The "Add Field" strip down the dynamic group's left column.
+   // The "Add Field" strip down the dynamic group's left column, its text
+   // drawn there in the font's colour.
    const Point2I groupOrigin = dynamic->toGlobal(Point2I(0, 0));
+   draw();
+   int lit = 0;
+   for (S32 y = groupOrigin.y + dynamic->getHeaderHeight(); y < groupOrigin.y + dynamic->getExtent().y; y++)
+      for (S32 x = groupOrigin.x; x < groupOrigin.x + dynamic->getIndent(); x++)
+         lit += at(x, y) == White;
+   EXPECT_GT(lit, 10);
    click(groupOrigin.x + dynamic->getIndent() / 2, groupOrigin.y + dynamic->getHeaderHeight() + 10);
    EXPECT_EQ(std::string(Con::evaluateText("return Target.NewDynamicField;")), "Default Value");
    GuiInspectorDynamicField *field = dynamic->dynamicEditor("NewDynamicField");
