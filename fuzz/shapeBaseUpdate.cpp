@@ -1,7 +1,10 @@
 // Fuzzes what a client reads of a shape-based object: the datablock as the
 // server sends it, then its preload, when the first byte is odd
-// (ShapeBaseData::unpackData, preload without files), else a ghost's update
-// (ShapeBase::unpackUpdate, after GameBase's) bound to registered datablocks.
+// (ShapeBaseData::unpackData, preload without files); the control state
+// (ShapeBase::readPacketData) when it is 2 modulo 4; else a ghost's update
+// (ShapeBase::unpackUpdate, after GameBase's, every section: damage,
+// threads, sounds, image slots of a registered image, effects, mount) bound
+// to registered datablocks, followed by ticks and frames of its images.
 // Checks that a packet is refused with an update's message or leaves damage
 // within its limits, a known state, and cloak, fade and effect levels that
 // are finite and in range, and script threads in a known state.
@@ -11,6 +14,7 @@
 #include "fuzzConsole.h"
 #include "game/gameConnection.h"
 #include "game/shapeBase.h"
+#include "game/shapeImage.h"
 
 #include <cmath>
 #include <cstddef>
@@ -43,6 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
          db->assignId();
          db->registerObject();
       }
+      ShapeBaseImageData *image = new ShapeBaseImageData;
+      image->stateName[0] = "Ready";
+      image->stateTransitionTriggerDown[0] = "Fire";
+      image->stateName[1] = "Fire";
+      image->stateFire[1] = true;
+      image->stateTransitionTimeout[1] = "Ready";
+      image->assignId();
+      image->registerObject();
       GameConnection *made = new GameConnection;
       made->registerObject();
       return made;
@@ -50,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
    if (size < 1)
       return 0;
    const bool dataBlock = data[0] & 1;
+   const bool controlState = (data[0] & 3) == 2;
    data++, size--;
    U8 buffer[256] = {};
    const size_t length = size < sizeof(buffer) ? size : sizeof(buffer);
@@ -67,6 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
    }
    FuzzGhost *ghost = new FuzzGhost;
    connection->setPacketError("%s", "");
+   if (controlState)
+   {
+      ghost->readPacketData(connection, &stream);
+      check(std::isfinite(ghost->getEnergyLevel()) && std::isfinite(ghost->getRechargeRate()));
+      delete ghost;
+      return 0;
+   }
    ghost->unpackUpdate(connection, &stream);
    const char *error = NetConnection::getPacketError();
    if (error[0])
@@ -90,6 +110,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       }
       for (U32 slot = 0; slot < U32(ShapeBase::MaxScriptThreads); slot++)
          check(ghost->getScriptThread(slot).state <= U32(ShapeBase::Thread::Pause));
+      for (U32 slot = 0; slot < U32(ShapeBase::MaxMountedImages); slot++)
+      {
+         ghost->processTick(nullptr);
+         check(ghost->getImageSlot(slot)->fireCount < 8);
+         check(!ghost->getMountedImage(slot) || ghost->getImageSlot(slot)->state);
+      }
    }
    delete ghost;
    return 0;

@@ -1,4 +1,5 @@
 #include "game/shapeBase.h"
+#include "game/shapeImage.h"
 
 #include "console/console.h"
 #include "console/consoleTypes.h"
@@ -9,6 +10,7 @@
 #include "game/gameConnection.h"
 #include "game/moveManager.h"
 #include "game/physicalZone.h"
+#include "collision/collision.h"
 #include "math/mathMatrix.h"
 #include "math/mathRoutineTable.h"
 #include "platform/platformString.h"
@@ -72,7 +74,8 @@ ShapeBase::ShapeBase()
      mInvincibleOn(false), mInvincibleTime(0), mInvincibleSpeed(0), mInvincibleCount(0), mInvincibleDelta(0),
      mInvincibleEffect(0), mInvincibleFade(0.1f), mCameraFov(90), mDrag(0), mBuoyancy(0), mLiquidType(0),
      mLiquidHeight(0), mWaterCoverage(0), mAppliedForce(0, 0, 0), mGravityMod(1), mLiquidViscosity(15),
-     mLiquidDensity(1), mControlObject(nullptr), mControllingObject(nullptr)
+     mLiquidDensity(1), mSkinHash(0), mMass(1), mOneOverMass(1), mLightTime(0), mTimeoutList(nullptr), mControlObject(nullptr),
+     mControllingObject(nullptr)
 {
    mTypeMask |= ShapeBaseObjectType;
    for (bool &trigger : mTrigger)
@@ -84,6 +87,7 @@ ShapeBase::~ShapeBase()
    setControlObject(nullptr);
    if (mControllingObject)
       mControllingObject->setControlObject(nullptr);
+   clearCollisionTimeouts();
    delete mShapeInstance;
 }
 
@@ -110,6 +114,8 @@ void ShapeBase::onRemove()
    setControlObject(nullptr);
    if (mControllingObject)
       mControllingObject->setControlObject(nullptr);
+   getConvexList()->deleteAll();
+   clearCollisionTimeouts();
    Parent::onRemove();
    if (isClientObject())
       for (Sound &sound : mSoundThread)
@@ -158,6 +164,7 @@ bool ShapeBase::onNewDataBlock(GameBaseData *db)
    updateDamageLevel();
    updateDamageState();
    mDrag = data->drag;
+   updateMass();
    mCameraFov = getDefaultCameraFov();
    setCameraFov(mCameraFov);
    return true;
@@ -212,7 +219,11 @@ void ShapeBase::processTick(const Move *move)
    {
       advanceThreads(TickSeconds);
       updateServerAudio();
+      setImageWetState(0, mWaterCoverage > 0.4f);
    }
+   for (U32 slot = 0; slot < U32(MaxMountedImages); slot++)
+      if (mMountedImageList[slot].dataBlock)
+         tickImageState(slot, TickSeconds);
 
    if (isServerObject() && mFading)
    {
@@ -245,6 +256,9 @@ void ShapeBase::advanceTime(F32 seconds)
    Parent::advanceTime(seconds);
    advanceThreads(seconds);
    updateAudioPos();
+   for (U32 slot = 0; slot < U32(MaxMountedImages); slot++)
+      if (mMountedImageList[slot].dataBlock)
+         animateImage(slot, seconds);
    const F32 step = 2 * seconds;
    if (mCloaked)
       mCloakLevel = mCloakLevel + step < 1 ? mCloakLevel + step : 1;
@@ -645,15 +659,16 @@ U32 ShapeBase::packUpdate(NetConnection *connection, U32 mask, BitStream *stream
    U32 left = Parent::packUpdate(connection, mask, stream);
    if (mask & InitialUpdateMask)
    {
-      // What is at rest is not sent to a new ghost; image slots are not
-      // sent yet.
+      // What is at rest is not sent to a new ghost.
       for (U32 slot = 0; slot < U32(MaxSoundThreads); slot++)
          if (!mSoundThread[slot].play)
             mask &= ~(SoundBit << slot);
       for (U32 slot = 0; slot < U32(MaxScriptThreads); slot++)
          if (mScriptThread[slot].sequence == -1)
             mask &= ~(ThreadBit << slot);
-      mask &= ~(U32(0xF) * ImageBit);
+      for (U32 slot = 0; slot < U32(MaxMountedImages); slot++)
+         if (!mMountedImageList[slot].dataBlock)
+            mask &= ~(ImageBit << slot);
    }
    if (!stream->writeBit((mask & 0x1FFFF60) != 0))
       return left;
@@ -665,7 +680,7 @@ U32 ShapeBase::packUpdate(NetConnection *connection, U32 mask, BitStream *stream
    }
    packThreads(mask, stream);
    packSounds(mask, stream);
-   stream->writeBit(false);   // images
+   packImages(mask, connection, stream);
    if (stream->writeBit((mask & 0x1E20) != 0))
    {
       if (stream->writeBit((mask & CloakBit) != 0))
@@ -728,7 +743,7 @@ void ShapeBase::unpackUpdate(NetConnection *connection, BitStream *stream)
       stream->readNormalAsAngles(&direction, 8);
       if (U32(state) >= U32(NumDamageStates))
       {
-         connection->setPacketError("Invalid packet ShapeBase::unpackUpdate()");
+         connection->setPacketError("Invalid packet from server.");
          return;
       }
       const F32 maxDamage = data ? data->maxDamage : 1.0f;
@@ -749,12 +764,8 @@ void ShapeBase::unpackUpdate(NetConnection *connection, BitStream *stream)
    if (!unpackThreads(connection, stream))
       return;
    unpackSounds(stream);
-   if (stream->readBit())
-   {
-      // Image slots are not sent by this engine yet.
-      connection->setPacketError("Invalid packet (mounted images).");
+   if (!unpackImages(connection, stream))
       return;
-   }
    if (stream->readBit())
    {
       if (stream->readBit())
@@ -802,6 +813,9 @@ void ShapeBase::unpackUpdate(NetConnection *connection, BitStream *stream)
             mSkinNameHandle = skin;
             if (mShapeInstance)
                mShapeInstance->applySkin(skin.getId());
+            const char *name = skin.getText();
+            if (name && name[0])
+               mSkinHash = StringTable::hashText(name);
          }
       }
    }
@@ -848,16 +862,15 @@ void ShapeBase::readPacketData(GameConnection *connection, BitStream *stream)
 
 U32 ShapeBase::getPacketDataChecksum(GameConnection *connection)
 {
-   U8 buffer[1500] = {};
+   // One shared buffer, cleared after each use, so that the bits past
+   // what was written are always 0.
+   static U8 buffer[1500];
    BitStream stream(buffer, sizeof(buffer));
    writePacketData(connection, &stream);
-   U32 bits = U32(stream.getBitPosition());
-   U32 bytes = (bits + 7) >> 3;
-   // The last byte's unused bits are cleared so only written bits count.
-   if (bits & 7)
-      buffer[bytes - 1] &= U8((1u << (bits & 7)) - 1);
-   const U8 length[4] = {U8(bits), U8(bits >> 8), U8(bits >> 16), U8(bits >> 24)};
-   return crc32OfBuffer(buffer, bytes, crc32OfBuffer(length, sizeof(length)));
+   const U32 bytes = (U32(stream.getBitPosition()) + 7) >> 3;
+   const U32 crc = crc32OfBuffer(buffer, bytes, 0xFFFFFFFF);
+   memset(buffer, 0, bytes);
+   return crc;
 }
 
 //-----------------------------------------------------------------------------
@@ -871,22 +884,129 @@ void ShapeBase::setControlObject(ShapeBase *object)
       if (below == this)
          return;   // a cycle
    if (mControlObject)
-      mControlObject->mControllingObject = nullptr;
+      mControlObject->setControllingObject(nullptr);
    if (object && object->mControllingObject)
       object->mControllingObject->setControlObject(nullptr);
    mControlObject = object;
    if (object)
-      object->mControllingObject = this;
+      object->setControllingObject(this);
+}
+
+void ShapeBase::setControllingObject(ShapeBase *object)
+{
+   if (object)
+   {
+      mTickEnabled = false;
+      setProcessAfter(object);
+   }
+   else
+   {
+      mTickEnabled = true;
+      clearProcessAfter();
+      // A controller riding on this object ticks after it again.
+      if (mControllingObject && mControllingObject->mMountObject == this)
+         mControllingObject->setProcessAfter(this);
+   }
+   mControllingObject = object;
+}
+
+F32 ShapeBase::computeUpdatePriority(CameraScopeQuery *query, U32 updateMask, S32 updateSkips)
+{
+   if (query->camera == this)
+      return 10.0f;
+   if (ShapeBase *camera = dynamic_cast<ShapeBase *>(query->camera))
+      if (camera->mMountObject == this)
+         return 10.0f;
+   return Parent::computeUpdatePriority(query, updateMask, updateSkips);
+}
+
+namespace
+{
+   /// The instance's transform of node, or null for none.
+   const MatrixF *shapeNode(TSShapeInstance *instance, S32 node)
+   {
+      if (!instance || node < 0 || U32(node) >= instance->nodeTransforms.size())
+         return nullptr;
+      return &instance->nodeTransforms[U32(node)];
+   }
 }
 
 void ShapeBase::getEyeTransform(MatrixF *transform)
 {
    *transform = getTransform();
+   ShapeBaseData *data = getShapeDataBlock();
+   if (const MatrixF *eye = shapeNode(mShapeInstance, data ? data->eyeNode : -1))
+      transform->postMultiply(*eye);
 }
 
-void ShapeBase::getCameraTransform(F32 *, MatrixF *transform)
+void ShapeBase::getRenderEyeTransform(MatrixF *transform)
 {
-   getEyeTransform(transform);
+   *transform = getRenderTransform();
+   ShapeBaseData *data = getShapeDataBlock();
+   if (const MatrixF *eye = shapeNode(mShapeInstance, data ? data->eyeNode : -1))
+      transform->postMultiply(*eye);
+}
+
+void ShapeBase::getCameraParameters(F32 *minDist, F32 *maxDist, Point3F *offset, MatrixF *rotation)
+{
+   ShapeBaseData *data = getShapeDataBlock();
+   *minDist = data ? data->cameraMinDist : 0.2f;
+   *maxDist = data ? data->cameraMaxDist : 0.0f;
+   offset->set(0, 0, 0);
+   rotation->identity();
+}
+
+void ShapeBase::getCameraTransform(F32 *pos, MatrixF *transform)
+{
+   if (isServerObject() && mShapeInstance)
+      mShapeInstance->animateSubtrees(false);
+   if (!*pos)
+   {
+      getRenderEyeTransform(transform);
+      return;
+   }
+   F32 minDist, maxDist;
+   Point3F offset;
+   MatrixF rotation;
+   getCameraParameters(&minDist, &maxDist, &offset, &rotation);
+
+   MatrixF eye;
+   getRenderEyeTransform(&eye);
+   eye.postMultiply(rotation);
+
+   Point3F start = getRenderTransform().getPosition();
+   ShapeBaseData *data = getShapeDataBlock();
+   if (const MatrixF *camera = shapeNode(mShapeInstance, data ? data->cameraNode : -1))
+   {
+      const Point3F &scale = getScale();
+      const Point3F local = camera->getPosition();
+      start = Point3F(local.x * scale.x, local.y * scale.y, local.z * scale.z);
+      getRenderTransform().transformPoint(start);
+   }
+   start = start.plus(offset);
+   const Point3F vector = eye.getColumn(1).times(-(maxDist - minDist) * *pos);
+   const Point3F end = start.plus(vector);
+
+   suspendCollision();
+   if (mMountObject)
+      mMountObject->suspendCollision();
+   Point3F place = end;
+   RayHit hit;
+   // Everything but game objects and water stops the camera.
+   const U32 blocking = ~U32(GameBaseObjectType | WaterObjectType);
+   Container &container = isClientObject() ? gClientContainer : gServerContainer;
+   if (container.castRay(start, end, blocking, &hit))
+   {
+      const F32 length = vector.length();
+      const F32 adjustment = length > 0 ? (-mathDot(vector, hit.normal) / length) * 0.1f : 0.0f;
+      const F32 t = hit.t - adjustment;
+      place = t <= 0 ? eye.getPosition() : start.plus(vector.times(t));
+   }
+   if (mMountObject)
+      mMountObject->resumeCollision();
+   resumeCollision();
+   *transform = eye;
+   transform->setPosition(place);
 }
 
 void ShapeBase::clampFovLimits(F32 *minFov, F32 *maxFov) const

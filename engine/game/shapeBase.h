@@ -31,8 +31,12 @@
 //   one the shape has, at most 62.
 // - A one-shot sound is over on the server 500 ms after it starts; when no
 //   update carried it by then, clients never start it.
-// - Image slots hold a datablock and their flags; the image state machine,
-//   the slots' replication and their drawing are not run yet.
+// - Each image slot runs its image's state machine: the server's calls the
+//   image's script methods and counts shots (modulo 8); a client enters the
+//   fire state only when that count changes. One call into the machine
+//   makes at most 62 state entries.
+// - Mass is the datablock's plus the mounted images'; its inverse is 0 for
+//   no mass.
 //
 // Dirty bits (0x20 to 0x1000000; subclasses start at 0x2000000): 0x20 shape
 // name, 0x40 damage, 0x100 mount, 0x200 cloak, fade and hide, 0x400 energy
@@ -50,7 +54,11 @@
 //   1 bit   any sound bit; when set, per slot 0..3:
 //     1 bit its bit; then playing, and when playing the profile's
 //           datablock id - 3 (10 bits)
-//   1 bit   images (clear: image slots are not sent yet)
+//   1 bit   any image bit; when set, per slot 0..3:
+//     1 bit its bit; then 1 bit an image (set: its datablock id - 3, 10
+//           bits), the skin's tagged-string handle, wet, ammo, loaded,
+//           target, trigger down, the fire count (3 bits) and, in an
+//           initial update only, whether the state fires
 //   1 bit   any of 0x20, 0x200, 0x400, 0x800, 0x1000; when set:
 //     1 bit cloak; then cloaked, controlled by a client, fading (once its
 //           delay has passed) and when fading: fade out, F32 fade time;
@@ -67,15 +75,23 @@
 //           without the mount bit: 0
 // Control state (writePacketData/readPacketData), after GameBase's:
 //   F32 energy level, F32 recharge rate
+// Its checksum is the CRC-32 (from 0xFFFFFFFF, not inverted) of exactly
+// the bytes written.
 #pragma once
 #include "audio/audio.h"
 #include "game/shapeBaseData.h"
 #include "sim/taggedStringHandle.h"
 
+#include <memory>
+
 class AudioProfile;
+class LightManager;
+class ParticleEmitter;
 class ShapeBaseImageData;
+struct ShapeBaseImageStateData;
 class TSShapeInstance;
 class TSThread;
+struct qnLightRecord;
 
 class ShapeBase : public GameBase
 {
@@ -117,6 +133,8 @@ public:
       MaxThreadSequence = 62,
       /// Simulation ms a one-shot sound plays on the server.
       OneShotSoundMs = 500,
+      /// Simulation ms between two collision callbacks with one object.
+      CollisionTimeoutMs = 250,
    };
 
    /// A script-driven animation thread.
@@ -136,18 +154,72 @@ public:
       bool forward = true;
    };
 
-   /// What an image slot holds.
+   /// One image slot: the mounted image, its state machine's place and
+   /// flags, and (on clients) its shape instance, threads, state sound and
+   /// particle emitters.
    struct MountedImage
    {
+      /// A particle emitter a state started at a node of the image.
+      struct ImageEmitter
+      {
+         S32 node = 0;
+         F32 time = 0;   ///< seconds left
+         SimObjectRef<ParticleEmitter> emitter;
+      };
+      enum
+      {
+         MaxImageEmitters = 3,
+      };
+
+      MountedImage();
+      ~MountedImage();
+      MountedImage(const MountedImage &) = delete;
+      MountedImage &operator=(const MountedImage &) = delete;
+
+      /// The light of a light type at elapsed ms into its light time: 1 for
+      /// a constant light, a pulse between 0.15 and 1, a weapon-fire flash
+      /// fading from 1 to 0; false (no light) past a flash's time.
+      static bool lightIntensity(S32 lightType, U32 elapsedMs, S32 lightTime, F32 *intensity);
+      /// This frame's light of the slot at position (nothing while the scene
+      /// is being lit or when lightIntensity gives none).
+      void setupLight(LightManager *manager, bool lightingScene, const Point3F &position, SimTime fireLightStart);
+
       ShapeBaseImageData *dataBlock = nullptr;
+      ShapeBaseImageStateData *state = nullptr;
+      /// A change waiting for a state that allows it (nextImage may be null:
+      /// an unmount waits).
+      bool pending = false;
       ShapeBaseImageData *nextImage = nullptr;
       TaggedStringHandle skinNameHandle;
-      S32 state = 0;
-      bool loaded = true;
+      TaggedStringHandle nextSkinNameHandle;
+      bool loaded = false;
+      bool nextLoaded = false;
+      F32 delayTime = 0;
+      U32 fireCount = 0;   ///< entries into the fire state, modulo 8
+      bool triggerDown = false;
       bool ammo = false;
       bool target = false;
       bool wet = false;
-      bool triggerDown = false;
+      TSShapeInstance *shapeInstance = nullptr;
+      TSThread *ambientThread = nullptr;
+      TSThread *animThread = nullptr;
+      TSThread *flashThread = nullptr;
+      TSThread *spinThread = nullptr;
+      std::unique_ptr<qnLightRecord> light;
+      bool animLoopingSound = false;
+      AudioHandle animSound = NullAudioHandle;
+      ImageEmitter emitter[MaxImageEmitters];
+   };
+
+   /// A contact queued during a tick: at most one "onCollision" pair per
+   /// object and CollisionTimeoutMs.
+   struct CollisionTimeout
+   {
+      CollisionTimeout *next;
+      SimObjectId objectId;
+      SimTime expireTime;
+      bool pending;   ///< queued, not yet told
+      Point3F velocity;
    };
 
    /// A positional sound that follows the object.
@@ -278,8 +350,10 @@ public:
    void updateAudioPos();
    const Sound &getSoundSlot(U32 slot) const { return mSoundThread[slot & 3]; }
 
-   // Image slots (0 to 3; any other slot is refused).
-   /// Puts the image in the slot in its first state; false for no image.
+   // Image slots (0 to 3; any other slot is refused; an empty slot makes
+   // the getters answer false, null or -1 and the setters do nothing).
+   /// The same image and skin again only cancels a pending change;
+   /// otherwise setImage. False for no image.
    bool mountImage(ShapeBaseImageData *image, U32 slot, bool loaded, const TaggedStringHandle &skin);
    /// False for an empty slot.
    bool unmountImage(U32 slot);
@@ -292,18 +366,63 @@ public:
    /// The name of the slot's current state ("" for an empty slot or a
    /// nameless state).
    const char *getImageState(U32 slot) const;
+   /// Server only: a change runs the slot's machine at once.
    void setImageTriggerState(U32 slot, bool trigger);
+   /// Always false on a client.
    bool getImageTriggerState(U32 slot) const;
+   /// Nothing for an image that uses energy.
    void setImageAmmoState(U32 slot, bool ammo);
    bool getImageAmmoState(U32 slot) const;
    void setImageLoadedState(U32 slot, bool loaded);
    bool getImageLoadedState(U32 slot) const;
+   void setImageWetState(U32 slot, bool wet);
+   /// The image's fire state, 0 without one.
+   S32 getImageFireState(U32 slot) const;
+   const MountedImage *getImageSlot(U32 slot) const;
    U32 getImageSkinTag(U32 slot) const;
-   /// The muzzle's direction in the world: the forward axis of the image's
-   /// mount node.
+   /// Mounts, replaces or (image null) removes the slot's image; on the
+   /// server a change waits while the current state forbids it.
+   void setImage(U32 slot, ShapeBaseImageData *image, const TaggedStringHandle &skin, bool loaded, bool ammo,
+                 bool triggerDown, bool target);
+   /// Runs the slot's machine into state: entry actions, immediate and
+   /// zero-timeout transitions, until a state waits. Gives up with a
+   /// console error after twice the states in one call.
+   void enterImageState(U32 slot, S32 state, bool forced);
+   /// One step of the slot's machine (dt seconds).
+   void tickImageState(U32 slot, F32 dt);
+   /// Clients, every frame: the image's threads, state sound and emitters.
+   void animateImage(U32 slot, F32 dt);
+   virtual void onImageRecoil(U32, U32) {}
+   /// The datablock's mass plus every mounted image's.
+   F32 getMass() const override { return mMass; }
+   /// 1 / mass, 0 for no mass.
+   F32 getInverseMass() const { return mOneOverMass; }
+   /// The light of every image with a light type, for the frame.
+   void registerLights(LightManager *manager, bool lightingScene) override;
+
+   // Where images sit. Each render twin uses the render transform.
+   virtual void getRenderMountTransform(U32 node, MatrixF *transform);
+   virtual void getImageTransform(U32 slot, MatrixF *transform);
+   virtual void getRenderImageTransform(U32 slot, MatrixF *transform);
+   /// Node -1 is the image transform itself.
+   void getImageNodeTransform(U32 slot, S32 node, MatrixF *transform);
+   void getRenderImageNodeTransform(U32 slot, S32 node, MatrixF *transform);
+   /// The node of the image's shape by name, -1 when none (or empty slot).
+   S32 getImageNodeIndex(U32 slot, const char *name) const;
+   void getMuzzleTransform(U32 slot, MatrixF *transform);
+   void getRenderMuzzleTransform(U32 slot, MatrixF *transform);
+   void getRetractionTransform(U32 slot, MatrixF *transform);
+   void getRenderRetractionTransform(U32 slot, MatrixF *transform);
+   /// The muzzle's forward axis, aimed at what the eye looks at when the
+   /// image corrects its muzzle for a first-person client.
    virtual void getMuzzleVector(U32 slot, Point3F *vector);
-   /// The muzzle's place in the world: the image's mount node.
+   void getRenderMuzzleVector(U32 slot, Point3F *vector);
    virtual void getMuzzlePoint(U32 slot, Point3F *point);
+   void getRenderMuzzlePoint(U32 slot, Point3F *point);
+   /// The direction from the muzzle to what the eye sees within 500
+   /// units (pulled out to 6 when nearer); false when the muzzle is within
+   /// 0.2 of that point.
+   bool correctMuzzleAim(const MatrixF &muzzle, Point3F *vector);
 
    // Names sent to clients as tagged strings.
    void setShapeName(const TaggedStringHandle &name);
@@ -349,12 +468,23 @@ public:
    void setControlObject(ShapeBase *object);
    ShapeBase *getControlObject() const { return mControlObject; }
    ShapeBase *getControllingObject() const { return mControllingObject; }
+   /// The object that controls this one: this one then ticks only after
+   /// it (and not on its own); null gives the object its own tick back.
+   void setControllingObject(ShapeBase *object);
+   /// 10 for the client's camera object and whatever carries it, else
+   /// GameBase's priority.
+   F32 computeUpdatePriority(CameraScopeQuery *query, U32 updateMask, S32 updateSkips) override;
 
    // The camera.
-   /// The eye: the object's transform (the shape's eye node when drawing
-   /// comes).
+   /// The eye: the object's transform times the shape's eye node (when
+   /// the shape has one).
    virtual void getEyeTransform(MatrixF *transform);
-   /// The view at blend pos (0 the eye, 1 third person).
+   virtual void getRenderEyeTransform(MatrixF *transform);
+   /// Third-person distances from the datablock; no offset or rotation.
+   virtual void getCameraParameters(F32 *minDist, F32 *maxDist, Point3F *offset, MatrixF *rotation);
+   /// The view at blend pos (0 the render eye, 1 third person): back from
+   /// the camera node along the eye by pos of the distance range, stopped
+   /// short of whatever is not a game object or water.
    virtual void getCameraTransform(F32 *pos, MatrixF *transform);
    virtual F32 getCameraFov() const { return mCameraFov; }
    virtual F32 getDefaultCameraFov() const;
@@ -368,6 +498,27 @@ public:
    /// one, every ghostable object of the server container that is not
    /// scope-always.
    void queryCameraScope(NetConnection *connection, CameraScopeQuery *query) override;
+
+   // Collision.
+   /// A convex piece for each collision detail whose box meets box.
+   void collectConvexes(const Box3F &box, Convex *querying) override;
+   /// Every collision detail's polygons; true when the datablock has any.
+   bool collectPolys(AbstractPolyList *list, const Box3F &box, const SphereF &sphere) override;
+   /// The nearest hit of the line-of-sight details (object space).
+   bool castRay(const Point3F &start, const Point3F &end, RayHit *hit) override;
+   /// Notes a contact of this tick; one with the same object within 250 ms
+   /// is dropped.
+   void queueCollision(ShapeBase *object, const Point3F &velocity);
+   /// The contacts queued this tick: onCollision on this object, then on
+   /// the other (while both exist).
+   void notifyCollision();
+   /// Server: the datablock's "onCollision" (object, other, velocity,
+   /// speed).
+   virtual void onCollision(ShapeBase *object, const Point3F &velocity);
+   /// Server: the datablock's "onImpact" (object, other or 0, velocity,
+   /// speed).
+   virtual void onImpact(SceneObject *object, const Point3F &velocity);
+   virtual void onImpact(const Point3F &velocity);
 
    /// The CRC of exactly what writePacketData writes for connection.
    U32 getPacketDataChecksum(GameConnection *connection) override;
@@ -434,8 +585,22 @@ protected:
    MountedImage mMountedImageList[MaxMountedImages];
    TaggedStringHandle mShapeNameHandle;
    TaggedStringHandle mSkinNameHandle;
+   U32 mSkinHash;
+   F32 mMass;
+   F32 mOneOverMass;
+   SimTime mLightTime;   ///< when the last weapon-fire light started
+   CollisionTimeout *mTimeoutList;
 
 private:
+   void clearImageSlot(U32 slot);
+   void clearCollisionTimeouts();
+   void updateMass();
+   void callImageScript(U32 slot, const char *method);
+   void startImageEmitter(MountedImage &image, const ShapeBaseImageStateData &state);
+   /// Joins "LightSet" while any image has a light, leaves it otherwise.
+   void updateLightSet();
+   void packImages(U32 mask, NetConnection *connection, BitStream *stream);
+   bool unpackImages(NetConnection *connection, BitStream *stream);
    /// New animation threads for the script threads on a new shape instance.
    void rebuildScriptThreads(bool hadInstance);
    void packThreads(U32 mask, BitStream *stream);

@@ -1,13 +1,19 @@
-// The four image slots of a shape-based object as script meets them: which
-// image each holds, in which state, with which flags and skin, where its
-// muzzle is; and the script methods. Every operation refuses a slot outside
+// The four image slots of a shape-based object as callers meet them: which
+// image each holds, in which state, with which flags and skin; where the
+// image, its nodes and its muzzle sit (muzzle aim corrected toward what a
+// first-person eye sees); and the script methods. Every operation refuses a slot outside
 // 0..3.
 #include "game/shapeBase.h"
 
 #include "console/console.h"
 #include "console/simManager.h"
+#include "collision/collision.h"
+#include "game/gameConnection.h"
 #include "game/shapeImage.h"
 #include "platform/platformString.h"
+#include "math/mathRoutineTable.h"
+#include "sim/container.h"
+#include "ts/tsShapeInstance.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,13 +38,14 @@ bool ShapeBase::mountImage(ShapeBaseImageData *image, U32 slot, bool loaded, con
    if (!validSlot(slot) || !image)
       return false;
    MountedImage &mounted = mMountedImageList[slot];
-   mounted.dataBlock = image;
-   mounted.nextImage = nullptr;
-   mounted.skinNameHandle = skin;
-   mounted.state = 0;
-   mounted.loaded = loaded;
-   mounted.triggerDown = false;
-   markDirty(ImageBit << slot);
+   if (mounted.dataBlock == image && mounted.skinNameHandle == skin)
+   {
+      mounted.pending = false;
+      mounted.nextImage = nullptr;
+      return true;
+   }
+   setImage(slot, image, skin, loaded, false, false, false);
+   updateLightSet();
    return true;
 }
 
@@ -46,8 +53,8 @@ bool ShapeBase::unmountImage(U32 slot)
 {
    if (!validSlot(slot) || !mMountedImageList[slot].dataBlock)
       return false;
-   mMountedImageList[slot] = MountedImage();
-   markDirty(ImageBit << slot);
+   setImage(slot, nullptr, TaggedStringHandle(), true, false, false, false);
+   updateLightSet();
    return true;
 }
 
@@ -58,7 +65,7 @@ ShapeBaseImageData *ShapeBase::getMountedImage(U32 slot) const
 
 ShapeBaseImageData *ShapeBase::getPendingImage(U32 slot) const
 {
-   return validSlot(slot) ? mMountedImageList[slot].nextImage : nullptr;
+   return validSlot(slot) && mMountedImageList[slot].pending ? mMountedImageList[slot].nextImage : nullptr;
 }
 
 S32 ShapeBase::getMountSlot(const ShapeBaseImageData *image) const
@@ -71,44 +78,51 @@ S32 ShapeBase::getMountSlot(const ShapeBaseImageData *image) const
 
 bool ShapeBase::isImageFiring(U32 slot) const
 {
-   if (!validSlot(slot) || !mMountedImageList[slot].dataBlock)
-      return false;
-   const MountedImage &mounted = mMountedImageList[slot];
-   return mounted.dataBlock->state[mounted.state].fire;
+   const MountedImage *mounted = getImageSlot(slot);
+   return mounted && mounted->dataBlock && mounted->state && mounted->state->fire;
 }
 
 const char *ShapeBase::getImageState(U32 slot) const
 {
-   if (!validSlot(slot) || !mMountedImageList[slot].dataBlock)
+   const MountedImage *mounted = getImageSlot(slot);
+   if (!mounted || !mounted->dataBlock || !mounted->state)
       return "";
-   const MountedImage &mounted = mMountedImageList[slot];
-   const char *name = mounted.dataBlock->state[mounted.state].name;
-   return name ? name : "";
+   return mounted->state->name ? mounted->state->name : "";
 }
 
 void ShapeBase::setImageTriggerState(U32 slot, bool trigger)
 {
-   if (validSlot(slot) && isServerObject() && mMountedImageList[slot].dataBlock)
-      mMountedImageList[slot].triggerDown = trigger;
+   if (!validSlot(slot) || !isServerObject() || !mMountedImageList[slot].dataBlock)
+      return;
+   MountedImage &mounted = mMountedImageList[slot];
+   if (mounted.triggerDown == trigger)
+      return;
+   mounted.triggerDown = trigger;
+   markDirty(ImageBit << slot);
+   tickImageState(slot, 0);
 }
 
 bool ShapeBase::getImageTriggerState(U32 slot) const
 {
-   return validSlot(slot) && isServerObject() && mMountedImageList[slot].triggerDown;
+   return validSlot(slot) && isServerObject() && mMountedImageList[slot].dataBlock &&
+          mMountedImageList[slot].triggerDown;
 }
 
 void ShapeBase::setImageAmmoState(U32 slot, bool ammo)
 {
-   if (validSlot(slot) && mMountedImageList[slot].dataBlock && mMountedImageList[slot].ammo != ammo)
+   if (!validSlot(slot) || !mMountedImageList[slot].dataBlock)
+      return;
+   MountedImage &mounted = mMountedImageList[slot];
+   if (!mounted.dataBlock->usesEnergy && mounted.ammo != ammo)
    {
-      mMountedImageList[slot].ammo = ammo;
+      mounted.ammo = ammo;
       markDirty(ImageBit << slot);
    }
 }
 
 bool ShapeBase::getImageAmmoState(U32 slot) const
 {
-   return validSlot(slot) && mMountedImageList[slot].ammo;
+   return validSlot(slot) && mMountedImageList[slot].dataBlock && mMountedImageList[slot].ammo;
 }
 
 void ShapeBase::setImageLoadedState(U32 slot, bool loaded)
@@ -125,25 +139,228 @@ bool ShapeBase::getImageLoadedState(U32 slot) const
    return validSlot(slot) && mMountedImageList[slot].dataBlock && mMountedImageList[slot].loaded;
 }
 
+void ShapeBase::setImageWetState(U32 slot, bool wet)
+{
+   if (validSlot(slot) && mMountedImageList[slot].dataBlock && mMountedImageList[slot].wet != wet)
+   {
+      mMountedImageList[slot].wet = wet;
+      markDirty(ImageBit << slot);
+   }
+}
+
+S32 ShapeBase::getImageFireState(U32 slot) const
+{
+   const MountedImage *mounted = getImageSlot(slot);
+   if (!mounted || !mounted->dataBlock || mounted->dataBlock->fireState < 0)
+      return 0;
+   return mounted->dataBlock->fireState;
+}
+
+const ShapeBase::MountedImage *ShapeBase::getImageSlot(U32 slot) const
+{
+   return validSlot(slot) ? &mMountedImageList[slot] : nullptr;
+}
+
 U32 ShapeBase::getImageSkinTag(U32 slot) const
 {
    return validSlot(slot) ? mMountedImageList[slot].skinNameHandle.getId() : 0;
 }
 
+//-----------------------------------------------------------------------------
+// Where images sit
+
+void ShapeBase::getImageTransform(U32 slot, MatrixF *transform)
+{
+   const ShapeBaseImageData *image = getMountedImage(slot);
+   if (!image)
+   {
+      *transform = getTransform();
+      return;
+   }
+   if (image->useEyeOffset && isFirstPerson())
+   {
+      getEyeTransform(transform);
+      transform->postMultiply(image->eyeOffset);
+      return;
+   }
+   getMountTransform(U32(image->mountPoint), transform);
+   transform->postMultiply(image->mountTransform);
+}
+
+void ShapeBase::getRenderImageTransform(U32 slot, MatrixF *transform)
+{
+   const ShapeBaseImageData *image = getMountedImage(slot);
+   if (!image)
+   {
+      *transform = getRenderTransform();
+      return;
+   }
+   if (image->useEyeOffset && isFirstPerson())
+   {
+      getRenderEyeTransform(transform);
+      transform->postMultiply(image->eyeOffset);
+      return;
+   }
+   getRenderMountTransform(U32(image->mountPoint), transform);
+   transform->postMultiply(image->mountTransform);
+}
+
+namespace
+{
+   /// The image instance's transform of node, or null for a node it lacks.
+   const MatrixF *imageNode(const ShapeBase::MountedImage *mounted, S32 node)
+   {
+      if (!mounted || !mounted->shapeInstance || node < 0 ||
+          U32(node) >= mounted->shapeInstance->nodeTransforms.size())
+         return nullptr;
+      return &mounted->shapeInstance->nodeTransforms[U32(node)];
+   }
+}
+
+void ShapeBase::getImageNodeTransform(U32 slot, S32 node, MatrixF *transform)
+{
+   if (!getMountedImage(slot))
+   {
+      *transform = getTransform();
+      return;
+   }
+   getImageTransform(slot, transform);
+   if (const MatrixF *local = imageNode(getImageSlot(slot), node))
+      transform->postMultiply(*local);
+}
+
+void ShapeBase::getRenderImageNodeTransform(U32 slot, S32 node, MatrixF *transform)
+{
+   if (!getMountedImage(slot))
+   {
+      *transform = getRenderTransform();
+      return;
+   }
+   getRenderImageTransform(slot, transform);
+   if (const MatrixF *local = imageNode(getImageSlot(slot), node))
+      transform->postMultiply(*local);
+}
+
+S32 ShapeBase::getImageNodeIndex(U32 slot, const char *name) const
+{
+   const ShapeBaseImageData *image = getMountedImage(slot);
+   if (!image || !image->shape || !name)
+      return -1;
+   const TSShape &shape = *image->shape;
+   return shape.findNode(shape.findName(name));
+}
+
+void ShapeBase::getMuzzleTransform(U32 slot, MatrixF *transform)
+{
+   const ShapeBaseImageData *image = getMountedImage(slot);
+   if (!image)
+      *transform = getTransform();
+   else
+      getImageNodeTransform(slot, image->muzzleNode, transform);
+}
+
+void ShapeBase::getRenderMuzzleTransform(U32 slot, MatrixF *transform)
+{
+   const ShapeBaseImageData *image = getMountedImage(slot);
+   if (!image)
+      *transform = getRenderTransform();
+   else
+      getRenderImageNodeTransform(slot, image->muzzleNode, transform);
+}
+
+void ShapeBase::getRetractionTransform(U32 slot, MatrixF *transform)
+{
+   const ShapeBaseImageData *image = getMountedImage(slot);
+   if (!image)
+      *transform = getTransform();
+   else
+      getImageNodeTransform(slot, image->retractNode != -1 ? image->retractNode : image->muzzleNode, transform);
+}
+
+void ShapeBase::getRenderRetractionTransform(U32 slot, MatrixF *transform)
+{
+   const ShapeBaseImageData *image = getMountedImage(slot);
+   if (!image)
+      *transform = getRenderTransform();
+   else
+      getRenderImageNodeTransform(slot, image->retractNode != -1 ? image->retractNode : image->muzzleNode,
+                                  transform);
+}
+
+bool ShapeBase::correctMuzzleAim(const MatrixF &muzzle, Point3F *vector)
+{
+   MatrixF eye;
+   getEyeTransform(&eye);
+   const Point3F eyePoint = eye.getPosition();
+   Point3F ahead(0, 500, 0);
+   eye.transformVector(ahead);
+   ahead = eyePoint.plus(ahead);
+
+   Point3F collide = ahead;
+   Container &container = isClientObject() ? gClientContainer : gServerContainer;
+   suspendCollision();
+   RayHit hit;
+   if (container.castRay(eyePoint, ahead, 0xFFFFFFFF, &hit))
+      collide = hit.point;
+   resumeCollision();
+   Point3F toCollide = collide.minus(eyePoint);
+   const F32 eyeDistance = mathDot(toCollide, toCollide);
+   if (eyeDistance > 0.04f && eyeDistance < 36.0f)
+   {
+      mathNormalize3F(toCollide);
+      collide = eyePoint.plus(toCollide.times(6.0f));
+   }
+   Point3F aim = collide.minus(muzzle.getPosition());
+   if (mathDot(aim, aim) <= 0.04f)
+      return false;
+   mathNormalize3F(aim);
+   *vector = aim;
+   return true;
+}
+
+namespace
+{
+   /// Whether the object's own client sees through its eye (and is a
+   /// player, not a computer).
+   bool firstPersonClient(ShapeBase *object)
+   {
+      GameConnection *client = object->getControllingClient();
+      return client && !client->isAIControlled() && client->isFirstPerson();
+   }
+}
+
 void ShapeBase::getMuzzleVector(U32 slot, Point3F *vector)
 {
-   MatrixF transform;
+   MatrixF muzzle;
+   getMuzzleTransform(slot, &muzzle);
+   *vector = muzzle.getColumn(1);
    const ShapeBaseImageData *image = getMountedImage(slot);
-   getMountTransform(image ? U32(image->mountPoint) : slot, &transform);
-   *vector = transform.getColumn(1);
+   if (image && image->correctMuzzleVector && firstPersonClient(this))
+      correctMuzzleAim(muzzle, vector);
+}
+
+void ShapeBase::getRenderMuzzleVector(U32 slot, Point3F *vector)
+{
+   MatrixF muzzle;
+   getRenderMuzzleTransform(slot, &muzzle);
+   *vector = muzzle.getColumn(1);
+   const ShapeBaseImageData *image = getMountedImage(slot);
+   if (image && image->correctMuzzleVector && firstPersonClient(this))
+      correctMuzzleAim(muzzle, vector);
 }
 
 void ShapeBase::getMuzzlePoint(U32 slot, Point3F *point)
 {
-   MatrixF transform;
-   const ShapeBaseImageData *image = getMountedImage(slot);
-   getMountTransform(image ? U32(image->mountPoint) : slot, &transform);
-   *point = transform.getPosition();
+   MatrixF muzzle;
+   getMuzzleTransform(slot, &muzzle);
+   *point = muzzle.getPosition();
+}
+
+void ShapeBase::getRenderMuzzlePoint(U32 slot, Point3F *point)
+{
+   MatrixF muzzle;
+   getRenderMuzzleTransform(slot, &muzzle);
+   *point = muzzle.getPosition();
 }
 
 //-----------------------------------------------------------------------------

@@ -124,21 +124,51 @@ ShapeBase *ShapeBase::getMountNodeObject(S32 node) const
    return nullptr;
 }
 
+namespace
+{
+   /// The shape's transform of mount node (a node below 32 that the shape
+   /// has), or null.
+   const MatrixF *mountNode(ShapeBaseData *data, TSShapeInstance *instance, U32 node)
+   {
+      if (node >= U32(ShapeBaseData::MaxMountNodes) || !data || !instance)
+         return nullptr;
+      const S32 index = data->mountPointNode[node];
+      if (index < 0 || U32(index) >= instance->nodeTransforms.size())
+         return nullptr;
+      return &instance->nodeTransforms[U32(index)];
+   }
+
+   Point3F scaled(const Point3F &point, const Point3F &scale)
+   {
+      return Point3F(point.x * scale.x, point.y * scale.y, point.z * scale.z);
+   }
+}
+
 void ShapeBase::getMountTransform(U32 node, MatrixF *transform)
 {
-   ShapeBaseData *data = getShapeDataBlock();
-   if (node < U32(ShapeBaseData::MaxMountNodes) && data && mShapeInstance && data->mountPointNode[node] != -1 &&
-       U32(data->mountPointNode[node]) < mShapeInstance->nodeTransforms.size())
-   {
-      MatrixF local = mShapeInstance->nodeTransforms[U32(data->mountPointNode[node])];
-      const Point3F &scale = getScale();
-      Point3F position = local.getPosition();
-      local.setPosition(Point3F(position.x * scale.x, position.y * scale.y, position.z * scale.z));
-      *transform = getTransform();
-      transform->postMultiply(local);
-      return;
-   }
    *transform = getTransform();
+   if (const MatrixF *nodeTransform = mountNode(getShapeDataBlock(), mShapeInstance, node))
+   {
+      MatrixF local = *nodeTransform;
+      local.setPosition(scaled(local.getPosition(), getScale()));
+      transform->postMultiply(local);
+   }
+}
+
+void ShapeBase::getRenderMountTransform(U32 node, MatrixF *transform)
+{
+   *transform = getRenderTransform();
+   if (const MatrixF *nodeTransform = mountNode(getShapeDataBlock(), mShapeInstance, node))
+   {
+      MatrixF local = *nodeTransform;
+      local.setPosition(scaled(local.getPosition(), getScale()));
+      const Point3F &scale = getScale();
+      // Scaled as a whole: each column by its axis's scale.
+      local.setColumn(0, local.getColumn(0).times(scale.x));
+      local.setColumn(1, local.getColumn(1).times(scale.y));
+      local.setColumn(2, local.getColumn(2).times(scale.z));
+      transform->postMultiply(local);
+   }
 }
 
 Point3F ShapeBase::getAIRepairPoint()

@@ -228,9 +228,11 @@ bool ShapeBase::unpackThreads(NetConnection *connection, BitStream *stream)
       const U32 state = stream->readUInt(2);
       const bool forward = stream->readBit();
       const bool atEnd = stream->readBit();
-      if (state > Thread::Pause)
+      // A state past pause, or a sequence the shape lacks, is no server's.
+      const bool known = !mShapeInstance || U32(sequence) < mShapeInstance->getShape()->sequences.size();
+      if (state > Thread::Pause || sequence > MaxThreadSequence || !known)
       {
-         connection->setPacketError("Invalid packet ShapeBase::unpackUpdate()");
+         connection->setPacketError("Invalid packet from server.");
          return false;
       }
       Thread &st = mScriptThread[slot];

@@ -111,7 +111,7 @@ namespace
    }
 }
 
-ShapeBaseImageData::StateData::StateData()
+ShapeBaseImageStateData::ShapeBaseImageStateData()
    : name(nullptr), ignoreLoadedForReady(false), fire(false), ejectShell(false), allowImageChange(true),
      scaleAnimation(true), direction(true), waitForTimeout(true), timeoutValue(0), energyDrain(0),
      loaded(IgnoreLoaded), spin(IgnoreSpin), recoil(NoRecoil), flashSequence(false), sequence(-1),
@@ -196,18 +196,18 @@ void ShapeBaseImageData::declareFields()
    addField("computeCRC", TypeBool, FieldOffset(computeCRC, Self));
 
    addFieldArray("stateName", TypeCaseString, FieldOffset(stateName, Self), MaxStates);
-   addFieldArray("stateTransitionOnLoaded", TypeString, FieldOffset(stateTransitionLoaded, Self), MaxStates);
-   addFieldArray("stateTransitionOnNotLoaded", TypeString, FieldOffset(stateTransitionNotLoaded, Self), MaxStates);
-   addFieldArray("stateTransitionOnAmmo", TypeString, FieldOffset(stateTransitionAmmo, Self), MaxStates);
-   addFieldArray("stateTransitionOnNoAmmo", TypeString, FieldOffset(stateTransitionNoAmmo, Self), MaxStates);
-   addFieldArray("stateTransitionOnTarget", TypeString, FieldOffset(stateTransitionTarget, Self), MaxStates);
-   addFieldArray("stateTransitionOnNoTarget", TypeString, FieldOffset(stateTransitionNoTarget, Self), MaxStates);
-   addFieldArray("stateTransitionOnWet", TypeString, FieldOffset(stateTransitionWet, Self), MaxStates);
-   addFieldArray("stateTransitionOnNotWet", TypeString, FieldOffset(stateTransitionNotWet, Self), MaxStates);
-   addFieldArray("stateTransitionOnTriggerUp", TypeString, FieldOffset(stateTransitionTriggerUp, Self), MaxStates);
-   addFieldArray("stateTransitionOnTriggerDown", TypeString, FieldOffset(stateTransitionTriggerDown, Self),
+   addFieldArray("stateTransitionOnLoaded", TypeCaseString, FieldOffset(stateTransitionLoaded, Self), MaxStates);
+   addFieldArray("stateTransitionOnNotLoaded", TypeCaseString, FieldOffset(stateTransitionNotLoaded, Self), MaxStates);
+   addFieldArray("stateTransitionOnAmmo", TypeCaseString, FieldOffset(stateTransitionAmmo, Self), MaxStates);
+   addFieldArray("stateTransitionOnNoAmmo", TypeCaseString, FieldOffset(stateTransitionNoAmmo, Self), MaxStates);
+   addFieldArray("stateTransitionOnTarget", TypeCaseString, FieldOffset(stateTransitionTarget, Self), MaxStates);
+   addFieldArray("stateTransitionOnNoTarget", TypeCaseString, FieldOffset(stateTransitionNoTarget, Self), MaxStates);
+   addFieldArray("stateTransitionOnWet", TypeCaseString, FieldOffset(stateTransitionWet, Self), MaxStates);
+   addFieldArray("stateTransitionOnNotWet", TypeCaseString, FieldOffset(stateTransitionNotWet, Self), MaxStates);
+   addFieldArray("stateTransitionOnTriggerUp", TypeCaseString, FieldOffset(stateTransitionTriggerUp, Self), MaxStates);
+   addFieldArray("stateTransitionOnTriggerDown", TypeCaseString, FieldOffset(stateTransitionTriggerDown, Self),
                  MaxStates);
-   addFieldArray("stateTransitionOnTimeout", TypeString, FieldOffset(stateTransitionTimeout, Self), MaxStates);
+   addFieldArray("stateTransitionOnTimeout", TypeCaseString, FieldOffset(stateTransitionTimeout, Self), MaxStates);
    addFieldArray("stateTimeoutValue", TypeF32, FieldOffset(stateTimeoutValue, Self), MaxStates);
    addFieldArray("stateWaitForTimeout", TypeBool, FieldOffset(stateWaitForTimeout, Self), MaxStates);
    addFieldArray("stateFire", TypeBool, FieldOffset(stateFire, Self), MaxStates);

@@ -60,6 +60,69 @@ class DebrisData;
 class ParticleEmitterData;
 class ProjectileData;
 
+struct ShapeBaseImageStateData
+{
+   enum LoadedState
+   {
+      IgnoreLoaded = 0,
+      Loaded,
+      NotLoaded,
+      NumLoadedStates,
+   };
+   enum SpinState
+   {
+      IgnoreSpin = 0,
+      NoSpin,
+      SpinUp,
+      SpinDown,
+      FullSpin,
+      NumSpinStates,
+   };
+   enum RecoilState
+   {
+      NoRecoil = 0,
+      LightRecoil,
+      MediumRecoil,
+      HeavyRecoil,
+      NumRecoilStates,
+   };
+
+   ShapeBaseImageStateData();
+
+   InternedString name;
+   struct Transition
+   {
+      S32 loaded[2];    ///< [0] not loaded, [1] loaded
+      S32 ammo[2];
+      S32 target[2];
+      S32 trigger[2];   ///< [0] up, [1] down
+      S32 wet[2];
+      S32 timeout;
+   } transition;
+   bool ignoreLoadedForReady;
+   bool fire;
+   bool ejectShell;
+   bool allowImageChange;
+   bool scaleAnimation;
+   bool direction;
+   bool waitForTimeout;
+   F32 timeoutValue;
+   F32 energyDrain;
+   U32 loaded;   ///< LoadedState
+   U32 spin;     ///< SpinState
+   U32 recoil;   ///< RecoilState
+   bool flashSequence;
+   S32 sequence;
+   S32 sequenceVis;
+   InternedString script;
+   ParticleEmitterData *emitter;
+   AudioProfile *sound;
+   F32 emitterTime;
+   S32 emitterNode;
+   SimObjectId emitterId;   ///< as received, resolved at preload
+   SimObjectId soundId;     ///< as received, resolved at preload
+};
+
 class ShapeBaseImageData : public GameBaseData
 {
    DeclareConsoleClass(ShapeBaseImageData, GameBaseData);
@@ -79,68 +142,9 @@ public:
       NumLightTypes,
    };
 
-   struct StateData
-   {
-      enum LoadedState
-      {
-         IgnoreLoaded = 0,
-         Loaded,
-         NotLoaded,
-         NumLoadedStates,
-      };
-      enum SpinState
-      {
-         IgnoreSpin = 0,
-         NoSpin,
-         SpinUp,
-         SpinDown,
-         FullSpin,
-         NumSpinStates,
-      };
-      enum RecoilState
-      {
-         NoRecoil = 0,
-         LightRecoil,
-         MediumRecoil,
-         HeavyRecoil,
-         NumRecoilStates,
-      };
-
-      StateData();
-
-      InternedString name;
-      struct Transition
-      {
-         S32 loaded[2];    ///< [0] not loaded, [1] loaded
-         S32 ammo[2];
-         S32 target[2];
-         S32 trigger[2];   ///< [0] up, [1] down
-         S32 wet[2];
-         S32 timeout;
-      } transition;
-      bool ignoreLoadedForReady;
-      bool fire;
-      bool ejectShell;
-      bool allowImageChange;
-      bool scaleAnimation;
-      bool direction;
-      bool waitForTimeout;
-      F32 timeoutValue;
-      F32 energyDrain;
-      U32 loaded;   ///< LoadedState
-      U32 spin;     ///< SpinState
-      U32 recoil;   ///< RecoilState
-      bool flashSequence;
-      S32 sequence;
-      S32 sequenceVis;
-      InternedString script;
-      ParticleEmitterData *emitter;
-      AudioProfile *sound;
-      F32 emitterTime;
-      S32 emitterNode;
-      SimObjectId emitterId;   ///< as received, resolved at preload
-      SimObjectId soundId;     ///< as received, resolved at preload
-   };
+   /// One state of the machine (a struct of its own so that slot records
+   /// can point at one without this header).
+   typedef ShapeBaseImageStateData StateData;
    /// What packData leaves out.
    static const StateData sDefaultStateData;
 

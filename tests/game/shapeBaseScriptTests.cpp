@@ -64,9 +64,9 @@ TEST_F(ShapeBaseScriptTest, EyeMotionAndShadowDetail)
    MatrixF place;
    place.setPosition(Point3F(1, 2, 3));
    object->setTransform(place);
-   EXPECT_EQ(method(object, "getEyePoint"), "1 2 3");
+   EXPECT_EQ(method(object, "getEyePoint"), "1 2 4.5") << "the shape's eye node sits 1.5 up";
    EXPECT_EQ(method(object, "getEyeVector"), "0 1 0");
-   EXPECT_EQ(method(object, "getEyeTransform").substr(0, 6), "1 2 3 ");
+   EXPECT_EQ(method(object, "getEyeTransform").substr(0, 8), "1 2 4.5 ");
    EXPECT_EQ(method(object, "getVelocity"), "0 0 0");
    EXPECT_EQ(method(object, "setVelocity", {"1 0 0"}), "1");
    EXPECT_EQ(method(object, "applyImpulse", {"0 0 0", "1 0 0"}), "1");

@@ -4,6 +4,7 @@
 // and server objects and unregistered ghosts bound to them.
 #pragma once
 #include "console/simTestFixture.h"
+#include "gameScript.h"
 #include "core/bitStream.h"
 #include "core/resManager.h"
 #include "game/gameConnection.h"
@@ -12,10 +13,20 @@
 #include "testing/printCapture.h"
 #include "testing/tempDirectory.h"
 #include "ts/shapeBaseShapes.h"
+#include "ts/writer/shapeText.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
+
+/// A ghost that the test feeds updates by hand, registered when it asks.
+class TestGhost : public ShapeBase
+{
+public:
+   TestGhost() { mNetFlags |= IsGhost; }
+};
 
 class ShapeBaseTestBase : public SimTest
 {
@@ -74,12 +85,64 @@ protected:
 
    static std::string log() { return Con::getVariableString("log"); }
 
+   /// The object's full update (every bit, as for a new ghost) into a
+   /// ghost, which is registered afterwards when add is set.
+   TestGhost *ghostOf(ShapeBase *object, bool add = true);
+
+   /// One update of the object under mask into ghost: read as written,
+   /// without an error.
+   void feed(ShapeBase *object, ShapeBase *ghost, U32 mask)
+   {
+      U8 buffer[512] = {};
+      BitStream out(buffer, sizeof(buffer));
+      object->packUpdate(connection(), mask, &out);
+      BitStream in(buffer, sizeof(buffer));
+      connection()->setPacketError("%s", "");
+      ghost->unpackUpdate(connection(), &in);
+      EXPECT_EQ(in.getBitPosition(), out.getBitPosition());
+      EXPECT_STREQ(NetConnection::getPacketError(), "");
+   }
+
+   GameConnection *connection()
+   {
+      if (!mConnection)
+      {
+         mConnection = new GameConnection;
+         mConnection->registerObject();
+         Sim::getRootGroup()->addObject(mConnection);
+      }
+      return mConnection;
+   }
+
+   /// Writes the demonstration's gun (game/shapes/gun.txt) to
+   /// game/shapes/gun.dts.
+   static void putGunShape();
+
    std::unique_ptr<TempDirectory> directory;
+   GameConnection *mConnection = nullptr;
 };
 
-/// A ghost that the test feeds updates by hand, registered when it asks.
-class TestGhost : public ShapeBase
+inline TestGhost *ShapeBaseTestBase::ghostOf(ShapeBase *object, bool add)
 {
-public:
-   TestGhost() { mNetFlags |= IsGhost; }
-};
+   TestGhost *ghost = new TestGhost;
+   feed(object, ghost, 0xFFFFFFFF);
+   if (add)
+   {
+      EXPECT_TRUE(ghost->registerObject());
+      Sim::getRootGroup()->addObject(ghost);
+   }
+   return ghost;
+}
+
+inline void ShapeBaseTestBase::putGunShape()
+{
+   const std::string description = gameScript("shapes/gun.txt");
+   ASSERT_FALSE(description.empty());
+   shapeWriter::Shape shape;
+   shapeWriter::Breakage breakage;
+   std::string error;
+   ASSERT_TRUE(shapeWriter::parseShapeText(description, &shape, &breakage, &error)) << error;
+   const std::vector<uint8_t> bytes = shapeWriter::write(shape);
+   TempDirectory::writeFile("game/shapes/gun.dts", std::string(bytes.begin(), bytes.end()));
+   ResourceManager->setModPaths(1, std::vector<const char *>{"game"}.data());
+}

@@ -34,46 +34,8 @@ namespace
          return data ? serverObject(data) : nullptr;
       }
 
-      /// The object's full update (every bit, as for a new ghost) into a
-      /// ghost, which is registered afterwards when add is set.
-      TestGhost *ghostOf(ShapeBase *object, bool add = true)
-      {
-         TestGhost *ghost = new TestGhost;
-         feed(object, ghost, 0xFFFFFFFF);
-         if (add)
-         {
-            EXPECT_TRUE(ghost->registerObject());
-            Sim::getRootGroup()->addObject(ghost);
-         }
-         return ghost;
-      }
-
-      void feed(ShapeBase *object, ShapeBase *ghost, U32 mask)
-      {
-         U8 buffer[512] = {};
-         BitStream out(buffer, sizeof(buffer));
-         object->packUpdate(connection(), mask, &out);
-         BitStream in(buffer, sizeof(buffer));
-         connection()->setPacketError("%s", "");
-         ghost->unpackUpdate(connection(), &in);
-         EXPECT_EQ(in.getBitPosition(), out.getBitPosition());
-         EXPECT_STREQ(NetConnection::getPacketError(), "");
-      }
-
-      GameConnection *connection()
-      {
-         if (!mConnection)
-         {
-            mConnection = new GameConnection;
-            mConnection->registerObject();
-            Sim::getRootGroup()->addObject(mConnection);
-         }
-         return mConnection;
-      }
-
       std::string path;
       ShapeBaseData *data = nullptr;
-      GameConnection *mConnection = nullptr;
    };
 }
 

@@ -174,7 +174,7 @@ TEST_F(ShapeBaseThreadTest, ASequenceTheClientShapeLacksIsRefused)
    BitStream in(buffer, sizeof(buffer));
    connection->setPacketError("%s", "");
    ghost->unpackUpdate(connection, &in);
-   EXPECT_EQ(in.getBitPosition(), out.getBitPosition());
+   EXPECT_STREQ(NetConnection::getPacketError(), "Invalid packet from server.") << "no server sends it";
    EXPECT_EQ(ghost->getScriptThread(0).sequence, -1);
    EXPECT_EQ(ghost->getScriptThread(0).thread, nullptr);
    ghost->deleteObject();

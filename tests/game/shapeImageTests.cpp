@@ -21,15 +21,7 @@ namespace
       void SetUp() override
       {
          ShapeBaseTestBase::SetUp();
-         const std::string description = gameScript("shapes/gun.txt");
-         ASSERT_FALSE(description.empty());
-         shapeWriter::Shape shape;
-         shapeWriter::Breakage breakage;
-         std::string error;
-         ASSERT_TRUE(shapeWriter::parseShapeText(description, &shape, &breakage, &error)) << error;
-         const std::vector<uint8_t> bytes = shapeWriter::write(shape);
-         TempDirectory::writeFile("game/shapes/gun.dts", std::string(bytes.begin(), bytes.end()));
-         ResourceManager->setModPaths(1, std::vector<const char *>{"game"}.data());
+         putGunShape();
       }
 
       static ShapeBaseImageData *image(const char *name, const std::string &fields)

@@ -1,0 +1,123 @@
+#include "game/shapeBaseConvex.h"
+
+#include "collision/abstractPolyList.h"
+#include "collision/convexFeatureSet.h"
+#include "game/shapeBase.h"
+#include "math/mathRoutineTable.h"
+#include "ts/tsShape.h"
+#include "ts/tsShapeInstance.h"
+
+ShapeBaseConvex::ShapeBaseConvex() : shapeBase(nullptr), hullIndex(0), node(-1), transform(nullptr)
+{
+   kind = ShapeConvexKind;
+}
+
+S32 ShapeBaseConvex::detail() const
+{
+   ShapeBaseData *data = shapeBase ? shapeBase->getShapeDataBlock() : nullptr;
+   if (!data || !shapeBase->getShapeInstance() || hullIndex < 0 || U32(hullIndex) >= data->collisionDetails.size())
+      return -1;
+   return data->collisionDetails[U32(hullIndex)];
+}
+
+const MatrixF &ShapeBaseConvex::getObjectTransform()
+{
+   // One shared result, as callers read it at once.
+   static MatrixF result;
+   result = transform ? *transform : shapeBase->getTransform();
+   TSShapeInstance *instance = shapeBase->getShapeInstance();
+   if (instance && node >= 0 && U32(node) < instance->nodeTransforms.size())
+      result.postMultiply(instance->nodeTransforms[U32(node)]);
+   return result;
+}
+
+Box3F ShapeBaseConvex::getBoxInTransform(const MatrixF &matrix, const Point3F &scale)
+{
+   Box3F scaled(box.min.x * scale.x, box.min.y * scale.y, box.min.z * scale.z, box.max.x * scale.x,
+                box.max.y * scale.y, box.max.z * scale.z);
+   mathMatrixTransformBox(matrix, scaled.min, scaled.max);
+   return scaled;
+}
+
+Box3F ShapeBaseConvex::getWorldBox()
+{
+   return getBoxInTransform(transform ? *transform : shapeBase->getTransform(), shapeBase->getScale());
+}
+
+namespace
+{
+   /// The hull of the detail, null when it has no vertices.
+   const TSShape::DetailHull *hullOf(ShapeBase *owner, S32 detail)
+   {
+      if (detail < 0)
+         return nullptr;
+      const TSShape::DetailHull *hull = owner->getShapeInstance()->getShape()->getDetailHull(detail);
+      return hull && hull->vertexCount > 0 ? hull : nullptr;
+   }
+
+   S32 supportVertex(const TSShape::DetailHull &hull, const VectorF &direction)
+   {
+      S32 best = 0;
+      F32 bestDot = mathDot(hull.vertices[0], direction);
+      for (S32 i = 1; i < hull.vertexCount; i++)
+      {
+         const F32 dot = mathDot(hull.vertices[U32(i)], direction);
+         if (dot > bestDot)
+         {
+            bestDot = dot;
+            best = i;
+         }
+      }
+      return best;
+   }
+}
+
+Point3F ShapeBaseConvex::getSupportPoint(const VectorF &direction)
+{
+   const TSShape::DetailHull *hull = hullOf(shapeBase, detail());
+   return hull ? hull->vertices[U32(supportVertex(*hull, direction))] : Point3F(0, 0, 0);
+}
+
+void ShapeBaseConvex::getFeatures(const MatrixF &matrix, const VectorF &direction, ConvexFeatureSet *set)
+{
+   set->material = 0;
+   set->object = shapeBase;
+   const TSShape::DetailHull *hull = hullOf(shapeBase, detail());
+   if (!hull)
+      return;
+   const U16 *entry = hull->getNeighbourhood(supportVertex(*hull, direction));
+   const U32 base = set->vertices.size();
+   const U32 vertexCount = *entry++;
+   for (U32 k = 0; k < vertexCount; k++)
+   {
+      Point3F point = hull->vertices[*entry++];
+      matrix.transformPoint(point);
+      set->vertices.pushBack(point);
+   }
+   const U32 edgeCount = *entry++;
+   for (U32 e = 0; e < edgeCount; e++, entry += 2)
+      set->edges.pushBack({{base + entry[0], base + entry[1]}});
+   const U32 faceCount = *entry++;
+   for (U32 f = 0; f < faceCount; f++, entry += 4)
+   {
+      FeatureFace face;
+      face.normal = hull->normals[entry[0]];
+      matrix.transformVector(face.normal);
+      face.vertex[0] = base + entry[1];
+      face.vertex[1] = base + entry[2];
+      face.vertex[2] = base + entry[3];
+      set->faces.pushBack(face);
+   }
+}
+
+void ShapeBaseConvex::getPolyList(AbstractPolyList *list)
+{
+   const S32 level = detail();
+   if (level < 0)
+      return;
+   list->setTransform(&shapeBase->getTransform(), shapeBase->getScale());
+   list->currentObject = shapeBase;
+   TSShapeInstance *instance = shapeBase->getShapeInstance();
+   instance->animateDetailLevel(level);
+   instance->addToPolyList(list, level);
+}
