@@ -68,7 +68,7 @@ function observerPitch(%val)
 
 screenKeyHold("Play", "F10", observerToggle, "an observer camera, and back to the mover");
 screenKeyHold("Play", "ctrl o", observerOrbit, "the observer camera orbits the mover");
-screenKeyHold("Play", "space", observerFast, "trigger 0: the observer camera flies twice as fast");
+screenKeyHold("Play", "space", observerFast, "trigger 0: the mover's gun fires, the observer camera flies twice as fast");
 DriveMap.bind(mouse, button0, observerFast);
 DriveMap.bind(mouse, yaxis, observerPitch);
 

@@ -6,7 +6,9 @@
 // the mover is repaired and "onEnabled" follows). The client draws its mover
 // redder with damage, grey when destroyed and see-through while cloaked.
 // Every mover carries the gun image "DemoGunImage" (shapes/gun.dts) in image
-// slot 0; "alt z" plays its "wave" sequence on script thread 0 with the chime
+// slot 0, drawn on its top; the left button fires it (the server prints
+// "onFire" and the shot's count); two movers that touch print one
+// "onCollision" pair a 250 ms; "alt z" plays its "wave" sequence on script thread 0 with the chime
 // in sound slot 0, and the server prints each result and "onEndSequence".
 
 if (!$Net::clientOnly && isFile("shapes/mover.dts"))
@@ -19,7 +21,9 @@ if (!$Net::clientOnly && isFile("shapes/mover.dts"))
    };
 
 // The gun: its "mountPoint" sits on the mover's mount node 0; it waits in
-// "Ready" (the "ambient" wobble) and fires in "Fire".
+// "Ready" (the "ambient" wobble), fires in "Fire" when trigger 0 (the left
+// button) goes down, the server calling "onFire" and clients playing its
+// "fire" kick and flash, and reloads in "Reload" until the trigger is up.
 if (!$Net::clientOnly && isFile("shapes/gun.dts"))
    datablock ShapeBaseImageData(DemoGunImage)
    {
@@ -30,11 +34,25 @@ if (!$Net::clientOnly && isFile("shapes/gun.dts"))
       stateTransitionOnTriggerDown[0] = "Fire";
       stateName[1] = "Fire";
       stateFire[1] = true;
+      stateScript[1] = "onFire";
       stateSequence[1] = "fire";
       stateSequenceRandomFlash[1] = true;
       stateTimeoutValue[1] = 0.25;
-      stateTransitionOnTimeout[1] = "Ready";
+      stateTransitionOnTimeout[1] = "Reload";
+      stateName[2] = "Reload";
+      stateTimeoutValue[2] = 0.25;
+      stateTransitionOnTriggerUp[2] = "Ready";
    };
+
+function DemoGunImage::onFire(%data, %obj, %slot)
+{
+   echo("onFire " @ %obj @ " slot " @ %slot @ ": shot " @ %obj.getGunShots());
+}
+
+function DemoMoverData::onCollision(%data, %obj, %other, %velocity, %speed)
+{
+   echo("onCollision " @ %obj @ " " @ %other @ " at " @ %speed);
+}
 
 // Each mover takes the gun as it is made (drive.cs).
 function moverTakeGun(%mover)

@@ -74,7 +74,8 @@ ShapeBase::ShapeBase()
      mInvincibleOn(false), mInvincibleTime(0), mInvincibleSpeed(0), mInvincibleCount(0), mInvincibleDelta(0),
      mInvincibleEffect(0), mInvincibleFade(0.1f), mCameraFov(90), mDrag(0), mBuoyancy(0), mLiquidType(0),
      mLiquidHeight(0), mWaterCoverage(0), mAppliedForce(0, 0, 0), mGravityMod(1), mLiquidViscosity(15),
-     mLiquidDensity(1), mSkinHash(0), mMass(1), mOneOverMass(1), mLightTime(0), mTimeoutList(nullptr), mControlObject(nullptr),
+     mLiquidDensity(1), mSkinHash(0), mMass(1), mOneOverMass(1), mLightTime(0), mTimeoutList(nullptr), mLastRenderState(nullptr),
+     mLastRenderKey(0), mControlObject(nullptr),
      mControllingObject(nullptr)
 {
    mTypeMask |= ShapeBaseObjectType;

@@ -80,6 +80,7 @@
 #pragma once
 #include "audio/audio.h"
 #include "game/shapeBaseData.h"
+#include "sceneGraph/sceneRenderImage.h"
 #include "sim/taggedStringHandle.h"
 
 #include <memory>
@@ -220,6 +221,16 @@ public:
       SimTime expireTime;
       bool pending;   ///< queued, not yet told
       Point3F velocity;
+   };
+
+   /// The render image of one image slot.
+   class ShapeImageRenderImage : public SceneRenderImage
+   {
+   public:
+      ShapeImageRenderImage();
+      ShapeBase *shapeBase;
+      U32 slot;
+      ShapeBaseImageData *image;
    };
 
    /// A positional sound that follows the object.
@@ -499,6 +510,22 @@ public:
    /// scope-always.
    void queryCameraScope(NetConnection *connection, CameraScopeQuery *query) override;
 
+   // Drawing.
+   /// A solid render image while neither cloaked nor fading (for what has
+   /// opaque parts) and a translucent one while cloaked, fading, partly
+   /// translucent or not mounted, for the object and each image; none for
+   /// a destroyed object of a datablock that does not render it, a hidden,
+   /// fogged or detail-less one.
+   bool prepRenderImage(SceneState *state, U32 stateKey, U32 startZone, bool modifyBaseState) override;
+   void renderObject(SceneState *state, SceneRenderImage *image) override;
+   /// The object's own shape (and, from its translucent image, its shadow).
+   virtual void renderPrimary(SceneState *state, SceneRenderImage *image);
+   void renderMountedImage(SceneState *state, ShapeImageRenderImage *image);
+   virtual void renderShadow(F32 distance, F32 fog);
+   virtual void calcRenderData() {}
+   /// Whether this object is the client's control object or carries it.
+   bool isControlledHere() const;
+
    // Collision.
    /// A convex piece for each collision detail whose box meets box.
    void collectConvexes(const Box3F &box, Convex *querying) override;
@@ -590,10 +617,13 @@ protected:
    F32 mOneOverMass;
    SimTime mLightTime;   ///< when the last weapon-fire light started
    CollisionTimeout *mTimeoutList;
+   SceneState *mLastRenderState;   ///< the traversal last prepared, compared only
+   U32 mLastRenderKey;
 
 private:
    void clearImageSlot(U32 slot);
    void clearCollisionTimeouts();
+   void setupEnvironmentMap(SceneState *state, TSShapeInstance *instance, bool emap);
    void updateMass();
    void callImageScript(U32 slot, const char *method);
    void startImageEmitter(MountedImage &image, const ShapeBaseImageStateData &state);

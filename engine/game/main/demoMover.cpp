@@ -18,6 +18,7 @@
 #include "sceneGraph/sceneGraph.h"
 #include "sceneGraph/sceneState.h"
 #include "sim/decalData.h"
+#include "ts/tsShapeInstance.h"
 #include <cmath>
 #include <cstdio>
 
@@ -145,13 +146,15 @@ void DemoMover::getCameraTransform(F32 *pos, MatrixF *transform)
    transform->setPosition(place);
 }
 
-bool DemoMover::prepRenderImage(SceneState *state, U32, U32, bool)
+bool DemoMover::prepRenderImage(SceneState *state, U32 stateKey, U32 startZone, bool modifyBaseState)
 {
-   if (!state->isObjectVisible(this))
-      return false;
    // The camera is inside the connection's own mover in first person.
    GameConnection *connection = GameConnection::getServerConnection();
    if (connection && connection->getControlObject() == this && connection->isFirstPerson())
+      return false;
+   if (getShapeInstance())
+      return Parent::prepRenderImage(state, stateKey, startZone, modifyBaseState);
+   if (!state->isObjectVisible(this))
       return false;
    SceneRenderImage *image = new SceneRenderImage;
    image->object = this;
@@ -159,7 +162,17 @@ bool DemoMover::prepRenderImage(SceneState *state, U32, U32, bool)
    return false;
 }
 
-void DemoMover::renderObject(SceneState *, SceneRenderImage *)
+void DemoMover::renderObject(SceneState *state, SceneRenderImage *image)
+{
+   // With a shape the images go through ShapeBase, which calls renderPrimary
+   // for the block.
+   if (getShapeInstance())
+      Parent::renderObject(state, image);
+   else
+      renderPrimary(state, image);
+}
+
+void DemoMover::renderPrimary(SceneState *, SceneRenderImage *image)
 {
    // Six faces: a corner per bit (x from bit 0, y from bit 1, z from bit 2),
    // the nose (+y) lighter, the top a little lighter than the sides.
@@ -177,17 +190,27 @@ void DemoMover::renderObject(SceneState *, SceneRenderImage *)
       glEnable(GL_COLOR_MATERIAL);
       glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
    }
+   else
+      glDisable(GL_LIGHTING);   // ShapeBase's draw set the lights up for shapes
    // Damage reddens the block, a destroyed one is grey; the cloak and a
    // fade make it see-through.
    const F32 damage = getDamageValue();
    const bool destroyed = getDamageState() == Destroyed;
    const F32 alpha = (1 - 0.85f * getCloakLevel()) * getFadeVal();
    const U8 opacity = U8(alpha < 0 ? 0 : (alpha > 1 ? 255 : alpha * 255));
+   // Drawn once a frame: from the translucent image when the mover has one
+   // (see ShapeBase::prepRenderImage), else from the solid one.
+   const bool clearImage = getCloakedState() || isFading() || !getObjectMount() ||
+                           (getShapeInstance() && getShapeInstance()->hasTranslucentParts());
+   if (getShapeInstance() && image->isTranslucent != clearImage)
+      return;
    if (opacity < 255)
    {
       glEnable(GL_BLEND);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
    }
+   // Plain colours, whatever the shapes drawn before left bound.
+   glDisable(GL_TEXTURE_2D);
    const MatrixF &transform = getRenderTransform();
    glBegin(GL_QUADS);
    for (int face = 0; face < 6; face++)
@@ -283,9 +306,21 @@ void DemoMover::processTick(const Move *move)
    if (isServerObject())
    {
       markDirty(StateMask);
-      // The triggers the mover's box meets hear of it.
+      // The triggers the mover's box meets hear of it, the movers it touches
+      // too (once a 250 ms), and the gun follows trigger 0.
       gServerContainer.forEachObjectInBox(getWorldBox(), Trigger::TriggerObjectType, enterTrigger, this);
+      gServerContainer.forEachObjectInBox(getWorldBox(), PlayerObjectType, touchMover, this);
+      notifyCollision();
+      setImageTriggerState(0, move->trigger[0]);
    }
+}
+
+void DemoMover::touchMover(SceneObject *found, void *key)
+{
+   DemoMover *self = static_cast<DemoMover *>(key);
+   DemoMover *other = dynamic_cast<DemoMover *>(found);
+   if (other && other != self && other->getObjectMount() != self && self->getObjectMount() != other)
+      self->queueCollision(other, self->mVelocity.minus(other->mVelocity));
 }
 
 void DemoMover::enterTrigger(SceneObject *found, void *key)
@@ -402,7 +437,11 @@ U32 DemoMover::packUpdate(NetConnection *connection, U32 mask, BitStream *stream
 
 void DemoMover::unpackUpdate(NetConnection *connection, BitStream *stream)
 {
+   const ShapeBase::MountedImage *gun = getImageSlot(0);
+   const U32 shots = gun->fireCount;
    Parent::unpackUpdate(connection, stream);
+   if (isProperlyAdded() && gun->dataBlock && gun->fireCount != shots)
+      Con::printNormal("Mover %u's gun fires: shot %u", U32(getId()), gun->fireCount);
    if (NetConnection::getPacketError()[0] || !stream->readBit())
       return;
    Point3F position;
@@ -430,6 +469,12 @@ ConsoleMethod(DemoMover, setState, void, 3, 3, "(\"x y z yaw\")")
    F32 yaw = 0;
    sscanf(argv[2], "%g %g %g %g", &position.x, &position.y, &position.z, &yaw);
    object->setState(position, yaw);
+}
+
+ConsoleMethod(DemoMover, getGunShots, S32, 2, 2, "() The shots the gun in slot 0 counts (modulo 8).")
+{
+   const ShapeBase::MountedImage *gun = object->getImageSlot(0);
+   return gun && gun->dataBlock ? S32(gun->fireCount) : -1;
 }
 
 ConsoleMethod(DemoMover, getRenderedPosition, const char *, 2, 2, "() Where the mover is drawn: \"x y z\".")

@@ -20,6 +20,8 @@
 // as it is damaged, grey when destroyed, see-through while cloaked or faded,
 // and lit (in paler colours) by the frame's lights while a sun is up;
 // the connection's own mover is left out while its camera is at the eye.
+// The gun in image slot 0 follows trigger 0 of the moves (the left button);
+// movers whose boxes meet get one "onCollision" pair a 250 ms.
 // The camera sits at the eye (1 unit above the position) and, as the
 // connection's blend goes to third person, moves back and up behind it.
 //
@@ -98,6 +100,8 @@ public:
    void getCameraTransform(F32 *pos, MatrixF *transform) override;
    bool prepRenderImage(SceneState *state, U32 stateKey, U32 startZone, bool modifyBaseState) override;
    void renderObject(SceneState *state, SceneRenderImage *image) override;
+   /// The block (the shape's drawing stands in for nothing yet).
+   void renderPrimary(SceneState *state, SceneRenderImage *image) override;
 
    F32 getYaw() const { return mYaw; }
    /// Places the mover (and its interpolation start) at once.
@@ -108,6 +112,8 @@ private:
    static bool readState(BitStream *stream, Point3F *position, F32 *yaw);
    /// The terrain's height under the place, or its own z without ground.
    static void enterTrigger(SceneObject *found, void *key);
+   /// Queues a collision with another mover the box meets.
+   static void touchMover(SceneObject *found, void *key);
    F32 groundHeight(const Point3F &place) const;
    /// Whether a building stands in the way of the step.
    bool wallBetween(const Point3F &from, const Point3F &to) const;
