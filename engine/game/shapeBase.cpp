@@ -1010,6 +1010,14 @@ void ShapeBase::getCameraTransform(F32 *pos, MatrixF *transform)
    transform->setPosition(place);
 }
 
+bool ShapeBase::isFirstPerson() const
+{
+   if (isServerObject())
+      return true;
+   GameConnection *connection = getControllingClient();
+   return connection && connection->getControlObject() == this && connection->isFirstPerson();
+}
+
 void ShapeBase::clampFovLimits(F32 *minFov, F32 *maxFov) const
 {
    static const ShapeBaseData defaults;

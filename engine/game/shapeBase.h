@@ -420,6 +420,8 @@ public:
    void getRenderImageNodeTransform(U32 slot, S32 node, MatrixF *transform);
    /// The node of the image's shape by name, -1 when none (or empty slot).
    S32 getImageNodeIndex(U32 slot, const char *name) const;
+   void getImageNamedNodeTransform(U32 slot, const char *name, MatrixF *transform);
+   void getRenderImageNamedNodeTransform(U32 slot, const char *name, MatrixF *transform);
    void getMuzzleTransform(U32 slot, MatrixF *transform);
    void getRenderMuzzleTransform(U32 slot, MatrixF *transform);
    void getRetractionTransform(U32 slot, MatrixF *transform);
@@ -501,7 +503,9 @@ public:
    virtual F32 getDefaultCameraFov() const;
    virtual void setCameraFov(F32 fov);
    virtual bool isValidCameraFov(F32 fov) const;
-   virtual bool isFirstPerson() const { return true; }
+   /// Always on the server; on a client when this is its connection's
+   /// control object seen from the eye.
+   virtual bool isFirstPerson() const;
 
    /// The client's view from this object decides what it gets: the query
    /// is the eye (and the connection's field of view); this object is in

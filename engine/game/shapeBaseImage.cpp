@@ -250,6 +250,16 @@ S32 ShapeBase::getImageNodeIndex(U32 slot, const char *name) const
    return shape.findNode(shape.findName(name));
 }
 
+void ShapeBase::getImageNamedNodeTransform(U32 slot, const char *name, MatrixF *transform)
+{
+   getImageNodeTransform(slot, getImageNodeIndex(slot, name), transform);
+}
+
+void ShapeBase::getRenderImageNamedNodeTransform(U32 slot, const char *name, MatrixF *transform)
+{
+   getRenderImageNodeTransform(slot, getImageNodeIndex(slot, name), transform);
+}
+
 void ShapeBase::getMuzzleTransform(U32 slot, MatrixF *transform)
 {
    const ShapeBaseImageData *image = getMountedImage(slot);

@@ -232,3 +232,35 @@ TEST_F(ImageStateTest, ImageLightIntensities)
       }
    }
 }
+
+TEST_F(ImageStateTest, AMountPointOfMinusOneSitsOnTheObjectAsOneOf32Does)
+{
+   ShapeBase *object = serverObject(carrierData);
+   MatrixF place;
+   place.setPosition(Point3F(10, 20, 30));
+   object->setTransform(place);
+   const struct
+   {
+      U32 node;
+      F32 y;
+   } cases[] = {{0, 21}, {32, 20}, {U32(-1), 20}};
+   for (const auto &c : cases)
+   {
+      MatrixF mount;
+      object->getMountTransform(c.node, &mount);
+      EXPECT_EQ(mount.getPosition().y, c.y) << c.node;
+      EXPECT_EQ(mount.getPosition().x, 10.0f) << c.node;
+   }
+   ShapeBaseImageData *data = image("LooseImage", "mountPoint = -1;");
+   ASSERT_NE(data, nullptr);
+   object->mountImage(data, 0, true, TaggedStringHandle());
+   MatrixF transform, muzzle;
+   object->getImageTransform(0, &transform);
+   MatrixF expected = place;
+   expected.postMultiply(data->mountTransform);
+   EXPECT_EQ(transform.getPosition().y, expected.getPosition().y);
+   EXPECT_EQ(transform.getPosition().z, expected.getPosition().z);
+   object->getMuzzleTransform(0, &muzzle);
+   object->getImageNamedNodeTransform(0, "muzzlePoint", &transform);
+   EXPECT_EQ(muzzle.getPosition().y, transform.getPosition().y) << "the muzzle is the named node";
+}
