@@ -11,6 +11,8 @@
 #include "collision/convexFeatureSet.h"
 #include "game/shapeBaseConvex.h"
 #include "game/shapeImage.h"
+#include "game/triggerPolyhedron.h"
+#include "game/triggerVolume.h"
 #include "sim/container.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +138,37 @@ TEST_F(ShapeBaseCollisionTest, PolygonsComeFromCollisionDetailsOnly)
    ShapeBase *other = serverObject(hollow);
    ConcretePolyList none;
    EXPECT_FALSE(other->collectPolys(&none, box, SphereF(Point3F(0, 0, 0), 20)));
+}
+
+TEST_F(ShapeBaseCollisionTest, ATriggerMeetsTheCollisionGeometryNotTheBox)
+{
+   ShapeBase *object = named("Solid");
+   ShapeBaseData *hollow = dataBlock("Hollow", "shapeFile = \"" + putShape("solid3") + "\";");
+   hollow->collisionDetails.clear();
+   ShapeBase *boxOnly = serverObject(hollow);
+   const struct
+   {
+      const char *what;
+      Point3F origin;
+      bool solid;
+      bool hollow;
+   } cases[] = {
+      // Across the object box's side x = 3, clear of both cubes; a box's
+      // faces meet a trigger that they cross, not one deep inside them.
+      {"across the box's side", Point3F(2.75f, 0.5f, 2), false, true},
+      {"across ColA, deep in the box", Point3F(0.5f, -0.5f, 0.5f), true, false},
+      {"outside the box", Point3F(10, 10, 10), false, false},
+   };
+   for (const auto &c : cases)
+   {
+      ConvexPolyhedron polyhedron;
+      buildTriggerParallelepiped(polyhedron, c.origin, VectorF(0.5f, 0, 0), VectorF(0, 0.5f, 0), VectorF(0, 0, 0.5f));
+      TriggerVolume volume;
+      const Box3F bounds = volume.setPolyhedron(polyhedron);
+      volume.setBaseTransform(MatrixF(), Point3F(1, 1, 1));
+      EXPECT_EQ(volume.contains(object, bounds), c.solid) << c.what;
+      EXPECT_EQ(volume.contains(boxOnly, bounds), c.hollow) << c.what << ": without collision details, the box";
+   }
 }
 
 TEST_F(ShapeBaseCollisionTest, TheNearestLineOfSightHitWins)
