@@ -24,17 +24,20 @@ namespace benchEngine
       return folder;
    }
 
-   inline pid_t start(const std::string &folder)
+   /// Starts the engine in the folder on its script (and one argument); its
+   /// output goes to the file (a path in the folder) or nowhere.
+   inline pid_t start(const std::string &folder, const char *script = "bench.cs", const char *argument = nullptr,
+                      const char *outputFile = "/dev/null")
    {
       pid_t pid = fork();
       if (pid == 0)
       {
          if (chdir(folder.c_str()) != 0)
             _exit(127);
-         int devNull = open("/dev/null", O_WRONLY);
-         dup2(devNull, STDOUT_FILENO);
-         dup2(devNull, STDERR_FILENO);
-         execl(CRELIX_EXECUTABLE, CRELIX_EXECUTABLE, "bench.cs", static_cast<char *>(nullptr));
+         int output = open(outputFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+         dup2(output, STDOUT_FILENO);
+         dup2(output, STDERR_FILENO);
+         execl(CRELIX_EXECUTABLE, CRELIX_EXECUTABLE, script, argument, static_cast<char *>(nullptr));
          _exit(127);
       }
       return pid;

@@ -2360,6 +2360,8 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
                else
                {
                   const U32 next = U32(code[ip]);
+                  if (callType != FunctionCall && state.mThisObject && state.mThisObject->watchesMethodCalls())
+                     state.mThisObject->onEngineMethodCall();
                   switch (entry->mType)
                   {
                      case NamespaceEntry::StringCallbackType:

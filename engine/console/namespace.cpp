@@ -3,6 +3,7 @@
 #include "console/scriptExecState.h"
 #include "console/scriptNumbers.h"
 #include "console/scriptStringStack.h"
+#include "console/simObject.h"
 #include "core/dataChunker.h"
 #include "core/stringTable.h"
 #include "platform/platformString.h"
@@ -124,6 +125,8 @@ const char *NamespaceEntry::call(SimObject *object, S32 argc, const char **argv)
    }
 
    ScriptStringStack::RunGuard guard(gScriptStringStack);
+   if (object && mType != ScriptFunctionType && object->watchesMethodCalls())
+      object->onEngineMethodCall();
    switch (mType)
    {
    case StringCallbackType:

@@ -79,6 +79,8 @@ public:
       Expanded         = 0x20,
       ModStaticFields  = 0x40,
       ModDynamicFields = 0x80,
+      // Told of every engine method script calls on it (onEngineMethodCall).
+      WatchesMethodCalls = 0x100,
    };
 
    // Flag of write: only selected objects write themselves.
@@ -108,6 +110,11 @@ public:
    virtual void onGroupRemove() {}
    // After a persistent field was set by name.
    virtual void onStaticModified(const char *slotName);
+   /// Script is about to call one of the object's engine methods (only for
+   /// an object flagged WatchesMethodCalls).
+   virtual void onEngineMethodCall() {}
+   bool watchesMethodCalls() const { return (mFlags & WatchesMethodCalls) != 0; }
+   void setWatchesMethodCalls() { mFlags |= WatchesMethodCalls; }
    virtual void inspectPreApply() {}
    virtual void inspectPostApply() {}
    // A watched object (deleteNotify) is being unregistered.

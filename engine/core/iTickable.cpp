@@ -93,6 +93,14 @@ bool ITickable::advanceAll(U32 elapsedMs)
    return due > 0;
 }
 
+bool ITickable::anyProcessing()
+{
+   for (ITickable *t : getList())
+      if (t && t->isProcessingTicks())
+         return true;
+   return false;
+}
+
 void ITickable::resetTime()
 {
    lastTickTime = 0;

@@ -40,6 +40,9 @@ public:
    /// tick ran.
    static bool advanceAll(U32 elapsedMs);
 
+   /// Whether any tickable processes ticks.
+   static bool anyProcessing();
+
    /// Puts the shared clock back to 0 (tests).
    static void resetTime();
 

@@ -103,6 +103,12 @@ void GameInterface::postEvent(const GameEvent &event)
    mCurrentBuffer->pushBack(copy);
 }
 
+bool GameInterface::hasPendingEvents()
+{
+   MutexHandle lock(eventQueueMutex);
+   return !mCurrentBuffer->empty();
+}
+
 Vector<GameEvent *> *GameInterface::swapBuffers()
 {
    MutexHandle lock(eventQueueMutex);

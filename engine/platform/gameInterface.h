@@ -78,6 +78,13 @@ public:
    /// the game has work due: a tick, a scheduled event. The platform's waits
    /// end sooner when input or network traffic arrives.
    virtual U32 getWaitLimit(U32 longest) { return longest; }
+   /// How long (ms, at most longest) the platform may wait with the window
+   /// in front: a game that draws its frames on demand says when its next
+   /// frame or work is due; one that does not keeps the old pace of a pass
+   /// a millisecond.
+   virtual U32 getFrameWaitLimit(U32 longest) { return longest < 1 ? longest : 1; }
+   /// Whether events wait for the next processEvents (then no wait at all).
+   bool hasPendingEvents();
 
    /// Binds "pref::backgroundSleepTime" and "pref::timeManagerProcessInterval".
    static void initConsoleVariables();

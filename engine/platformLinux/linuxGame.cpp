@@ -17,8 +17,9 @@ namespace
    /// long: enough for a responsive loop, few enough wake-ups to cost well
    /// under 2% of a core.
    const U32 IdleSleepMicroseconds = 2000;
-   /// With a window in front, each pass yields a millisecond.
-   const U32 ForegroundSleepMicroseconds = 1000;
+   /// With a window in front the loop sleeps until input, network traffic
+   /// or the game's next frame or work, and looks round at least this often.
+   const U32 ForegroundLongestWaitMs = 100;
 
    /// Whether another program's window has the keyboard focus (not this
    /// engine's, and not nobody's).
@@ -79,7 +80,10 @@ void Platform::process()
 
    Display *display = LinuxWindow::openedDisplay();
    bool windowUp = display && isWindowReady() && getMainWindow();
-   if (windowUp && anotherProgramInFront(display))
+   // Events already posted (input just pumped, a handler's) are for the
+   // next pass at once; a journal plays back at full speed.
+   const bool noWait = (Game && Game->hasPendingEvents()) || GameInterface::getJournalMode() == Journal::Playing;
+   if (!noWait && windowUp && anotherProgramInFront(display))
    {
       S32 longest = GameInterface::getBackgroundSleepTime();
       U32 limit = longest > 0 ? U32(longest) : 0;
@@ -87,8 +91,9 @@ void Platform::process()
          limit = Game->getWaitLimit(limit);
       waitForInput(display, S32(limit));
    }
-   // A journal plays back at full speed.
-   else if (GameInterface::getJournalMode() != Journal::Playing)
-      usleep(windowUp ? ForegroundSleepMicroseconds : IdleSleepMicroseconds);
+   else if (!noWait && windowUp)
+      waitForInput(display, S32(Game ? Game->getFrameWaitLimit(ForegroundLongestWaitMs) : 1));
+   else if (!noWait)
+      usleep(IdleSleepMicroseconds);
    Input::process();
 }

@@ -3,8 +3,11 @@
 // and a cursor drawn at its render offset.
 #include "guiRenderTestSupport.h"
 
+#include "gui/core/guiCanvas.h"
 #include "platform/platformProcess.h"
 #include "platform/platformTime.h"
+
+#include <functional>
 
 TEST_F(GuiRenderTest, FillsLieAtTheirPlacesAndFollowAResize)
 {
@@ -101,4 +104,53 @@ TEST_F(GuiRenderTest, ACursorIsDrawnAtItsRenderOffset)
    EXPECT_EQ(at(184, 91), 0u);
    EXPECT_EQ(at(216, 107), 0u);
    EXPECT_EQ(at(215, 108), 0u);
+}
+
+// Frames on demand: after a frame the canvas is due again only when
+// something on it changed (script on an awake control, a field, a wake) or
+// a control asked for a frame, and never sooner than the frame-rate cap.
+TEST_F(GuiRenderTest, ACanvasFrameIsDueOnlyAfterAChangeOrARequestAndWithinTheCap)
+{
+   eval("new GuiControlProfile(GuiDefaultProfile) { opaque = true; fillColor = \"0 0 0 255\"; };"
+        "new GuiControl(Screen) { Extent = \"" + std::to_string(mWidth) + " " + std::to_string(mHeight) + "\";"
+        "   new GuiControl(Box) { Position = \"10 10\"; Extent = \"20 20\"; }; };"
+        "new GuiControl(Asleep);");
+   GuiCanvas *canvas = new GuiCanvas;
+   ASSERT_TRUE(canvas->registerObjectWithName("Canvas"));
+   Canvas = canvas;
+   canvas->setContent(find<GuiControl>("Screen"));
+   GuiCanvas::smMaxFrameRate = 50;   // 20 ms between frames
+   const U32 longest = 100;
+
+   struct Case
+   {
+      const char *what;
+      std::function<void()> change;
+      U32 afterMs;    // how long after the frame the question is asked
+      bool due;
+      U32 wait;       // the frame wait asked at the same moment
+   };
+   const Case cases[] = {
+      {"nothing changed", [] {}, 30, false, longest},
+      {"an engine method on an awake control", [&] { eval("Box.getPosition();"); }, 30, true, 0},
+      {"a field of an awake control", [&] { eval("Box.position = \"12 12\";"); }, 30, true, 0},
+      {"a change inside the cap", [&] { eval("Box.setVisible(true);"); }, 5, false, 15},
+      {"a control woken on the canvas", [&] { find<GuiControl>("Screen")->addObject(find<GuiControl>("Asleep")); }, 30, true, 0},
+      {"script on a control that is not on the canvas", [&] { eval("new GuiControl(Loose); Loose.getPosition();"); }, 30, false, longest},
+      {"a request 40 ms ahead, asked at 30", [&] { canvas->requestFrame(40); }, 30, false, 10},
+      {"a request 10 ms ahead, asked at 30", [&] { canvas->requestFrame(10); }, 30, true, 0},
+      {"input through the canvas's owner", [&] { canvas->markChanged(); }, 20, true, 0},
+   };
+   for (const Case &c : cases)
+   {
+      canvas->renderFrame(false, true);
+      const U32 frameAt = Platform::getVirtualMilliseconds();
+      ASSERT_FALSE(canvas->isFrameDue(frameAt + 1000)) << c.what << ": the frame took every change";
+      c.change();
+      Platform::advanceTime(c.afterMs);
+      const U32 now = Platform::getVirtualMilliseconds();
+      EXPECT_EQ(canvas->isFrameDue(now), c.due) << c.what;
+      EXPECT_EQ(canvas->getFrameWait(now, longest), c.wait) << c.what;
+   }
+   GuiCanvas::smMaxFrameRate = 60;
 }

@@ -8,6 +8,7 @@
 #include "console/telnetConsole.h"
 #include "console/telnetDebugger.h"
 #include "core/fileStream.h"
+#include "core/iTickable.h"
 #include "core/resManager.h"
 #include "core/scratchArena.h"
 #include "core/stringTable.h"
@@ -384,6 +385,17 @@ U32 DemoGame::getWaitLimit(U32 longest)
    return limit;
 }
 
+U32 DemoGame::getFrameWaitLimit(U32 longest)
+{
+   U32 limit = getWaitLimit(longest);
+   if (!Canvas || !smWindowActive)
+      return limit;
+   // A ticking control animates.
+   if (ITickable::anyProcessing())
+      Canvas->markChanged();
+   return Canvas->getFrameWait(Platform::getVirtualMilliseconds(), limit);
+}
+
 void DemoGame::processTimeEvent(const TimeEvent *event)
 {
    {
@@ -418,15 +430,22 @@ void DemoGame::processTimeEvent(const TimeEvent *event)
       U32 realNow = Platform::getRealMilliseconds();
       ObjectShadows::upkeep(realNow);
 
+      // Frames on demand: one is drawn when something on the screen changed
+      // or a control animates, at most at the frame-rate cap.
       if (Canvas && smWindowActive)
       {
-         bool preRenderOnly = smFrameSkip != 0 && smRenderPasses % U32(smFrameSkip) != 0;
+         if (ITickable::anyProcessing())
+            Canvas->markChanged();
+         if (Canvas->prepareFrame(Platform::getVirtualMilliseconds()))
          {
-            PROFILE_SCOPE(RenderFrame);
-            smFrameCount++;
-            Canvas->renderFrame(preRenderOnly, true);
+            bool preRenderOnly = smFrameSkip != 0 && smRenderPasses % U32(smFrameSkip) != 0;
+            {
+               PROFILE_SCOPE(RenderFrame);
+               smFrameCount++;
+               Canvas->renderFrame(preRenderOnly, true);
+            }
+            smRenderPasses++;
          }
-         smRenderPasses++;
       }
 
       if (GNet)
@@ -441,6 +460,8 @@ void DemoGame::processTimeEvent(const TimeEvent *event)
 
 void DemoGame::processInputEvent(const InputEvent *event)
 {
+   if (Canvas)
+      Canvas->markChanged();
    PROFILE_SCOPE(ProcessInputEvent);
    if (ActionMap::handleEvent(event))
       return;
@@ -451,6 +472,8 @@ void DemoGame::processInputEvent(const InputEvent *event)
 
 void DemoGame::processMouseMoveEvent(const MouseMoveEvent *event)
 {
+   if (Canvas)
+      Canvas->markChanged();
    if (Canvas)
       Canvas->processMouseMoveEvent(event);
 }

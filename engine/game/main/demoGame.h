@@ -33,6 +33,7 @@ public:
    /// Up to the next server or client tick while the game has objects, and
    /// up to the next scheduled event.
    U32 getWaitLimit(U32 longest) override;
+   U32 getFrameWaitLimit(U32 longest) override;
    void processConsoleEvent(const ConsoleEvent *event) override;
    void processConnectedAcceptEvent(const ConnectedAcceptEvent *event) override;
    void processConnectedReceiveEvent(const ConnectedReceiveEvent *event) override;

@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "dgl/dgl.h"
+#include "gui/core/guiCanvas.h"
 #include "gui/core/guiControlRender.h"
 #include "math/mathTypes.h"
 #include "platform/keyCodes.h"
@@ -525,6 +526,12 @@ void GuiScrollCtrl::beforeRender()
    {
       mLastUpdated = now;
       scrollByRegion(mCurHitRegion);
+   }
+   // The next repeat is a frame the held button needs.
+   if (GuiCanvas *canvas = getRootCanvas())
+   {
+      const S32 left = S32(interval) - S32(now - mLastUpdated);
+      canvas->requestFrame(left >= 0 ? U32(left) + 1 : 0);
    }
 }
 

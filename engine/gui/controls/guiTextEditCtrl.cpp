@@ -732,12 +732,23 @@ void GuiTextEditCtrl::beforeRender()
       mNumFramesElapsed = 0;
       invalidate();
    }
+   GuiCanvas *canvas = getRootCanvas();
    if (mDragHit)
    {
+      // A drag held past an end walks the caret a step a frame.
+      const S32 before = mCursor;
       if (mDragDirection == -1 && mCursor > 0)
          mCursor--;
       else if (mDragDirection == 1 && mCursor < S32(mTextBuffer.getLength()))
          mCursor++;
+      if (mCursor != before)
+         invalidate();
+   }
+   else if (canvas)
+   {
+      // The caret's next flip is the next frame the editor needs.
+      const U32 since = now - mTimeLastCursorFlipped;
+      canvas->requestFrame(since < U32(CaretBlinkMs) ? U32(CaretBlinkMs) - since + 1 : 1);
    }
 }
 

@@ -88,7 +88,8 @@ GuiCanvas::GuiCanvas()
    : mPixelScale(1.0f), mCursorEnabled(true), mShowCursor(true), mRenderFront(false), mCursorPt(0.0f, 0.0f),
      mLastCursorPt(0, 0), mLastCursorEnabled(false), mLeftMouseDown(false), mRightMouseDown(false),
      mMiddleMouseDown(false), mLastMouseClickCount(0), mLastMouseDownTime(0), mLeftMouseLast(false),
-     mHoverStart(Platform::getRealMilliseconds()), mHoverPosition(0, 0), mHoverShown(false), mHoverLeftTime(0)
+     mHoverStart(Platform::getRealMilliseconds()), mHoverPosition(0, 0), mHoverShown(false), mHoverLeftTime(0),
+     mChanged(true), mDrawing(false), mFrameRequested(false), mFrameRequestAt(0), mLastFrameAt(0)
 {
    mAwake = true;
    mBounds.set(0, 0, 640, 480);
@@ -102,9 +103,12 @@ GuiCanvas::~GuiCanvas()
       Canvas = nullptr;
 }
 
+S32 GuiCanvas::smMaxFrameRate = 60;
+
 void GuiCanvas::declareFields()
 {
    Parent::declareFields();
+   Con::bindVariable("$pref::Video::maxFrameRate", TypeS32, &smMaxFrameRate);
 }
 
 //------------------------------------------------------------------------------
@@ -776,6 +780,10 @@ void GuiCanvas::addUpdateRegion(Point2I position, Point2I extent)
    if (right <= left || bottom <= top)
       return;
    const RectI region(S32(left), S32(top), S32(right - left), S32(bottom - top));
+   // What the drawing itself updates (the cursor's old place) asks for no
+   // further frame.
+   if (!mDrawing)
+      mChanged = true;
    if (mCurUpdateRect.extent.x == 0)
       mCurUpdateRect = region;
    else
@@ -784,6 +792,8 @@ void GuiCanvas::addUpdateRegion(Point2I position, Point2I extent)
 
 void GuiCanvas::resetUpdateRegions()
 {
+   if (!mDrawing)
+      mChanged = true;
    mOldUpdateRects[0] = mOldUpdateRects[1] = mCurUpdateRect = mBounds;
 }
 
@@ -809,6 +819,51 @@ void GuiCanvas::repaint()
       renderFrame(false, true);
 }
 
+U32 GuiCanvas::frameInterval() { return smMaxFrameRate > 0 ? 1000 / U32(smMaxFrameRate) : 0; }
+
+void GuiCanvas::requestFrame(U32 delayMs)
+{
+   const U32 at = Platform::getVirtualMilliseconds() + delayMs;
+   // The clock wraps: compare differences.
+   if (!mFrameRequested || S32(at - mFrameRequestAt) < 0)
+      mFrameRequestAt = at;
+   mFrameRequested = true;
+}
+
+bool GuiCanvas::isFrameDue(U32 now) const
+{
+   if (!mChanged && !(mFrameRequested && S32(now - mFrameRequestAt) >= 0))
+      return false;
+   return now - mLastFrameAt >= frameInterval();
+}
+
+U32 GuiCanvas::getFrameWait(U32 now, U32 longest) const
+{
+   U32 wait = longest;
+   if (mChanged)
+      wait = 0;
+   else if (mFrameRequested)
+      wait = S32(mFrameRequestAt - now) > 0 ? mFrameRequestAt - now : 0;
+   if (wait >= longest)
+      return longest;
+   const U32 sinceFrame = now - mLastFrameAt, interval = frameInterval();
+   if (sinceFrame < interval && interval - sinceFrame > wait)
+      wait = interval - sinceFrame;
+   return wait < longest ? wait : longest;
+}
+
+bool GuiCanvas::prepareFrame(U32 now)
+{
+   if (isFrameDue(now))
+      return true;
+   S32 width = 0, height = 0;
+   Platform::getWindowSize(width, height);
+   if (width <= 0 || height <= 0)
+      return false;
+   PreRenderPass(this);
+   return isFrameDue(now);
+}
+
 void GuiCanvas::renderFrame(bool preRenderOnly, bool bufferSwap)
 {
    RectI screenRect;
@@ -821,11 +876,19 @@ void GuiCanvas::renderFrame(bool preRenderOnly, bool bufferSwap)
          return;
       screenRect.set(0, 0, width, height);
       maintainSizing();
+      // A drawn frame answers the changes and requests made so far; those
+      // made while it is prepared ask for the next frame (a control that
+      // animates updates itself there on every frame). A frame only
+      // prepared leaves them all for the next.
+      if (!preRenderOnly)
+         mChanged = mFrameRequested = false;
       PreRenderPass(this);
    }
+   mLastFrameAt = Platform::getVirtualMilliseconds();
    if (preRenderOnly)
       return;
 
+   mDrawing = true;
    resetUpdateRegions();
    {
       PROFILE_SCOPE(CanvasRenderControls);
@@ -874,6 +937,7 @@ void GuiCanvas::renderFrame(bool preRenderOnly, bool bufferSwap)
          drawTooltipAndCursor(updateUnion, cursor, show);
       }
    }
+   mDrawing = false;
    if (bufferSwap)
       swapBuffers();
    PROFILE_SCOPE(glFinish);
@@ -895,6 +959,8 @@ void GuiCanvas::drawTooltipAndCursor(const RectI &updateUnion, GuiCursor *cursor
             mHoverPosition.set(truncateToS32(mCursorPt.x), truncateToS32(mCursorPt.y));
             mHoverShown = control->drawTooltip(mHoverPosition, nullptr);
          }
+         else if (control->mTooltip && *control->mTooltip)
+            requestFrame(hoverTime - (now - mHoverStart));
       }
       else
       {
@@ -905,6 +971,8 @@ void GuiCanvas::drawTooltipAndCursor(const RectI &updateUnion, GuiCursor *cursor
          }
          mHoverControl = control;
          mHoverStart = now;
+         if (control->mTooltip && *control->mTooltip)
+            requestFrame(control->mTipHoverTime > 0 ? U32(control->mTipHoverTime) : 0);
       }
    }
    dgl::SetClipRect(updateUnion);

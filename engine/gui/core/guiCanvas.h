@@ -9,6 +9,10 @@
 // - There is at most one canvas, made by script ("createCanvas") and named
 //   "Canvas"; until then the global Canvas is null and the main loop skips
 //   every canvas step. Deleting the canvas clears the global.
+// - Frames on demand: the main loop draws a frame only when something
+//   changed (input, script that ran, a control's update region, a resize)
+//   or an animating control asked for one, at most "$pref::Video::maxFrameRate"
+//   frames a second (0: no cap); an unchanged screen is not drawn again.
 // - The canvas is awake from construction: a control added to it wakes at
 //   once and one removed sleeps. Popped dialogs and replaced content go back
 //   to "GuiGroup"; they are not deleted.
@@ -42,6 +46,19 @@ public:
    /// Draws a frame; preRenderOnly does the frame's preparation without
    /// drawing (frames dropped by "frameSkip").
    virtual void renderFrame(bool preRenderOnly, bool bufferSwap);
+   /// The main loop's question before a frame: true when one is due. When
+   /// none is yet, the frame's preparation runs first, since that is where
+   /// controls notice a change (a bound variable, a running fade). Times are
+   /// the virtual clock's milliseconds, so a journal replays the same frames.
+   bool prepareFrame(U32 now);
+   /// Something the screen shows changed: the next frame is due.
+   void markChanged() { mChanged = true; }
+   /// An animating control asks for a frame in delayMs milliseconds (the
+   /// earliest request wins; a frame drawn meanwhile takes the request).
+   void requestFrame(U32 delayMs = 0);
+   bool isFrameDue(U32 now) const;
+   /// Milliseconds from now until a frame is due, or longest when none is.
+   U32 getFrameWait(U32 now, U32 longest) const;
    virtual void repaint();
    virtual void addUpdateRegion(Point2I position, Point2I extent);
    /// Marks the whole canvas for repainting on the next frame.
@@ -119,6 +136,8 @@ private:
    U8 countClick(U32 button);
    void moveCursorEvent();
    void drawTooltipAndCursor(const RectI &updateUnion, GuiCursor *cursor, bool show);
+   /// The shortest time between two frames, from the frame-rate cap.
+   static U32 frameInterval();
 
    RectI mOldUpdateRects[2];
    RectI mCurUpdateRect;
@@ -146,6 +165,15 @@ private:
    Point2I mHoverPosition;
    bool mHoverShown;
    U32 mHoverLeftTime;
+   bool mChanged;           ///< the next frame is due
+   bool mDrawing;           ///< a frame is being drawn: its own updates change nothing
+   bool mFrameRequested;
+   U32 mFrameRequestAt;     ///< when the requested frame is due
+   U32 mLastFrameAt;        ///< when the last frame was drawn
+
+public:
+   /// "$pref::Video::maxFrameRate": frames a second at most (0: no cap).
+   static S32 smMaxFrameRate;
 };
 
 /// The canvas, or null before script makes it.

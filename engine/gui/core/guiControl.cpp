@@ -95,6 +95,14 @@ GuiControl::GuiControl()
      mWatchedTooltipProfile(nullptr)
 {
    setCanSaveDynamicFields(false);
+   // What script does to a control may change the screen.
+   setWatchesMethodCalls();
+}
+
+void GuiControl::onEngineMethodCall()
+{
+   if (mAwake && Canvas)
+      Canvas->markChanged();
 }
 
 GuiControl::~GuiControl()
@@ -165,6 +173,8 @@ void GuiControl::watchProfile(GuiControlProfile *&slot, GuiControlProfile *&watc
 void GuiControl::onStaticModified(const char *slotName)
 {
    Parent::onStaticModified(slotName);
+   if (mAwake && Canvas)
+      Canvas->markChanged();
    if (!slotName)
       return;
    if (strCompareNoCase(slotName, "Profile") == 0)
@@ -381,6 +391,8 @@ void GuiControl::awaken()
    }
    if (mAwake)
       return;
+   if (Canvas)
+      Canvas->markChanged();
    if (!onWake())
    {
       Con::printError("GuiControl::awaken: failed onWake for obj: %s", getName() ? getName() : "");
@@ -399,7 +411,11 @@ void GuiControl::sleep()
          child->sleep();
    }
    if (mAwake)
+   {
+      if (Canvas)
+         Canvas->markChanged();
       onSleep();
+   }
 }
 
 bool GuiControl::onWake()

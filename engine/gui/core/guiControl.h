@@ -79,6 +79,7 @@ public:
    void removeObject(SimObject *object) override;
    void onDeleteNotify(SimObject *object) override;
    void onStaticModified(const char *slotName) override;
+   void onEngineMethodCall() override;
 
    // The operations GuiControl adds, in order.
    virtual void setVisible(bool visible);

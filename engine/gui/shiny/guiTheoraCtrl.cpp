@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "dgl/dgl.h"
+#include "gui/core/guiCanvas.h"
 
 ImplementConsoleClass(GuiTheoraCtrl);
 
@@ -68,6 +69,9 @@ void GuiTheoraCtrl::render(Point2I offset, const RectI &updateRect)
    const RectI rect(offset, mBounds.extent);
    if (mVideo.isReady() && mVideo.isPlaying())
    {
+      // A playing film wants every frame.
+      if (GuiCanvas *canvas = getRootCanvas())
+         canvas->requestFrame();
       mVideo.refreshTexture();
       dgl::ClearBitmapTint();
       dgl::DrawBitmapStretched(mVideo.getTexture(), rect);

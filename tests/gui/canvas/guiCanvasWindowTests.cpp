@@ -192,6 +192,52 @@ TEST_F(CanvasWindowTest, WithoutACursorTheCanvasDrawsARedSquareAtThePointer)
    EXPECT_TRUE(waitForPixel(window, 300, 200, {0, 0, 0}));
 }
 
+// Frames are drawn on demand: a screen nobody changes is not drawn again,
+// but a key that changes a control and a timer that changes another show at
+// once, with no input after them.
+TEST_F(CanvasWindowTest, AnUnchangedScreenWaitsButAKeyAndATimerRedrawIt)
+{
+   TempDirectory::writeFile("pace.cs", std::string(VideoPreferences) +
+                                          "new GuiControlProfile(GuiDefaultProfile) { opaque = true;"
+                                          "   fillColor = \"0 0 0 255\"; };\n"
+                                          "new GuiControlProfile(RedProfile) { opaque = true; fillColor = \"255 0 0 255\"; };\n"
+                                          "new GuiControlProfile(GreenProfile) { opaque = true; fillColor = \"0 255 0 255\"; };\n"
+                                          "new GuiControlProfile(BlueProfile) { opaque = true; fillColor = \"0 0 255 255\"; };\n"
+                                          "new GuiControl(Backdrop) {\n"
+                                          "   new GuiControl(KeyBox) { Profile = \"RedProfile\"; Position = \"100 100\";"
+                                          "      Extent = \"100 100\"; };\n"
+                                          "   new GuiControl(TimerBox) { Profile = \"RedProfile\"; Position = \"400 100\";"
+                                          "      Extent = \"100 100\"; };\n"
+                                          "};\n"
+                                          "if (!createCanvas(\"Pace\")) quit();\n"
+                                          "Canvas.setCursorON(false);\n"
+                                          "Canvas.setContent(Backdrop);\n"
+                                          "function toBlue() { TimerBox.profile = BlueProfile; echo(\"timer\"); }\n"
+                                          "function onKey(%make) {\n"
+                                          "   if (!%make) return;\n"
+                                          "   KeyBox.profile = GreenProfile;\n"
+                                          "   schedule(1500, 0, toBlue);\n"
+                                          "   echo(\"key\");\n"
+                                          "}\n"
+                                          "GlobalActionMap.bind(keyboard, m, onKey);\n"
+                                          "schedule(60000, 0, quit);\n");
+   Engine engine({"pace.cs"}, "pace.txt");
+   Window window = findWindow(engine);
+   ASSERT_NE(window, 0u);
+   const Rgb red = {255, 0, 0}, green = {0, 255, 0}, blue = {0, 0, 255};
+   ASSERT_TRUE(waitForPixel(window, 150, 150, red)) << engine.output();
+   ASSERT_TRUE(waitForPixel(window, 450, 150, red));
+   // The screen then rests; the key changes the first box.
+   std::this_thread::sleep_for(std::chrono::milliseconds(300));
+   pressKeys("m");
+   EXPECT_TRUE(waitForPixel(window, 150, 150, green)) << engine.output();
+   EXPECT_TRUE(near(pixel(window, 450, 150), red));
+   // The timer fires with nothing else happening: the second box turns blue.
+   EXPECT_TRUE(waitForPixel(window, 450, 150, blue)) << engine.output();
+   EXPECT_NE(engine.output().find("timer"), std::string::npos);
+   EXPECT_TRUE(near(pixel(window, 150, 150), green));
+}
+
 TEST_F(CanvasWindowTest, TheFileBrowserOpensOnCtrlFAndShowsTheClickedRow)
 {
    ASSERT_NO_FATAL_FAILURE(enterGameCopy());
