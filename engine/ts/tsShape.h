@@ -367,7 +367,15 @@ public:
    static S32 shapeReadVersion;
    static bool initAfterRead;
 
+   // Versions 0 to 18: the file after its version word translated into the
+   // current layout's three streams, plus sequences and material list;
+   // false when the file is short or damaged.
+   bool readOldShape(Stream &stream, Vector<U32> &words, Vector<U16> &halves, Vector<U8> &bytes);
+
 private:
+   // Assembles the shape from one buffer of the three streams (16- and
+   // 8-bit parts starting at the given words); false with a console error.
+   bool assembleBuffer(U8 *words, U32 start16, U32 start8, U32 bufferWords);
    // One pass over the buffer's streams through gShapeAlloc (file order);
    // false when the data is out of step or out of range.
    bool assemble(bool secondPass);
@@ -398,6 +406,8 @@ private:
       S32 groundFrames, objectStates, decalStates, triggers, details, meshes, skins, names;
    };
    Counts mCounts;
+   // Below version 16: per mesh slot, whether the file stores a mesh there.
+   Vector<S32> mOldMeshIndices;
    // Why the read failed, when not for bad data.
    const char *mRefusal;
 };

@@ -193,7 +193,28 @@ bool TSShape::read(Stream &stream)
    if (version < OldestCurrentVersion)
    {
       Con::printNormal("%s", OldShapeVersion);
-      return false;
+      Vector<U32> words32;
+      Vector<U16> words16;
+      Vector<U8> words8;
+      if (!readOldShape(stream, words32, words16, words8))
+      {
+         Con::printError("%s", BadShapeFile);
+         return false;
+      }
+      // One buffer of the three, each padded to whole words.
+      const U32 start16 = words32.size();
+      const U32 start8 = start16 + (words16.size() + 1) / 2;
+      const U32 bufferWords = start8 + (words8.size() + 3) / 4;
+      ShapeBuffer buffer(bufferWords * 4);
+      U8 *const bytes = buffer.get();
+      memset(bytes, 0, bufferWords * 4);
+      if (!words32.empty())
+         memcpy(bytes, words32.address(), words32.size() * 4);
+      if (!words16.empty())
+         memcpy(bytes + start16 * 4, words16.address(), words16.size() * 2);
+      if (!words8.empty())
+         memcpy(bytes + start8 * 4, words8.address(), words8.size());
+      return assembleBuffer(bytes, start16, start8, bufferWords);
    }
 
    U32 bufferWords = 0, start16 = 0, start8 = 0;
@@ -229,6 +250,11 @@ bool TSShape::read(Stream &stream)
    materialList = new TSMaterialList;
    materialList->read(stream);
 
+   return assembleBuffer(words, start16, start8, bufferWords);
+}
+
+bool TSShape::assembleBuffer(U8 *words, U32 start16, U32 start8, U32 bufferWords)
+{
    U8 *const end32 = words + 4 * U64(start16);
    U8 *const end16 = words + 4 * U64(start8);
    U8 *const end8 = words + 4 * U64(bufferWords);
@@ -328,7 +354,7 @@ bool TSShape::assembleCounts()
 bool TSShape::assembleRecords()
 {
    TSShapeAlloc &alloc = gShapeAlloc;
-   const Counts &c = mCounts;
+   const Counts c = mCounts;
 
    radius = alloc.readF32();
    tubeRadius = alloc.readF32();
@@ -370,6 +396,19 @@ bool TSShape::assembleRecords()
    if (!alloc.checkGuards())
       return false;
    subShapeFirstTranslucentObject.set(alloc.reserveBlock32(c.subShapes), subShapes);
+
+   // Below version 16 a list says which mesh slots the file stores meshes
+   // for; the slots are the list's entries.
+   mOldMeshIndices.clear();
+   if (shapeReadVersion < 16)
+   {
+      const S32 slots = alloc.readS32();
+      if (slots < 0 || !alloc.fits32(slots))
+         return false;
+      for (S32 i = 0; i < slots; i++)
+         mOldMeshIndices.pushBack(alloc.readS32());
+      mCounts.meshes = slots;
+   }
    return !alloc.failed();
 }
 
@@ -507,6 +546,8 @@ bool TSShape::assembleMeshes(bool secondPass)
    for (S32 i = 0; i < c.meshes; i++)
    {
       TSMesh::smCurrentSlot = i;
+      if (!mOldMeshIndices.empty() && mOldMeshIndices[U32(i)] < 0)
+         continue;
       const U32 type = alloc.readU32();
       // A type outside the four kinds gives no mesh and reads nothing more.
       TSMesh *mesh = TSMesh::assembleMesh(type, dropped[U32(i)]);

@@ -135,18 +135,17 @@ TEST(ShapeRead, NewerVersionsAreRefused)
       "Error: attempt to load a version 26 dts-shape, can currently only load version 25 and before."));
 }
 
-TEST(ShapeRead, OldVersionsAreNotReadYet)
+TEST(ShapeRead, OldVersionsSayWhatTheyAre)
 {
    shapeTest::startConsole();
    PrintCapture capture;
    shapeWriter::Shape description = sampleShapes::sampleShape(19);
    description.version = 18;
-   EXPECT_FALSE(shapeTest::load(shapeWriter::write(description)));
-   ASSERT_FALSE(capture.lines.empty());
-   EXPECT_EQ(capture.lines.back().text, "... Shape with old version.");
-   EXPECT_EQ(capture.lines.back().level, S32(ConsoleLogEntry::Normal));
+   EXPECT_TRUE(shapeTest::load(shapeWriter::write(description)));
+   ASSERT_TRUE(capture.has("... Shape with old version."));
+   EXPECT_EQ(capture.lines.front().level, S32(ConsoleLogEntry::Normal));
 
-   // Skins before version 23 wait for the same conversion.
+   // Skins before version 23 are refused until they are converted.
    capture.clear();
    shapeWriter::Shape skinned = sampleShapes::sampleShape(21);
    skinned.skins.resize(1);

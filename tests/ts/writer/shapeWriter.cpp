@@ -666,6 +666,8 @@ namespace shapeWriter
    std::vector<uint8_t> write(const Shape &shape, const Breakage &breakage, std::vector<MeshSpan> *spans,
                               Buffer *buffer)
    {
+      if (shape.version < 19)
+         return writeOldShape(shape);
       const KeyLayout layout = layOut(shape);
       Streams streams(breakage);
       writeBuffer(streams, shape, layout, breakage, spans);

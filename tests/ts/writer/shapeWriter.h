@@ -1,5 +1,6 @@
 // The test shape writer: turns a description of a shape into the bytes of a
-// ".dts" file of any version from 19 to 25.
+// ".dts" file of any version from 0 to 25 (0 to 18 in the old layout,
+// oldShapeWriter.cpp).
 //
 // It is written from the file layout alone and shares no code with the
 // engine's shape reader, so that the two check each other. Descriptions hold
@@ -339,6 +340,10 @@ namespace shapeWriter
    // was written and the streams themselves.
    std::vector<uint8_t> write(const Shape &shape, const Breakage &breakage = Breakage(),
                               std::vector<MeshSpan> *spans = nullptr, Buffer *buffer = nullptr);
+
+   // The layout of versions 0 to 18 (write calls it for those versions;
+   // breakages do not apply to it).
+   std::vector<uint8_t> writeOldShape(const Shape &shape);
 
    // A shape material list alone, in the layout of a shape file's version.
    std::vector<uint8_t> writeMaterialList(const std::vector<Material> &materials, int32_t version);
