@@ -21,9 +21,24 @@ echo("World: " @ DemoWorld.getCount() @ " quads; the gallery's World button show
 // screen's keys change its skin, fog, distance and animation: "spin" (the
 // paddle turning round, the beacon blinking and flickering) or "wave" (the
 // paddle rocking); the wave's trigger prints a line each time it passes.
-if (isFile("shapes/demo.dts"))
+// When tools/run-engine.sh has also written the shape as a version 15 file
+// (shapes/demo15.dts) and its "dance" as a sequence file (anims/dance.dsq),
+// the world shows the old file, and a shape constructor adds the dance to
+// it before the block loads it: "ctrl b" then goes on from wave to dance.
+$Demo::worldShapeFile = "shapes/demo.dts";
+if (isFile("shapes/demo15.dts") && isFile("anims/dance.dsq"))
 {
-   DemoWorld.add(new DemoShape(DemoBlock) { shapeFile = "shapes/demo.dts"; position = "0 0 4.5"; spin = 40; sequence = "spin"; });
+   datablock TSShapeConstructor(DemoDanceConstructor)
+   {
+      baseShape = "shapes/demo15.dts";
+      sequence0 = "anims/dance.dsq dance";
+   };
+   $Demo::worldShapeFile = "shapes/demo15.dts";
+   echo("World: the shape reads from a version 15 file; anims/dance.dsq adds its dance.");
+}
+if (isFile($Demo::worldShapeFile))
+{
+   DemoWorld.add(new DemoShape(DemoBlock) { shapeFile = $Demo::worldShapeFile; position = "0 0 4.5"; spin = 40; sequence = "spin"; });
    echo("World: the shape " @ DemoBlock.shapeFile @ " turns above the quads.");
 }
 else

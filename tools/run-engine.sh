@@ -15,6 +15,11 @@ cmake --build "$root/build" --target crelix shapewriter soundwriter terrainwrite
 for description in "$root"/game/shapes/*.txt; do
    "$root/build/shapewriter" "$description" "${description%.txt}.dts"
 done
+# The world screen's shape again as a version 15 file, and the sequence file
+# that adds its dance.
+sed 's/^version 25$/version 15/' "$root/game/shapes/demo.txt" > "$root/build/demo15.txt"
+"$root/build/shapewriter" "$root/build/demo15.txt" "$root/game/shapes/demo15.dts"
+"$root/build/shapewriter" "$root/game/anims/dance.txt" "$root/game/anims/dance.dsq"
 # Its sounds: a click, and a chime only as Ogg Vorbis (found by its ".wav" name).
 mkdir -p "$root/game/sounds"
 "$root/build/soundwriter" "$root/game/sounds/click.wav" --frequency 1200 --seconds 0.06 --rate 22050 --bits 8

@@ -9,7 +9,7 @@ screenKey("World", "escape", "showScreen(Gallery);", "back to the gallery");
 screenKey("World", "ctrl k", "toggleShapeSkin();", "the shape's skin: base or blue");
 screenKey("World", "ctrl f", "toggleShapeFog();", "the shape's fog");
 screenKey("World", "ctrl d", "toggleViewDistance();", "the camera near or far (the far detail level is plainer)");
-screenKey("World", "ctrl b", "toggleShapeSequence();", "blend the shape's animation between spin and wave");
+screenKey("World", "ctrl b", "toggleShapeSequence();", "blend the shape's animation: spin, wave, dance (when added)");
 
 function toggleShapeSkin()
 {
@@ -20,7 +20,16 @@ function toggleShapeSkin()
 
 function toggleShapeSequence()
 {
-   %next = DemoBlock.getSequence() $= "spin" ? "wave" : "spin";
+   // spin, wave, then dance when a shape constructor added it.
+   %current = DemoBlock.getSequence();
+   %next = %current $= "spin" ? "wave" : (%current $= "wave" ? "dance" : "spin");
+   if (%next $= "dance" && !DemoBlock.blendTo(%next, 0.5))
+      %next = "spin";
+   else if (%next $= "dance")
+   {
+      echo("Shape animation: blending to dance in 0.5 s");
+      return;
+   }
    if (DemoBlock.blendTo(%next, 0.5))
       echo("Shape animation: blending to " @ %next @ " in 0.5 s");
 }
