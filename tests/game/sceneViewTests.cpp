@@ -14,6 +14,7 @@
 #include "math/mathRoutineTable.h"
 #include "sim/container.h"
 #include "testing/clientScene.h"
+#include "ts/tsShapeInstance.h"
 #include "ts/shapeRenderTestSupport.h"
 
 #include <cmath>
@@ -55,6 +56,8 @@ protected:
    {
       Sim::shutdown();   // the quads leave the scene
       closeClientScene();
+      // The shapes' fog texture goes before the texture manager does.
+      TSShapeInstance::releaseFogTexture();
       GuiRenderTest::TearDown();
    }
 
