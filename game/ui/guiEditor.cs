@@ -165,6 +165,19 @@ function closeGuiEditor()
    echo("GUI editor: closed.");
 }
 
+/// A screen shown while the editor is open becomes what it edits, its keys
+/// quiet as the first screen's were.
+function guiEditorFollowScreen()
+{
+   if (!GuiEditorGui.isAwake() || $Screen::current $= $GuiEditor::screen)
+      return;
+   GuiEditorInspector.uninspect();
+   GuiEditor.setRoot(Canvas.getContent());
+   screenMap($Screen::current).pop();
+   $GuiEditor::screen = $Screen::current;
+   echo("GUI editor: editing " @ Canvas.getContent().getName() @ ".");
+}
+
 /// The control's class, name, position and extent, as the console shows it.
 function guiEditorDescribe(%ctrl)
 {

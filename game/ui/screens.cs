@@ -104,6 +104,8 @@ function showScreen(%name)
    $Screen::current = %name;
    if (isObject(Canvas))
       Canvas.setContent($Screen::gui[%name]);
+   if (isFunction("guiEditorFollowScreen"))
+      guiEditorFollowScreen();
    if (isFunction(%name @ "ScreenShown"))
       eval(%name @ "ScreenShown();");
    echo("Screen: " @ $Screen::title[%name] @ ".");
