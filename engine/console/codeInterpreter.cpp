@@ -138,10 +138,30 @@ bool isAborting()
    return gInterp.aborting;
 }
 
+namespace
+{
+   // Calls take the short path unless the trace is on or a debugger client
+   // is there to be told of their frames.
+   bool callsNeedFullPath()
+   {
+      return gExecState.mTraceOn || (gInterp.debugHooks && gInterp.debugHooks->isConnected());
+   }
+}
+
 void setDebugHooks(DebugHooks* hooks)
 {
    gInterp.debugHooks = hooks;
-   gInterp.callsInFull = gExecState.mTraceOn || hooks;
+   gInterp.callsInFull = callsNeedFullPath();
+}
+
+void debugConnectionChanged()
+{
+   gInterp.callsInFull = callsNeedFullPath();
+}
+
+bool callsGoInFull()
+{
+   return gInterp.callsInFull;
 }
 
 DebugHooks* debugHooks()
@@ -3758,7 +3778,7 @@ const char* CodeBlock::compileExec(InternedString fileName, const char* script, 
 void Interpreter::setTrace(bool on)
 {
    gExecState.mTraceOn = on;
-   gInterp.callsInFull = on || gInterp.debugHooks;
+   gInterp.callsInFull = callsNeedFullPath();
    if (on)
       endRunsInFull();
 }

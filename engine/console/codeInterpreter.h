@@ -73,6 +73,11 @@ namespace Interpreter
 
    void setDebugHooks(DebugHooks* hooks);
    DebugHooks* debugHooks();
+   // The hooks' client came or went: calls go the full way (telling the
+   // debugger of every frame) only while a client is connected.
+   void debugConnectionChanged();
+   // Whether calls now go the full way (the trace, a connected debugger).
+   bool callsGoInFull();
 
    // The network's tagged-string table: interns a text and returns its tag
    // id. Installed by the networking layer; until then tag literals keep

@@ -100,10 +100,18 @@ void TelnetDebugger::setDebugParameters(S32 port, const char *password, bool wai
    }
 }
 
+void TelnetDebugger::setState(State state)
+{
+   mState = state;
+   // Script calls tell the debugger of their frames only while a client is
+   // connected.
+   Interpreter::debugConnectionChanged();
+}
+
 void TelnetDebugger::adoptClient(NetSocket socket, State state)
 {
    mClientSocket = socket;
-   mState = state;
+   setState(state);
    mCurPos = 0;
 }
 
@@ -125,7 +133,7 @@ void TelnetDebugger::process()
          {
             Con::printNormal("Debugger connection from %i.%i.%i.%i", address.netNum[0], address.netNum[1],
                              address.netNum[2], address.netNum[3]);
-            mState = PasswordTry;
+            setState(PasswordTry);
             mClientSocket = socket;
             mClientAddress = address;
             mCurPos = 0;
@@ -151,7 +159,7 @@ void TelnetDebugger::disconnect()
       Net::closeSocket(mClientSocket);
    mClientSocket = InvalidSocket;
    removeAllBreakpoints();
-   mState = NotConnected;
+   setState(NotConnected);
    mProgramPaused = false;
    mCurPos = 0;
 }
@@ -245,7 +253,7 @@ void TelnetDebugger::processLineBuffer(const char *line)
       {
          mThrottle.succeeded(mClientAddress);
          send("PASS Connected.\r\n");
-         mState = mWaitForClient ? Initialize : Connected;
+         setState(mWaitForClient ? Initialize : Connected);
       }
       else
       {
@@ -587,7 +595,7 @@ void TelnetDebugger::debugContinue()
 {
    if (mState == Initialize)
    {
-      mState = Connected;
+      setState(Connected);
       return;
    }
    setBreakOnNextStatement(false);
@@ -602,7 +610,7 @@ void TelnetDebugger::debugStepIn()
    mStackPopBreakIndex = -1;
    mProgramPaused = false;
    if (mState == Initialize)
-      mState = Connected;
+      setState(Connected);
    else
       send("RUNNING\r\n");
 }

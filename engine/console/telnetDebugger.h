@@ -84,6 +84,9 @@ public:
    static void processConsoleLine(S32 level, const char *text);
 
 private:
+   /// Every change of the connection state goes through here.
+   void setState(State state);
+
    struct Breakpoint
    {
       InternedString fileName;

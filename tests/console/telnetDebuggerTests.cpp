@@ -1,4 +1,5 @@
 #include "console/telnetDebugger.h"
+#include "console/codeInterpreter.h"
 #include "console/console.h"
 #include "console/consoleTestEnvironment.h"
 #include "testing/loopback.h"
@@ -81,13 +82,17 @@ TEST_F(TelnetDebuggerTest, ScriptSeesTheProtocolVersion)
 
 TEST_F(TelnetDebuggerTest, PasswordThenCommandsAndConsoleOutput)
 {
+   // A debugger nobody is connected to leaves script calls their short way.
+   EXPECT_FALSE(Interpreter::callsGoInFull());
    debugger().setDebugParameters(port, "secret", false);
    int s = connectClient();
    EXPECT_EQ(debugger().getState(), TelnetDebugger::PasswordTry);
+   EXPECT_FALSE(Interpreter::callsGoInFull());
    Con::printNormal("before the password");
    send(s, "secret\r\n");
    EXPECT_EQ(receive(s), "PASS Connected.\r\n");
    EXPECT_EQ(debugger().getState(), TelnetDebugger::Connected);
+   EXPECT_TRUE(Interpreter::callsGoInFull()) << "a connected client is told of every call's frame";
    EXPECT_STREQ(Con::evaluateText("return dbgIsConnected();"), "1");
 
    send(s, "BRKVARSET $x 4 anything\nBRKVARCLR $x\nNONSENSE\nBRKCLRALL extra\n");
@@ -100,6 +105,7 @@ TEST_F(TelnetDebuggerTest, PasswordThenCommandsAndConsoleOutput)
    receive(s);
    EXPECT_TRUE(closed);
    EXPECT_EQ(debugger().getState(), TelnetDebugger::NotConnected);
+   EXPECT_FALSE(Interpreter::callsGoInFull());
 }
 
 TEST_F(TelnetDebuggerTest, EmptyPasswordAdmitsNobody)
