@@ -45,7 +45,6 @@ bool ShapeBase::mountImage(ShapeBaseImageData *image, U32 slot, bool loaded, con
       return true;
    }
    setImage(slot, image, skin, loaded, false, false, false);
-   updateLightSet();
    return true;
 }
 
@@ -54,7 +53,6 @@ bool ShapeBase::unmountImage(U32 slot)
    if (!validSlot(slot) || !mMountedImageList[slot].dataBlock)
       return false;
    setImage(slot, nullptr, TaggedStringHandle(), true, false, false, false);
-   updateLightSet();
    return true;
 }
 

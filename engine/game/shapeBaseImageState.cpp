@@ -163,7 +163,10 @@ void ShapeBase::setImage(U32 slot, ShapeBaseImageData *image, const TaggedString
       callImageScript(slot, "onUnmount");
    clearImageSlot(slot);
    if (!image)
+   {
+      updateLightSet();
       return;
+   }
 
    mounted.dataBlock = image;
    mounted.state = &image->state[0];
@@ -213,6 +216,7 @@ void ShapeBase::setImage(U32 slot, ShapeBaseImageData *image, const TaggedString
    }
    enterImageState(slot, 0, true);
    updateMass();
+   updateLightSet();
    if (isServerObject() && mounted.dataBlock == image)
       callImageScript(slot, "onMount");
 }

@@ -3,9 +3,11 @@
 // stopped, a self-timeout only resets and calls its script, the fire count
 // wraps at 8 and only the server's count puts a client in the fire state, a
 // new skin on the mounted image cancels the pending one, the image's mass
-// rides on its carrier, and the image lights' intensities.
+// rides on its carrier, a mount point of -1, and the image lights (their
+// intensities, and the light set their carriers join on both sides).
 #include "shapeBaseTestSupport.h"
 
+#include "console/simSet.h"
 #include "game/shapeImage.h"
 #include "testing/printCapture.h"
 #include "ts/tsShapeInstance.h"
@@ -263,4 +265,27 @@ TEST_F(ImageStateTest, AMountPointOfMinusOneSitsOnTheObjectAsOneOf32Does)
    object->getMuzzleTransform(0, &muzzle);
    object->getImageNamedNodeTransform(0, "muzzlePoint", &transform);
    EXPECT_EQ(muzzle.getPosition().y, transform.getPosition().y) << "the muzzle is the named node";
+}
+
+TEST_F(ImageStateTest, ALitImageKeepsItsCarrierInTheLightSetOnBothSides)
+{
+   ShapeBaseImageData *lamp = image("LampImage", "lightType = \"PulsingLight\"; lightTime = 1000; lightRadius = 4;");
+   ASSERT_NE(lamp, nullptr);
+   ASSERT_NE(Sim::gLightSet, nullptr);
+   ShapeBase *object = serverObject(carrierData);
+   object->mountImage(lamp, 1, true, TaggedStringHandle());
+   EXPECT_GE(S32(Sim::gLightSet->size()), 1);
+   TestGhost *ghost = ghostOf(object);
+   const auto member = [](SimObject *who) {
+      for (U32 i = 0; i < Sim::gLightSet->size(); i++)
+         if (Sim::gLightSet->at(i) == who)
+            return true;
+      return false;
+   };
+   EXPECT_TRUE(member(object));
+   EXPECT_TRUE(member(ghost)) << "the ghost's image lights its frames";
+   object->unmountImage(1);
+   feed(object, ghost, ShapeBase::ImageBit << 1);
+   EXPECT_FALSE(member(object));
+   EXPECT_FALSE(member(ghost));
 }
