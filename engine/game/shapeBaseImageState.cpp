@@ -443,13 +443,16 @@ void ShapeBase::enterImageState(U32 slot, S32 newState, bool force)
             image.spinThread->timeScale = 0;
             break;
          case StateData::SpinUp:
-            if (lastSpin == StateData::SpinDown && stateData.timeoutValue != 0)
-               image.delayTime *= 1 - lastDelay / stateData.timeoutValue;
-            break;
          case StateData::SpinDown:
-            if (lastSpin == StateData::SpinUp && stateData.timeoutValue != 0)
-               image.delayTime *= 1 - lastDelay / stateData.timeoutValue;
+         {
+            // Reversing a spin starts from where the last one stopped.
+            const bool reversing = lastSpin == (stateData.spin == StateData::SpinUp ? StateData::SpinDown
+                                                                                     : StateData::SpinUp);
+            const F32 done = stateData.timeoutValue != 0 ? lastDelay / stateData.timeoutValue : 0.0f;
+            if (reversing)
+               image.delayTime *= 1 - done;
             break;
+         }
          case StateData::FullSpin:
             image.spinThread->timeScale = 1;
             break;
@@ -505,12 +508,14 @@ void ShapeBase::tickImageState(U32 slot, F32 dt)
          enterImageState(slot, next, false);
       return;
    }
-   if (image.spinThread && stateData.timeoutValue != 0)
+   if (image.spinThread)
    {
+      // A state of no timeout spins as though its time were up.
+      const F32 left = stateData.timeoutValue != 0 ? image.delayTime / stateData.timeoutValue : 0.0f;
       if (stateData.spin == StateData::SpinUp)
-         image.spinThread->timeScale = 1 - image.delayTime / stateData.timeoutValue;
+         image.spinThread->timeScale = 1 - left;
       else if (stateData.spin == StateData::SpinDown)
-         image.spinThread->timeScale = image.delayTime / stateData.timeoutValue;
+         image.spinThread->timeScale = left;
    }
 }
 
