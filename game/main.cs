@@ -14,6 +14,7 @@
 //   -server [port], -join <address>, -play <file>, -loss <fraction>: net.cs
 //   -effect           the window's canvas is an effect canvas
 //   -telnet <port> <password>, -debugger <port> <password>: remote consoles
+//   -dbgview <address:port> <password>: debugs a copy run with -debugger
 //
 // The game is built of screens (ui/<screen>.cs, each with its .gui) and
 // layers (<layer>.cs): the lists below say which run, in order. A screen
@@ -249,7 +250,8 @@ $Game::screens = "mainMenu gallery play host join world";
 for ($Game::at = 0; $Game::at < getWordCount($Game::screens); $Game::at++)
    exec("ui/" @ getWord($Game::screens, $Game::at) @ ".cs");
 $Game::dialogs = "demoDialog.gui fileBrowser.cs listBoxes.cs treeView.cs console.gui crelixWindow.gui videoWindow.gui" @
-                 " help.cs layouts.cs chat.cs options.cs splash.cs effectScreen.gui terrainWindow.gui guiEditor.cs";
+                 " help.cs layouts.cs chat.cs options.cs splash.cs effectScreen.gui terrainWindow.gui guiEditor.cs" @
+                 " editorMenus.cs debugger.cs";
 for ($Game::at = 0; $Game::at < getWordCount($Game::dialogs); $Game::at++)
    exec("ui/" @ getWord($Game::dialogs, $Game::at));
 DemoDialogCloseKey.setActive(true);

@@ -487,3 +487,15 @@ def inspector_delete(x, y):
 
 
 write_png(os.path.join(common_ui, "inspector_delete.png"), 16, 16, inspector_delete)
+
+
+# The editor menu bar's check mark: three 12 x 12 images in a row (normal,
+# highlighted, disabled), a tick on a clear ground.
+def menu_check(row, piece, x, y):
+    on = (y == 6 + (x - 2) and 2 <= x <= 4) or (y == 8 - (x - 4) and 4 <= x <= 10) or \
+         (y == 7 + (x - 2) and 2 <= x <= 4) or (y == 9 - (x - 4) and 4 <= x <= 10)
+    colour = [(240, 240, 240, 255), (20, 20, 20, 255), (130, 130, 130, 255)][piece]
+    return colour if on else (0, 0, 0, 0)
+
+
+write_png(os.path.join(root, "menuCheck.png"), *pieces([([12, 12, 12], 12)], menu_check))
