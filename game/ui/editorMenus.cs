@@ -2,9 +2,10 @@
 // terrain window: File (Save Mission ctrl s, Quit), Edit (Undo ctrl z, Redo
 // ctrl y, Copy, Paste, Delete), Window (World, Terrain, GUI Editor: one of
 // them checked) and Terrain (the terrain editor's actions as a submenu, the
-// chosen one checked). The world, terrain and GUI editors are not built yet:
-// their items say so on the console, and Window switches between the world
-// screen and the terrain window that stand in for them.
+// chosen one checked). The world and terrain editors are not built yet:
+// their items say so on the console; Window switches between the world
+// screen and the terrain window that stand in for them, and lays the GUI
+// editor over the screen.
 
 new GuiControlProfile(GuiMenuBarProfile)
 {
@@ -101,7 +102,9 @@ function EditorMenuBar::onMenuItemSelect(%this, %menuId, %menu, %itemId, %item)
       if (!TerrainDialog.isAwake())
          showTerrainWindow();
    case "Window" TAB "GUI Editor":
-      echo("The GUI editor is not built yet.");
+      // The GUI editor over the screen that shows (shift F11 too).
+      if (isFunction("toggleGuiEditor"))
+         toggleGuiEditor();
    case "Terrain" TAB "Relight":
       if (TerrainDialog.isAwake())
          hideTerrainWindow();
