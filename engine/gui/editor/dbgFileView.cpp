@@ -20,6 +20,51 @@ namespace
 {
    bool isIdentifierChar(char c) { return charIsAlnum(U8(c)) || c == '_' || c == ':'; }
 
+   // A line with tabs (three blanks each), carriage returns (dropped) or 0
+   // bytes (a 0 would end the line early: it shows as a blank).
+   char *expandLine(const char *from, U32 length)
+   {
+      U32 tabs = 0;
+      for (U32 i = 0; i < length; i++)
+         tabs += from[i] == '\t';
+      char *copy = static_cast<char *>(memoryAlloc(length + 2 * tabs + 1, true));
+      char *out = copy;
+      for (U32 i = 0; i < length; i++)
+      {
+         const char c = from[i];
+         if (c == '\t')
+         {
+            *out++ = ' ';
+            *out++ = ' ';
+            *out++ = ' ';
+         }
+         else if (c == 0)
+            *out++ = ' ';
+         else if (c != '\r')
+            *out++ = c;
+      }
+      *out = 0;
+      return copy;
+   }
+
+   // 'A'-'Z' folded to lower case, as the search's comparison folds them.
+   char foldCase(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+   // The first index from pos below limit holding the (folded) character in
+   // either case, or -1.
+   size_t nextCandidate(const char *text, size_t pos, size_t limit, char folded)
+   {
+      if (pos >= limit)
+         return size_t(-1);
+      const void *lower = std::memchr(text + pos, folded, limit - pos);
+      const char upper = folded >= 'a' && folded <= 'z' ? char(folded - 'a' + 'A') : folded;
+      const void *other = upper != folded ? std::memchr(text + pos, upper, limit - pos) : nullptr;
+      const char *hit = static_cast<const char *>(lower);
+      if (other && (!hit || other < static_cast<const void *>(hit)))
+         hit = static_cast<const char *>(other);
+      return hit ? size_t(hit - text) : size_t(-1);
+   }
+
    // The width of one character (its UTF-8 lead byte measures the whole
    // character, a continuation byte nothing).
    S32 charWidth(GFont *font, const char *at) { return font->measureN(at, 1); }
@@ -51,39 +96,30 @@ void DbgFileView::freeLines(Vector<FileLine> &lines)
 void DbgFileView::splitLines(const char *text, U32 size, Vector<FileLine> &lines)
 {
    U32 count = 1;
-   for (U32 i = 0; i < size; i++)
-      count += text[i] == '\n';
+   for (const char *at = text; (at = static_cast<const char *>(std::memchr(at, '\n', size - U32(at - text))));
+        at++)
+      count++;
    lines.reserve(lines.size() + count);
 
    U32 start = 0;
    while (start < size)
    {
-      U32 end = start;
-      U32 tabs = 0;
-      while (end < size && text[end] != '\n')
-         tabs += text[end++] == '\t';
-      const bool lineEnd = end < size;
+      const char *from = text + start;
+      const char *newline = static_cast<const char *>(std::memchr(from, '\n', size - start));
+      const U32 end = newline ? U32(newline - text) : size;
+      const U32 length = end - start;
       // A last piece without a line end becomes a line only when not empty.
-      if (lineEnd || end > start)
+      if (newline || length > 0)
       {
-         char *copy = static_cast<char *>(memoryAlloc(end - start + 2 * tabs + 1, true));
-         char *out = copy;
-         for (U32 i = start; i < end; i++)
+         char *copy = nullptr;
+         if (!std::memchr(from, '\t', length) && !std::memchr(from, '\r', length) && !std::memchr(from, 0, length))
          {
-            const char c = text[i];
-            if (c == '\t')
-            {
-               *out++ = ' ';
-               *out++ = ' ';
-               *out++ = ' ';
-            }
-            // A 0 byte would end the line early: it shows as a blank.
-            else if (c == 0)
-               *out++ = ' ';
-            else if (c != '\r')
-               *out++ = c;
+            copy = static_cast<char *>(memoryAlloc(length + 1, true));
+            std::memcpy(copy, from, length);
+            copy[length] = 0;
          }
-         *out = 0;
+         else
+            copy = expandLine(from, length);
          lines.pushBack(FileLine{false, false, copy});
       }
       start = end + 1;
@@ -140,9 +176,26 @@ void DbgFileView::adjustCellSize()
    GFont *font = mFont.operator->();
    if (!font)
       return;
+   // The font adds each character's advance: one table of the ASCII ones
+   // measures a whole file without a conversion per line.
+   S32 advance[128];
+   advance[0] = 0;
+   for (U32 c = 1; c < 128; c++)
+   {
+      const char one[2] = {char(c), 0};
+      advance[c] = font->measureN(one, 1);
+   }
    S32 width = 1;
    for (const FileLine &line : mFileView)
-      width = std::max(width, font->measure(line.text) + TextLeft);
+   {
+      S32 lineWidth = 0;
+      const U8 *at = reinterpret_cast<const U8 *>(line.text);
+      for (; *at && *at < 128; at++)
+         lineWidth += advance[*at];
+      if (*at)
+         lineWidth = font->measure(line.text);
+      width = std::max(width, lineWidth + TextLeft);
+   }
    mCellSize.set(width, font->getHeight() + 2);
    setCellCount(mSize);
 }
@@ -235,6 +288,7 @@ bool DbgFileView::findString(const char *text)
    strCopyN(mFindString, text, MaxFindText);
    mFindString[MaxFindText] = 0;
    const size_t length = std::strlen(mFindString);
+   const char first = foldCase(mFindString[0]);
 
    for (; line < S32(mFileView.size()); line++)
    {
@@ -243,6 +297,11 @@ bool DbgFileView::findString(const char *text)
       size_t pos = line == mFindLineNumber && mBlockStart != -1 ? size_t(mBlockStart) + 1 : 0;
       for (; pos + length <= lineLength; pos++)
       {
+         // Only where the first character stands (in either case) can the
+         // text begin.
+         pos = nextCandidate(lineText, pos, lineLength - length + 1, first);
+         if (pos == size_t(-1))
+            break;
          if (strCompareNNoCase(lineText + pos, mFindString, length) != 0)
             continue;
          mFindLineNumber = line;
