@@ -25,8 +25,14 @@ setLogMode(2);
 echo("Crelix engine, demonstration game");
 echo("Platform: " @ $platform);
 echo("Command line: " @ $Game::argc @ " argument(s)");
+// A password (the word after the port or address of -telnet, -debugger and
+// -dbgview) is not shown or logged.
 for (%i = 0; %i < $Game::argc; %i++)
-   echo("   " @ %i @ ": " @ $Game::argv[%i]);
+{
+   %secret = %i >= 2 && ($Game::argv[%i - 2] $= "-telnet" || $Game::argv[%i - 2] $= "-debugger" ||
+                         $Game::argv[%i - 2] $= "-dbgview");
+   echo("   " @ %i @ ": " @ (%secret ? "(password)" : $Game::argv[%i]));
+}
 echo("Time scale " @ $timeScale @ ", simulation time " @ getSimTime() @ " ms");
 
 // Every run draws other random numbers (ports, names): the seed is the time.
