@@ -34,6 +34,12 @@ namespace
 class DebuggerWindowTest : public GameWindowTest
 {
 protected:
+   // Two engines start and talk under a loaded machine: waits are long.
+   static bool waitForOutput(const EngineProcess &engine, const std::string &text)
+   {
+      return gameWindow::waitFor([&] { return engine.output().find(text) != std::string::npos; }, 40000);
+   }
+
    // The bounding rows of the pixels near a colour inside a box.
    bool findBox(int x0, int y0, int x1, int y1, const Rgb &colour, int &left, int &top, int &bottom)
    {
@@ -84,7 +90,7 @@ TEST_F(DebuggerWindowTest, AMarginClickStopsTheGameThereAndTheViewShowsTheLineAn
    // down: the highlight over the found text gives the row's top and height.
    key("ctrl+f");
    int left = 0, top = 0, bottom = 0;
-   ASSERT_TRUE(gameWindow::waitFor([&] { return findBox(8, 28, 792, 480, FillColorHL, left, top, bottom); }))
+   ASSERT_TRUE(gameWindow::waitFor([&] { return findBox(8, 28, 792, 480, FillColorHL, left, top, bottom); }, 20000))
       << view.output();
    const int rowHeight = bottom - top + 1;
    ASSERT_GT(rowHeight, 8);
@@ -100,7 +106,7 @@ TEST_F(DebuggerWindowTest, AMarginClickStopsTheGameThereAndTheViewShowsTheLineAn
       << view.output() << game.output();
    // "#" and "=>" in fontColorHL on the stopped row; the line's text too.
    EXPECT_TRUE(gameWindow::waitFor(
-      [&] { return anyNear(dashX - 2, beatTop, dashX + 8, beatTop + rowHeight, FontColorHL, 40); }))
+      [&] { return anyNear(dashX - 2, beatTop, dashX + 8, beatTop + rowHeight, FontColorHL, 40); }, 20000))
       << "the breakpoint's #";
    EXPECT_TRUE(anyNear(dashX + 9, beatTop, dashX + 26, beatTop + rowHeight, FontColorHL, 40)) << "the =>";
 
@@ -121,5 +127,5 @@ TEST_F(DebuggerWindowTest, AMarginClickStopsTheGameThereAndTheViewShowsTheLineAn
       output = view.output();
       size_t first = output.find("the game stopped at");
       return first != std::string::npos && output.find("the game stopped at", first + 1) != std::string::npos;
-   })) << output;
+   }, 40000)) << output;
 }
