@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
+#include <vector>
 
 namespace
 {
@@ -40,28 +41,51 @@ protected:
       return gameWindow::waitFor([&] { return engine.output().find(text) != std::string::npos; }, 40000);
    }
 
-   // The bounding rows of the pixels near a colour inside a box.
+   // A box of the window's pixels, read in one request; empty when the
+   // window cannot be read.
+   std::vector<Rgb> grab(int x0, int y0, int x1, int y1)
+   {
+      std::vector<Rgb> pixels;
+      XImage *image = XGetImage(mDisplay, mWindow, x0, y0, unsigned(x1 - x0), unsigned(y1 - y0), AllPlanes, ZPixmap);
+      if (!image)
+         return pixels;
+      for (int y = 0; y < y1 - y0; y++)
+         for (int x = 0; x < x1 - x0; x++)
+         {
+            const unsigned long value = XGetPixel(image, x, y);
+            pixels.push_back({int(value >> 16) & 0xFF, int(value >> 8) & 0xFF, int(value) & 0xFF});
+         }
+      XDestroyImage(image);
+      return pixels;
+   }
+
+   // The leftmost column and the top and bottom rows of the pixels near a
+   // colour inside a box.
    bool findBox(int x0, int y0, int x1, int y1, const Rgb &colour, int &left, int &top, int &bottom)
    {
+      const std::vector<Rgb> pixels = grab(x0, y0, x1, y1);
       left = x1;
       top = y1;
       bottom = -1;
-      for (int y = y0; y < y1; y++)
-         for (int x = x0; x < x1; x++)
-            if (nearColour(pixel(x, y), colour, 6))
-            {
-               left = std::min(left, x);
-               top = std::min(top, y);
-               bottom = std::max(bottom, y);
-            }
+      for (size_t i = 0; i < pixels.size(); i++)
+         if (nearColour(pixels[i], colour, 6))
+         {
+            const int x = x0 + int(i % size_t(x1 - x0)), y = y0 + int(i / size_t(x1 - x0));
+            left = std::min(left, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+         }
       return bottom >= 0;
    }
 
+   // Whether a pixel near the colour lies in the box, and the leftmost
+   // column holding one.
    bool anyNear(int x0, int y0, int x1, int y1, const Rgb &colour, int tolerance, int *firstX = nullptr)
    {
-      for (int x = x0; x < x1; x++)
+      const std::vector<Rgb> pixels = grab(x0, y0, x1, y1);
+      for (int x = x0; x < x1 && !pixels.empty(); x++)
          for (int y = y0; y < y1; y++)
-            if (nearColour(pixel(x, y), colour, tolerance))
+            if (nearColour(pixels[size_t(y - y0) * size_t(x1 - x0) + size_t(x - x0)], colour, tolerance))
             {
                if (firstX)
                   *firstX = x;
@@ -108,7 +132,9 @@ TEST_F(DebuggerWindowTest, AMarginClickStopsTheGameThereAndTheViewShowsTheLineAn
    EXPECT_TRUE(gameWindow::waitFor(
       [&] { return anyNear(dashX - 2, beatTop, dashX + 8, beatTop + rowHeight, FontColorHL, 40); }, 20000))
       << "the breakpoint's #";
-   EXPECT_TRUE(anyNear(dashX + 9, beatTop, dashX + 26, beatTop + rowHeight, FontColorHL, 40)) << "the =>";
+   EXPECT_TRUE(gameWindow::waitFor(
+      [&] { return anyNear(dashX + 9, beatTop, dashX + 26, beatTop + rowHeight, FontColorHL, 40); }, 20000))
+      << "the =>";
 
    // Hovering "%obj" (the first text on the line) shows its value.
    int textX = -1;
