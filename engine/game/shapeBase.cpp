@@ -961,7 +961,9 @@ void ShapeBase::getCameraTransform(F32 *pos, MatrixF *transform)
 {
    if (isServerObject() && mShapeInstance)
       mShapeInstance->animateSubtrees(false);
-   if (!*pos)
+   // No position given is position 0: the eye.
+   const F32 position = pos ? *pos : 0.0f;
+   if (!position)
    {
       getRenderEyeTransform(transform);
       return;
@@ -985,7 +987,7 @@ void ShapeBase::getCameraTransform(F32 *pos, MatrixF *transform)
       getRenderTransform().transformPoint(start);
    }
    start = start.plus(offset);
-   const Point3F vector = eye.getColumn(1).times(-(maxDist - minDist) * *pos);
+   const Point3F vector = eye.getColumn(1).times(-(maxDist - minDist) * position);
    const Point3F end = start.plus(vector);
 
    suspendCollision();

@@ -497,7 +497,7 @@ public:
    virtual void getCameraParameters(F32 *minDist, F32 *maxDist, Point3F *offset, MatrixF *rotation);
    /// The view at blend pos (0 the render eye, 1 third person): back from
    /// the camera node along the eye by pos of the distance range, stopped
-   /// short of whatever is not a game object or water.
+   /// short of whatever is not a game object or water; no pos is pos 0.
    virtual void getCameraTransform(F32 *pos, MatrixF *transform);
    virtual F32 getCameraFov() const { return mCameraFov; }
    virtual F32 getDefaultCameraFov() const;
