@@ -12,8 +12,6 @@
 #include "math/mathQuaternion.h"
 #include "math/mathRoutineTable.h"
 #include "platform/platformString.h"
-#include "sceneGraph/sceneRenderImage.h"
-#include "sceneGraph/sceneState.h"
 #include "sim/container.h"
 #include "sim/netConnection.h"
 #include "sim/pathMarker.h"
@@ -214,7 +212,7 @@ void Camera::refreshOrbitPoint()
    if (ShapeBase *shape = dynamic_cast<ShapeBase *>(mOrbitObject))
    {
       MatrixF eye;
-      shape->getEyeTransform(&eye);
+      shape->getRenderEyeTransform(&eye);
       mOrbitPoint = eye.getPosition();
    }
    else
@@ -381,22 +379,10 @@ F32 Camera::getWhiteOut() const
    return Parent::getWhiteOut();
 }
 
-bool Camera::prepRenderImage(SceneState *state, U32 stateKey, U32, bool)
+void Camera::renderPrimary(SceneState *state, SceneRenderImage *)
 {
-   if (!gEditingMission || (mLastRenderState == state && mLastRenderKey == stateKey))
-      return false;
-   mLastRenderState = state;
-   mLastRenderKey = stateKey;
-   if (!state->isObjectVisible(this))
-      return false;
-   SceneRenderImage *image = new SceneRenderImage;
-   image->object = this;
-   state->addRenderImage(image);
-   return false;
-}
-
-void Camera::renderObject(SceneState *state, SceneRenderImage *)
-{
+   if (!gEditingMission)
+      return;
    Vector<Point3F> lines;
    appendBoxLines(Box3F(-1, -1, -1, 1, 1, 1), lines);
    drawEditorLines(state, this, 1, 1, 1, lines);

@@ -115,8 +115,8 @@ public:
    F32 getDamageFlash() const override;
    F32 getWhiteOut() const override;
 
-   bool prepRenderImage(SceneState *state, U32 stateKey, U32 startZone, bool modifyBaseState) override;
-   void renderObject(SceneState *state, SceneRenderImage *image) override;
+   /// While the mission is edited: a wire box of half extents 1.
+   void renderPrimary(SceneState *state, SceneRenderImage *image) override;
 
    S32 getMode() const { return mMode; }
    const Point3F &getRotation() const { return mRot; }

@@ -511,7 +511,8 @@ TEST_F(CameraTest, OrbitingAShapeObservedThroughItGivesItsViewFovAndFlash)
    Camera *camera = makeCamera();
    camera->setOrbitMode(shape, Point3F(0, 0, 0), AngAxisF(), 0, 5, 2, false);
    MatrixF view;
-   camera->getCameraTransform(nullptr, &view);
+   F32 eyePos = 0;   // the eye, not third person
+   camera->getCameraTransform(&eyePos, &view);
    EXPECT_TRUE(view.getPosition().equals(Point3F(30, 0, 0))) << "the shape's own camera";
    EXPECT_EQ(camera->getDefaultCameraFov(), 50.0f);
    camera->setCameraFov(80);
@@ -524,7 +525,7 @@ TEST_F(CameraTest, OrbitingAShapeObservedThroughItGivesItsViewFovAndFlash)
    // orbited shape's flash still.
    observed->observeThroughObject = false;
    camera->processTick(&NullMove);
-   camera->getCameraTransform(nullptr, &view);
+   camera->getCameraTransform(&eyePos, &view);
    EXPECT_NEAR(view.getPosition().y, -5, 1e-4f);
    EXPECT_TRUE(camera->isValidCameraFov(70));
    EXPECT_FLOAT_EQ(camera->getDamageFlash(), 0.4f);
@@ -578,7 +579,8 @@ TEST_F(CameraTest, AFlyingGhostIsDrawnBetweenItsTicks)
    EXPECT_NEAR(ghost.getRenderedPosition().y, 1.28f * 0.75f, 1e-5f);
    EXPECT_NEAR(ghost.getPosition().y, 1.28f, 1e-5f) << "the ticked place stays";
    MatrixF view;
-   ghost.getCameraTransform(nullptr, &view);
+   F32 eyePos = 0;
+   ghost.getCameraTransform(&eyePos, &view);
    EXPECT_NEAR(view.getPosition().y, 1.28f * 0.75f, 1e-5f) << "the view follows what is drawn";
    ghost.interpolateTick(0);
    EXPECT_NEAR(ghost.getRenderedPosition().y, 1.28f, 1e-5f);
