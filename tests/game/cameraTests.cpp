@@ -425,13 +425,15 @@ TEST_F(CameraTest, AClientFliesItsCameraAndOrbitsAGhostItHoldsAsTheServerDoes)
    ASSERT_EQ(client->connectLocal(), nullptr);
    GameConnection *server = static_cast<GameConnection *>(client->getRemoteConnection());
    ASSERT_TRUE(server);
+   // Whole ticks of frames, so that later tests find both process lists
+   // on a tick's boundary.
    Camera *camera = makeCamera();
    camera->setPosition(Point3F(0, 0, 10), Point3F(0, 0, 0));
    server->activateGhosting();
    server->setControlObject(camera);
    SimObjectRef<GameConnection> alive = client;
    PrintCapture capture;
-   runLocalFrames(100, 4);
+   runLocalFrames(96, 4);
    ASSERT_TRUE(alive);
    Camera *predicted = dynamic_cast<Camera *>(client->getControlObject());
    ASSERT_TRUE(predicted);
@@ -448,7 +450,7 @@ TEST_F(CameraTest, AClientFliesItsCameraAndOrbitsAGhostItHoldsAsTheServerDoes)
       client->pushMove(move);
       runLocalFrames(8, 4);
    }
-   runLocalFrames(100, 4);
+   runLocalFrames(96, 4);
    EXPECT_FALSE(capture.hasError("Invalid packet"));
    EXPECT_GT(camera->getPosition().minus(Point3F(0, 0, 10)).length(), 30.0f);
    EXPECT_TRUE(sameBits(predicted->getPosition().x, camera->getPosition().x));
@@ -460,9 +462,9 @@ TEST_F(CameraTest, AClientFliesItsCameraAndOrbitsAGhostItHoldsAsTheServerDoes)
    // An orbit object the client has as a ghost arrives as that ghost.
    RecordingObject *target = boxAt(Point3F(3, 3, 3));
    target->setScopeAlways();
-   runLocalFrames(50, 4);
+   runLocalFrames(48, 4);
    camera->setOrbitMode(target, Point3F(0, 0, 0), AngAxisF(), 0, 5, 2, true);
-   runLocalFrames(50, 4);
+   runLocalFrames(48, 4);
    EXPECT_EQ(predicted->getMode(), Camera::OrbitObjectMode);
    ASSERT_TRUE(predicted->getOrbitObject());
    EXPECT_TRUE(predicted->getOrbitObject()->isGhost());
