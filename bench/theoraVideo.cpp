@@ -1,5 +1,5 @@
 // Video figures, printed as text: 640x480 Ogg Theora frames per second
-// through the video texture (decoded, converted to RGB and uploaded to its
+// through the video texture (decoded, converted to RGBA and uploaded to its
 // texture, as the video control shows them) against libtheora decoding the
 // same frames alone, and the ratio of their times (the goal is at most 2).
 // The file is written in memory by the tests' Ogg writer: a moving gradient

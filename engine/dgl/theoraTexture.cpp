@@ -49,6 +49,44 @@ namespace
          t.clamp[i + 384] = U8(i < 1 ? 0 : (i > 255 ? 255 : i));
       return t;
    }
+
+   // The tables' terms, (c x i - k) >> 8, as arithmetic the compiler turns
+   // into 16-bit vector lanes: c = 256a + b and k = 256q - r with b and r
+   // under 256, so the term is a x i - q + ((b x i + r) >> 8), whose
+   // product and sum stay under 65536. Equal to the tables for every i.
+   inline S16 lumaTerm(U16 i) { return S16(i - 19 + U16(U16(42 * i + 96) >> 8)); }
+   inline S16 redTerm(U16 v) { return S16(v - 204 + U16(U16(153 * v) >> 8)); }
+   inline S16 greenTerm(U16 u, U16 v) { return S16(U16(U16(100 * u + 128) >> 8) + U16(U16(208 * v + 128) >> 8) - 154); }
+   inline S16 blueTerm(U16 u) { return S16(2 * u - 258 + U16(U16(4 * u + 128) >> 8)); }
+   inline U32 clampByte(S16 x) { return U32(U8(x < 0 ? 0 : (x > 255 ? 255 : x))); }
+
+   // Where the bytes R, G, B, A of a pixel fall in a 32-bit word.
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+   const U32 RedShift = 24, GreenShift = 16, BlueShift = 8, AlphaShift = 0;
+#else
+   const U32 RedShift = 0, GreenShift = 8, BlueShift = 16, AlphaShift = 24;
+#endif
+
+   // Pixel pairs converted together; a fixed count lets the loop vectorise.
+   const U32 BlockPairs = 16;
+
+   // BlockPairs chroma samples and their 2 x BlockPairs luma samples into
+   // RGBA pixels.
+   void convertBlock(const U8 *__restrict y, const U8 *__restrict u, const U8 *__restrict v, U8 *__restrict out)
+   {
+      U32 words[2 * BlockPairs];
+      for (U32 pair = 0; pair < BlockPairs; pair++)
+      {
+         const S16 red = redTerm(v[pair]), green = greenTerm(u[pair], v[pair]), blue = blueTerm(u[pair]);
+         const S16 left = lumaTerm(y[2 * pair]), right = lumaTerm(y[2 * pair + 1]);
+         words[2 * pair] = clampByte(S16(left + red)) << RedShift | clampByte(S16(left - green)) << GreenShift |
+                           clampByte(S16(left + blue)) << BlueShift | 255u << AlphaShift;
+         words[2 * pair + 1] = clampByte(S16(right + red)) << RedShift |
+                               clampByte(S16(right - green)) << GreenShift |
+                               clampByte(S16(right + blue)) << BlueShift | 255u << AlphaShift;
+      }
+      std::memcpy(out, words, sizeof(words));
+   }
 }
 
 const TheoraTexture::YuvTables &TheoraTexture::yuvTables()
@@ -371,10 +409,16 @@ bool TheoraTexture::makeTexture(U32 width, U32 height)
       return false;
    }
    yuvTables();
-   mFront = new GBitmap(width, height, false, GBitmap::RGB);
-   mPending = new GBitmap(width, height, false, GBitmap::RGB);
-   mBack = new GBitmap(width, height, false, GBitmap::RGB);
-   std::memset(mFront->getBits(), 0, mFront->getByteSize());
+   // RGBA, opaque: GL takes the frames as they are, with nothing to repack.
+   mFront = new GBitmap(width, height, false, GBitmap::RGBA);
+   mPending = new GBitmap(width, height, false, GBitmap::RGBA);
+   mBack = new GBitmap(width, height, false, GBitmap::RGBA);
+   U8 *black = mFront->getBits();
+   for (U32 i = 0; i < width * height; i++, black += 4)
+   {
+      black[0] = black[1] = black[2] = 0;
+      black[3] = 255;
+   }
    CachedTexture *entry = TextureManager::registerTexture(nullptr, mFront, TextureKind::CallerOwned, true);
    if (!entry)
    {
@@ -552,13 +596,61 @@ bool TheoraTexture::readyVideo(F64 lastShown, F64 &frameTime)
    return false;
 }
 
+void TheoraTexture::convertRow(const U8 *yLine, const U8 *uLine, const U8 *vLine, U32 first, U32 count,
+                              U32 chromaLast, U8 *out)
+{
+   const YuvTables &t = yuvTables();
+   const U8 *clamp = t.clamp + 384;
+   // One chroma sample serves two neighbouring pixels. Whole pairs whose
+   // sample lies inside the chroma row go in blocks, then one pair at a
+   // time with the terms looked up once per pair; the rest (an odd first
+   // or last pixel, or planes narrower than they should be) take the
+   // clamped path.
+   U32 column = first;
+   const U32 end = first + count;
+   auto clampedPixel = [&]() {
+      const U32 chroma = std::min(column >> 1, chromaLast);
+      const U8 u = uLine[chroma], v = vLine[chroma];
+      const S32 luma = t.y[yLine[column]];
+      out[0] = clamp[luma + t.rV[v]];
+      out[1] = clamp[luma - (t.gU[u] + t.gV[v])];
+      out[2] = clamp[luma + t.bU[u]];
+      out[3] = 255;
+      out += 4;
+      column++;
+   };
+   if ((column & 1) != 0 && column < end)
+      clampedPixel();
+   const U32 chromaStart = column >> 1;
+   const U32 pairs = chromaStart <= chromaLast ? std::min((end - column) / 2, chromaLast + 1 - chromaStart) : 0;
+   const U8 *y = yLine + column, *u = uLine + chromaStart, *v = vLine + chromaStart;
+   U32 pair = 0;
+   for (; pair + BlockPairs <= pairs; pair += BlockPairs, out += 8 * BlockPairs)
+      convertBlock(y + 2 * pair, u + pair, v + pair, out);
+   for (; pair < pairs; pair++)
+   {
+      const S32 red = t.rV[v[pair]], green = t.gU[u[pair]] + t.gV[v[pair]], blue = t.bU[u[pair]];
+      const S32 left = t.y[y[2 * pair]], right = t.y[y[2 * pair + 1]];
+      out[0] = clamp[left + red];
+      out[1] = clamp[left - green];
+      out[2] = clamp[left + blue];
+      out[3] = 255;
+      out[4] = clamp[right + red];
+      out[5] = clamp[right - green];
+      out[6] = clamp[right + blue];
+      out[7] = 255;
+      out += 8;
+   }
+   column += 2 * pairs;
+   while (column < end)
+      clampedPixel();
+}
+
 void TheoraTexture::convertFrame()
 {
    th_ycbcr_buffer planes;
    if (th_decode_ycbcr_out(mTheoraDecoder, planes) != 0 || !mBack)
       return;
-   const YuvTables &t = yuvTables();
-   const U8 *clamp = t.clamp + 384;
 
    // Only the picture area is converted; libtheora keeps it inside the
    // coded frame, and the bounds below keep every read inside the planes.
@@ -569,46 +661,9 @@ void TheoraTexture::convertFrame()
    {
       const U32 lumaRow = picY + row;
       const U32 chromaRow = std::min(lumaRow >> 1, U32(planes[1].height - 1));
-      const U8 *yLine = planes[0].data + S64(lumaRow) * planes[0].stride;
-      const U8 *uLine = planes[1].data + S64(chromaRow) * planes[1].stride;
-      const U8 *vLine = planes[2].data + S64(chromaRow) * planes[2].stride;
-      U8 *out = mBack->getPixelAddress(0, row);
-      const U32 chromaLast = U32(planes[1].width - 1);
-      // One chroma sample serves two neighbouring pixels: its three terms
-      // are looked up once per pair. Whole pairs whose sample lies inside
-      // the chroma row go straight; the rest (an odd start or end, or
-      // planes narrower than they should be) take the clamped path.
-      U32 lumaColumn = picX;
-      const U32 lumaEnd = picX + width;
-      if ((picX & 1) == 0)
-      {
-         const U32 chromaStart = picX >> 1;
-         const U32 pairs = chromaStart <= chromaLast ? std::min(width / 2, chromaLast + 1 - chromaStart) : 0;
-         const U8 *y = yLine + picX, *u = uLine + chromaStart, *v = vLine + chromaStart;
-         for (U32 pair = 0; pair < pairs; pair++)
-         {
-            const S32 red = t.rV[v[pair]], green = t.gU[u[pair]] + t.gV[v[pair]], blue = t.bU[u[pair]];
-            const S32 left = t.y[y[2 * pair]], right = t.y[y[2 * pair + 1]];
-            out[0] = clamp[left + red];
-            out[1] = clamp[left - green];
-            out[2] = clamp[left + blue];
-            out[3] = clamp[right + red];
-            out[4] = clamp[right - green];
-            out[5] = clamp[right + blue];
-            out += 6;
-         }
-         lumaColumn += 2 * pairs;
-      }
-      for (; lumaColumn < lumaEnd; lumaColumn++)
-      {
-         const U32 chroma = std::min(lumaColumn >> 1, chromaLast);
-         const U8 u = uLine[chroma], v = vLine[chroma];
-         const S32 luma = t.y[yLine[lumaColumn]];
-         out[0] = clamp[luma + t.rV[v]];
-         out[1] = clamp[luma - (t.gU[u] + t.gV[v])];
-         out[2] = clamp[luma + t.bU[u]];
-         out += 3;
-      }
+      convertRow(planes[0].data + S64(lumaRow) * planes[0].stride, planes[1].data + S64(chromaRow) * planes[1].stride,
+                 planes[2].data + S64(chromaRow) * planes[2].stride, picX, width, U32(planes[1].width - 1),
+                 mBack->getPixelAddress(0, row));
    }
 }
 

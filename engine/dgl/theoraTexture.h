@@ -1,6 +1,6 @@
 // TheoraTexture: an Ogg Theora video played into a texture.
 //
-// setFile parses the file's headers, makes an RGB texture of the picture's
+// setFile parses the file's headers, makes an RGBA texture of the picture's
 // size and (optionally) starts the decode thread. The thread decodes frames
 // paced by the playback clock and converts each due frame into a back
 // bitmap; refreshTexture, on the main thread, uploads only frames that are
@@ -77,6 +77,11 @@ public:
       U8 clamp[1024];   // index + 384 for values -384 to 639
    };
    static const YuvTables &yuvTables();
+   // Pixels first to first + count - 1 of a picture row into opaque RGBA
+   // (out holds 4 x count bytes): luma from yLine at the column, Cb and Cr
+   // at half the column, at most chromaLast.
+   static void convertRow(const U8 *yLine, const U8 *uLine, const U8 *vLine, U32 first, U32 count, U32 chromaLast,
+                          U8 *out);
 
    // Test clock: when set, playbackTime answers this many seconds (no sound)
    // and the thread's 2 ms waits are counted.

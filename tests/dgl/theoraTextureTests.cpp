@@ -116,6 +116,27 @@ namespace
       return out;
    }
 
+   // The tables' colour of one sample triple, one pixel at a time: what
+   // every converted pixel must equal, whichever path made it.
+   ColorI tableColour(U8 y, U8 u, U8 v)
+   {
+      const TheoraTexture::YuvTables &t = TheoraTexture::yuvTables();
+      const U8 *clamp = t.clamp + 384;
+      const S32 luma = t.y[y];
+      return ColorI(clamp[luma + t.rV[v]], clamp[luma - (t.gU[u] + t.gV[v])], clamp[luma + t.bU[u]], 255);
+   }
+
+   // Samples that wander over the whole range, repeatable.
+   struct Noise
+   {
+      U32 state;
+      U8 next()
+      {
+         state = state * 1664525u + 1013904223u;
+         return U8(state >> 24);
+      }
+   };
+
    template <typename Condition> bool waitFor(Condition condition, int milliseconds = 10000)
    {
       for (int i = 0; i < milliseconds / 2; i++)
@@ -162,6 +183,77 @@ TEST(TheoraYuvTables, EntriesFollowTheIntegerFormulas)
    EXPECT_EQ(clamp[1], 1);
    EXPECT_EQ(clamp[255], 255);
    EXPECT_EQ(clamp[639], 255);
+}
+
+TEST(TheoraConvertRow, EveryLumaAndChromaPairingGivesTheTablesColour)
+{
+   // Rows of 256 pairs: one chroma plane runs 0 to 255 along the row, the
+   // other holds one value, and every pair holds the same two luma values;
+   // the rows cover every luma with every value of the running plane.
+   const U8 heldValues[] = {0, 1, 16, 127, 128, 240, 255};
+   std::vector<U8> luma(512), running(256), held(256), out(512 * 4);
+   for (int i = 0; i < 256; i++)
+      running[size_t(i)] = U8(i);
+   int wrong = 0;
+   for (bool cbRuns : {true, false})
+      for (U8 heldValue : heldValues)
+      {
+         std::fill(held.begin(), held.end(), heldValue);
+         const std::vector<U8> &cb = cbRuns ? running : held, &cr = cbRuns ? held : running;
+         for (int lumaPair = 0; lumaPair < 128; lumaPair++)
+         {
+            for (int i = 0; i < 512; i++)
+               luma[size_t(i)] = U8(2 * lumaPair + (i & 1));
+            TheoraTexture::convertRow(luma.data(), cb.data(), cr.data(), 0, 512, 255, out.data());
+            for (int i = 0; i < 512; i++)
+            {
+               const ColorI want = tableColour(luma[size_t(i)], cb[size_t(i / 2)], cr[size_t(i / 2)]);
+               const U8 *got = &out[size_t(i) * 4];
+               if (got[0] != want.red || got[1] != want.green || got[2] != want.blue || got[3] != 255)
+                  wrong++;
+            }
+         }
+      }
+   EXPECT_EQ(wrong, 0);
+}
+
+TEST(TheoraConvertRow, OddStartsAndEndsAndShortChromaRowsTakeTheNearestSample)
+{
+   struct Case
+   {
+      U32 first, count, chromaLast;
+   };
+   // Whole blocks, a part block, odd first and last pixels, a single pixel,
+   // nothing, and chroma rows shorter than the pixels (the last sample
+   // serves the rest).
+   const Case cases[] = {{0, 64, 63}, {0, 96, 63}, {1, 95, 63}, {3, 40, 63}, {0, 45, 63}, {2, 70, 63},
+                         {5, 1, 63}, {0, 0, 63},   {0, 128, 20}, {7, 100, 40}, {1, 126, 0}};
+   Noise noise = {7};
+   std::vector<U8> luma(128), cb(64), cr(64);
+   for (U8 &sample : luma)
+      sample = noise.next();
+   for (size_t i = 0; i < 64; i++)
+   {
+      cb[i] = noise.next();
+      cr[i] = noise.next();
+   }
+   for (const Case &c : cases)
+   {
+      std::vector<U8> out(size_t(c.count) * 4 + 8, 0xa5);
+      TheoraTexture::convertRow(luma.data(), cb.data(), cr.data(), c.first, c.count, c.chromaLast, out.data());
+      int wrong = 0;
+      for (U32 i = 0; i < c.count; i++)
+      {
+         const U32 column = c.first + i, chroma = std::min(column / 2, c.chromaLast);
+         const ColorI want = tableColour(luma[column], cb[chroma], cr[chroma]);
+         const U8 *got = &out[size_t(i) * 4];
+         if (got[0] != want.red || got[1] != want.green || got[2] != want.blue || got[3] != 255)
+            wrong++;
+      }
+      EXPECT_EQ(wrong, 0) << c.first << "+" << c.count;
+      for (size_t i = size_t(c.count) * 4; i < out.size(); i++)
+         EXPECT_EQ(out[i], 0xa5) << c.first << "+" << c.count << ": written past the row at " << i;
+   }
 }
 
 TEST(MagicalTrevorClock, AdvancingSumsTheBufferAndEveryOlderOne)
@@ -281,6 +373,65 @@ TEST_F(TheoraTextureTest, ThePictureAreaIsConvertedUprightAndFillsTheBitmap)
          near(59 - x, 39 - y, BottomRight);
       }
    EXPECT_EQ(video.decodeFrames(5), 1u);   // one frame left, then the end
+}
+
+TEST_F(TheoraTextureTest, EveryPixelOfNoiseIsTheTablesColourOfLibtheorasSamples)
+{
+   struct Case
+   {
+      int frameWidth, frameHeight, picWidth, picHeight, picX, picY;
+   };
+   // Whole blocks, odd offsets and sizes, a picture row that is not a
+   // whole number of blocks.
+   const Case cases[] = {{64, 32, 64, 32, 0, 0}, {80, 48, 75, 37, 3, 5}, {112, 48, 109, 40, 1, 2},
+                         {96, 32, 70, 31, 16, 0}};
+   for (const Case &c : cases)
+   {
+      oggVideo::Settings s;
+      s.frameWidth = c.frameWidth;
+      s.frameHeight = c.frameHeight;
+      s.picWidth = c.picWidth;
+      s.picHeight = c.picHeight;
+      s.picX = c.picX;
+      s.picY = c.picY;
+      s.frames = 2;
+      // Full-range noise: the sums run past both ends of the clamp.
+      const std::string file = oggVideo::write(s, [](int frame, oggVideo::Planes &p) {
+         Noise noise = {U32(frame + 1)};
+         for (unsigned char &sample : p.y)
+            sample = noise.next();
+         for (size_t i = 0; i < p.u.size(); i++)
+         {
+            p.u[i] = noise.next();
+            p.v[i] = noise.next();
+         }
+      });
+      TheoraTexture video;
+      ASSERT_TRUE(video.setStream(new MemStream(U32(file.size()), const_cast<char *>(file.data()), true, false),
+                                  false, false));
+      ASSERT_EQ(video.decodeFrames(2), 2u);
+      video.refreshTexture();
+      const GBitmap &frame = *video.getBitmap();
+      ASSERT_EQ(frame.getWidth(), U32(c.picWidth));
+      ASSERT_EQ(frame.getHeight(), U32(c.picHeight));
+      const Reference reference = referenceFrame(file, 1);
+      ASSERT_EQ(reference.width, c.picWidth);
+      int wrong = 0, clamped = 0;
+      for (int y = 0; y < c.picHeight; y++)
+         for (int x = 0; x < c.picWidth; x++)
+         {
+            const size_t i = size_t(y * c.picWidth + x);
+            const ColorI want = tableColour(reference.y[i], reference.u[i], reference.v[i]);
+            ColorI got;
+            frame.getColor(U32(x), U32(y), got);
+            if (got.red != want.red || got.green != want.green || got.blue != want.blue || got.alpha != 255)
+               wrong++;
+            for (U8 channel : {want.red, want.green, want.blue})
+               clamped += channel == 0 || channel == 255;
+         }
+      EXPECT_EQ(wrong, 0) << c.picWidth << "x" << c.picHeight;
+      EXPECT_GT(clamped, c.picWidth);
+   }
 }
 
 TEST_F(TheoraTextureTest, AVorbisStreamIsFoundAndItsSoundDroppedWithoutASource)
