@@ -155,6 +155,7 @@ bool TerrainBlock::onAdd()
       }
       if (!reloadMaterials())
          return false;
+      mLightFalloffTexture.set("common/lighting/lightFalloffMono", TextureKind::OneLevel, true);
       if (!mTextureCallbackSet)
       {
          mTextureCallbackKey = TextureManager::registerEventCallback(onTextureEvent, this);

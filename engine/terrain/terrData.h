@@ -87,6 +87,9 @@ public:
    // Collision (terrCollision.cpp).
    void collectConvexes(const Box3F &box, Convex *querying) override;
    bool collectPolys(AbstractPolyList *list, const Box3F &box, const SphereF &sphere) override;
+   // Drawing (terrDraw.cpp): one ground image; the renderer draws it.
+   bool prepRenderImage(SceneState *state, U32 stateKey, U32 startZone, bool modifyBaseState) override;
+   void renderObject(SceneState *state, SceneRenderImage *image) override;
    bool castRay(const Point3F &start, const Point3F &end, RayHit *hit) override;
    bool castRayVisual(const Point3F &start, const Point3F &end, RayHit *hit) override;
    // emptyCollide: empty squares are solid too (the terrain editor's brush).
@@ -165,6 +168,13 @@ public:
    F32 getBumpScale() const { return mBumpScale; }
    void setBumpScale(F32 scale) { mBumpScale = scale; }
    U32 getCrc() const { return mCrc; }
+   F32 getBumpOffset() const { return mBumpOffset; }
+   S32 getZeroBumpScale() const { return mZeroBumpScale; }
+   // The renderer's textures (client only; empty when missing).
+   const TextureRef &getDetailTexture() const { return mDetailTexture; }
+   const TextureRef &getBumpTexture() const { return mBumpTexture; }
+   const TextureRef &getInvertedBumpTexture() const { return mInvertedBumpTexture; }
+   const TextureRef &getLightFalloffTexture() const { return mLightFalloffTexture; }
    S32 getVertexBuffer() const { return mVertexBuffer; }
 
    // The raw height range of the whole terrain (the fog's rows read it).

@@ -166,8 +166,14 @@ namespace
 //-----------------------------------------------------------------------------
 // Module life
 
+namespace TerrainRender
+{
+   void bindPrefs();   // terrDraw.cpp
+}
+
 void TerrainRender::init()
 {
+   bindPrefs();
    gTextureCacheSize = DefaultCacheSize;
    Con::bindVariable("pref::Terrain::textureCacheSize", TypeS32, &gTextureCacheSize);
    Con::bindVariable("Z4::dynamicTextureCount", TypeS32, &gDynamicTextureCount);

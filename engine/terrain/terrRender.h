@@ -34,15 +34,29 @@
 #include "platform/types.h"
 
 class GBitmap;
+class SceneState;
 class TerrainBlock;
 struct GridSquare;
 struct BlockTextureEntry;
 
-// One chunk of 4 x 4 squares to draw with a block texture; the level of
-// detail walk fills in the rest of it.
+struct TerrainEdge;
+
+// One chunk of 4 x 4 squares to draw with a block texture, as the level of
+// detail walk left it.
 struct TerrainChunk
 {
+   TerrainEdge *edges[4] = {};           // +y, +x, -y, -x
+   S32 detailLevel = 2;                  // 2 coarsest to -1 full detail
+   F32 morph = 0.0f;                     // 0-1 towards the coarser level
+   S32 absX = 0, absY = 0;               // first square, repetition included
+   S32 x = 0, y = 0;                     // within the terrain
+   U16 emptyMask = 0;                    // holes (repetition (0, 0) only)
+   bool clipFar = false;
+   bool detail = false;                  // gets the detail pass
+   bool bump = false;                    // gets the bump pass
+   U32 lightMask = 0;
    TerrainChunk *next = nullptr;         // next chunk of the same texture
+   TerrainChunk *nextMade = nullptr;     // next chunk of the frame
    BlockTextureEntry *texture = nullptr;
 };
 
@@ -83,6 +97,21 @@ namespace TerrainRender
 
    // Game start-up: the console variables, the work bitmap, empty tables.
    void init();
+   // Draws the block for the state's view: the modelview holds the block's
+   // transform, the light manager its lights.
+   void renderBlock(TerrainBlock *block, SceneState *state);
+   // The preferences (console variables of the same names).
+   struct Prefs
+   {
+      F32 screenError = 4.0f;
+      S32 texDetail = 0;
+      bool enableDetails = true;
+      bool enableEmbossBumps = true;
+      bool dynamicLights = true;
+      F32 farDistance = 500.0f;
+      F32 screenSize = 45.0f;
+   };
+   Prefs &prefs();
    // Game shut-down: the work bitmap goes, then everything is flushed.
    void shutdown();
 
