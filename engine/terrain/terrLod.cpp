@@ -235,6 +235,7 @@ void TerrainRender::emitChunk(const TraversalFrame &node, F32 distance, U32 ligh
    static const U16 flat[3] = {0, 0, 0};
    const U16 *errors = gFrame.file ? gFrame.file->chunkAt(node.x >> 2, node.y >> 2).heightDeviance : flat;
    chunkDetail(errors, distance, &chunk->detailLevel, &chunk->morph);
+   gFrame.levelCounts[chunk->detailLevel + 1]++;
    if (gLastChunk)
       gLastChunk->nextMade = chunk;
    else
@@ -393,6 +394,8 @@ void TerrainRender::traverseRepetitions()
 {
    gFirstChunk = gLastChunk = nullptr;
    gFrame.chunkCount = 0;
+   for (U32 &count : gFrame.levelCounts)
+      count = 0;
    TerrainBlock *block = gFrame.block;
    if (!block || !gFrame.file)
       return;

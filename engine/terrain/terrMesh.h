@@ -128,6 +128,7 @@ namespace TerrainRender
       F32 fogHeightScale = 0.0f;
       bool arenaFull = false;
       U32 chunkCount = 0;
+      U32 levelCounts[4] = {};      // chunks at detail level -1, 0, 1, 2
    };
    Frame &frame();
 

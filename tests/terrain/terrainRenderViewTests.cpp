@@ -1,0 +1,274 @@
+// The terrain drawn for real: a client ghost of a terrain in the client
+// scene graph, drawn by the scene graph for a fixed camera in the engine's
+// window on a private Xvfb and read back with glReadPixels. The ground
+// shows its block texture, holes show what was behind them, chunks of
+// different detail meet without cracks and the horizon takes the fog.
+#include "core/scratchArena.h"
+#include "dgl/dgl.h"
+#include "platform/platformProcess.h"
+#include "platform/platformVideo.h"
+#include "platform/platformWindow.h"
+#include "terrain/blender.h"
+#include "terrain/terrMesh.h"
+#include "terrainTestSupport.h"
+#include "testing/clientScene.h"
+#include "testing/glTestWindow.h"
+#include "testing/xvfbDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+   using terrainWriter::Terrain;
+
+   const U8 ClearRed = 255, ClearGreen = 0, ClearBlue = 255;
+
+   Point3F unit(const Point3F &p)
+   {
+      Point3F copy = p;
+      copy.normalizeIfNonZero();
+      return copy;
+   }
+
+   // The card's 8-bit value of a 5-bit channel.
+   S32 widen(U32 five)
+   {
+      return S32((five * 255 + 15) / 31);
+   }
+}
+
+class TerrainRenderViewTest : public TerrainTest
+{
+protected:
+   void SetUp() override
+   {
+      TerrainTest::SetUp();
+      ASSERT_TRUE(mXvfb.start());
+      Platform::init();
+      openGLTestWindow("Terrain View Test");
+      ASSERT_NE(Platform::getMainWindow(), 0u);
+      openClientScene();
+      if (!ScratchArena::isInitialized())
+         ScratchArena::init();
+      TextureManager::create();
+      ASSERT_TRUE(TextureManager::isGLUsable());
+      TerrainRender::init();
+      // The blender applies the light map, so a texel of the block texture
+      // is what the screen shows.
+      Con::setVariableBool("$pref::LightManager::qnBlendedTerrainDynamicLighting", false);
+      Platform::getWindowSize(mWidth, mHeight);
+   }
+
+   void TearDown() override
+   {
+      Con::setVariableBool("$pref::LightManager::qnBlendedTerrainDynamicLighting", true);
+      TerrainTest::TearDown();   // the blocks go
+      TerrainRender::shutdown();
+      closeClientScene();
+      if (TextureManager::isActive())
+      {
+         TextureManager::preDestroy();
+         TextureManager::destroy();
+      }
+      Platform::shutdown();
+   }
+
+   // The ghost of a one-material terrain of the given heights.
+   void makeTerrain(const Terrain &terrain)
+   {
+      const std::string path = writeTerrain("view", terrain);
+      writeTexture("game/terrains/grass.png", 200, 120, 60);
+      openGame();
+      ghost = ghostOf(path);
+      ASSERT_TRUE(ghost);
+   }
+
+   static Terrain oneMaterial()
+   {
+      Terrain t;
+      t.names[0] = "grass";
+      t.alpha[0].assign(terrainWriter::Count, 255);
+      return t;
+   }
+
+   // Draws the client scene from eye along the camera axes (columns: right,
+   // forward, up) and reads the window back.
+   void draw(const Point3F &eye, const Point3F &forward, const Point3F &up)
+   {
+      Point3F right = mathCross(forward, up);
+      MatrixF camera;
+      camera.setColumn(0, right);
+      camera.setColumn(1, forward);
+      camera.setColumn(2, up);
+      camera.setPosition(eye);
+      loadCamera(camera);
+      glClearColor(ClearRed / 255.0f, ClearGreen / 255.0f, ClearBlue / 255.0f, 1);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      gClientSceneGraph->renderScene();
+      glFinish();
+      mPixels.assign(size_t(mWidth) * size_t(mHeight) * 3, 0);
+      glPixelStorei(GL_PACK_ALIGNMENT, 1);
+      glReadPixels(0, 0, mWidth, mHeight, GL_RGB, GL_UNSIGNED_BYTE, mPixels.data());
+   }
+
+   void loadCamera(const MatrixF &camera)
+   {
+      dgl::SetViewport(RectI(0, 0, mWidth, mHeight));
+      const F64 nearPlane = 0.1, halfWidth = nearPlane, halfHeight = halfWidth * mHeight / mWidth;
+      glMatrixMode(GL_PROJECTION);
+      glLoadIdentity();
+      dgl::SetFrustum(-halfWidth, halfWidth, -halfHeight, halfHeight, nearPlane, 1000.0, false);
+      glMatrixMode(GL_MODELVIEW);
+      glLoadIdentity();
+      MatrixF worldToCamera = camera;
+      worldToCamera.fullInverse();
+      dgl::MultMatrix(worldToCamera);
+   }
+
+   void drawFromAbove(F32 height) { draw(Point3F(0, 0, height), Point3F(0, 0, -1), Point3F(0, 1, 0)); }
+
+   // Pixel (x, y), y down from the top: red, green, blue.
+   void pixel(S32 x, S32 y, S32 rgb[3]) const
+   {
+      const size_t i = (size_t(mHeight - 1 - y) * size_t(mWidth) + size_t(x)) * 3;
+      for (U32 c = 0; c < 3; c++)
+         rgb[c] = mPixels[i + c];
+   }
+
+   bool isClear(S32 x, S32 y) const
+   {
+      S32 rgb[3];
+      pixel(x, y, rgb);
+      return rgb[0] == ClearRed && rgb[1] == ClearGreen && rgb[2] == ClearBlue;
+   }
+
+   void expectNear(S32 x, S32 y, const S32 expected[3], S32 tolerance, const char *what) const
+   {
+      S32 rgb[3];
+      pixel(x, y, rgb);
+      for (U32 c = 0; c < 3; c++)
+         EXPECT_LE(std::abs(rgb[c] - expected[c]), tolerance) << what << " channel " << c << ": " << rgb[c];
+   }
+
+   // The block texture's middle texel as the card shows it.
+   void blendedColour(S32 rgb[3]) const
+   {
+      std::vector<U16> levels[Blender::MipLevels];
+      U16 *pointers[Blender::MipLevels];
+      for (U32 l = 0; l < Blender::MipLevels; l++)
+      {
+         levels[l].resize((128u >> l) * (128u >> l));
+         pointers[l] = levels[l].data();
+      }
+      ghost->getBlender()->blend(128, 128, 2, reinterpret_cast<const U16 *>(ghost->getLightMap()->getBits()),
+                                 pointers);
+      const U16 texel = levels[0][64 * 128 + 64];
+      rgb[0] = widen((texel >> 11) & 31);
+      rgb[1] = widen((texel >> 6) & 31);
+      rgb[2] = widen((texel >> 1) & 31);
+   }
+
+   XvfbDisplay mXvfb;
+   GhostBlock *ghost = nullptr;
+   S32 mWidth = 0, mHeight = 0;
+   std::vector<U8> mPixels;
+};
+
+TEST_F(TerrainRenderViewTest, FlatGroundFromAboveShowsItsMaterialUnderItsLightMap)
+{
+   makeTerrain(oneMaterial());
+   drawFromAbove(40.0f);
+   S32 expected[3];
+   blendedColour(expected);
+   for (const Point2I &p : {Point2I(400, 300), Point2I(20, 20), Point2I(780, 580), Point2I(100, 500)})
+      expectNear(p.x, p.y, expected, 2, "ground");
+   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(TerrainRenderViewTest, AHoleShowsTheClearColourThroughIt)
+{
+   makeTerrain(oneMaterial());
+   // Squares 120-135 both ways: world -64 to 64 round the origin.
+   TerrainFile *file = ghost->getFile();
+   for (S32 y = 120; y < 136; y++)
+      for (S32 x = 120; x < 136; x++)
+         file->materialMap[TerrainFile::indexOf(x, y)].flags |= TerrainMaterial::Empty;
+   file->rebuildEmptyFlags();
+   drawFromAbove(40.0f);
+   EXPECT_TRUE(isClear(400, 300));
+   EXPECT_TRUE(isClear(450, 330));
+   // Looking out over its edge, the ground beyond it is there.
+   draw(Point3F(0, 0, 30), Point3F(0, 0.6f, -0.8f), Point3F(0, 0.8f, 0.6f));
+   EXPECT_TRUE(isClear(400, 300));
+   EXPECT_FALSE(isClear(400, 20));
+}
+
+TEST_F(TerrainRenderViewTest, ChunksOfDifferentDetailMeetWithoutCracks)
+{
+   Terrain t = oneMaterial();
+   for (int y = 0; y < 256; y++)
+      for (int x = 0; x < 256; x++)
+         t.heights[size_t(Terrain::index(x, y))] =
+            uint16_t(32.0 * (20.0 + 12.0 * std::sin(x * 0.15) * std::cos(y * 0.12) + 0.5 * std::sin(x * 1.7 + y)));
+   makeTerrain(t);
+   Con::setVariableFloat("$pref::Terrain::screenError", 2.0f);
+   const Point3F forward = unit(Point3F(0.0f, 0.9f, -0.43f));
+   const Point3F up = unit(mathCross(mathCross(forward, Point3F(0, 0, 1)), forward));
+   draw(Point3F(0, -100, 60), forward, up);
+   // The lower half of the window looks down onto the ground everywhere.
+   U32 holes = 0;
+   for (S32 y = 320; y < mHeight; y++)
+      for (S32 x = 0; x < mWidth; x++)
+         holes += isClear(x, y) ? 1 : 0;
+   EXPECT_EQ(holes, 0u);
+   // The view held chunks of every detail level.
+   const TerrainRender::Frame &frame = TerrainRender::frame();
+   for (U32 level = 0; level < 4; level++)
+      EXPECT_GT(frame.levelCounts[level], 0u) << S32(level) - 1 << ": " << frame.levelCounts[0] << " " << frame.levelCounts[1] << " " << frame.levelCounts[2] << " " << frame.levelCounts[3];
+   Con::setVariableFloat("$pref::Terrain::screenError", 4.0f);
+}
+
+TEST_F(TerrainRenderViewTest, TheGroundNearTheVisibleDistanceTakesTheFogColour)
+{
+   makeTerrain(oneMaterial());
+   gClientSceneGraph->setFogColor(ColorF(0.2f, 0.6f, 0.9f, 1.0f));
+   gClientSceneGraph->setFogDistance(50.0f);
+   gClientSceneGraph->setVisibleDistance(200.0f);
+   draw(Point3F(0, 0, 100), Point3F(0, 1, 0), Point3F(0, 0, 1));
+   // Row 540 meets the ground about 194 units away: fully fogged.
+   const S32 fog[3] = {51, 153, 230};
+   expectNear(400, 540, fog, 3, "near the visible distance");
+   // Beyond the visible distance nothing is drawn.
+   EXPECT_TRUE(isClear(400, 480));
+   // Nearer than the fog distance there is no fog.
+   S32 ground[3];
+   blendedColour(ground);
+   drawFromAbove(30.0f);
+   expectNear(400, 300, ground, 2, "below the camera");
+}
+
+TEST_F(TerrainRenderViewTest, FlippedCullingNegatesTheSidePlanes)
+{
+   makeTerrain(oneMaterial());
+   MatrixF camera;
+   camera.setPosition(Point3F(5, 6, 7));
+   loadCamera(camera);
+   TerrainRender::setupClipPlanes(false);
+   Plane3F plain[4];
+   std::copy(TerrainRender::frame().planes, TerrainRender::frame().planes + 4, plain);
+   // A point straight ahead is inside all four.
+   for (const Plane3F &plane : plain)
+      EXPECT_GT(plane.distanceTo(Point3F(5, 50, 7)), 0.0f);
+   TerrainRender::setupClipPlanes(true);
+   for (U32 i = 0; i < 4; i++)
+   {
+      const Plane3F &flipped = TerrainRender::frame().planes[i];
+      EXPECT_FLOAT_EQ(flipped.x, -plain[i].x);
+      EXPECT_FLOAT_EQ(flipped.y, -plain[i].y);
+      EXPECT_FLOAT_EQ(flipped.z, -plain[i].z);
+      EXPECT_FLOAT_EQ(flipped.d, -plain[i].d);
+   }
+}
