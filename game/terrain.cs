@@ -7,6 +7,13 @@
 // screen shows the ground's polygons round the camera as the collision
 // test's clipped list catches them: tinted red, outlined in grey, inside
 // the query box ("$Collision::testClippedPolyList").
+//
+// The world screen draws it: grass and rock blended under the light map,
+// repeated to the horizon and fogged towards it, a grey detail texture
+// near the camera, the hole open. Its keys there: "ctrl v" the camera over
+// the hills and the hole (or back round the quads), "ctrl t" the ground
+// repeated or drawn once, "ctrl e" the allowed error in pixels (4, 1, 16:
+// the chunks' detail changes at once), "ctrl l" the detail texture.
 
 function startTerrain()
 {
@@ -20,7 +27,8 @@ function startTerrain()
    // Runs of empty squares: (first square) | (count << 16), squares
    // numbered row by row from the block's corner at (-1024, -1024).
    new TerrainBlock(Terrain) { terrainFile = "data/terrains/hills.ter"; squareSize = 8;
-                               emptySquares = "164223 164479"; };
+                               emptySquares = "164223 164479";
+                               detailTexture = "data/terrains/detail.png"; };
    echo("Terrain: four hills and a hole; the highest hill stands " @ getTerrainHeight("40 40") @
         " units above the plain.");
 }
@@ -35,6 +43,63 @@ function toggleGroundOutline(%val)
    echo("Ground outline " @ ($Collision::testClippedPolyList ? "on" : "off") @ ".");
 }
 screenKeyHold("Play", "F8", toggleGroundOutline, "outlines of the ground round the camera");
+
+// What the last frame of the ground drew: chunks, and how many at each of
+// the four detail levels (finest first).
+function reportTerrainFrame()
+{
+   %frame = getDemoTerrainFrame();
+   echo("Terrain frame: " @ getWord(%frame, 0) @ " chunks; by detail, finest first: " @ getWords(%frame, 1) @ ".");
+}
+
+function toggleTerrainView()
+{
+   $Terrain::overHills = !$Terrain::overHills;
+   if ($Terrain::overHills)
+   {
+      // Lit by the sun once, so the hills show their shade.
+      if (!$Terrain::lit)
+         $Terrain::lit = relightDemoTerrain();
+      WorldView.orbitCenter = "0 16 0";
+      WorldView.orbitRadius = 70;
+      WorldView.orbitHeight = 40;
+   }
+   else
+   {
+      WorldView.orbitCenter = "0 0 0";
+      WorldView.orbitRadius = 16;
+      WorldView.orbitHeight = 3;
+   }
+   echo("World camera: " @ ($Terrain::overHills ? "over the hills and the hole" : "round the quads") @ ".");
+}
+
+function toggleTerrainTile()
+{
+   $Terrain::once = !$Terrain::once;
+   if (!setDemoTerrainTile(!$Terrain::once))
+      echo("No terrain here: the world screen shows the ground of a served mission.");
+   else
+      echo("Terrain " @ ($Terrain::once ? "drawn once" : "repeated out to the horizon") @ ".");
+}
+
+function cycleTerrainError()
+{
+   %now = $pref::Terrain::screenError;
+   $pref::Terrain::screenError = %now == 4 ? 1 : (%now == 1 ? 16 : 4);
+   echo("Terrain error: " @ $pref::Terrain::screenError @ " pixels.");
+   schedule(200, 0, reportTerrainFrame);
+}
+
+function toggleTerrainDetails()
+{
+   $pref::Terrain::enableDetails = !$pref::Terrain::enableDetails;
+   echo("Terrain detail texture " @ ($pref::Terrain::enableDetails ? "on" : "off") @ ".");
+}
+
+screenKey("World", "ctrl v", "toggleTerrainView();", "the camera over the hills and the terrain's hole, or round the quads");
+screenKey("World", "ctrl t", "toggleTerrainTile();", "the terrain repeated to the horizon, or drawn once");
+screenKey("World", "ctrl e", "cycleTerrainError();", "the terrain's allowed error: 4, 1 or 16 pixels");
+screenKey("World", "ctrl l", "toggleTerrainDetails();", "the terrain's detail texture near the camera");
 
 if ($Net::hosting)
    startTerrain();

@@ -21,6 +21,9 @@ namespace
    {
    public:
       DemoGround() { mNetFlags |= IsGhost; }
+      // Its light map is sampled and shown as a map, never drawn in the
+      // world (where the mission's terrain is).
+      bool prepRenderImage(SceneState *, U32, U32, bool) override { return false; }
    };
 
    class DemoMover : public SceneObject

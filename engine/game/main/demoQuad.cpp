@@ -89,6 +89,12 @@ void DemoQuad::renderObject(SceneState *, SceneRenderImage *)
    smRenderCount++;
    const F32 x = mSize.x * 0.5f * mObjScale.x, z = mSize.y * 0.5f * mObjScale.z;
    Point3F corners[4] = {Point3F(-x, 0, -z), Point3F(x, 0, -z), Point3F(x, 0, z), Point3F(-x, 0, z)};
+   // The ground goes under a terrain that draws: it tests depth.
+   if (mGround)
+   {
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LEQUAL);
+   }
    glEnable(GL_BLEND);
    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
    glColor4ub(mColor.red, mColor.green, mColor.blue, mColor.alpha);
@@ -100,5 +106,7 @@ void DemoQuad::renderObject(SceneState *, SceneRenderImage *)
    }
    glEnd();
    glDisable(GL_BLEND);
+   if (mGround)
+      glDisable(GL_DEPTH_TEST);
    glColor4ub(255, 255, 255, 255);
 }

@@ -8,6 +8,7 @@
 #include "gui/controls/guiBitmapCtrl.h"
 #include "sim/container.h"
 #include "terrain/terrData.h"
+#include "terrain/terrMesh.h"
 #include "terrain/terrRender.h"
 
 #include <cstdlib>
@@ -99,4 +100,24 @@ ConsoleFunction(showDemoTerrainBlock, bool, 5, 5,
       return false;
    control->setBitmapHandle(entry->texture, false);
    return true;
+}
+
+ConsoleFunction(setDemoTerrainTile, bool, 2, 2,
+                "(bool tile) Draws the client's terrain repeated out to the visible distance, or once; false "
+                "without a terrain.")
+{
+   TerrainBlock *terrain = clientTerrain();
+   if (!terrain)
+      return false;
+   terrain->setTiling(strToBool(argv[1]));
+   return true;
+}
+
+ConsoleFunction(getDemoTerrainFrame, const char *, 1, 1,
+                "() What the last terrain frame drew: \"<chunks> <level -1> <level 0> <level 1> <level 2>\", the "
+                "chunks and how many of them at each detail level.")
+{
+   const TerrainRender::Frame &frame = TerrainRender::frame();
+   return formatTempString("%u %u %u %u %u", frame.chunkCount, frame.levelCounts[0], frame.levelCounts[1],
+                           frame.levelCounts[2], frame.levelCounts[3]);
 }
