@@ -33,7 +33,7 @@ namespace
       U8 *bumpColors = nullptr;
       U16 *indices = nullptr;
       TextureRef fogTexture;
-      Plane3F detailS, detailT;
+      Plane3F detailS = Plane3F(1, 0, 0, 0), detailT = Plane3F(0, 1, 0, 0);
       Plane3F blockS, blockT;
       Plane3F bumpS, bumpT;
       F32 bumpOffsetX = 0.0f, bumpOffsetY = 0.0f;
@@ -129,7 +129,6 @@ TerrainRender::Prefs &TerrainRender::prefs()
 namespace TerrainRender
 {
    void bindPrefs();
-   void setupEmbossOffsets(TerrainBlock *block);
    void computeFades(bool detail, bool bump);
    void renderBumpsGL(F32 offsetX, F32 offsetY, GLuint fogTexture);
    void renderBumpsD3D(F32 offsetX, F32 offsetY);
@@ -170,6 +169,17 @@ void TerrainRender::setupEmbossOffsets(TerrainBlock *block)
    b.normalizeIfNonZero();
    gDraw.bumpOffsetX = mathDot(toLight, a) * block->getBumpOffset();
    gDraw.bumpOffsetY = mathDot(toLight, b) * block->getBumpOffset();
+}
+
+Point2F TerrainRender::getEmbossOffsets()
+{
+   return Point2F(gDraw.bumpOffsetX, gDraw.bumpOffsetY);
+}
+
+void TerrainRender::getDetailPlanes(Plane3F &s, Plane3F &t)
+{
+   s = gDraw.detailS;
+   t = gDraw.detailT;
 }
 
 U8 TerrainRender::detailColor(F32 distance, F32 fogAmount)

@@ -185,6 +185,12 @@ namespace TerrainRender
    LightTriangle *getLightTriangles();
    void clearLightTriangles();
 
+   // The emboss offsets along the sun for the block (a sample on an empty
+   // square counts as height 0), and what the last frame used.
+   void setupEmbossOffsets(TerrainBlock *block);
+   Point2F getEmbossOffsets();
+   void getDetailPlanes(Plane3F &s, Plane3F &t);
+
    // The per-vertex fades of the detail and bump passes.
    U8 detailColor(F32 distance, F32 fogAmount);
    U8 bumpAlpha(F32 distance);

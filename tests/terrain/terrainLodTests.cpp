@@ -184,3 +184,22 @@ TEST_F(TerrainDrawTest, AFullArenaEndsTheWalkWithTheChunksItHolds)
    EXPECT_LT(some.size(), all.size());
    EXPECT_LE(ScratchArena::getFillLevel(), ScratchArena::getCapacity());
 }
+
+TEST_F(TerrainDrawTest, AnEmbossSampleOnAnEmptySquareCountsAsHeightZero)
+{
+   TerrainFile *file = flatFile(20 * 32);
+   makeBlock(file);
+   file->rebuildEmptyFlags();
+   // The sun straight down: only the slope between the samples tilts it.
+   TerrainRender::setupEmbossOffsets(mBlock);
+   EXPECT_FLOAT_EQ(TerrainRender::getEmbossOffsets().x, 0.0f);
+   EXPECT_FLOAT_EQ(TerrainRender::getEmbossOffsets().y, 0.01f);
+
+   // (0, 255) lies on square (0, 31): empty, so height 0 against 20.
+   file->materialMap[TerrainFile::indexOf(0, 31)].flags |= TerrainMaterial::Empty;
+   file->rebuildEmptyFlags();
+   F32 height = -1.0f;
+   ASSERT_FALSE(mBlock->getHeight(Point2F(0.0f, 255.0f), &height));
+   TerrainRender::setupEmbossOffsets(mBlock);
+   EXPECT_NEAR(TerrainRender::getEmbossOffsets().y, 0.01f * 8.0f / std::sqrt(20.0f * 20.0f + 64.0f), 1e-6f);
+}

@@ -13,6 +13,7 @@
 #include "terrainTestSupport.h"
 #include "testing/clientScene.h"
 #include "testing/glTestWindow.h"
+#include "testing/printCapture.h"
 #include "testing/xvfbDisplay.h"
 
 #include <gtest/gtest.h>
@@ -76,13 +77,32 @@ protected:
       Platform::shutdown();
    }
 
-   // The ghost of a one-material terrain of the given heights.
-   void makeTerrain(const Terrain &terrain)
+   // The ghost of a one-material terrain of the given heights, with a
+   // detail texture when one is named.
+   void makeTerrain(const Terrain &terrain, const char *detailTexture = nullptr)
    {
       const std::string path = writeTerrain("view", terrain);
       writeTexture("game/terrains/grass.png", 200, 120, 60);
+      if (detailTexture)
+         writeTexture(detailTexture, 64, 64, 64);
       openGame();
-      ghost = ghostOf(path);
+      if (!detailTexture)
+      {
+         ghost = ghostOf(path);
+         ASSERT_TRUE(ghost);
+         return;
+      }
+      TerrainBlock *server = block(path);
+      ASSERT_TRUE(server);
+      server->setDataField(StringTable->insert("detailTexture"), nullptr, detailTexture);
+      NetConnection connection;
+      U8 buffer[512] = {};
+      BitStream out(buffer, sizeof(buffer));
+      server->packUpdate(&connection, TerrainBlock::InitMask, &out);
+      GhostBlock *made = new GhostBlock;
+      BitStream in(buffer, sizeof(buffer));
+      made->unpackUpdate(&connection, &in);
+      ghost = static_cast<GhostBlock *>(add(made));
       ASSERT_TRUE(ghost);
    }
 
@@ -270,5 +290,59 @@ TEST_F(TerrainRenderViewTest, FlippedCullingNegatesTheSidePlanes)
       EXPECT_FLOAT_EQ(flipped.y, -plain[i].y);
       EXPECT_FLOAT_EQ(flipped.z, -plain[i].z);
       EXPECT_FLOAT_EQ(flipped.d, -plain[i].d);
+   }
+}
+
+TEST_F(TerrainRenderViewTest, TheDetailTextureDarkensTheGroundNearTheCameraUnlessTurnedOff)
+{
+   // A dark grey detail texture: 2 x (0.25 f + 0.5 (1 - f)) darkens by f / 2.
+   makeTerrain(oneMaterial(), "game/terrains/detail.png");
+   S32 plain[3];
+   blendedColour(plain);
+   drawFromAbove(10.0f);
+   S32 detailed[3];
+   pixel(400, 300, detailed);
+   for (U32 c = 0; c < 3; c++)
+      EXPECT_LT(detailed[c], plain[c] - 10) << c;
+   Plane3F s, t;
+   TerrainRender::getDetailPlanes(s, t);
+   EXPECT_FLOAT_EQ(s.x, 62.0f / 256.0f);
+   EXPECT_FLOAT_EQ(t.y, 62.0f / 256.0f);
+
+   Con::setVariableBool("$pref::Terrain::enableDetails", false);
+   drawFromAbove(10.0f);
+   expectNear(400, 300, plain, 2, "details off");
+   TerrainRender::getDetailPlanes(s, t);
+   const Plane3F unitS(1, 0, 0, 0), unitT(0, 1, 0, 0);
+   EXPECT_TRUE(s.x == unitS.x && s.y == 0 && s.z == 0 && s.d == 0);
+   EXPECT_TRUE(t.x == 0 && t.y == unitT.y && t.z == 0 && t.d == 0);
+   Con::setVariableBool("$pref::Terrain::enableDetails", true);
+}
+
+TEST_F(TerrainRenderViewTest, AFullScratchArenaDrawsWhatItHoldsAndWarnsOncePerFrame)
+{
+   makeTerrain(oneMaterial());
+   struct Case
+   {
+      U32 room;
+      bool someGround;
+   } cases[] = {{400000, true}, {100000, false}};
+   for (const Case &c : cases)
+   {
+      const U32 level = ScratchArena::getFillLevel();
+      ASSERT_GT(ScratchArena::getFreeBytes(), c.room);
+      ScratchArena::setFillLevel(ScratchArena::getCapacity() - c.room);
+      PrintCapture capture;
+      draw(Point3F(0, -300, 150), unit(Point3F(0, 1, -0.4f)), unit(Point3F(0, 0.4f, 1)));
+      ScratchArena::setFillLevel(level);
+      U32 warnings = 0;
+      for (const PrintCapture::Line &line : capture.lines)
+         warnings += line.text.find("scratch arena is full") != std::string::npos ? 1 : 0;
+      EXPECT_EQ(warnings, 1u) << c.room;
+      U32 ground = 0;
+      for (S32 y = 300; y < mHeight; y += 10)
+         for (S32 x = 0; x < mWidth; x += 10)
+            ground += isClear(x, y) ? 0 : 1;
+      EXPECT_EQ(ground > 0, c.someGround) << c.room;
    }
 }
