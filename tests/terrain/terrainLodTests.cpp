@@ -203,3 +203,23 @@ TEST_F(TerrainDrawTest, AnEmbossSampleOnAnEmptySquareCountsAsHeightZero)
    TerrainRender::setupEmbossOffsets(mBlock);
    EXPECT_NEAR(TerrainRender::getEmbossOffsets().y, 0.01f * 8.0f / std::sqrt(20.0f * 20.0f + 64.0f), 1e-6f);
 }
+
+TEST_F(TerrainDrawTest, WithNoLightNearNoChunkCarriesALightAndNoTriangleIsLit)
+{
+   makeBlock(flatFile());
+   TerrainRender::prefs().dynamicLights = true;
+   TerrainRender::buildLightArray();   // no client scene: no lights
+   ASSERT_EQ(TerrainRender::getLightCount(), 0u);
+   const std::vector<TerrainChunk *> drawn = walk(Point3F(100, 100, 5), 100.0f);
+   ASSERT_FALSE(drawn.empty());
+   std::vector<TerrainVertex> vertices(TerrainRender::VertexCapacity);
+   std::vector<U16> indices(TerrainRender::IndexListBytes / 2);
+   TerrainRender::clearLightTriangles();
+   for (TerrainChunk *chunk : drawn)
+   {
+      EXPECT_EQ(chunk->lightMask, 0u);
+      TerrainRender::beginBatch(vertices.data(), indices.data());
+      TerrainRender::emitChunkGeometry(chunk, chunk->texture);
+   }
+   EXPECT_EQ(TerrainRender::getLightTriangles(), nullptr);
+}
