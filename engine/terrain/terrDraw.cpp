@@ -567,6 +567,30 @@ namespace
    }
 }
 
+namespace
+{
+   // What is drawn after the terrain finds GL as it was: front faces
+   // counter-clockwise, every texture unit modulating with nothing bound.
+   void restoreState()
+   {
+      glFrontFace(GL_CCW);
+      const U32 units = gDraw.multitexture ? (gDraw.blendedLighting ? 3u : 2u) : 1u;
+      for (U32 unit = units; unit-- > 0;)
+      {
+         selectUnit(unit);
+         glDisable(GL_TEXTURE_GEN_S);
+         glDisable(GL_TEXTURE_GEN_T);
+         glDisable(GL_TEXTURE_2D);
+         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+         glBindTexture(GL_TEXTURE_2D, 0);
+         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+      }
+      glDisableClientState(GL_COLOR_ARRAY);
+      glDisableClientState(GL_VERTEX_ARRAY);
+      glColor4f(1, 1, 1, 1);
+   }
+}
+
 void TerrainRender::renderBlock(TerrainBlock *block, SceneState *state)
 {
    if (!block || !state)
@@ -625,7 +649,7 @@ void TerrainRender::renderBlock(TerrainBlock *block, SceneState *state)
                         "this frame.", frame().chunkCount);
    endTextureFrame();
    glDisable(GL_CULL_FACE);
-   glFrontFace(GL_CCW);
+   restoreState();
    clearLightTriangles();
    ScratchArena::setFillLevel(fillLevel);
    gDraw.vertices = nullptr;

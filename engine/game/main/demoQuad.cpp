@@ -1,4 +1,5 @@
 #include "game/main/demoQuad.h"
+#include "sceneGraph/sceneGraph.h"
 
 #include "console/consoleTypes.h"
 #include "math/mathTypes.h"
@@ -89,8 +90,9 @@ void DemoQuad::renderObject(SceneState *, SceneRenderImage *)
    smRenderCount++;
    const F32 x = mSize.x * 0.5f * mObjScale.x, z = mSize.y * 0.5f * mObjScale.z;
    Point3F corners[4] = {Point3F(-x, 0, -z), Point3F(x, 0, -z), Point3F(x, 0, z), Point3F(-x, 0, z)};
-   // The ground goes under a terrain that draws: it tests depth.
-   if (mGround)
+   // The ground goes under a terrain that draws: it tests depth then.
+   const bool underTerrain = mGround && gClientSceneGraph && gClientSceneGraph->getCurrentTerrain();
+   if (underTerrain)
    {
       glEnable(GL_DEPTH_TEST);
       glDepthFunc(GL_LEQUAL);
@@ -106,7 +108,7 @@ void DemoQuad::renderObject(SceneState *, SceneRenderImage *)
    }
    glEnd();
    glDisable(GL_BLEND);
-   if (mGround)
+   if (underTerrain)
       glDisable(GL_DEPTH_TEST);
    glColor4ub(255, 255, 255, 255);
 }

@@ -2,7 +2,7 @@
 // (with the mission's terrain, written by the terrain writer) on a private
 // Xvfb; a script beside main.cs puts the mover at a place where the ground
 // used to vanish when a key is pressed, real keys switch to the eye view and
-// the window's pixels below the horizon are read back.
+// the window's pixels below the horizon are read back: the terrain's grass.
 #include "testing/gameWindowTest.h"
 
 namespace
@@ -20,8 +20,9 @@ namespace
       "}\n"
       "GlobalActionMap.bindCmd(keyboard, \"F12\", \"eyeViewPlace();\", \"\");\n";
 
-   /// The world's ground quad (world.cs).
-   const Rgb Ground = {110, 120, 100};
+   /// The mission terrain's grass (data/terrains/grass.png under its light):
+   /// green well above red and blue.
+   bool isGrass(const Rgb &p) { return p.g > p.r + 30 && p.g > p.b + 30; }
 }
 
 class EyeViewWindowTest : public GameWindowTest
@@ -49,7 +50,7 @@ TEST_F(EyeViewWindowTest, TheGroundShowsBelowTheHorizonInTheEyeView)
    // The eye 1 unit above the ground, looking along it: the lower half of
    // the view is ground, away from the quads standing on it.
    for (int y : {420, 480, 540})
-      EXPECT_TRUE(waitForPixel(260, y, Ground)) << "row " << y << ": " << pixel(260, y).r << " " << pixel(260, y).g
+      EXPECT_TRUE(gameWindow::waitFor([&] { return isGrass(pixel(260, y)); })) << "row " << y << ": " << pixel(260, y).r << " " << pixel(260, y).g
                                                 << " " << pixel(260, y).b;
    key("ctrl+q");
    EXPECT_EQ(game.waitForExit(30), 0) << game.output();

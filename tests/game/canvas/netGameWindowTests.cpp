@@ -319,8 +319,10 @@ TEST(NetGameWindowTest, KeysDriveAJoinedMoverAndTheServerStopsItWhereTheClientPr
       clientDisplay.run("xdotool key v");
       EXPECT_TRUE(gameWindow::waitFor([&] { return countColour(display, window, MoverTop) == 0; }))
          << countColour(display, window, MoverTop);
+      // Back behind it; where it stopped, the terrain may hide the foot of
+      // its block.
       clientDisplay.run("xdotool key v");
-      EXPECT_TRUE(gameWindow::waitFor([&] { return countColour(display, window, MoverTop) > 300; }))
+      EXPECT_TRUE(gameWindow::waitFor([&] { return countColour(display, window, MoverTop) > 200; }))
          << countColour(display, window, MoverTop);
 
       // F3 writes the screenshot.
