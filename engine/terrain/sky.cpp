@@ -212,8 +212,7 @@ void Sky::setVisibility()
    const F32 channels[3] = {mFogColor.red, mFogColor.green, mFogColor.blue};
    for (U32 i = 0; i < 3; i++)
    {
-      const F32 scaled = std::ceil(channels[i] * 255.0f);
-      mFogColorBytes[i] = scaled <= 0.0f ? 0 : (scaled >= 255.0f ? 255 : U8(scaled));
+      mFogColorBytes[i] = channelByte(std::ceil(channels[i] * 255.0f));
       if (force16)
          mFogColorBytes[i] = U8((mFogColorBytes[i] >> 4) * 17);
    }
@@ -225,10 +224,7 @@ void Sky::setVisibility()
 
    const F32 solid[3] = {mSolidColor.red, mSolidColor.green, mSolidColor.blue};
    for (U32 i = 0; i < 3; i++)
-   {
-      const F32 scaled = solid[i] * 255.0f;
-      mSolidColorBytes[i] = scaled <= 0.0f ? 0 : (scaled >= 255.0f ? 255 : U8(scaled));
-   }
+      mSolidColorBytes[i] = channelByte(solid[i] * 255.0f);
 
    graph->setFogDistance(mFogDistance);
    graph->setVisibleDistance(mVisibleDistance);
@@ -736,4 +732,23 @@ ConsoleMethod(Sky, stormCloudsShow, void, 3, 3, "(bool showClouds)")
 ConsoleMethod(Sky, stormFogShow, void, 3, 3, "(bool show)")
 {
    object->stormFogShow(strToBool(argv[2]));
+}
+
+ConsoleFunction(getSceneFog, const char *, 1, 1,
+                "() - The fog the client scene holds: visible distance, fog distance, volume count and each "
+                "volume's percentage.")
+{
+   char *text = Con::allocReturnBuffer(128);
+   if (!gClientSceneGraph)
+   {
+      text[0] = 0;
+      return text;
+   }
+   const FogVolume *volumes = gClientSceneGraph->getFogVolumes();
+   const U32 count = gClientSceneGraph->getNumFogVolumes();
+   S32 used = strFormat(text, 128, "%g %g %u", gClientSceneGraph->getVisibleDistance(),
+                        gClientSceneGraph->getFogDistance(), count);
+   for (U32 i = 0; i < count && used > 0 && used < 120; i++)
+      used += strFormat(text + used, 128 - U32(used), " %g", volumes[i].percentage);
+   return text;
 }

@@ -47,6 +47,15 @@
 #include "terrain/cloudLayer.h"
 
 class MaterialList;
+
+/// A colour channel or alpha of 0 to 255 as a byte: rounded down, clamped,
+/// and 0 for a value that is not a number.
+inline U8 channelByte(F32 value)
+{
+   if (!(value > 0.0f))
+      return 0;
+   return value >= 255.0f ? 255 : U8(value);
+}
 class SceneState;
 class SceneRenderImage;
 

@@ -433,7 +433,7 @@ void Sky::renderFogBands(F32 a0, F32 a1, F32 h0, F32 h1)
    buildRing(ring0, s, h0);
    buildRing(ring1, s, h1);
    const U8 r = mFogColorBytes[0], g = mFogColorBytes[1], b = mFogColorBytes[2];
-   const U8 alpha0 = U8(a0 * 255.0f), alpha1 = U8(a1 * 255.0f);
+   const U8 alpha0 = channelByte(a0 * 255.0f), alpha1 = channelByte(a1 * 255.0f);
 
    if (mBandCeiling > h0)
    {

@@ -1,5 +1,6 @@
 #include "terrain/sun.h"
 
+#include "console/consoleRegistration.h"
 #include "console/consoleTypes.h"
 #include "console/simManager.h"
 #include "console/simSet.h"
@@ -7,6 +8,7 @@
 #include "lightingSystem/lightManager.h"
 #include "math/mathDirections.h"
 #include "math/mathRoutineTable.h"
+#include "platform/platformString.h"
 
 ImplementNetObjectClass(Sun);
 
@@ -146,4 +148,14 @@ void Sun::registerLights(LightManager *manager, bool relight)
    }
    else
       manager->setSpecialLight(&mRegisteredLight);
+}
+
+ConsoleMethod(Sun, getDirection, const char *, 2, 2,
+              "() - The direction the light travels: from the angles on the server, as received on a client.")
+{
+   const Point3F direction =
+      object->isServerObject() ? Sun::directionOf(object->getAzimuth(), object->getElevation()) : object->getLight().direction;
+   char *text = Con::allocReturnBuffer(64);
+   strFormat(text, 64, "%g %g %g", direction.x, direction.y, direction.z);
+   return text;
 }

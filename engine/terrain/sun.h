@@ -37,6 +37,8 @@ public:
    void registerLights(LightManager *manager, bool relight) override;
 
    const qnLightRecord &getLight() const { return mLight; }
+   F32 getAzimuth() const { return mAzimuth; }
+   F32 getElevation() const { return mElevation; }
    /// The copy registered with the light manager last.
    const qnLightRecord &getRegisteredLight() const { return mRegisteredLight; }
    /// The direction the server sends for these angles (degrees), clamped
