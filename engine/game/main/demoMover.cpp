@@ -180,10 +180,15 @@ void DemoMover::renderPrimary(SceneState *, SceneRenderImage *image)
    static const S8 normals[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
    static const U8 shades[6][3] = {{20, 90, 130}, {60, 190, 240}, {30, 120, 170}, {250, 220, 60},
                                    {35, 140, 195}, {35, 140, 195}};
-   // While a sun is up the block is lit by the frame's lights: its colours,
-   // paler so that the lights' own show, are the material.
+   // While a sun is among the frame's lights (the demonstration's sun) the
+   // block is lit by them: its colours, paler so that the lights' own show,
+   // are the material. The mission's sun, the scene's sun alone, lights it
+   // only through the ground's light below it.
    LightManager *lights = gClientSceneGraph ? &gClientSceneGraph->getLightManager() : nullptr;
-   const bool lit = lights && lights->getSpecialLight(0) != &LightManager::defaultLight;
+   bool lit = false;
+   if (lights)
+      for (const qnLightRecord *light : lights->getLights())
+         lit = lit || light->type == qnLightRecord::Directional;
    if (lit)
    {
       lights->qnSetupLights(this);

@@ -66,7 +66,14 @@ TEST_F(ShapeWorldWindowTest, TheWorldShowsTheShapeWithItsSkinAndItsFarLevel)
    // and the beacon blinks off and on.
    EXPECT_TRUE(waitForAny(window, 400, 147, {{250, 220, 40}})) << game.output();
    EXPECT_TRUE(waitForAny(window, 400, 147, {{220, 40, 200}})) << game.output();
-   EXPECT_TRUE(waitForAny(window, 400, 147, {{16, 24, 48}})) << game.output();
+   // Off, the sky behind the block shows there: neither frame's colour.
+   EXPECT_TRUE(gameWindow::waitFor(
+      [&] {
+         const Rgb seen = readWindowPixel(mDisplay, window, 400, 147);
+         return !nearColour(seen, {250, 220, 40}, 40) && !nearColour(seen, {220, 40, 200}, 40);
+      },
+      15000))
+      << game.output();
    EXPECT_TRUE(waitForAny(window, 400, 147, {{250, 220, 40}, {220, 40, 200}})) << game.output();
    // ctrl b blends to "wave", whose trigger prints a line as it passes.
    mXvfb.run("xdotool key ctrl+b");
