@@ -76,10 +76,10 @@ namespace
       return sky;
    }
 
-   double secondsPerFrame(Sky *sky, bool solidOnly)
+   double secondsPerFrame(Sky *sky, bool solidOnly, S32 cloudLayers = 3)
    {
       Sky::smCloudsOn = !solidOnly;
-      Sky::smNumCloudLayers = solidOnly ? 0 : 3;
+      Sky::smNumCloudLayers = solidOnly ? 0 : cloudLayers;
       auto frame = [&] {
          glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
          const F32 visible = gClientSceneGraph->getVisibleDistance();
@@ -160,6 +160,9 @@ int main()
       printf("sky with five faces, three cloud layers and the fog bands: %.3f ms per frame (%u layers drawn); "
              "the solid colour alone: %.3f ms; ratio %.2f (goal <= 1.5)\n",
              full * 1e3, sky->getFrameReport().cloudLayersDrawn, solidBest * 1e3, full / solidBest);
+      // Where the time goes: the box and bands without clouds.
+      const double boxOnly = secondsPerFrame(sky, false, 0);
+      printf("the same without cloud layers: %.3f ms (ratio %.2f)\n", boxOnly * 1e3, boxOnly / solidBest);
       sky->deleteObject();
    }
    Sim::shutdown();
