@@ -1,8 +1,9 @@
 // The mission's sky and sun (on the serving copy; every client receives
 // them): a sky box from data/skies/demo.dml (tools/make-sky-textures.py
 // writes it), two cloud layers drifting with the wind, a fog band hiding the
-// horizon and two low fog volumes that storm fog thickens, and a sun in the
-// south-west lighting the shapes. On the play screen "ctrl g" sweeps the
+// horizon and two low fog volumes that storm fog thickens, and a low sun a
+// little east of north, ahead of the start (the sun flare of fxLights.cs
+// follows it). On the play screen "ctrl g" sweeps the
 // clouds in or out and "ctrl f" thickens or clears the fog, over
 // $Sky::stormSeconds on the server, so that every joined copy sees the same
 // storm; "ctrl j" prints the fog this copy's scene holds and its sun.
@@ -37,7 +38,7 @@ function startSky()
       fogVolumeColor2 = "0.72 0.75 0.78 1";
       fogStorm2 = true;
    };
-   %sun = new Sun(Sun) { azimuth = 220; elevation = 40; color = "0.85 0.82 0.74 1"; ambient = "0.32 0.33 0.36 1"; };
+   %sun = new Sun(Sun) { azimuth = 15; elevation = 10; color = "0.85 0.82 0.74 1"; ambient = "0.32 0.33 0.36 1"; };
    if (isObject(MissionGroup))
    {
       MissionGroup.add(%sky);

@@ -1,6 +1,6 @@
 // The effect lights as a person meets them: the game runs as its own
 // program on a private Xvfb. On the drive view the sun's flare glows in the
-// sky; "SunFlare.setFlareColour(1, 0, 0);" typed in the console turns it
+// sky where the mission's sun is; "SunFlare.setFlareColour(1, 0, 0);" typed in the console turns it
 // red; F6's editing flag shows the icon of the light without a flare by the
 // start, and F6 again hides it.
 #include "testing/engineProcess.h"
@@ -63,10 +63,11 @@ namespace
          10000);
    }
 
-   /// The flare's red middle: red at full, little else.
+   /// The flare's red middle, added over the blue sky: red at full, green
+   /// and blue those of the sky (green well below red, blue above green).
    bool flareRed(const Rgb &c)
    {
-      return c.r >= 250 && c.g < 70 && c.b < 90;
+      return c.r >= 250 && c.g < 200 && c.b > c.g;
    }
 
    /// The white-hot middle of the plain flare.
