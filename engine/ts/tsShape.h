@@ -384,6 +384,12 @@ private:
    bool assembleKeys(bool secondPass);
    bool assembleMeshes(bool secondPass);
    bool assembleNames();
+   // Files below version 23 keep skins apart: the skins in the mesh slots
+   // from firstSlot become objects of one mesh per detail (a detail's mesh
+   // the first skin left in its range), their default states after the
+   // old objects'.
+   void convertSkins(S32 firstSlot, S32 skinCount, const Vector<S32> &detailFirstSkin,
+                     const Vector<S32> &detailSkinCount);
    // Which mesh slots "$pref::TS::skipLoadDLs" leaves unloaded.
    void markDroppedMeshes(Vector<bool> &dropped) const;
    bool mergeOldGroundFrames();

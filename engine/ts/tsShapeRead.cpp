@@ -341,13 +341,10 @@ bool TSShape::assembleCounts()
          return false;
    if (!alloc.fits32(words32) || !alloc.fits16(values16) || !alloc.fits8(c.names))
       return false;
-   if (c.skins > 0)
-   {
-      // Skins of files before version 23 become objects as the old reader
-      // converts them; until it exists such files are refused.
-      mRefusal = OldShapeVersion;
+   // Each skin takes at least its guards and counts (over 20 words); the
+   // conversion's mesh slots are counts times details.
+   if (c.skins > 0 && (!alloc.fits32(S64(c.skins) * 20) || S64(c.skins) * (c.details + 1) > (S64(1) << 24)))
       return false;
-   }
    return true;
 }
 
@@ -530,13 +527,13 @@ bool TSShape::assembleMeshes(bool secondPass)
 {
    TSShapeAlloc &alloc = gShapeAlloc;
    const Counts &c = mCounts;
-   const U64 slots = U64(c.meshes) + U64(c.details) * U64(c.skins);
+   const U64 slots = U64(c.meshes) + U64(c.details > 0 ? c.details : 1) * U64(c.skins);
    meshes.set(alloc.reserveAligned(dsize_t(slots) * sizeof(TSMesh *), alignof(TSMesh *)), U32(c.meshes));
    if (secondPass && meshes.address)
       memSet(meshes.address, 0, dsize_t(slots) * sizeof(TSMesh *));
 
    // Earlier meshes' data, for later meshes that share it.
-   TSMesh::smSlots.resize(U32(c.meshes));
+   TSMesh::smSlots.resize(U32(c.meshes + c.skins));
    for (TSMesh::SlotData &slot : TSMesh::smSlots)
       slot = TSMesh::SlotData();
    TSMesh::smUseTriangles = Con::getVariableBool("$pref::TS::UseTriangles", false);
@@ -642,17 +639,50 @@ bool TSShape::assembleNames()
 
    if (shapeReadVersion < 23)
    {
-      // The skins' places per detail, then the skins themselves; files with
-      // skins were refused with the counts.
-      alloc.skip32(c.details);
-      alloc.skip32(c.details);
-      if (!alloc.checkGuards() || !alloc.checkGuards())
+      // The skins' places per detail, then the skins themselves, in the
+      // mesh slots after the meshes; the copying pass turns them into
+      // objects.
+      const U8 *firsts = alloc.skip32(c.details);
+      const U8 *counts = alloc.skip32(c.details);
+      if (!alloc.checkGuards())
          return false;
+      Vector<S32> firstSkin, skinCount;
+      for (S32 d = 0; d < c.details; d++)
+      {
+         S32 first, count;
+         memcpy(&first, firsts + 4 * d, 4);
+         memcpy(&count, counts + 4 * d, 4);
+         firstSkin.pushBack(first);
+         skinCount.pushBack(count);
+      }
+      const bool secondPass = alloc.getDestination() != nullptr;
+      for (S32 i = 0; i < c.skins; i++)
+      {
+         TSMesh::smCurrentSlot = c.meshes + i;
+         TSMesh *skin = TSMesh::assembleMesh(1, false);
+         if (alloc.failed() || !skin)
+            return false;
+         if (secondPass)
+            meshes.address[c.meshes + i] = skin;
+         TSMesh::SlotData &slot = TSMesh::smSlots[U32(c.meshes + i)];
+         slot.verts = skin->verts;
+         slot.norms = skin->norms;
+         slot.vertCount = skin->vertCount;
+         U32 coordCount = 0;
+         skin->getTexCoordSet(1, &slot.texCoords, &coordCount);
+         slot.texCoordCount = S32(coordCount);
+         slot.copied = true;
+      }
+      alloc.alignBlock32();
+      if (!alloc.checkGuards())
+         return false;
+      if (secondPass && c.skins > 0)
+         convertSkins(c.meshes, c.skins, firstSkin, skinCount);
    }
 
    alphaIn.set(alloc.reserveBlock32(c.details), U32(c.details));
    alphaOut.set(alloc.reserveBlock32(c.details), U32(c.details));
-   objectVertexBufferOffsets.resize(U32(c.objects));
+   objectVertexBufferOffsets.resize(objects.address ? objects.size() : U32(c.objects));
    for (S32 &offset : objectVertexBufferOffsets)
       offset = -1;
    isVersion23OrLater = shapeReadVersion >= 23;
@@ -758,4 +788,74 @@ bool TSShape::validateSequence(const Sequence &sequence) const
    };
    return rangeFits(sequence.firstTrigger, sequence.triggerCount, triggers.size()) &&
           rangeFits(sequence.firstGroundFrame, sequence.groundFrameCount, groundRotations.size());
+}
+
+void TSShape::convertSkins(S32 firstSlot, S32 skinCount, const Vector<S32> &detailFirstSkin,
+                           const Vector<S32> &detailSkinCount)
+{
+   TSMesh **slots = meshes.address + firstSlot;
+   S32 live = 0;
+   for (S32 i = 0; i < skinCount; i++)
+      live += slots[i] ? 1 : 0;
+   const U32 oldObjects = objects.size();
+   Vector<TSMesh *> list;
+   S32 taken = 0;
+   while (taken < live)
+   {
+      // One object: for each detail, the first skin left in its range.
+      Object object = {0, 0, firstSlot + S32(list.size()), -1, -1, -1};
+      const S32 before = taken;
+      for (U32 d = 0; d < detailFirstSkin.size(); d++)
+      {
+         TSMesh *found = nullptr;
+         const S64 first = detailFirstSkin[d], end = first + S64(detailSkinCount[d]);
+         for (S64 j = first < 0 ? 0 : first; j < end && j < skinCount && !found; j++)
+            if (slots[j])
+            {
+               found = slots[j];
+               slots[j] = nullptr;
+               taken++;
+            }
+         list.pushBack(found);
+         object.meshCount++;
+      }
+      while (object.meshCount > 0 && !list.last())
+      {
+         list.popBack();
+         object.meshCount--;
+      }
+      if (object.meshCount > 0)
+      {
+         objects.count++;
+         objects[objects.count - 1] = object;
+      }
+      // A skin in no detail's range is never taken: stop rather than loop.
+      if (taken == before)
+         break;
+   }
+   // Skins no detail took are dropped (destroyed with the block).
+   for (S32 i = 0; i < skinCount; i++)
+      if (slots[i])
+         slots[i]->~TSMesh();
+   for (U32 i = 0; i < list.size(); i++)
+      slots[i] = list[i];
+   for (S32 i = S32(list.size()); i < skinCount; i++)
+      slots[i] = nullptr;
+   const U32 added = objects.size() - oldObjects;
+   meshes.count = U32(firstSlot) + (list.size() > U32(skinCount) ? list.size() : U32(skinCount));
+   if (subShapeObjectCount.size() == 1)
+      subShapeObjectCount[0] += S32(added);
+
+   // The new objects' default states go in after the old objects'.
+   const U32 states = objectStates.size();
+   objectStates.count += added;
+   for (U32 i = states; i-- > oldObjects;)
+      objectStates[i + added] = objectStates[i];
+   for (U32 i = 0; i < added; i++)
+      objectStates[oldObjects + i] = ObjectState{1.0f, 0, 0};
+   for (Sequence &sequence : sequences)
+      sequence.baseObjectState += S32(added);
+   mCounts.objects = S32(objects.size());
+   mCounts.objectStates = S32(objectStates.size());
+   mCounts.meshes = S32(meshes.size());
 }

@@ -218,3 +218,67 @@ TEST(TSShapeOldRead, ShortOrDamagedFilesAreRefused)
       EXPECT_FALSE(shapeTest::load(huge));
    }
 }
+
+namespace
+{
+   // A one-bone triangle skin whose first vertex lies at x.
+   shapeWriter::Mesh skinAt(float x)
+   {
+      shapeWriter::Mesh skin;
+      skin.type = 1;
+      skin.texCoords = {0, 0, 0, 1, 1, 1};
+      skin.indices = {0, 1, 2};
+      skin.primitives = {shapeWriter::Primitive{0, 3, 0}};
+      skin.vertsPerFrame = 3;
+      skin.initialVerts = {{x, 0, 0}, {x, 1, 0}, {x + 1, 1, 0}};
+      skin.initialNorms = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+      skin.initialTransforms = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+      skin.vertexIndices = {0, 1, 2};
+      skin.boneIndices = {0, 0, 0};
+      skin.weights = {1, 1, 1};
+      skin.nodeIndices = {0};
+      return skin;
+   }
+}
+
+TEST(TSShapeOldRead, SkinsBecomeObjectsWithAMeshPerDetail)
+{
+   // Two details, first skins 0 and 2, skin counts 2 and 1, skins s0 s1 s2:
+   // the first new object takes s0 and s2, the second s1 alone.
+   for (int32_t version : {21, 18})
+   {
+      shapeWriter::Shape description = oldShape(version);
+      description.details.resize(2);
+      description.details[1].subShape = 0;
+      description.subShapes.resize(1);
+      description.subShapes[0].nodeCount = 8;
+      description.subShapes[0].objectCount = 2;
+      description.smallestVisibleDetail = 1;
+      description.skins = {skinAt(0), skinAt(10), skinAt(20)};
+      description.detailFirstSkin = {0, 2};
+      description.detailSkinCount = {2, 1};
+      PrintCapture capture;
+      std::unique_ptr<TSShape> shape = shapeTest::load(shapeWriter::write(description));
+      ASSERT_TRUE(shape) << version << ": " << (capture.lines.empty() ? "" : capture.lines.back().text);
+      ASSERT_EQ(shape->objects.size(), 4u) << version;
+      const TSShape::Object &first = shape->objects[2];
+      const TSShape::Object &second = shape->objects[3];
+      EXPECT_EQ(first.meshCount, 2);
+      EXPECT_EQ(second.meshCount, 1);
+      EXPECT_EQ(first.firstMesh, 2);
+      EXPECT_EQ(second.firstMesh, 4);
+      const F32 expected[3] = {0, 20, 10};
+      for (U32 i = 0; i < 3; i++)
+      {
+         TSMesh *mesh = shape->meshes[2 + i];
+         ASSERT_NE(mesh, nullptr) << i;
+         ASSERT_GT(mesh->vertCount, 0);
+         EXPECT_FLOAT_EQ(mesh->verts[0].x, expected[i]) << version << " slot " << i;
+      }
+      EXPECT_EQ(shape->subShapeObjectCount[0], 4);
+      // Default states for the new objects come after the old objects'.
+      ASSERT_GE(shape->objectStates.size(), 4u);
+      EXPECT_FLOAT_EQ(shape->objectStates[2].visibility, 1.0f);
+      EXPECT_EQ(shape->sequences[0].baseObjectState, 2 + 2);
+   }
+}

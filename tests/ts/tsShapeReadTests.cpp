@@ -145,13 +145,6 @@ TEST(ShapeRead, OldVersionsSayWhatTheyAre)
    ASSERT_TRUE(capture.has("... Shape with old version."));
    EXPECT_EQ(capture.lines.front().level, S32(ConsoleLogEntry::Normal));
 
-   // Skins before version 23 are refused until they are converted.
-   capture.clear();
-   shapeWriter::Shape skinned = sampleShapes::sampleShape(21);
-   skinned.skins.resize(1);
-   skinned.detailSkinCount = {1};
-   EXPECT_FALSE(shapeTest::load(shapeWriter::write(skinned)));
-   EXPECT_TRUE(capture.has("... Shape with old version."));
 }
 
 TEST(ShapeRead, Version21MovesGroundFramesAndLowersBases)
