@@ -46,22 +46,6 @@ namespace shapeWriter
          out.insert(out.end(), name.begin(), name.end());
       }
 
-      void putSet(std::vector<uint8_t> &out, const std::vector<int32_t> &members)
-      {
-         std::vector<uint32_t> words;
-         for (int32_t member : members)
-         {
-            const size_t word = size_t(member) / 32;
-            if (words.size() <= word)
-               words.resize(word + 1, 0);
-            words[word] |= 1u << (member % 32);
-         }
-         put32(out, 0);
-         put32(out, uint32_t(words.size()));
-         for (uint32_t word : words)
-            put32(out, word);
-      }
-
       // Item-major keys (item j's keyframes together) as keyframe-major.
       template <class T>
       std::vector<T> keyframeMajor(const std::vector<T> &keys, size_t keyframes)
@@ -75,70 +59,6 @@ namespace shapeWriter
                out[i * items + j] = keys[j * keyframes + i];
          return out;
       }
-   }
-
-   void putSequenceRecord(std::vector<uint8_t> &out, const Sequence &sequence, int32_t version, bool withName,
-                          const SequenceBases &bases)
-   {
-      if (withName)
-         put32(out, uint32_t(sequence.name));
-      if (version >= 22)
-         put32(out, sequence.flags);
-      if (version >= 17)
-         put32(out, uint32_t(sequence.keyframeCount));
-      else
-      {
-         put32(out, uint32_t(bases.firstKeyframe));
-         put32(out, uint32_t(bases.firstKeyframe + sequence.keyframeCount));
-      }
-      putF32(out, sequence.duration);
-      if (version < 22)
-      {
-         out.push_back((sequence.flags & 0x8) ? 1 : 0);
-         out.push_back((sequence.flags & 0x10) ? 1 : 0);
-         out.push_back((sequence.flags & 0x20) ? 1 : 0);
-      }
-      put32(out, uint32_t(sequence.priority));
-      put32(out, uint32_t(bases.firstGroundFrame));
-      put32(out, uint32_t(sequence.groundFrames.size()));
-      if (version >= 22)
-      {
-         put32(out, uint32_t(bases.baseRotation));
-         put32(out, uint32_t(bases.baseTranslation));
-         put32(out, uint32_t(bases.baseScale));
-         put32(out, uint32_t(bases.baseObjectState));
-         put32(out, uint32_t(bases.baseDecalState));
-      }
-      else if (version >= 17)
-      {
-         put32(out, uint32_t(bases.nodeStateBase));
-         put32(out, uint32_t(bases.baseObjectState));
-         put32(out, uint32_t(bases.baseDecalState));
-      }
-      if (version >= 9)
-      {
-         put32(out, uint32_t(bases.firstTrigger));
-         put32(out, uint32_t(sequence.triggers.size()));
-      }
-      if (version >= 8)
-         putF32(out, sequence.toolBegin);
-      putSet(out, sequence.rotationNodes);
-      if (version >= 22)
-      {
-         putSet(out, sequence.translationNodes);
-         putSet(out, sequence.scaleNodes);
-      }
-      if (version < 17)
-         putSet(out, {});
-      if (version >= 11)
-         putSet(out, sequence.decals);
-      if (version >= 6)
-         putSet(out, sequence.ifls);
-      putSet(out, sequence.visibilityObjects);
-      putSet(out, sequence.frameObjects);
-      putSet(out, sequence.materialFrameObjects);
-      if (version < 17)
-         putSet(out, {});
    }
 
    std::vector<uint8_t> writeSequenceFile(const SequenceFile &file)

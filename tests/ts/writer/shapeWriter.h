@@ -1,6 +1,5 @@
 // The test shape writer: turns a description of a shape into the bytes of a
-// ".dts" file of any version from 0 to 25 (0 to 18 in the old layout,
-// oldShapeWriter.cpp).
+// ".dts" file of any version from 0 to 25 (0 to 18 in the old layout).
 //
 // It is written from the file layout alone and shares no code with the
 // engine's shape reader, so that the two check each other. Descriptions hold
