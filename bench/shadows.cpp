@@ -9,6 +9,7 @@
 #include "collision/abstractPolyList.h"
 #include "core/fileStream.h"
 #include "dgl/dgl.h"
+#include "dgl/gBitmap.h"
 #include "game/gameBase.h"
 #include "game/shadow.h"
 #include "platform/platformGL.h"
@@ -85,6 +86,7 @@ namespace
       shape.details = {detail};
       shapeWriter::Material white;
       white.name = "white.png";
+      white.flags = 3;
       shape.materials = {white};
       shape.radius = 0.9f;
       const float bounds[6] = {-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
@@ -109,7 +111,13 @@ int main()
       return 1;
    {
       Platform::createPath("bench-shadows/");
-      if (!writeFile("bench-shadows/box.dts", shapeWriter::write(boxShape())))
+      GBitmap white(8, 8, false, GBitmap::RGB);
+      for (U32 y = 0; y < 8; y++)
+         for (U32 x = 0; x < 8; x++)
+            white.setColor(x, y, ColorI(255, 255, 255, 255));
+      FileStream texture;
+      if (!texture.open("bench-shadows/white.png", File::Write) || !white.writePNG(texture) ||
+          !texture.closeAfterWriting() || !writeFile("bench-shadows/box.dts", shapeWriter::write(boxShape())))
       {
          printf("could not write the shape\n");
          return 1;
@@ -143,8 +151,12 @@ int main()
       camera.setPosition(Point3F(0, -30, 0));
       camera.fullInverse();
       const Point3F one(1, 1, 1), light(0.3f, 0.2f, -1.0f);
+      // Near enough for the quality's 128 mask, re-rendered every 20 ms.
+      const F32 Distance = 1.0f;
 
+      int drawn = 0;
       auto frame = [&](bool withShadows) {
+         drawn = 0;
          glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
          for (int i = 0; i < Count; i++)
          {
@@ -158,17 +170,18 @@ int main()
                continue;
             Shadow &shadow = *shadows[size_t(i)];
             shadow.setRadius(instances[size_t(i)].get(), one);
-            if (!shadow.prepare(places[size_t(i)], light, 10.0f, one, 30.0f, 0.0f, instances[size_t(i)].get()))
+            if (!shadow.prepare(places[size_t(i)], light, 10.0f, one, Distance, 0.0f, instances[size_t(i)].get()))
                continue;
             if (shadow.needsRender())
             {
                shadow.clearMask();
-               shadow.selectDetail(instances[size_t(i)].get(), 30.0f, 1.0f);
+               shadow.selectDetail(instances[size_t(i)].get(), Distance, 1.0f);
                shadow.renderToMask(instances[size_t(i)].get(), at, places[size_t(i)], one);
                shadow.uploadMask();
             }
             dgl::LoadMatrix(camera);
             shadow.render();
+            drawn++;
          }
       };
       auto measure = [&](bool withShadows) {
@@ -183,9 +196,9 @@ int main()
       };
       const double plain = measure(false);
       const double shadowed = measure(true);
-      printf("30 box shapes over a floor, 800 x 600, shadow quality 2: %.2f ms a frame with shadows, %.2f ms "
-             "without (anchor); %.3f ms a shadow\n",
-             shadowed, plain, (shadowed - plain) / Count);
+      printf("30 box shapes over a floor, 800 x 600, shadow quality 2 (128 masks every 20 ms): %.2f ms a frame "
+             "with shadows, %.2f ms without (anchor); %.3f ms a shadow; %d of 30 drawn\n",
+             shadowed, plain, (shadowed - plain) / Count, drawn);
       shadows.clear();
       instances.clear();
       gClientContainer.removeObject(&floor);

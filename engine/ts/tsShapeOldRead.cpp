@@ -60,10 +60,15 @@ namespace
       Vector<U8> bytes;
       U32 guardCount = 0;
 
+      // Room grows in steps of at least 25000 elements and at least doubles,
+      // so a large file is copied a few times rather than once per step.
       static void grow(U32 count, U32 capacity, U32 &next)
       {
-         if (count >= capacity)
-            next = count / 25000 * 25000 + 25000;
+         if (count < capacity)
+            return;
+         next = count / 25000 * 25000 + 25000;
+         if (next < 2 * capacity)
+            next = 2 * capacity;
       }
       void put32(U32 value)
       {
@@ -88,6 +93,13 @@ namespace
          if (next)
             bytes.reserve(next);
          bytes.pushBack(value);
+      }
+      void reserve32(U32 count)
+      {
+         U32 next = 0;
+         grow(count, words.capacity(), next);
+         if (next)
+            words.reserve(next > count ? next : count);
       }
       void guard()
       {
@@ -142,10 +154,17 @@ namespace
          }
          return n;
       }
+      // n words straight from the stream to the 32-bit buffer (callers
+      // checked n against what is left).
       void copy32(U32 n)
       {
-         for (U32 i = 0; i < n && mOk; i++)
-            mOut.put32(word());
+         if (!mOk || n == 0)
+            return;
+         const U32 at = mOut.words.size();
+         mOut.reserve32(at + n);
+         mOut.words.resize(at + n);
+         if (!mStream.readBytes(n * 4, mOut.words.address() + at))
+            mOk = false;
       }
 
       void mesh(U32 type);
@@ -373,11 +392,33 @@ bool TSShape::readOldShape(Stream &stream, Vector<U32> &words, Vector<U16> &halv
    const U32 states = in.count(20);
    out.words[NodeStateCount] = states;
    const U32 rotationsAt = out.halves.size(), translationsAt = out.words.size();
-   for (U32 i = 0; i < states && in.ok(); i++)
    {
-      for (int k = 0; k < 4; k++)
-         out.put16(in.half());
-      in.copy32(3);
+      // States are read in blocks and split: rotations to 16, translations
+      // to 32.
+      const U32 Block = 4096;
+      Vector<U8> chunk;
+      for (U32 done = 0; done < states && in.ok(); done += Block)
+      {
+         const U32 n = states - done < Block ? states - done : Block;
+         chunk.resize(n * 20);
+         if (!stream.readBytes(n * 20, chunk.address()))
+         {
+            in.fail();
+            break;
+         }
+         const U32 halvesAt = out.halves.size(), wordsAt = out.words.size();
+         if (halvesAt + n * 4 > out.halves.capacity())
+            out.halves.reserve(halvesAt + n * 4 > 2 * out.halves.capacity() ? halvesAt + n * 4
+                                                                             : 2 * out.halves.capacity());
+         out.halves.resize(halvesAt + n * 4);
+         out.reserve32(wordsAt + n * 3);
+         out.words.resize(wordsAt + n * 3);
+         for (U32 i = 0; i < n; i++)
+         {
+            memcpy(out.halves.address() + halvesAt + i * 4, chunk.address() + i * 20, 8);
+            memcpy(out.words.address() + wordsAt + i * 3, chunk.address() + i * 20 + 8, 12);
+         }
+      }
    }
    out.guard();
    const U32 objectStates = in.count(12);
