@@ -22,7 +22,7 @@ if (!$Net::clientOnly)
    datablock MissionMarkerData(WayPointMarker) { category = "Misc"; };
    datablock MissionMarkerData(SpawnSphereMarker) { category = "Misc"; };
 
-   MissionGroup.add(new MissionArea(PlayArea) { area = "-256 -256 512 512"; flightCeiling = 300; });
+   MissionGroup.add(new MissionArea(MissionArea) { area = "-256 -256 512 512"; flightCeiling = 300; });
    MissionGroup.add(new Trigger(GroundBox)
       { dataBlock = GroundTrigger; position = "-2 -9 -20"; polyhedron = "0 0 0 4 0 0 0 3 0 0 0 40"; });
    MissionGroup.add(new PhysicalZone(LowGravity)
@@ -30,6 +30,6 @@ if (!$Net::clientOnly)
    MissionGroup.add(new WayPoint(NorthGate) { dataBlock = WayPointMarker; position = "0 12 -2"; name = "North gate"; team = 1; });
    MissionGroup.add(new WayPoint(SouthGate) { dataBlock = WayPointMarker; position = "0 -20 -2"; name = "South gate"; team = 2; });
    MissionGroup.add(new SpawnSphere(StartSpawn) { dataBlock = SpawnSphereMarker; position = "0 -14 -2"; radius = 6; });
-   echo("Mission objects: area " @ PlayArea.getArea() @ ", trigger " @ GroundBox.getId() @
+   echo("Mission objects: area " @ MissionArea.getArea() @ ", trigger " @ GroundBox.getId() @
         ", physical zone, way points \"" @ NorthGate.name @ "\" and \"" @ SouthGate.name @ "\", a spawn sphere.");
 }

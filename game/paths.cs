@@ -54,8 +54,14 @@ function toggleEditing(%val)
 {
    if (!%val)
       return;
-   $Paths::editing = !$Paths::editing;
-   setDemoEditing($Paths::editing);
+   // Editing mode lasts while an edit manager is awake on the canvas.
+   if (!isObject(EditorFlagManager))
+      new EditManager(EditorFlagManager);
+   $Paths::editing = !EditorFlagManager.isAwake();
+   if ($Paths::editing)
+      Canvas.pushDialog(EditorFlagManager, 99);
+   else
+      Canvas.popDialog(EditorFlagManager);
    echo($Paths::editing ? "Editor flag set: the path's markers show (F6 hides them)."
                         : "Editor flag cleared: the markers are hidden.");
 }

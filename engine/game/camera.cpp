@@ -261,7 +261,7 @@ void Camera::processTick(const Move *move)
    Parent::processTick(move);
    if (move)
    {
-      if (gEditingMission && mMode != FlyMode)
+      if (editorActive && mMode != FlyMode)
          setFlyMode();
 
       const Point3F startPos = getPosition();
@@ -381,7 +381,7 @@ F32 Camera::getWhiteOut() const
 
 void Camera::renderPrimary(SceneState *state, SceneRenderImage *)
 {
-   if (!gEditingMission)
+   if (!editorActive)
       return;
    Vector<Point3F> lines;
    appendBoxLines(Box3F(-1, -1, -1, 1, 1, 1), lines);

@@ -42,7 +42,7 @@ bool MissionMarker::onAdd()
       mObjBox = Box3F(-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f);
       setTransform(mObjToWorld);
    }
-   if (gEditingMission)
+   if (editorActive)
       onEditorEnable();
    return true;
 }

@@ -14,8 +14,6 @@
 #include <cmath>
 #include <vector>
 
-bool gEditingMission = false;
-
 ImplementConsoleClass(Path);
 ImplementNetObjectClass(Marker);
 
@@ -142,14 +140,14 @@ bool Marker::onAdd()
       return false;
    mObjBox = Box3F(-0.25f, -0.25f, -0.25f, 0.25f, 0.25f, 0.25f);
    recomputeWorldBox();
-   if (gEditingMission)
+   if (editorActive)
       onEditorEnable();
    return true;
 }
 
 void Marker::onRemove()
 {
-   if (gEditingMission)
+   if (editorActive)
       onEditorDisable();
    Parent::onRemove();
 }

@@ -10,10 +10,8 @@
 // - A marker's "seqNum" is its place in the group when it joined.
 #pragma once
 #include "console/simSet.h"
+#include "sim/editorActive.h"
 #include "sim/sceneObject.h"
-
-/// Set by the mission editor while it is active: markers are ghosted.
-extern bool gEditingMission;
 
 class Path : public SimGroup
 {

@@ -486,9 +486,9 @@ TEST_F(CameraTest, TheEditorMakesACameraGhostableAndSendsItFlying)
    camera->setOrbitMode(nullptr, Point3F(1, 1, 1), AngAxisF(), 0, 3, 1, false);
    camera->processTick(nullptr);
    EXPECT_EQ(camera->getMode(), Camera::OrbitPointMode) << "a tick without a move keeps the mode";
-   gEditingMission = true;
+   editorActive = true;
    camera->processTick(&NullMove);
-   gEditingMission = false;
+   editorActive = false;
    EXPECT_EQ(camera->getMode(), Camera::FlyMode);
 }
 

@@ -231,7 +231,7 @@ TEST_F(DecalViewTest, MarkersDrawGreenLinesOnlyWhileTheEditorIsActive)
    ground->deleteObject();
    for (bool editing : {false, true})
    {
-      gEditingMission = editing;
+      editorActive = editing;
       ClientMarker *marker = new ClientMarker;
       MatrixF transform;
       transform.setPosition(Point3F(0, 3, 0));
@@ -250,7 +250,7 @@ TEST_F(DecalViewTest, MarkersDrawGreenLinesOnlyWhileTheEditorIsActive)
       }
       marker->deleteObject();
    }
-   gEditingMission = false;
+   editorActive = false;
 }
 
 TEST_F(DecalViewTest, ABatchIsDrawnBeforeItsSixteenBitIndicesWouldWrap)

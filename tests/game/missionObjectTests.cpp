@@ -121,7 +121,7 @@ TEST_F(MissionObjectTest, RegionReplicatesItsRectangle)
 
 TEST_F(MissionObjectTest, WayPointsOutsideTheEditorAreInNoContainer)
 {
-   ASSERT_FALSE(gEditingMission);
+   ASSERT_FALSE(editorActive);
    eval("new WayPoint(Point) { dataBlock = Mark; position = \"3 4 5\"; name = \"Gate\"; team = 2; };");
    WayPoint *server = named<WayPoint>("Point");
    ASSERT_NE(server, nullptr);

@@ -54,7 +54,7 @@ namespace
          GuiRenderTest::SetUp();
          NetConnection::initVariables();
          DecalManager::smDecalsOn = true;
-         gEditingMission = false;
+         editorActive = false;
          for (bool client : {true, false})
          {
             SceneGraph *graph = new SceneGraph(client);
@@ -84,6 +84,10 @@ namespace
               "startPaths(LocalClientConnection);");
          ASSERT_EQ(Con::getVariableString("$error"), std::string(""));
          ASSERT_EQ(Con::getVariableString("$Decals::ready"), std::string("1"));
+         // The editor key wakes an edit manager on the canvas.
+         defaultProfile();
+         eval("new GuiControl(FlagRoot);");
+         ASSERT_NE(openTestCanvas(find<GuiControl>("FlagRoot")), nullptr);
          mView = new TopView;
          mView->setExtent(Point2I(mWidth, mHeight));
          ASSERT_TRUE(mView->registerObject());
@@ -93,7 +97,8 @@ namespace
       {
          NetConnection::setServerConnection(nullptr);
          Sim::shutdown();
-         gEditingMission = false;
+         Canvas = nullptr;
+         editorActive = false;
          gClientSceneGraph->removeObject(gDecalManager);
          gClientContainer.removeObject(gDecalManager);
          for (bool client : {true, false})
@@ -205,7 +210,7 @@ TEST_F(PathDecalDemoTest, TheEditorKeyShowsAndHidesThePathsMarkers)
    EXPECT_EQ(countPixels(isMarkerGreen), 0u);
 
    eval("toggleEditing(1);");
-   EXPECT_TRUE(gEditingMission);
+   EXPECT_TRUE(editorActive);
    run(300);
    draw();
    EXPECT_GT(countPixels(isMarkerGreen), 20u);
@@ -223,7 +228,7 @@ TEST_F(PathDecalDemoTest, TheEditorKeyShowsAndHidesThePathsMarkers)
       }
 
    eval("toggleEditing(1);");
-   EXPECT_FALSE(gEditingMission);
+   EXPECT_FALSE(editorActive);
    run(300);
    draw();
    EXPECT_EQ(countPixels(isMarkerGreen), 0u);

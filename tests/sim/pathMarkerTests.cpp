@@ -84,7 +84,7 @@ TEST_F(PathTest, MarkersAreGhostedOnlyWhileTheEditorIsActive)
    EXPECT_EQ(plain->getSceneGraph(), nullptr);
    EXPECT_EQ(plain->getTypeMask(), U32(Marker::MarkerObjectType));
 
-   gEditingMission = true;
+   editorActive = true;
    eval("new Marker(Edited);");
    SceneObject *edited = dynamic_cast<SceneObject *>(Sim::findObject("Edited"));
    ASSERT_NE(edited, nullptr);
@@ -92,7 +92,7 @@ TEST_F(PathTest, MarkersAreGhostedOnlyWhileTheEditorIsActive)
    EXPECT_TRUE(edited->isScopeAlways());
    EXPECT_EQ(edited->getSceneGraph(), gServerSceneGraph);
    eval("Edited.delete();");
-   gEditingMission = false;
+   editorActive = false;
 }
 
 TEST_F(PathTest, AMarkersUpdateCarriesItsTransformAndLeavesNothingDirty)

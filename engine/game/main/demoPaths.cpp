@@ -1,23 +1,17 @@
 // The demonstration game's paths: a point moving along one of the client's
 // paths (knot to knot in each knot's msToNext, straight lines, round again
-// after the last), a path's knots as text, and the editor flag switched from
-// script. The mission editor, which owns the flag, does not exist yet;
-// switching it here does what the editor's waking and sleeping do for the
-// mission's markers.
+// after the last) and a path's knots as text.
 #include "console/console.h"
 #include "console/consoleRegistration.h"
 #include "console/simManager.h"
 #include "console/simSet.h"
-#include "game/missionMarker.h"
 #include "platform/platformString.h"
-#include "sim/editorActive.h"
 #include "sim/pathManager.h"
 #include "sim/pathMarker.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 ConsoleFunction(getDemoPathPoint, const char *, 3, 3,
                 "(int path, int ms) Where a point that left the first knot ms ago is on the client's path; "
@@ -68,45 +62,4 @@ ConsoleFunction(getDemoPathKnots, const char *, 2, 2,
    char *buffer = Con::allocReturnBuffer(U32(text.size() + 1));
    memcpy(buffer, text.c_str(), text.size() + 1);
    return buffer;
-}
-
-ConsoleFunction(setDemoEditing, void, 2, 2,
-                "(bool editing) Sets the editor flag; the mission's markers and triggers are ghosted and drawn while "
-                "it is set.")
-{
-   const bool editing = strToBool(argv[1]);
-   // The editors' helpers (light icons and the like) show while it is set.
-   editorActive = editing;
-   if (editing == gEditingMission)
-      return;
-   // Every object of the server's mission hears of it, and the client's
-   // mission markers (its other ghosts come and go with the server's).
-   std::vector<SimObject *> objects;
-   std::vector<SimGroup *> groups;
-   if (SimGroup *mission = dynamic_cast<SimGroup *>(Sim::findObject("MissionGroup")))
-      groups.push_back(mission);
-   if (SimGroup *ghosts = dynamic_cast<SimGroup *>(Sim::findObject("ServerConnection")))
-      for (SimObject *ghost : *ghosts)
-         if (dynamic_cast<MissionMarker *>(ghost))
-            objects.push_back(ghost);
-   for (size_t i = 0; i < groups.size(); i++)
-      for (SimObject *member : *groups[i])
-      {
-         if (SimGroup *inner = dynamic_cast<SimGroup *>(member))
-            groups.push_back(inner);
-         else
-            objects.push_back(member);
-      }
-   if (editing)
-   {
-      gEditingMission = true;
-      for (SimObject *object : objects)
-         object->onEditorEnable();
-   }
-   else
-   {
-      for (SimObject *object : objects)
-         object->onEditorDisable();
-      gEditingMission = false;
-   }
 }
