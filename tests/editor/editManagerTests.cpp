@@ -104,6 +104,7 @@ TEST_F(EditManagerTest, BookmarksStoreAndRestoreTheControlObjectsTransform)
    Camera *camera = new Camera;
    camera->setDataBlock(data);
    ASSERT_TRUE(camera->registerObject());
+   Sim::getRootGroup()->addObject(camera);
    server->setControlObject(camera);
    ASSERT_EQ(EditManager::getControlObject(), camera);
 
