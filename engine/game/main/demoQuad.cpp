@@ -92,6 +92,7 @@ void DemoQuad::renderObject(SceneState *, SceneRenderImage *)
    Point3F corners[4] = {Point3F(-x, 0, -z), Point3F(x, 0, -z), Point3F(x, 0, z), Point3F(-x, 0, z)};
    // The ground goes under a terrain that draws: it tests depth then.
    const bool underTerrain = mGround && gClientSceneGraph && gClientSceneGraph->getCurrentTerrain();
+   const bool depthWasOn = glIsEnabled(GL_DEPTH_TEST);
    if (underTerrain)
    {
       glEnable(GL_DEPTH_TEST);
@@ -108,7 +109,8 @@ void DemoQuad::renderObject(SceneState *, SceneRenderImage *)
    }
    glEnd();
    glDisable(GL_BLEND);
-   if (underTerrain)
+   // What is drawn after it (the movers) keeps the depth test it had.
+   if (underTerrain && !depthWasOn)
       glDisable(GL_DEPTH_TEST);
    glColor4ub(255, 255, 255, 255);
 }
