@@ -30,3 +30,26 @@ inline bool nearColour(const Rgb &a, const Rgb &b, int tolerance)
 {
    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
+
+/// How many pixels of the whole window are within the tolerance of the
+/// colour; 0 when the window cannot be read.
+inline int countWindowColour(Display *display, Window window, const Rgb &colour, int tolerance = 12)
+{
+   XWindowAttributes attributes;
+   if (!XGetWindowAttributes(display, window, &attributes))
+      return 0;
+   XImage *image = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+                             AllPlanes, ZPixmap);
+   if (!image)
+      return 0;
+   int count = 0;
+   for (int y = 0; y < attributes.height; y++)
+      for (int x = 0; x < attributes.width; x++)
+      {
+         const unsigned long value = XGetPixel(image, x, y);
+         const Rgb rgb = {int(value >> 16) & 0xFF, int(value >> 8) & 0xFF, int(value) & 0xFF};
+         count += nearColour(rgb, colour, tolerance);
+      }
+   XDestroyImage(image);
+   return count;
+}

@@ -33,34 +33,13 @@ namespace
       return false;
    }
 
-   int countColour(Display *display, Window window, const Rgb &colour)
-   {
-      XWindowAttributes attributes;
-      if (!XGetWindowAttributes(display, window, &attributes))
-         return 0;
-      XImage *image = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
-                                AllPlanes, ZPixmap);
-      if (!image)
-         return 0;
-      int count = 0;
-      for (int y = 0; y < attributes.height; y++)
-         for (int x = 0; x < attributes.width; x++)
-         {
-            const unsigned long value = XGetPixel(image, x, y);
-            const Rgb rgb = {int(value >> 16) & 0xFF, int(value >> 8) & 0xFF, int(value) & 0xFF};
-            count += nearColour(rgb, colour, 12);
-         }
-      XDestroyImage(image);
-      return count;
-   }
-
    /// Waits until the window shows at least (or, with none, no) pixels of the colour.
    bool waitForColour(Display *display, Window window, const Rgb &colour, bool some)
    {
       const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
       while (std::chrono::steady_clock::now() < end)
       {
-         if ((countColour(display, window, colour) > 0) == some)
+         if ((countWindowColour(display, window, colour) > 0) == some)
             return true;
          std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }

@@ -28,27 +28,6 @@ namespace
    /// The top of a mover's block as the drive view draws it.
    const Rgb MoverTop = {60, 190, 240};
 
-   int countColour(Display *display, Window window, const Rgb &colour)
-   {
-      XWindowAttributes attributes;
-      if (!XGetWindowAttributes(display, window, &attributes))
-         return 0;
-      XImage *image = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
-                                AllPlanes, ZPixmap);
-      if (!image)
-         return 0;
-      int count = 0;
-      for (int y = 0; y < attributes.height; y++)
-         for (int x = 0; x < attributes.width; x++)
-         {
-            const unsigned long value = XGetPixel(image, x, y);
-            const Rgb rgb = {int(value >> 16) & 0xFF, int(value >> 8) & 0xFF, int(value) & 0xFF};
-            count += nearColour(rgb, colour, 12);
-         }
-      XDestroyImage(image);
-      return count;
-   }
-
    bool waitForOutput(const EngineProcess &engine, const std::string &needle, int seconds = 30)
    {
       return gameWindow::waitFor([&] { return engine.output().find(needle) != std::string::npos; },
@@ -110,7 +89,7 @@ TEST(MoverGunWindowTest, AClickFiresOnceOnBothSidesAndTheCloakFadesTheMover)
    Display *display = XOpenDisplay(clientDisplay.name().c_str());
    ASSERT_NE(display, nullptr);
    int opaque = 0;
-   EXPECT_TRUE(gameWindow::waitFor([&] { return (opaque = countColour(display, window, MoverTop)) > 100; }))
+   EXPECT_TRUE(gameWindow::waitFor([&] { return (opaque = countWindowColour(display, window, MoverTop)) > 100; }))
       << opaque;
 
    // One click: one shot, counted alike on both sides.
@@ -127,7 +106,7 @@ TEST(MoverGunWindowTest, AClickFiresOnceOnBothSidesAndTheCloakFadesTheMover)
    clientDisplay.run("xdotool key alt+c");
    ASSERT_TRUE(waitForOutput(*server, " cloaked")) << server->output();
    int cloaked = opaque;
-   EXPECT_TRUE(gameWindow::waitFor([&] { return (cloaked = countColour(display, window, MoverTop)) < opaque * 2 / 3; }))
+   EXPECT_TRUE(gameWindow::waitFor([&] { return (cloaked = countWindowColour(display, window, MoverTop)) < opaque * 2 / 3; }))
       << opaque << " " << cloaked;
    XCloseDisplay(display);
    for (const char *fault : {"Invalid packet", "Unknown command"})

@@ -66,28 +66,6 @@ namespace
       return id.empty() ? 0 : Window(std::stoul(id));
    }
 
-   /// How many pixels of the window are near the colour.
-   int countColour(Display *display, Window window, const Rgb &colour)
-   {
-      XWindowAttributes attributes;
-      if (!XGetWindowAttributes(display, window, &attributes))
-         return 0;
-      XImage *image = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
-                                AllPlanes, ZPixmap);
-      if (!image)
-         return 0;
-      int count = 0;
-      for (int y = 0; y < attributes.height; y++)
-         for (int x = 0; x < attributes.width; x++)
-         {
-            const unsigned long value = XGetPixel(image, x, y);
-            const Rgb rgb = {int(value >> 16) & 0xFF, int(value >> 8) & 0xFF, int(value) & 0xFF};
-            count += nearColour(rgb, colour, 12);
-         }
-      XDestroyImage(image);
-      return count;
-   }
-
    std::string readFile(const std::string &name) { return TempDirectory::readFile(name); }
 
    /// What follows the last occurrence of the marker, up to the end of its
@@ -144,7 +122,7 @@ TEST(NetGameWindowTest, ACopyWithoutTheMoverTextureJoinsDownloadsItAndDrawsIt)
    int orange = 0;
    for (int i = 0; i < 200 && orange == 0; i++)
    {
-      orange = countColour(display, window, MoverOrange);
+      orange = countWindowColour(display, window, MoverOrange);
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
    }
    EXPECT_GE(orange, 4) << client->output();
@@ -290,12 +268,12 @@ TEST(NetGameWindowTest, KeysDriveAJoinedMoverAndTheServerStopsItWhereTheClientPr
       Window window = findWindow(clientDisplay);
       ASSERT_NE(window, 0u) << client->output();
       ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return client->output(); })) << client->output();
-      EXPECT_EQ(countColour(display, window, MoverTop), 0) << "no mover drawn on the start screen";
+      EXPECT_EQ(countWindowColour(display, window, MoverTop), 0) << "no mover drawn on the start screen";
       clientDisplay.run("xdotool mousemove --sync 400 300 && xdotool key F2");
       ASSERT_TRUE(waitForOutput(*client, "Driving: arrow keys")) << client->output();
       // The mover's block, seen from behind in the view over the window.
-      EXPECT_TRUE(gameWindow::waitFor([&] { return countColour(display, window, MoverTop) > 300; }))
-         << countColour(display, window, MoverTop) << client->output();
+      EXPECT_TRUE(gameWindow::waitFor([&] { return countWindowColour(display, window, MoverTop) > 300; }))
+         << countWindowColour(display, window, MoverTop) << client->output();
 
       clientDisplay.run("xdotool keydown Up && sleep 0.6 && xdotool mousemove_relative -- 80 0 && sleep 0.3 && "
                         "xdotool keydown Right && sleep 0.4 && xdotool keyup Right && sleep 0.3 && xdotool keyup Up");
@@ -317,13 +295,13 @@ TEST(NetGameWindowTest, KeysDriveAJoinedMoverAndTheServerStopsItWhereTheClientPr
       // V: the view from the mover's eye, which leaves the mover out; V again
       // goes back behind it.
       clientDisplay.run("xdotool key v");
-      EXPECT_TRUE(gameWindow::waitFor([&] { return countColour(display, window, MoverTop) == 0; }))
-         << countColour(display, window, MoverTop);
+      EXPECT_TRUE(gameWindow::waitFor([&] { return countWindowColour(display, window, MoverTop) == 0; }))
+         << countWindowColour(display, window, MoverTop);
       // Back behind it; where it stopped, the terrain may hide the foot of
       // its block.
       clientDisplay.run("xdotool key v");
-      EXPECT_TRUE(gameWindow::waitFor([&] { return countColour(display, window, MoverTop) > 200; }))
-         << countColour(display, window, MoverTop);
+      EXPECT_TRUE(gameWindow::waitFor([&] { return countWindowColour(display, window, MoverTop) > 200; }))
+         << countWindowColour(display, window, MoverTop);
 
       // F3 writes the screenshot.
       clientDisplay.run("xdotool key F3");

@@ -27,27 +27,6 @@ namespace
    /// The top of a mover's block as the drive view draws it.
    const Rgb MoverTop = {60, 190, 240};
 
-   int countColour(Display *display, Window window, const Rgb &colour)
-   {
-      XWindowAttributes attributes;
-      if (!XGetWindowAttributes(display, window, &attributes))
-         return 0;
-      XImage *image = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
-                                AllPlanes, ZPixmap);
-      if (!image)
-         return 0;
-      int count = 0;
-      for (int y = 0; y < attributes.height; y++)
-         for (int x = 0; x < attributes.width; x++)
-         {
-            const unsigned long value = XGetPixel(image, x, y);
-            const Rgb rgb = {int(value >> 16) & 0xFF, int(value >> 8) & 0xFF, int(value) & 0xFF};
-            count += nearColour(rgb, colour, 12);
-         }
-      XDestroyImage(image);
-      return count;
-   }
-
    bool waitForOutput(const EngineProcess &engine, const std::string &needle, int seconds = 30)
    {
       return gameWindow::waitFor([&] { return engine.output().find(needle) != std::string::npos; },
@@ -128,13 +107,13 @@ TEST(ObserverCameraWindowTest, KeysFlyAJoinedCopysCameraAndBothCopiesStopItAtThe
    // mover; looking down and orbiting it, it sees the mover's top.
    Display *display = XOpenDisplay(clientDisplay.name().c_str());
    ASSERT_NE(display, nullptr);
-   EXPECT_TRUE(gameWindow::waitFor([&] { return countColour(display, window, MoverTop) == 0; }))
-      << countColour(display, window, MoverTop);
+   EXPECT_TRUE(gameWindow::waitFor([&] { return countWindowColour(display, window, MoverTop) == 0; }))
+      << countWindowColour(display, window, MoverTop);
    clientDisplay.run("xdotool mousemove_relative -- 0 80");
    clientDisplay.run("xdotool key ctrl+o");
    EXPECT_TRUE(waitForOutput(*server, "orbits mover")) << server->output();
-   EXPECT_TRUE(gameWindow::waitFor([&] { return countColour(display, window, MoverTop) > 100; }))
-      << countColour(display, window, MoverTop);
+   EXPECT_TRUE(gameWindow::waitFor([&] { return countWindowColour(display, window, MoverTop) > 100; }))
+      << countWindowColour(display, window, MoverTop);
    XCloseDisplay(display);
    clientDisplay.run("xdotool key F10");
    EXPECT_TRUE(waitForOutput(*server, "drives its mover again")) << server->output();

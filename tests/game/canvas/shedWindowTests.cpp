@@ -72,26 +72,6 @@ namespace
       return text.substr(start, text.find(end, start) - start);
    }
 
-   int countColour(Display *display, Window window, const Rgb &colour, int tolerance)
-   {
-      XWindowAttributes attributes;
-      if (!XGetWindowAttributes(display, window, &attributes))
-         return 0;
-      XImage *image = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
-                                AllPlanes, ZPixmap);
-      if (!image)
-         return 0;
-      int count = 0;
-      for (int y = 0; y < attributes.height; y++)
-         for (int x = 0; x < attributes.width; x++)
-         {
-            const unsigned long value = XGetPixel(image, x, y);
-            const Rgb rgb = {int(value >> 16) & 0xFF, int(value >> 8) & 0xFF, int(value) & 0xFF};
-            count += nearColour(rgb, colour, tolerance);
-         }
-      XDestroyImage(image);
-      return count;
-   }
 }
 
 TEST(ShedWindowTest, TheMoverWalksInThroughTheDoorAndStopsAtTheWallsOnBothSides)
@@ -155,8 +135,8 @@ TEST(ShedWindowTest, TheMoverWalksInThroughTheDoorAndStopsAtTheWallsOnBothSides)
    }
 
    // The camera behind and above the mover looks into the shed.
-   EXPECT_TRUE(gameWindow::waitFor([&] { return countColour(display, window, Plank, 24) > 2000; }))
-      << countColour(display, window, Plank, 24) << client->output();
+   EXPECT_TRUE(gameWindow::waitFor([&] { return countWindowColour(display, window, Plank, 24) > 2000; }))
+      << countWindowColour(display, window, Plank, 24) << client->output();
    XCloseDisplay(display);
    clientDisplay.run("xdotool key ctrl+q");
    EXPECT_EQ(client->waitForExit(30), 0) << client->output();
