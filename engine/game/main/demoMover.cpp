@@ -214,12 +214,8 @@ void DemoMover::renderPrimary(SceneState *, SceneRenderImage *image)
       glEnable(GL_BLEND);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
    }
-   // Plain colours, whatever the shapes drawn before left bound, and a
-   // solid block: its faces by depth, whatever the ground left.
+   // Plain colours, whatever the shapes drawn before left bound.
    glDisable(GL_TEXTURE_2D);
-   glEnable(GL_DEPTH_TEST);
-   glDepthFunc(GL_LEQUAL);
-   glDepthMask(1);
    const MatrixF &transform = getRenderTransform();
    glBegin(GL_QUADS);
    for (int face = 0; face < 6; face++)
