@@ -108,6 +108,9 @@ bool TSShapeConstructor::preload(bool server, char *errorText, U32 errorSize)
 {
    if (!Parent::preload(server, errorText, errorSize))
       return false;
+   // As for every shape a datablock loads: no resource manager, no shape.
+   if (!::ResourceManager)
+      return false;
    const char *base = mBaseShape ? mBaseShape : "";
    mShape = ResourceHandle<TSShape>(base);
    if (!mShape)
