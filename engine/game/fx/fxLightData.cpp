@@ -91,6 +91,10 @@ void fxLightData::correct()
       farDistance = 0.001f;
    if (!(nearDistance < farDistance))
       nearDistance = farDistance - 0.001f;
+   // A far distance too large for a thousandth to show takes the next
+   // float below it.
+   if (!(nearDistance < farDistance))
+      nearDistance = std::nextafter(farDistance, 0.0f);
    if (U32(blendMode) > 2)
       blendMode = 0;
 }
