@@ -572,8 +572,9 @@ void GuiMenuBar::layoutMenus()
    {
       if (!walk->visible)
          continue;
-      const S32 image = walk->bitmapIndex * 3;
-      const bool hasBitmap = walk->bitmapIndex >= 0 && U32(image) < images.size();
+      // Wide: a script may set any index, and three times it must not wrap.
+      const S64 image = S64(walk->bitmapIndex) * 3;
+      const bool hasBitmap = walk->bitmapIndex >= 0 && image < S64(images.size());
       S32 width = 0;
       if (!hasBitmap)
       {
@@ -636,10 +637,11 @@ void GuiMenuBar::render(Point2I offset, const RectI &updateRect)
          else if (walk == mMouseOverMenu && !mMouseDownMenu)
             DrawFilledBorder(box, mProfile->mBorderColor, mProfile->mFillColor);
       }
-      const S32 first = walk->bitmapIndex * 3;
-      const bool hasBitmap = walk->bitmapIndex >= 0 && U32(first) + 2 < images.size();
+      const S64 wideFirst = S64(walk->bitmapIndex) * 3;
+      const bool hasBitmap = walk->bitmapIndex >= 0 && wideFirst + 2 < S64(images.size());
       if (hasBitmap)
       {
+         const S32 first = S32(wideFirst);
          const S32 image = walk == mMouseDownMenu ? first + 1 : walk == mMouseOverMenu && !mMouseDownMenu ? first + 2
                                                                                                            : first;
          const S32 imageHeight = images[U32(image)].extent.y;

@@ -213,6 +213,19 @@ TEST_F(MenuBarTest, TitlesLieSideBySideFromThePaddingAndMarginsAloneMoveNone)
    EXPECT_EQ(menu(bar, "Edit")->bounds.extent.y, 20 - 4);
 }
 
+TEST_F(MenuBarTest, ATitlesBitmapIndexFarPastTheArrayLaysTheTitleOutAsText)
+{
+   GuiMenuBar *bar = make();
+   const RectI before = menu(bar, "File")->bounds;
+   // Three times the index is past what an S32 holds.
+   eval("Bar.setMenuBitmapIndex(\"File\", 1000000000, false, true);");
+   PreRenderPass(canvas);
+   const RectI after = menu(bar, "File")->bounds;
+   EXPECT_EQ(after.point.x, before.point.x);
+   EXPECT_EQ(after.extent.x, before.extent.x);
+   EXPECT_EQ(after.extent.y, before.extent.y);
+}
+
 TEST_F(MenuBarTest, AClickOnATitleOpensItsListBelowAndAClickOnARowChoosesIt)
 {
    GuiMenuBar *bar = make();
