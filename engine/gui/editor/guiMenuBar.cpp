@@ -1046,6 +1046,30 @@ namespace
 {
    // A check group argument, -1 when the call gives none.
    S32 checkGroupArgument(S32 argc, const char **argv, S32 index) { return argc > index ? strToInt(argv[index]) : -1; }
+
+   // The menu a script method names; when there is none, the method's
+   // message "Cannot find menu <name> for <method>." and null.
+   GuiMenuBar::Menu *scriptMenu(GuiMenuBar *bar, const char *name, const char *method)
+   {
+      GuiMenuBar::Menu *menu = bar->findMenu(name);
+      if (!menu)
+         Con::printError("Cannot find menu %s for %s.", name, method);
+      return menu;
+   }
+
+   // The item argv[3] of the menu argv[2], with the method's message for
+   // whichever is missing (a few methods spell the item "menuitem").
+   GuiMenuBar::MenuItem *scriptMenuItem(GuiMenuBar *bar, const char **argv, const char *method,
+                                        GuiMenuBar::Menu *&menu, const char *itemWord = "menu item")
+   {
+      menu = scriptMenu(bar, argv[2], method);
+      if (!menu)
+         return nullptr;
+      GuiMenuBar::MenuItem *item = bar->findMenuItem(menu, argv[3]);
+      if (!item)
+         Con::printError("Cannot find %s %s for %s.", itemWord, argv[3], method);
+      return item;
+   }
 }
 
 ConsoleMethod(GuiMenuBar, clearMenus, void, 2, 2, "() - clears all the menus from the menu bar.")
@@ -1082,12 +1106,9 @@ ConsoleMethod(GuiMenuBar, addMenuItem, void, 5, 7,
                       argv[3], argv[4]);
       return;
    }
-   GuiMenuBar::Menu *menu = object->findMenu(argv[2]);
+   GuiMenuBar::Menu *menu = scriptMenu(object, argv[2], "addMenuItem");
    if (!menu)
-   {
-      Con::printError("Cannot find menu %s for addMenuItem.", argv[2]);
       return;
-   }
    object->addMenuItem(menu, argv[3], strToInt(argv[4]), argc > 5 ? argv[5] : nullptr,
                        checkGroupArgument(argc, argv, 6));
 }
@@ -1096,18 +1117,10 @@ ConsoleMethod(GuiMenuBar, setMenuItemEnable, void, 5, 5,
               "(string menu, string menuItem, bool enabled) - sets the menu item to enabled or disabled based on the "
               "enable parameter.  The specified menu and menu item can either be text or ids.")
 {
-   GuiMenuBar::Menu *menu = object->findMenu(argv[2]);
-   if (!menu)
-   {
-      Con::printError("Cannot find menu %s for setMenuItemEnable.", argv[2]);
-      return;
-   }
-   GuiMenuBar::MenuItem *item = object->findMenuItem(menu, argv[3]);
+   GuiMenuBar::Menu *menu = nullptr;
+   GuiMenuBar::MenuItem *item = scriptMenuItem(object, argv, "setMenuItemEnable", menu);
    if (!item)
-   {
-      Con::printError("Cannot find menu item %s for setMenuItemEnable.", argv[3]);
       return;
-   }
    item->enabled = strToBool(argv[4]);
 }
 
@@ -1123,18 +1136,10 @@ ConsoleMethod(GuiMenuBar, setMenuItemChecked, void, 5, 5,
               "setCheckmarkBitmapIndex()).  Any other menu items in the menu with the same check group become "
               "unchecked if they are checked.")
 {
-   GuiMenuBar::Menu *menu = object->findMenu(argv[2]);
-   if (!menu)
-   {
-      Con::printError("Cannot find menu %s for setMenuItemChecked.", argv[2]);
-      return;
-   }
-   GuiMenuBar::MenuItem *item = object->findMenuItem(menu, argv[3]);
+   GuiMenuBar::Menu *menu = nullptr;
+   GuiMenuBar::MenuItem *item = scriptMenuItem(object, argv, "setMenuItemChecked", menu);
    if (!item)
-   {
-      Con::printError("Cannot find menu item %s for setMenuItemChecked.", argv[3]);
       return;
-   }
    object->setMenuItemChecked(menu, item, strToBool(argv[4]));
 }
 
@@ -1147,12 +1152,9 @@ ConsoleMethod(GuiMenuBar, setMenuText, void, 4, 4,
                       argv[3]);
       return;
    }
-   GuiMenuBar::Menu *menu = object->findMenu(argv[2]);
+   GuiMenuBar::Menu *menu = scriptMenu(object, argv[2], "setMenuText");
    if (!menu)
-   {
-      Con::printError("Cannot find menu %s for setMenuText.", argv[2]);
       return;
-   }
    replaceText(menu->text, argv[3]);
    object->requestLayout();
 }
@@ -1161,12 +1163,9 @@ ConsoleMethod(GuiMenuBar, setMenuBitmapIndex, void, 6, 6,
               "(string menu, S32 bitmapindex, bool bitmaponly, bool drawborder) - sets the bitmap index for the menu "
               "and toggles rendering only the bitmap.")
 {
-   GuiMenuBar::Menu *menu = object->findMenu(argv[2]);
+   GuiMenuBar::Menu *menu = scriptMenu(object, argv[2], "setMenuBitmapIndex");
    if (!menu)
-   {
-      Con::printError("Cannot find menu %s for setMenuBitmapIndex.", argv[2]);
       return;
-   }
    menu->bitmapIndex = strToInt(argv[3]);
    menu->drawBitmapOnly = strToBool(argv[4]);
    menu->drawBorder = strToBool(argv[5]);
@@ -1176,12 +1175,9 @@ ConsoleMethod(GuiMenuBar, setMenuBitmapIndex, void, 6, 6,
 ConsoleMethod(GuiMenuBar, setMenuVisible, void, 4, 4,
               "(string menu, bool visible) - sets the whether or not to display the specified menu.")
 {
-   GuiMenuBar::Menu *menu = object->findMenu(argv[2]);
+   GuiMenuBar::Menu *menu = scriptMenu(object, argv[2], "setMenuVisible");
    if (!menu)
-   {
-      Con::printError("Cannot find menu %s for setMenuVisible.", argv[2]);
       return;
-   }
    menu->visible = strToBool(argv[3]);
    object->requestLayout();
    object->invalidate();
@@ -1197,18 +1193,10 @@ ConsoleMethod(GuiMenuBar, setMenuItemText, void, 5, 5,
                       argv[3], argv[4]);
       return;
    }
-   GuiMenuBar::Menu *menu = object->findMenu(argv[2]);
-   if (!menu)
-   {
-      Con::printError("Cannot find menu %s for setMenuItemText.", argv[2]);
-      return;
-   }
-   GuiMenuBar::MenuItem *item = object->findMenuItem(menu, argv[3]);
+   GuiMenuBar::Menu *menu = nullptr;
+   GuiMenuBar::MenuItem *item = scriptMenuItem(object, argv, "setMenuItemText", menu);
    if (!item)
-   {
-      Con::printError("Cannot find menu item %s for setMenuItemText.", argv[3]);
       return;
-   }
    replaceText(item->text, argv[4]);
 }
 
@@ -1216,18 +1204,10 @@ ConsoleMethod(GuiMenuBar, setMenuItemVisible, void, 5, 5,
               "(string menu, string menuItem, bool isVisible) - sets the specified menu item to be either visible or "
               "not.")
 {
-   GuiMenuBar::Menu *menu = object->findMenu(argv[2]);
-   if (!menu)
-   {
-      Con::printError("Cannot find menu %s for setMenuItemVisible.", argv[2]);
-      return;
-   }
-   GuiMenuBar::MenuItem *item = object->findMenuItem(menu, argv[3]);
+   GuiMenuBar::Menu *menu = nullptr;
+   GuiMenuBar::MenuItem *item = scriptMenuItem(object, argv, "setMenuItemVisible", menu);
    if (!item)
-   {
-      Con::printError("Cannot find menu item %s for setMenuItemVisible.", argv[3]);
       return;
-   }
    item->visible = strToBool(argv[4]);
 }
 
@@ -1235,36 +1215,20 @@ ConsoleMethod(GuiMenuBar, setMenuItemBitmap, void, 5, 5,
               "(string menu, string menuItem, int bitmapIndex) - sets the specified menu item bitmap index in the "
               "bitmap array.  Setting the item's index to -1 will remove any bitmap.")
 {
-   GuiMenuBar::Menu *menu = object->findMenu(argv[2]);
-   if (!menu)
-   {
-      Con::printError("Cannot find menu %s for setMenuItemBitmap.", argv[2]);
-      return;
-   }
-   GuiMenuBar::MenuItem *item = object->findMenuItem(menu, argv[3]);
+   GuiMenuBar::Menu *menu = nullptr;
+   GuiMenuBar::MenuItem *item = scriptMenuItem(object, argv, "setMenuItemBitmap", menu);
    if (!item)
-   {
-      Con::printError("Cannot find menu item %s for setMenuItemBitmap.", argv[3]);
       return;
-   }
    item->bitmapIndex = strToInt(argv[4]);
 }
 
 ConsoleMethod(GuiMenuBar, removeMenuItem, void, 4, 4,
               "(string menu, string menuItem) - removes the specified menu item from the menu.")
 {
-   GuiMenuBar::Menu *menu = object->findMenu(argv[2]);
-   if (!menu)
-   {
-      Con::printError("Cannot find menu %s for removeMenuItem.", argv[2]);
-      return;
-   }
-   GuiMenuBar::MenuItem *item = object->findMenuItem(menu, argv[3]);
+   GuiMenuBar::Menu *menu = nullptr;
+   GuiMenuBar::MenuItem *item = scriptMenuItem(object, argv, "removeMenuItem", menu);
    if (!item)
-   {
-      Con::printError("Cannot find menu item %s for removeMenuItem.", argv[3]);
       return;
-   }
    object->removeMenuItem(menu, item);
 }
 
@@ -1283,18 +1247,10 @@ ConsoleMethod(GuiMenuBar, removeMenu, void, 3, 3, "(string menu) - removes the s
 ConsoleMethod(GuiMenuBar, setMenuItemSubmenuState, void, 5, 5,
               "(string menu, string menuItem, bool isSubmenu) - Sets the given menu item to be a submenu")
 {
-   GuiMenuBar::Menu *menu = object->findMenu(argv[2]);
-   if (!menu)
-   {
-      Con::printError("Cannot find menu %s for setMenuItemSubmenuState.", argv[2]);
-      return;
-   }
-   GuiMenuBar::MenuItem *item = object->findMenuItem(menu, argv[3]);
+   GuiMenuBar::Menu *menu = nullptr;
+   GuiMenuBar::MenuItem *item = scriptMenuItem(object, argv, "setMenuItemSubmenuState", menu, "menuitem");
    if (!item)
-   {
-      Con::printError("Cannot find menuitem %s for setMenuItemSubmenuState.", argv[3]);
       return;
-   }
    item->isSubmenu = strToBool(argv[4]);
 }
 
@@ -1310,18 +1266,10 @@ ConsoleMethod(GuiMenuBar, addSubmenuItem, void, 6, 8,
          argv[5]);
       return;
    }
-   GuiMenuBar::Menu *menu = object->findMenu(argv[2]);
-   if (!menu)
-   {
-      Con::printError("Cannot find menu %s for addSubmenuItem.", argv[2]);
-      return;
-   }
-   GuiMenuBar::MenuItem *item = object->findMenuItem(menu, argv[3]);
+   GuiMenuBar::Menu *menu = nullptr;
+   GuiMenuBar::MenuItem *item = scriptMenuItem(object, argv, "addSubmenuItem", menu, "menuitem");
    if (!item)
-   {
-      Con::printError("Cannot find menuitem %s for addSubmenuItem.", argv[3]);
       return;
-   }
    object->addSubmenuItem(menu, item, argv[4], strToInt(argv[5]), argc > 6 ? argv[6] : nullptr,
                           checkGroupArgument(argc, argv, 7));
 }
@@ -1329,18 +1277,10 @@ ConsoleMethod(GuiMenuBar, addSubmenuItem, void, 6, 8,
 ConsoleMethod(GuiMenuBar, clearSubmenuItems, void, 4, 4,
               "(string menu, string menuItem) - removes all the menu items from the specified submenu.")
 {
-   GuiMenuBar::Menu *menu = object->findMenu(argv[2]);
-   if (!menu)
-   {
-      Con::printError("Cannot find menu %s for clearSubmenuItems.", argv[2]);
-      return;
-   }
-   GuiMenuBar::MenuItem *item = object->findMenuItem(menu, argv[3]);
+   GuiMenuBar::Menu *menu = nullptr;
+   GuiMenuBar::MenuItem *item = scriptMenuItem(object, argv, "clearSubmenuItems", menu, "menuitem");
    if (!item)
-   {
-      Con::printError("Cannot find menuitem %s for clearSubmenuItems.", argv[3]);
       return;
-   }
    object->clearSubmenuItems(item);
 }
 
@@ -1350,18 +1290,10 @@ ConsoleMethod(GuiMenuBar, setSubmenuItemChecked, void, 6, 6,
               "with setCheckmarkBitmapIndex()).  Any other menu items in the menu with the same check group become "
               "unchecked if they are checked.")
 {
-   GuiMenuBar::Menu *menu = object->findMenu(argv[2]);
-   if (!menu)
-   {
-      Con::printError("Cannot find menu %s for setSubmenuItemChecked.", argv[2]);
-      return;
-   }
-   GuiMenuBar::MenuItem *item = object->findMenuItem(menu, argv[3]);
+   GuiMenuBar::Menu *menu = nullptr;
+   GuiMenuBar::MenuItem *item = scriptMenuItem(object, argv, "setSubmenuItemChecked", menu);
    if (!item)
-   {
-      Con::printError("Cannot find menu item %s for setSubmenuItemChecked.", argv[3]);
       return;
-   }
    GuiMenuBar::MenuItem *submenuItem = object->findSubmenuItem(item, startsWithDigit(argv[3]), argv[4]);
    if (!submenuItem)
    {
