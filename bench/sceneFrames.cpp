@@ -5,6 +5,7 @@
 //
 //    build-rel/bench/bench_sceneFrames
 #include "benchWindow.h"
+#include "demoQuads.h"
 #include "console/console.h"
 #include "console/simBase.h"
 #include "core/resManager.h"
@@ -13,7 +14,6 @@
 #include "dgl/textureManager.h"
 #include "game/main/demoQuad.h"
 #include "game/main/demoView.h"
-#include "math/mathRandom.h"
 #include "platform/platformGL.h"
 #include "platform/platformProcess.h"
 #include "platform/platformVideo.h"
@@ -24,8 +24,6 @@
 #include "testing/xvfbDisplay.h"
 
 #include <chrono>
-#include <memory>
-#include <vector>
 
 int main()
 {
@@ -45,21 +43,7 @@ int main()
       return 1;
 
    openClientScene();
-   MRandomLCG random(99);
-   std::vector<std::unique_ptr<DemoQuad>> quads;
-   for (U32 i = 0; i < 60; i++)
-   {
-      DemoQuad *quad = new DemoQuad;
-      MatrixF transform;
-      transform.setPosition(Point3F(random.nextFloat() * 16 - 8, random.nextFloat() * 16 - 8, random.nextFloat() * 4 - 2));
-      quad->setTransform(transform);
-      quad->setQuad(Point2F(1 + random.nextFloat() * 3, 1 + random.nextFloat() * 3),
-                    ColorI(U8(random.nextInt() & 0xFF), U8(random.nextInt() & 0xFF), U8(random.nextInt() & 0xFF),
-                           i % 2 ? 128 : 255));
-      gClientContainer.addObject(quad);
-      gClientSceneGraph->insertObject(quad);
-      quads.emplace_back(quad);
-   }
+   DemoQuads quads = addDemoQuads();
 
    DemoView view;
    view.setExtent(Point2I(800, 600));
@@ -81,12 +65,7 @@ int main()
           "(%d frames, %.1f quads drawn per frame)\n",
           Frames / seconds, Frames, double(DemoQuad::smRenderCount - drawnBefore) / Frames);
 
-   for (auto &quad : quads)
-   {
-      gClientSceneGraph->removeObject(quad.get());
-      gClientContainer.removeObject(quad.get());
-   }
-   quads.clear();
+   removeDemoQuads(quads);
    closeClientScene();
    Sim::shutdown();
    TextureManager::preDestroy();

@@ -7,6 +7,7 @@
 //
 //    build-rel/bench/bench_terrainFrames
 #include "benchWindow.h"
+#include "demoQuads.h"
 #include "console/console.h"
 #include "console/simBase.h"
 #include "core/resManager.h"
@@ -17,7 +18,6 @@
 #include "dgl/textureManager.h"
 #include "game/main/demoQuad.h"
 #include "game/main/demoView.h"
-#include "math/mathRandom.h"
 #include "platform/platformGL.h"
 #include "platform/platformProcess.h"
 #include "platform/platformVideo.h"
@@ -32,8 +32,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <memory>
-#include <vector>
 
 namespace
 {
@@ -107,29 +105,11 @@ int main()
 
    // The anchor: the scene figure's quads.
    {
-      MRandomLCG random(99);
-      std::vector<std::unique_ptr<DemoQuad>> quads;
-      for (U32 i = 0; i < 60; i++)
-      {
-         DemoQuad *quad = new DemoQuad;
-         MatrixF transform;
-         transform.setPosition(Point3F(random.nextFloat() * 16 - 8, random.nextFloat() * 16 - 8, random.nextFloat() * 4 - 2));
-         quad->setTransform(transform);
-         quad->setQuad(Point2F(1 + random.nextFloat() * 3, 1 + random.nextFloat() * 3),
-                       ColorI(U8(random.nextInt() & 0xFF), U8(random.nextInt() & 0xFF), U8(random.nextInt() & 0xFF),
-                              i % 2 ? 128 : 255));
-         gClientContainer.addObject(quad);
-         gClientSceneGraph->insertObject(quad);
-         quads.emplace_back(quad);
-      }
+      DemoQuads quads = addDemoQuads();
       DemoView anchorView;
       anchorView.setExtent(Point2I(800, 600));
       printf("anchor: 60 quads through the 3D view, 800 x 600: %.2f ms per frame\n", millisecondsPerFrame(anchorView));
-      for (auto &quad : quads)
-      {
-         gClientSceneGraph->removeObject(quad.get());
-         gClientContainer.removeObject(quad.get());
-      }
+      removeDemoQuads(quads);
    }
 
    ClientTerrain *terrain = new ClientTerrain;
