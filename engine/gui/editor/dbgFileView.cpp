@@ -244,17 +244,20 @@ void DbgFileView::scrollToLine(S32 lineNumber)
    GuiScrollCtrl *scroll = dynamic_cast<GuiScrollCtrl *>(parent);
    const S32 top = scroll ? -scroll->getScrollPosition().y : mBounds.point.y;
    const S32 parentHeight = scroll ? scroll->getContentExtent().y : parent->getExtent().y;
-   const S64 lineTop = S64(top) + S64(h) * (lineNumber - 1);
+   // Wide: a script's line number may be the lowest integer.
+   const S64 lineIndex = S64(lineNumber) - 1;
+   const S64 lineTop = S64(top) + S64(h) * lineIndex;
    if (lineTop < 0 || lineTop >= parentHeight - h)
    {
-      S64 newTop = std::max(S64(parentHeight) - mBounds.extent.y, S64(h) * 4 - S64(h) * (lineNumber - 1));
+      S64 newTop = std::max(S64(parentHeight) - mBounds.extent.y, S64(h) * 4 - S64(h) * lineIndex);
       newTop = std::min<S64>(newTop, 0);
       if (scroll)
          scroll->scrollTo(scroll->getScrollPosition().x, S32(-newTop));
       else
          resize(Point2I(mBounds.point.x, S32(newTop)), mBounds.extent);
    }
-   selectCell(0, lineNumber - 1);
+   // A line before the first selects no row.
+   selectCell(0, lineIndex < 0 ? -1 : S32(lineIndex));
 }
 
 void DbgFileView::setCurrentLine(S32 lineNumber, bool setCurrentLine)

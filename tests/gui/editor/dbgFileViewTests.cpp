@@ -156,6 +156,20 @@ TEST_F(FileViewTest, TheCurrentLineIsAFileATabAndANumberAndScrollsIntoView)
    EXPECT_EQ(Con::getVariableString("$current"), std::string("long.cs\t50")) << "not selected: not current";
 }
 
+TEST_F(FileViewTest, ALineNumberBeforeTheFirstScrollsToTheTopAndSelectsNoRow)
+{
+   std::string text;
+   for (S32 i = 1; i <= 100; i++)
+      text += "line" + std::to_string(i) + "();\n";
+   ASSERT_TRUE(open("long.cs", text));
+   eval("View.setCurrentLine(50, false);");
+   ASSERT_EQ(view->selectedCell().y, 49);
+   // The lowest integer: one less is not an S32.
+   eval("View.setCurrentLine(\"-2147483648\", false);");
+   EXPECT_EQ(find<GuiScrollCtrl>("ViewScroll")->getScrollPosition().y, 0);
+   EXPECT_EQ(view->selectedCell().y, -1);
+}
+
 TEST_F(FileViewTest, SearchingMovesFromHitToHitAndEndsWithoutWrapping)
 {
    ASSERT_TRUE(open("find.cs", "abcabc\nnothing\nxxABC\n"));
