@@ -340,14 +340,9 @@ void GuiMenuBar::removeMenu(Menu *menu)
 {
    if (!menu)
       return;
-   if (menu == mMouseDownMenu && mBackground)
-   {
-      // The open list's rows are this menu's items: it goes first, unchosen.
-      mTextList->selectCell(-1, -1);
-      if (mSubmenuTextList)
-         mSubmenuTextList->selectCell(-1, -1);
-      closeMenu();
-   }
+   // The open list's rows are this menu's items: it goes first, unchosen.
+   if (menu == mMouseDownMenu)
+      closeMenuUnchosen();
    clearMenuItems(menu);
    for (Menu **link = &mMenuList; *link; link = &(*link)->nextMenu)
       if (*link == menu)
@@ -402,13 +397,8 @@ void GuiMenuBar::addMenuItem(Menu *menu, const char *text, S32 id, const char *a
 
 void GuiMenuBar::removeMenuItem(Menu *menu, MenuItem *item)
 {
-   if (menu == mMouseDownMenu && mBackground)
-   {
-      mTextList->selectCell(-1, -1);
-      if (mSubmenuTextList)
-         mSubmenuTextList->selectCell(-1, -1);
-      closeMenu();
-   }
+   if (menu == mMouseDownMenu)
+      closeMenuUnchosen();
    for (MenuItem **link = &menu->firstMenuItem; *link; link = &(*link)->nextMenuItem)
       if (*link == item)
       {
@@ -477,22 +467,23 @@ void GuiMenuBar::clearSubmenuItems(MenuItem *item)
       removeSubmenuItem(item, item->firstSubmenuItem);
 }
 
-void GuiMenuBar::setMenuItemChecked(Menu *menu, MenuItem *item, bool checked)
+void GuiMenuBar::checkItem(MenuItem *first, MenuItem *item, bool checked)
 {
    if (checked && item->checkGroup != -1)
-      for (MenuItem *walk = menu->firstMenuItem; walk; walk = walk->nextMenuItem)
+      for (MenuItem *walk = first; walk; walk = walk->nextMenuItem)
          if (walk->checkGroup == item->checkGroup && walk->bitmapIndex == mCheckmarkBitmapIndex)
             walk->bitmapIndex = -1;
    item->bitmapIndex = checked ? mCheckmarkBitmapIndex : -1;
 }
 
+void GuiMenuBar::setMenuItemChecked(Menu *menu, MenuItem *item, bool checked)
+{
+   checkItem(menu->firstMenuItem, item, checked);
+}
+
 void GuiMenuBar::setSubmenuItemChecked(MenuItem *item, MenuItem *submenuItem, bool checked)
 {
-   if (checked && submenuItem->checkGroup != -1)
-      for (MenuItem *walk = item->firstSubmenuItem; walk; walk = walk->nextMenuItem)
-         if (walk->checkGroup == submenuItem->checkGroup && walk->bitmapIndex == mCheckmarkBitmapIndex)
-            walk->bitmapIndex = -1;
-   submenuItem->bitmapIndex = checked ? mCheckmarkBitmapIndex : -1;
+   checkItem(item->firstSubmenuItem, submenuItem, checked);
 }
 
 void GuiMenuBar::setMenuMargins(S32 horizontal, S32 vertical, S32 bitmapToText)
@@ -522,25 +513,13 @@ bool GuiMenuBar::onWake()
 
 void GuiMenuBar::onSleep()
 {
-   if (mBackground)
-   {
-      mTextList->selectCell(-1, -1);
-      if (mSubmenuTextList)
-         mSubmenuTextList->selectCell(-1, -1);
-      closeMenu();
-   }
+   closeMenuUnchosen();
    Parent::onSleep();
 }
 
 void GuiMenuBar::onRemove()
 {
-   if (mBackground)
-   {
-      mTextList->selectCell(-1, -1);
-      if (mSubmenuTextList)
-         mSubmenuTextList->selectCell(-1, -1);
-      closeMenu();
-   }
+   closeMenuUnchosen();
    Parent::onRemove();
 }
 
@@ -951,6 +930,16 @@ void GuiMenuBar::closeMenu()
       chooseItem(menu, chosen);
 }
 
+void GuiMenuBar::closeMenuUnchosen()
+{
+   if (!mBackground)
+      return;
+   mTextList->selectCell(-1, -1);
+   if (mSubmenuTextList)
+      mSubmenuTextList->selectCell(-1, -1);
+   closeMenu();
+}
+
 void GuiMenuBar::chooseItem(Menu *menu, MenuItem *item)
 {
    if (!item->enabled || !menu)
@@ -966,12 +955,8 @@ void GuiMenuBar::switchToMenuAt(const Point2I &canvasPoint, GuiMenuTextListCtrl 
    Menu *hit = findHitMenu(toLocal(canvasPoint));
    if (!hit || hit == mMouseDownMenu)
       return;
-   if (mTextList)
-      mTextList->selectCell(-1, -1);
-   if (mSubmenuTextList)
-      mSubmenuTextList->selectCell(-1, -1);
    const SimObjectId self = getId();
-   closeMenu();
+   closeMenuUnchosen();
    if (!barStillHere(self, this))
       return;
    mMouseDownMenu = mMouseOverMenu = hit;

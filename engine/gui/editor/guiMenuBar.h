@@ -199,6 +199,11 @@ public:
 private:
    void layoutMenus();
    void freeItem(MenuItem *item);
+   /// Checks or unchecks the item; checking unchecks the others of its
+   /// check group in the list from first.
+   void checkItem(MenuItem *first, MenuItem *item, bool checked);
+   /// Closes an open list (and submenu) with no row chosen.
+   void closeMenuUnchosen();
    /// "onMenuItemSelect" for the item when it is enabled.
    void chooseItem(Menu *menu, MenuItem *item);
    /// The list rows of visible items: cell size, columns, rows, inactive
