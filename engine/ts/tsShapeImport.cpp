@@ -415,17 +415,21 @@ bool TSShape::importSequences(Stream &stream)
    if (v < 22)
       for (U32 i = firstNew; i < sequences.size(); i++)
       {
-         // Old files keep ground frames among the node states.
+         // Old files keep ground frames among the node states, which lie
+         // at each array's own base.
          Sequence &sequence = sequences[i];
-         const S64 first = S64(sequence.firstGroundFrame) + rotationBase;
+         const S64 firstRotation = S64(sequence.firstGroundFrame) + rotationBase;
+         const S64 firstTranslation = S64(sequence.firstGroundFrame) + translationBase;
          const S64 count = sequence.groundFrameCount;
-         if (count < 0 || (count > 0 && (first < 0 || first + count > S64(nodeRotations.size()))))
+         if (count < 0 || (count > 0 && (firstRotation < 0 || firstRotation + count > S64(nodeRotations.size()) ||
+                                         firstTranslation < 0 ||
+                                         firstTranslation + count > S64(nodeTranslations.size()))))
             return refuse(BadSequenceFile);
          sequence.firstGroundFrame = S32(groundTranslations.size());
          for (S64 g = 0; g < count; g++)
          {
-            groundTranslations.pushBack(nodeTranslations[U32(first + g)]);
-            groundRotations.pushBack(nodeRotations[U32(first + g)]);
+            groundTranslations.pushBack(nodeTranslations[U32(firstTranslation + g)]);
+            groundRotations.pushBack(nodeRotations[U32(firstRotation + g)]);
          }
       }
 

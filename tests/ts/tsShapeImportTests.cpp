@@ -94,6 +94,31 @@ TEST(TSShapeImport, GroundFramesAndScaleBasesFollowTheShapesArrays)
    EXPECT_TRUE(shape->sequences.last().scaleSet.test(2));
 }
 
+TEST(TSShapeImport, OldGroundFramesTakeEachKeyFromItsOwnArray)
+{
+   // A base shape with more rotation keys than translation keys: an old
+   // file's ground frames lie at different places in the two arrays.
+   shapeWriter::Shape description = baseShape();
+   description.sequences[0].translationNodes.clear();
+   description.sequences[0].translations.clear();
+   std::unique_ptr<TSShape> shape = shapeTest::load(shapeWriter::write(description));
+   ASSERT_TRUE(shape);
+   ASSERT_GT(shape->nodeRotations.size(), shape->nodeTranslations.size());
+   shapeWriter::SequenceFile file = waveFile(20, {"a"});
+   shapeWriter::GroundFrame frame;
+   frame.rotation = {0, 0, 5, 32767};
+   frame.translation = {0, 7, 0};
+   file.sequences[0].groundFrames = {frame, frame};
+   ASSERT_TRUE(import(*shape, shapeWriter::writeSequenceFile(file)));
+   const TSShape::Sequence &wave = shape->sequences.last();
+   ASSERT_EQ(wave.groundFrameCount, 2);
+   for (S32 g = 0; g < 2; g++)
+   {
+      EXPECT_FLOAT_EQ(shape->groundTranslations[U32(wave.firstGroundFrame + g)].y, 7.0f) << g;
+      EXPECT_EQ(shape->groundRotations[U32(wave.firstGroundFrame + g)].z, 5) << g;
+   }
+}
+
 TEST(TSShapeImport, KeysStoredKeyframeByKeyframeAreTransposed)
 {
    // a0 b0 c0 a1 b1 c1 become a0 a1 b0 b1 c0 c1.
