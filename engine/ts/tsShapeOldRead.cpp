@@ -52,6 +52,39 @@
 
 namespace
 {
+   // Room for count elements in a conversion buffer: it grows in steps of
+   // at least 25000 elements and at least doubles, so a large file is copied
+   // a few times rather than once per step.
+   template <class T>
+   void makeRoom(Vector<T> &buffer, U32 count)
+   {
+      if (count <= buffer.capacity())
+         return;
+      U32 next = count / 25000 * 25000 + 25000;
+      if (next < 2 * buffer.capacity())
+         next = 2 * buffer.capacity();
+      buffer.reserve(next);
+   }
+
+   template <class T>
+   void append(Vector<T> &buffer, T value)
+   {
+      makeRoom(buffer, buffer.size() + 1);
+      buffer.pushBack(value);
+   }
+
+   // counts[i] = (firsts[i + 1], or total for the last) - firsts[i], for n
+   // first indices at firstsAt; the counts go to countsAt.
+   void countsByDifference(Vector<U32> &words, U32 firstsAt, U32 countsAt, U32 n, U32 total)
+   {
+      for (U32 i = 0; i < n; i++)
+      {
+         const S64 first = S32(words[firstsAt + i]);
+         const S64 next = i + 1 < n ? S64(S32(words[firstsAt + i + 1])) : S64(total);
+         words[countsAt + i] = U32(S32(next - first));
+      }
+   }
+
    // The three streams being written; the n-th guard holds n in each.
    struct Buffers
    {
@@ -60,47 +93,9 @@ namespace
       Vector<U8> bytes;
       U32 guardCount = 0;
 
-      // Room grows in steps of at least 25000 elements and at least doubles,
-      // so a large file is copied a few times rather than once per step.
-      static void grow(U32 count, U32 capacity, U32 &next)
-      {
-         if (count < capacity)
-            return;
-         next = count / 25000 * 25000 + 25000;
-         if (next < 2 * capacity)
-            next = 2 * capacity;
-      }
-      void put32(U32 value)
-      {
-         U32 next = 0;
-         grow(words.size() + 1, words.capacity(), next);
-         if (next)
-            words.reserve(next);
-         words.pushBack(value);
-      }
-      void put16(U16 value)
-      {
-         U32 next = 0;
-         grow(halves.size() + 1, halves.capacity(), next);
-         if (next)
-            halves.reserve(next);
-         halves.pushBack(value);
-      }
-      void put8(U8 value)
-      {
-         U32 next = 0;
-         grow(bytes.size() + 1, bytes.capacity(), next);
-         if (next)
-            bytes.reserve(next);
-         bytes.pushBack(value);
-      }
-      void reserve32(U32 count)
-      {
-         U32 next = 0;
-         grow(count, words.capacity(), next);
-         if (next)
-            words.reserve(next > count ? next : count);
-      }
+      void put32(U32 value) { append(words, value); }
+      void put16(U16 value) { append(halves, value); }
+      void put8(U8 value) { append(bytes, value); }
       void guard()
       {
          put32(guardCount);
@@ -161,7 +156,7 @@ namespace
          if (!mOk || n == 0)
             return;
          const U32 at = mOut.words.size();
-         mOut.reserve32(at + n);
+         makeRoom(mOut.words, at + n);
          mOut.words.resize(at + n);
          if (!mStream.readBytes(n * 4, mOut.words.address() + at))
             mOk = false;
@@ -349,7 +344,7 @@ bool TSShape::readOldShape(Stream &stream, Vector<U32> &words, Vector<U16> &halv
    }
    out.guard();
 
-   // Sub-shapes: the firsts, then counts by differences, last to first.
+   // Sub-shapes: the firsts, then the counts by differences.
    const U32 subShapes = in.count(12);
    out.words[SubShapeCount] = subShapes;
    const U32 firstsAt = out.words.size();
@@ -365,13 +360,7 @@ bool TSShape::readOldShape(Stream &stream, Vector<U32> &words, Vector<U16> &halv
       const U32 countsAt = out.words.size();
       for (U32 s = 0; s < subShapes; s++)
          out.put32(0);
-      for (S32 s = S32(subShapes) - 1; s >= 0; s--)
-      {
-         const U32 firsts = firstsAt + kind * subShapes;
-         const S64 first = S32(out.words[firsts + U32(s)]);
-         const S64 next = U32(s) + 1 < subShapes ? S64(S32(out.words[firsts + U32(s) + 1])) : S64(totals[kind]);
-         out.words[countsAt + U32(s)] = U32(S32(next - first));
-      }
+      countsByDifference(out.words, firstsAt + kind * subShapes, countsAt, subShapes, totals[kind]);
    }
    out.guard();
    if (v < 16)
@@ -407,11 +396,9 @@ bool TSShape::readOldShape(Stream &stream, Vector<U32> &words, Vector<U16> &halv
             break;
          }
          const U32 halvesAt = out.halves.size(), wordsAt = out.words.size();
-         if (halvesAt + n * 4 > out.halves.capacity())
-            out.halves.reserve(halvesAt + n * 4 > 2 * out.halves.capacity() ? halvesAt + n * 4
-                                                                             : 2 * out.halves.capacity());
+         makeRoom(out.halves, halvesAt + n * 4);
          out.halves.resize(halvesAt + n * 4);
-         out.reserve32(wordsAt + n * 3);
+         makeRoom(out.words, wordsAt + n * 3);
          out.words.resize(wordsAt + n * 3);
          for (U32 i = 0; i < n; i++)
          {
@@ -534,12 +521,7 @@ bool TSShape::readOldShape(Stream &stream, Vector<U32> &words, Vector<U16> &halv
       in.word();
       for (U32 d = 0; d < details; d++)
          out.words[skinPlacesAt + d] = in.word();
-      for (S32 d = S32(details) - 1; d >= 0; d--)
-      {
-         const S64 first = S32(out.words[skinPlacesAt + U32(d)]);
-         const S64 next = U32(d) + 1 < details ? S64(S32(out.words[skinPlacesAt + U32(d) + 1])) : S64(skins);
-         out.words[skinPlacesAt + details + U32(d)] = U32(S32(next - first));
-      }
+      countsByDifference(out.words, skinPlacesAt, skinPlacesAt + details, details, skins);
    }
    out.guard();
 
