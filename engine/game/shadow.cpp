@@ -93,11 +93,6 @@ namespace
       return length > 0.0f ? v.times(1.0f / length) : Point3F(0, 0, -1);
    }
 
-   Point3F cross(const Point3F &a, const Point3F &b)
-   {
-      return Point3F(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-   }
-
    // Pixels per unit of radius at a distance, as detail selection sees it.
    F32 projectedPixels(F32 distance, F32 radius)
    {
@@ -289,15 +284,15 @@ void Shadow::buildReceivers(F32 size, F32 length, const Point3F &direction, cons
    if (std::fabs(direction.z) > 0.001f)
    {
       side = normalised(Point3F(0, direction.z, -direction.y));
-      third = cross(direction, side);
+      third = mathCross(direction, side);
    }
    else
    {
       third = normalised(Point3F(direction.y, -direction.x, 0));
-      side = cross(third, direction);
+      side = mathCross(third, direction);
    }
    mLightToWorld.identity();
-   mLightToWorld.setColumn(0, cross(direction, side));
+   mLightToWorld.setColumn(0, mathCross(direction, side));
    mLightToWorld.setColumn(1, direction);
    mLightToWorld.setColumn(2, side);
    mLightToWorld.setPosition(position);
