@@ -280,17 +280,9 @@ bool Shadow::prepare(const Point3F &position, Point3F lightDirection, F32 shadow
 void Shadow::buildReceivers(F32 size, F32 length, const Point3F &direction, const Point3F &position)
 {
    // Light space: y along the light, x and z across it.
-   Point3F side, third;
-   if (std::fabs(direction.z) > 0.001f)
-   {
-      side = normalised(Point3F(0, direction.z, -direction.y));
-      third = mathCross(direction, side);
-   }
-   else
-   {
-      third = normalised(Point3F(direction.y, -direction.x, 0));
-      side = mathCross(third, direction);
-   }
+   const Point3F side = std::fabs(direction.z) > 0.001f
+                           ? normalised(Point3F(0, direction.z, -direction.y))
+                           : mathCross(normalised(Point3F(direction.y, -direction.x, 0)), direction);
    mLightToWorld.identity();
    mLightToWorld.setColumn(0, mathCross(direction, side));
    mLightToWorld.setColumn(1, direction);
