@@ -135,13 +135,20 @@ Shadow::Shadow()
 
 Shadow::~Shadow()
 {
+   releaseMask();
+   Shared &s = shared();
+   if (--s.living == 0 && !s.blob.isNull())
+      s.blob.release();
+}
+
+void Shadow::releaseMask()
+{
+   // The texture owns the bitmap once it holds it.
    if (!mTexture.isNull())
       mTexture.release();
    else
       delete mBitmap;
-   Shared &s = shared();
-   if (--s.living == 0 && !s.blob.isNull())
-      s.blob.release();
+   mBitmap = nullptr;
 }
 
 void Shadow::setGlobalDetailLevel(F32 level)
@@ -247,11 +254,7 @@ bool Shadow::prepare(const Point3F &position, Point3F lightDirection, F32 shadow
    mNeedsRender = false;
    if (blob)
    {
-      if (!mTexture.isNull())
-         mTexture.release();
-      else
-         delete mBitmap;
-      mBitmap = nullptr;
+      releaseMask();
       return true;
    }
    const S32 smoothing = entry.smooth ? 1 : 0;
@@ -264,10 +267,7 @@ bool Shadow::prepare(const Point3F &position, Point3F lightDirection, F32 shadow
       mNeedsRender = true;
       if (!mBitmap || mBitmapSize != entry.bitmapSize)
       {
-         if (!mTexture.isNull())
-            mTexture.release();
-         else
-            delete mBitmap;
+         releaseMask();
          mBitmapSize = entry.bitmapSize;
          mBitmap = new GBitmap(U32(mBitmapSize), U32(mBitmapSize), false, GBitmap::Luminance);
          memset(mBitmap->getBits(), 0, mBitmap->getByteSize());

@@ -99,6 +99,8 @@ private:
    };
 
    void chooseTables();
+   /// Frees the mask bitmap and its texture.
+   void releaseMask();
    void buildReceivers(F32 size, F32 length, const Point3F &direction, const Point3F &position);
 
    GBitmap *mBitmap = nullptr;
