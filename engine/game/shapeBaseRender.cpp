@@ -85,11 +85,7 @@ bool ShapeBase::prepRenderImage(SceneState *state, U32 stateKey, U32, bool)
    if (!mShapeInstance)
       return false;
 
-   const Point3F position = getRenderedPosition();
-   F32 distance = position.minus(state->getCameraPosition()).length();
-   if (distance < 0.01f)
-      distance = 0.01f;
-   const F32 fog = fogAt(state, position);
+   const F32 fog = fogAt(state, getRenderedPosition());
    mShapeInstance->pickDetailLevel();
    mShapeInstance->animate();
    if ((fog > 0.99f && !controlled) || mShapeInstance->getCurrentDetail() < 0)
