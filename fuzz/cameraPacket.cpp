@@ -49,7 +49,6 @@ namespace
    bool knownError(const char *error)
    {
       return strcmp(error, "Invalid packet.") == 0 || strcmp(error, "Invalid packet GameBase::unpackUpdate()") == 0 ||
-             strcmp(error, "Invalid packet ShapeBase::unpackUpdate()") == 0 ||
              strcmp(error, "Invalid packet from server.") == 0 ||
              strcmp(error, "Invalid packet (mounted images).") == 0;
    }

@@ -91,7 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
    const char *error = NetConnection::getPacketError();
    if (error[0])
       check(strcmp(error, "Invalid packet GameBase::unpackUpdate()") == 0 ||
-            strcmp(error, "Invalid packet ShapeBase::unpackUpdate()") == 0 ||
             strcmp(error, "Invalid packet from server.") == 0 ||
             strcmp(error, "Invalid packet (mounted images).") == 0 || strcmp(error, "Invalid packet.") == 0);
    else
