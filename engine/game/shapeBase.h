@@ -223,14 +223,12 @@ public:
       Point3F velocity;
    };
 
-   /// The render image of one image slot.
+   /// The render image of one image slot (its object is the carrier).
    class ShapeImageRenderImage : public SceneRenderImage
    {
    public:
       ShapeImageRenderImage();
-      ShapeBase *shapeBase;
       U32 slot;
-      ShapeBaseImageData *image;
    };
 
    /// A positional sound that follows the object.

@@ -23,7 +23,7 @@
 
 #include <cmath>
 
-ShapeBase::ShapeImageRenderImage::ShapeImageRenderImage() : shapeBase(nullptr), slot(0), image(nullptr)
+ShapeBase::ShapeImageRenderImage::ShapeImageRenderImage() : slot(0)
 {
 }
 
@@ -102,9 +102,7 @@ bool ShapeBase::prepRenderImage(SceneState *state, U32 stateKey, U32, bool)
       {
          ShapeImageRenderImage *solid = new ShapeImageRenderImage;
          solid->object = this;
-         solid->shapeBase = this;
          solid->slot = slot;
-         solid->image = image.dataBlock;
          solid->sortKey = U32(image.dataBlock->getId());
          state->addRenderImage(solid);
       }
@@ -112,9 +110,7 @@ bool ShapeBase::prepRenderImage(SceneState *state, U32 stateKey, U32, bool)
       {
          ShapeImageRenderImage *clear = new ShapeImageRenderImage;
          clear->object = this;
-         clear->shapeBase = this;
          clear->slot = slot;
-         clear->image = image.dataBlock;
          clear->isTranslucent = true;
          clear->sortType = SortByPoint;
          state->setImageSortPoint(this, clear);
