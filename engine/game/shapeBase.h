@@ -184,6 +184,9 @@ public:
       /// This frame's light of the slot at position (nothing while the scene
       /// is being lit or when lightIntensity gives none).
       void setupLight(LightManager *manager, bool lightingScene, const Point3F &position, SimTime fireLightStart);
+      /// Frees what a client draws and plays for the slot: the shape
+      /// instance and its threads, the state sound, the particle emitters.
+      void releaseLooks();
 
       ShapeBaseImageData *dataBlock = nullptr;
       ShapeBaseImageStateData *state = nullptr;

@@ -73,15 +73,25 @@ ShapeBase::MountedImage::MountedImage() = default;
 
 ShapeBase::MountedImage::~MountedImage()
 {
+   releaseLooks();
+}
+
+void ShapeBase::MountedImage::releaseLooks()
+{
    delete shapeInstance;
+   shapeInstance = nullptr;
+   ambientThread = animThread = flashThread = spinThread = nullptr;
    if (animLoopingSound && animSound != NullAudioHandle)
       alxStopSource(animSound);
+   animLoopingSound = false;
+   animSound = NullAudioHandle;
    for (ImageEmitter &record : emitter)
+   {
       if (ParticleEmitter *running = record.emitter)
-      {
          running->deleteWhenEmpty();
-         record.emitter = nullptr;
-      }
+      record.emitter = nullptr;
+      record.time = 0;
+   }
 }
 
 bool ShapeBase::MountedImage::lightIntensity(S32 lightType, U32 elapsedMs, S32 lightTime, F32 *intensity)
@@ -224,20 +234,7 @@ void ShapeBase::setImage(U32 slot, ShapeBaseImageData *image, const TaggedString
 void ShapeBase::clearImageSlot(U32 slot)
 {
    MountedImage &mounted = mMountedImageList[slot];
-   delete mounted.shapeInstance;
-   mounted.shapeInstance = nullptr;
-   mounted.ambientThread = mounted.animThread = mounted.flashThread = mounted.spinThread = nullptr;
-   if (mounted.animLoopingSound && mounted.animSound != NullAudioHandle)
-      alxStopSource(mounted.animSound);
-   mounted.animLoopingSound = false;
-   mounted.animSound = NullAudioHandle;
-   for (MountedImage::ImageEmitter &record : mounted.emitter)
-   {
-      if (ParticleEmitter *running = record.emitter)
-         running->deleteWhenEmpty();
-      record.emitter = nullptr;
-      record.time = 0;
-   }
+   mounted.releaseLooks();
    mounted.dataBlock = nullptr;
    mounted.pending = false;
    mounted.nextImage = nullptr;
