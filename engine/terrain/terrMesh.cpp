@@ -20,6 +20,9 @@ namespace
    LightTriangle *gLightTriangles = nullptr;
 
    const U32 IndexCapacity = TerrainRender::IndexListBytes / 2;
+   // The most index-list words one chunk makes: four quarters of eight
+   // triangles, each a record of type, count and 24 indices.
+   const U32 MaxChunkWords = 4 * (2 + 24);
 
    TerrainRender::Frame &f() { return TerrainRender::frame(); }
 
@@ -501,32 +504,22 @@ void TerrainRender::emitChunkGeometry(TerrainChunk *chunk, BlockTextureEntry *dr
          emitQuarter(quarter, chunk->emptyMask);
    }
 
-   if (chunk->clipFar)
-      for (U32 record = firstRecord; record < gIndexCount;)
+   const U32 chunkWords = gIndexCount - firstRecord;
+   if (chunk->clipFar && chunkWords <= MaxChunkWords)
+   {
+      // Clipping rewrites the last record of the list: the chunk's records
+      // go back one at a time, each fan clipped as it lands.
+      U16 records[MaxChunkWords];
+      std::memcpy(records, gIndices + firstRecord, chunkWords * sizeof(U16));
+      gIndexCount = firstRecord;
+      for (U32 at = 0; at < chunkWords; at += 2 + records[at + 1])
       {
-         const U32 next = record + 2 + gIndices[record + 1];
-         if (gIndices[record] == PolygonFan)
-         {
-            // Clipping rewrites the records from here on: clip the rest
-            // after it, then move on by the new length.
-            const U32 tail = gIndexCount - next;
-            U16 saved[IndexCapacity > 4096 ? 4096 : IndexCapacity];
-            if (tail > sizeof(saved) / sizeof(saved[0]))
-               break;
-            std::memcpy(saved, gIndices + next, tail * sizeof(U16));
-            gIndexCount = next;
+         const U32 record = gIndexCount;
+         appendRecord(records[at], records + at + 2, records[at + 1]);
+         if (records[at] == PolygonFan && gIndexCount != record)
             clipFarDistance(record);
-            const U32 resume = gIndexCount;
-            if (roomForIndices(tail))
-            {
-               std::memcpy(gIndices + gIndexCount, saved, tail * sizeof(U16));
-               gIndexCount += tail;
-            }
-            record = resume;
-            continue;
-         }
-         record = next;
       }
+   }
 
    if (prefs().dynamicLights && chunk->lightMask)
       addLightTriangles(chunk, drawEntry, firstRecord);
