@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "console/simBase.h"
+#include "console/simDeletionHold.h"
 #include "core/unicode.h"
 #include "dgl/dgl.h"
 #include "gui/containers/guiScrollCtrl.h"
@@ -38,20 +39,6 @@ namespace
    }
 
    bool hasModifier(const GuiEventInfo &event) { return event.modifier != 0; }
-
-   // Holds an object's deletion for the length of a handler that may delete
-   // it; freed (if deleted) when the handler is done.
-   class DeletionHold
-   {
-   public:
-      explicit DeletionHold(SimObject *object) : mObject(object) { mObject->holdDeletion(); }
-      ~DeletionHold() { mObject->releaseDeletion(); }
-      DeletionHold(const DeletionHold &) = delete;
-      DeletionHold &operator=(const DeletionHold &) = delete;
-
-   private:
-      SimObject *mObject;
-   };
 }
 
 //------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "console/simBase.h"
+#include "console/simDeletionHold.h"
 #include "dgl/dgl.h"
 #include "gui/core/guiCanvas.h"
 #include "gui/core/guiControlRender.h"
@@ -20,20 +21,6 @@ ImplementConsoleClass(GuiMenuBar);
 
 namespace
 {
-   // Holds an object's deletion for the length of a handler that may delete
-   // it; freed (if deleted) when the handler is done.
-   class DeletionHold
-   {
-   public:
-      explicit DeletionHold(SimObject *object) : mObject(object) { mObject->holdDeletion(); }
-      ~DeletionHold() { mObject->releaseDeletion(); }
-      DeletionHold(const DeletionHold &) = delete;
-      DeletionHold &operator=(const DeletionHold &) = delete;
-
-   private:
-      SimObject *mObject;
-   };
-
    bool startsWithDigit(const char *text) { return text && charIsDigit(U8(text[0])); }
 
    // True while the object with the id is still the bar: a callback may have
