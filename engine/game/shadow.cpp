@@ -19,8 +19,8 @@
 namespace
 {
    // Receivers: terrain and interiors.
-   const U32 ReceiverTypes = GameBase::TerrainObjectType | 0x8;
    const U32 InteriorType = 0x8;
+   const U32 ReceiverTypes = GameBase::TerrainObjectType | InteriorType;
    const S32 BlobSize = 32;
    const F32 BlobSizeFactor = 0.4f;
 
