@@ -830,11 +830,14 @@ void GuiCanvas::requestFrame(U32 delayMs)
    mFrameRequested = true;
 }
 
+bool GuiCanvas::isFrameWanted(U32 now) const
+{
+   return mChanged || (mFrameRequested && S32(now - mFrameRequestAt) >= 0);
+}
+
 bool GuiCanvas::isFrameDue(U32 now) const
 {
-   if (!mChanged && !(mFrameRequested && S32(now - mFrameRequestAt) >= 0))
-      return false;
-   return now - mLastFrameAt >= frameInterval();
+   return isFrameWanted(now) && now - mLastFrameAt >= frameInterval();
 }
 
 U32 GuiCanvas::getFrameWait(U32 now, U32 longest) const
@@ -856,6 +859,11 @@ bool GuiCanvas::prepareFrame(U32 now)
 {
    if (isFrameDue(now))
       return true;
+   // A frame already wanted waits only for the cap, which no preparation
+   // brings sooner; it is prepared once, when it is drawn (passes woken by
+   // input come far more often than frames).
+   if (isFrameWanted(now))
+      return false;
    S32 width = 0, height = 0;
    Platform::getWindowSize(width, height);
    if (width <= 0 || height <= 0)

@@ -47,9 +47,10 @@ public:
    /// drawing (frames dropped by "frameSkip").
    virtual void renderFrame(bool preRenderOnly, bool bufferSwap);
    /// The main loop's question before a frame: true when one is due. When
-   /// none is yet, the frame's preparation runs first, since that is where
-   /// controls notice a change (a bound variable, a running fade). Times are
-   /// the virtual clock's milliseconds, so a journal replays the same frames.
+   /// none is wanted yet, the frame's preparation runs first, since that is
+   /// where controls notice a change (a bound variable, a running fade).
+   /// Times are the virtual clock's milliseconds, so a journal replays the
+   /// same frames.
    bool prepareFrame(U32 now);
    /// Something the screen shows changed: the next frame is due.
    void markChanged() { mChanged = true; }
@@ -138,6 +139,9 @@ private:
    void drawTooltipAndCursor(const RectI &updateUnion, GuiCursor *cursor, bool show);
    /// The shortest time between two frames, from the frame-rate cap.
    static U32 frameInterval();
+   /// Whether a change or a request that has come due waits for a frame
+   /// (the cap aside).
+   bool isFrameWanted(U32 now) const;
 
    RectI mOldUpdateRects[2];
    RectI mCurUpdateRect;
