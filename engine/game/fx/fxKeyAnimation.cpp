@@ -85,6 +85,29 @@ F32 fxEvaluateKey(const char *keys, S32 index, S32 nextIndex, F32 min, F32 max, 
    return min + (k0 + (k1 - k0) * fraction) * (max - min) / 25.0f;
 }
 
+F32 fxAnimateChannel(fxKeyChannel &channel, const char *keys, U32 count, F32 dt, F32 period, bool lerp, F32 min,
+                     F32 max, F32 fallback)
+{
+   if (count == 0)
+      return fallback;
+   channel.advance(dt, period, lerp);
+   return fxEvaluateKey(keys, channel, min, max);
+}
+
+ColorF fxAnimateColour(fxKeyChannel &channel, const fxColourKeys &keys, F32 dt, F32 period, bool lerp,
+                       const ColorF &min, const ColorF &max, const ColorF &base)
+{
+   if (keys.redCount == 0)
+      return base;
+   channel.advance(dt, period, lerp);
+   if (!keys.single && (keys.greenCount == 0 || keys.blueCount == 0))
+      return base;
+   const char *green = keys.single ? keys.red : keys.green;
+   const char *blue = keys.single ? keys.red : keys.blue;
+   return ColorF(fxEvaluateKey(keys.red, channel, min.red, max.red), fxEvaluateKey(green, channel, min.green, max.green),
+                 fxEvaluateKey(blue, channel, min.blue, max.blue), base.alpha);
+}
+
 void fxRaisePeriod(F32 &period)
 {
    if (!(period >= ShortestPeriod))

@@ -12,6 +12,7 @@
 //   so a value always lies between the minimum and the maximum.
 // - A channel without keys has rate 0.
 #pragma once
+#include "math/mathColor.h"
 #include "platform/types.h"
 
 /// One channel's clock and where it stands among its keys.
@@ -43,6 +44,28 @@ F32 fxEvaluateKey(const char *keys, const fxKeyChannel &channel, F32 min, F32 ma
 /// min + (k0 + (k1 - k0) x fraction) x (max - min) / 25, with k0 and k1 the
 /// keys at index and nextIndex.
 F32 fxEvaluateKey(const char *keys, S32 index, S32 nextIndex, F32 min, F32 max, F32 fraction);
+
+/// A channel's value after dt more seconds: the channel advances and reads
+/// keys between min and max, or, with no keys (count 0), stands still and
+/// gives fallback.
+F32 fxAnimateChannel(fxKeyChannel &channel, const char *keys, U32 count, F32 dt, F32 period, bool lerp, F32 min,
+                     F32 max, F32 fallback);
+
+/// The keys of a colour. The red keys drive the channel; green and blue are
+/// read at the red keys' position from keys of their own, or from the red
+/// keys with single.
+struct fxColourKeys
+{
+   const char *red, *green, *blue;
+   U32 redCount, greenCount, blueCount;
+   bool single;
+};
+
+/// A colour after dt more seconds, each component between min's and max's,
+/// with base's alpha. Without red keys, or (unless single) without green or
+/// blue keys, it is base; the channel advances whenever there are red keys.
+ColorF fxAnimateColour(fxKeyChannel &channel, const fxColourKeys &keys, F32 dt, F32 period, bool lerp,
+                       const ColorF &min, const ColorF &max, const ColorF &base);
 
 /// Raises a period to at least 0.1 seconds (a period that is not a number
 /// becomes 0.1 too).

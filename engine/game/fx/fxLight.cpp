@@ -188,57 +188,28 @@ void fxLight::animate()
    fxLightData &data = *mLightData;
    data.raisePeriods();
 
-   // Colour: the red keys drive all three channels, or green and blue have
-   // keys of their own (read at the red keys' positions).
-   bool animatedColour = false;
-   if (data.animColour && mRedKeyCount > 0)
-   {
-      mColourChannel.advance(dt, data.colourTime, data.lerpColour);
-      const fxKeyChannel &channel = mColourChannel;
-      mAnimColour.red = fxEvaluateKey(data.redKeys, channel, data.minColour.red, data.maxColour.red);
-      const char *green = data.singleColourKeys ? data.redKeys : data.greenKeys;
-      const char *blue = data.singleColourKeys ? data.redKeys : data.blueKeys;
-      const bool haveGreen = data.singleColourKeys || mGreenKeyCount > 0;
-      const bool haveBlue = data.singleColourKeys || mBlueKeyCount > 0;
-      if (haveGreen)
-         mAnimColour.green = fxEvaluateKey(green, channel, data.minColour.green, data.maxColour.green);
-      if (haveBlue)
-         mAnimColour.blue = fxEvaluateKey(blue, channel, data.minColour.blue, data.maxColour.blue);
-      mAnimColour.alpha = data.colour.alpha;
-      animatedColour = haveGreen && haveBlue;
-   }
-   if (!animatedColour)
-      mAnimColour = data.colour;
-
-   if (data.animBrightness && mBrightnessKeyCount > 0)
-   {
-      mBrightnessChannel.advance(dt, data.brightnessTime, data.lerpBrightness);
-      mAnimBrightness =
-         fxEvaluateKey(data.brightnessKeys, mBrightnessChannel, data.minBrightness, data.maxBrightness);
-   }
-   else
-      mAnimBrightness = data.brightness;
+   // The red keys drive the colour; green and blue are read at their position.
+   const fxColourKeys colourKeys = {data.redKeys, data.greenKeys, data.blueKeys,
+                                    mRedKeyCount, mGreenKeyCount, mBlueKeyCount, data.singleColourKeys};
+   mAnimColour = data.animColour ? fxAnimateColour(mColourChannel, colourKeys, dt, data.colourTime, data.lerpColour,
+                                                   data.minColour, data.maxColour, data.colour)
+                                 : data.colour;
+   mAnimBrightness = data.animBrightness
+                        ? fxAnimateChannel(mBrightnessChannel, data.brightnessKeys, mBrightnessKeyCount, dt,
+                                           data.brightnessTime, data.lerpBrightness, data.minBrightness,
+                                           data.maxBrightness, data.brightness)
+                        : data.brightness;
    mAnimColour.red *= mAnimBrightness;
    mAnimColour.green *= mAnimBrightness;
    mAnimColour.blue *= mAnimBrightness;
-
-   if (data.animRadius && mRadiusKeyCount > 0)
-   {
-      mRadiusChannel.advance(dt, data.radiusTime, data.lerpRadius);
-      mAnimRadius = fxEvaluateKey(data.radiusKeys, mRadiusChannel, data.minRadius, data.maxRadius);
-   }
-   else
-      mAnimRadius = data.radius;
-
-   if (!data.animRotation)
-      mAnimRotation = 0.0f;
-   else if (mRotationKeyCount > 0)
-   {
-      mRotationChannel.advance(dt, data.rotationTime, data.lerpRotation);
-      mAnimRotation = fxEvaluateKey(data.rotationKeys, mRotationChannel, data.minRotation, data.maxRotation);
-   }
-   else
-      mAnimRotation = data.minRotation;
+   mAnimRadius = data.animRadius ? fxAnimateChannel(mRadiusChannel, data.radiusKeys, mRadiusKeyCount, dt,
+                                                    data.radiusTime, data.lerpRadius, data.minRadius, data.maxRadius,
+                                                    data.radius)
+                                 : data.radius;
+   mAnimRotation = data.animRotation ? fxAnimateChannel(mRotationChannel, data.rotationKeys, mRotationKeyCount, dt,
+                                                        data.rotationTime, data.lerpRotation, data.minRotation,
+                                                        data.maxRotation, data.minRotation)
+                                     : 0.0f;
 
    if (mAttached)
       followAttachedObject();

@@ -222,16 +222,6 @@ void fxSunLight::resetAnimation()
 
 namespace
 {
-   /// A channel's value from its keys, or fallback when it has none.
-   F32 channelValue(fxKeyChannel &channel, const char *keys, U32 count, F32 dt, F32 period, bool lerp, F32 min,
-                    F32 max, F32 fallback)
-   {
-      if (count == 0)
-         return fallback;
-      channel.advance(dt, period, lerp);
-      return fxEvaluateKey(keys, channel, min, max);
-   }
-
    F32 turnHalfway(F32 azimuth)
    {
       return azimuth >= 180.0f ? azimuth - 180.0f : azimuth + 180.0f;
@@ -250,46 +240,34 @@ void fxSunLight::animate(F32 dt)
    fxRaisePeriod(f.azimuthTime);
    fxRaisePeriod(f.elevationTime);
 
-   bool animatedColour = false;
-   if (f.animColour && mRedKeyCount > 0)
-   {
-      mColourChannel.advance(dt, f.colourTime, f.lerpColour);
-      mAnimColour.red = fxEvaluateKey(f.redKeys, mColourChannel, f.minColour.red, f.maxColour.red);
-      const bool haveGreen = f.singleColourKeys || mGreenKeyCount > 0;
-      const bool haveBlue = f.singleColourKeys || mBlueKeyCount > 0;
-      if (haveGreen)
-         mAnimColour.green = fxEvaluateKey(f.singleColourKeys ? f.redKeys : f.greenKeys, mColourChannel,
-                                           f.minColour.green, f.maxColour.green);
-      if (haveBlue)
-         mAnimColour.blue = fxEvaluateKey(f.singleColourKeys ? f.redKeys : f.blueKeys, mColourChannel,
-                                          f.minColour.blue, f.maxColour.blue);
-      mAnimColour.alpha = f.colour.alpha;
-      animatedColour = haveGreen && haveBlue;
-   }
-   if (!animatedColour)
-      mAnimColour = f.colour;
-
-   mAnimBrightness = f.animBrightness && mBrightnessKeyCount > 0
-                        ? channelValue(mBrightnessChannel, f.brightnessKeys, mBrightnessKeyCount, dt,
-                                       f.brightnessTime, f.lerpBrightness, f.minBrightness, f.maxBrightness, 0.0f)
-                        : f.brightness;
+   const fxColourKeys colourKeys = {f.redKeys, f.greenKeys, f.blueKeys,
+                                    mRedKeyCount, mGreenKeyCount, mBlueKeyCount, f.singleColourKeys};
+   mAnimColour = f.animColour ? fxAnimateColour(mColourChannel, colourKeys, dt, f.colourTime, f.lerpColour,
+                                                f.minColour, f.maxColour, f.colour)
+                              : f.colour;
+   mAnimBrightness = f.animBrightness ? fxAnimateChannel(mBrightnessChannel, f.brightnessKeys, mBrightnessKeyCount, dt,
+                                                         f.brightnessTime, f.lerpBrightness, f.minBrightness,
+                                                         f.maxBrightness, f.brightness)
+                                      : f.brightness;
    mAnimColour.red *= mAnimBrightness;
    mAnimColour.green *= mAnimBrightness;
    mAnimColour.blue *= mAnimBrightness;
 
-   mAnimRotation = f.animRotation ? channelValue(mRotationChannel, f.rotationKeys, mRotationKeyCount, dt,
-                                                 f.rotationTime, f.lerpRotation, f.minRotation, f.maxRotation,
-                                                 f.minRotation)
+   mAnimRotation = f.animRotation ? fxAnimateChannel(mRotationChannel, f.rotationKeys, mRotationKeyCount, dt,
+                                                     f.rotationTime, f.lerpRotation, f.minRotation, f.maxRotation,
+                                                     f.minRotation)
                                   : 0.0f;
-   mAnimSize = f.animSize ? channelValue(mSizeChannel, f.sizeKeys, mSizeKeyCount, dt, f.sizeTime, f.lerpSize,
-                                         f.minSize, f.maxSize, f.minSize)
+   mAnimSize = f.animSize ? fxAnimateChannel(mSizeChannel, f.sizeKeys, mSizeKeyCount, dt, f.sizeTime, f.lerpSize,
+                                             f.minSize, f.maxSize, f.minSize)
                           : f.flareSize;
-   mAnimAzimuth = f.animAzimuth ? channelValue(mAzimuthChannel, f.azimuthKeys, mAzimuthKeyCount, dt, f.azimuthTime,
-                                               f.lerpAzimuth, f.minAzimuth, f.maxAzimuth, f.minAzimuth)
+   mAnimAzimuth = f.animAzimuth ? fxAnimateChannel(mAzimuthChannel, f.azimuthKeys, mAzimuthKeyCount, dt,
+                                                   f.azimuthTime, f.lerpAzimuth, f.minAzimuth, f.maxAzimuth,
+                                                   f.minAzimuth)
                                 : f.sunAzimuth;
    mAnimElevation = f.animElevation
-                       ? channelValue(mElevationChannel, f.elevationKeys, mElevationKeyCount, dt, f.elevationTime,
-                                      f.lerpElevation, f.minElevation, f.maxElevation, f.minElevation)
+                       ? fxAnimateChannel(mElevationChannel, f.elevationKeys, mElevationKeyCount, dt,
+                                          f.elevationTime, f.lerpElevation, f.minElevation, f.maxElevation,
+                                          f.minElevation)
                        : f.sunElevation;
 
    // Past the zenith (or the nadir) the sun comes down on the other side.
