@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/simManager.h"
+#include "console/simSet.h"
 #include "game/gameConnection.h"
 #include "platform/platformString.h"
 #include "sim/editorActive.h"
@@ -14,17 +15,12 @@ S32 EditManager::smAwakeCount = 0;
 
 void EditManager::tellObjects(bool editing)
 {
-   // The walk is gathered first: an object may add or delete others when
-   // it hears of the editor.
+   // The root group depth-first, nested groups entered. The walk is
+   // gathered first: an object may add or delete others when it hears of
+   // the editor.
    std::vector<SimObjectId> ids;
-   std::vector<SimGroup *> groups(1, Sim::getRootGroup());
-   for (size_t i = 0; i < groups.size(); i++)
-      for (SimObject *member : *groups[i])
-      {
-         ids.push_back(member->getId());
-         if (SimGroup *inner = dynamic_cast<SimGroup *>(member))
-            groups.push_back(inner);
-      }
+   for (SimGroupIterator it(Sim::getRootGroup()); it.current(); it.advance())
+      ids.push_back(it.current()->getId());
    for (SimObjectId id : ids)
       if (SimObject *object = Sim::findObject(id))
       {
