@@ -251,7 +251,7 @@ U32 fxLight::packUpdate(NetConnection *connection, U32 mask, BitStream *stream)
    if (stream->writeBit((mask & UpdateMask) != 0))
    {
       stream->writeTransform(mObjToWorld);
-      stream->write(U8(mEnable ? 1 : 0));
+      stream->write(mEnable);
       stream->write(mIconSize);
    }
    return result;
@@ -264,7 +264,7 @@ void fxLight::unpackUpdate(NetConnection *connection, BitStream *stream)
       return;
    MatrixF transform;
    stream->readTransform(&transform);
-   U8 enable = 0;
+   bool enable = false;
    stream->read(&enable);
    F32 iconSize = 0.0f;
    stream->read(&iconSize);
@@ -273,7 +273,7 @@ void fxLight::unpackUpdate(NetConnection *connection, BitStream *stream)
       connection->setPacketError("Invalid packet fxLight::unpackUpdate()");
       return;
    }
-   mEnable = enable != 0;
+   mEnable = enable;
    mIconSize = iconSize;
    setTransform(transform);
    resetAnimation();

@@ -110,31 +110,12 @@ void fxLightData::raisePeriods()
 
 namespace
 {
-   void writeFlag8(BitStream *stream, bool value)
-   {
-      stream->write(U8(value ? 1 : 0));
-   }
-
-   bool readFlag8(BitStream *stream)
-   {
-      U8 value = 0;
-      stream->read(&value);
-      return value != 0;
-   }
-
    /// Reads a float; one that is not a finite number spoils the stream.
    void readFinite(BitStream *stream, F32 *value)
    {
       stream->read(value);
       if (!std::isfinite(*value))
          stream->setError();
-   }
-
-   void writePoint(BitStream *stream, const Point3F &point)
-   {
-      stream->write(point.x);
-      stream->write(point.y);
-      stream->write(point.z);
    }
 
    void readPoint(BitStream *stream, Point3F *point)
@@ -148,15 +129,15 @@ namespace
 void fxLightData::packData(BitStream *stream)
 {
    Parent::packData(stream);
-   writeFlag8(stream, lightOn);
+   stream->write(lightOn);
    stream->write(radius);
    stream->write(brightness);
    stream->writeColorF(colour);
    stream->writeText(flareBitmap);
    stream->writeColorF(flareColour);
-   writeFlag8(stream, flareOn);
-   writeFlag8(stream, flareTP);
-   writeFlag8(stream, constantSizeOn);
+   stream->write(flareOn);
+   stream->write(flareTP);
+   stream->write(constantSizeOn);
    stream->write(constantSize);
    stream->write(nearSize);
    stream->write(farSize);
@@ -177,8 +158,8 @@ void fxLightData::packData(BitStream *stream)
    stream->write(maxBrightness);
    stream->write(minRadius);
    stream->write(maxRadius);
-   writePoint(stream, startOffset);
-   writePoint(stream, endOffset);
+   stream->writePoint3F(startOffset);
+   stream->writePoint3F(endOffset);
    stream->write(minRotation);
    stream->write(maxRotation);
    stream->writeBit(singleColourKeys);
@@ -204,15 +185,15 @@ void fxLightData::packData(BitStream *stream)
 void fxLightData::unpackData(BitStream *stream)
 {
    Parent::unpackData(stream);
-   lightOn = readFlag8(stream);
+   stream->read(&lightOn);
    readFinite(stream, &radius);
    readFinite(stream, &brightness);
    stream->readColorF(&colour);
    flareBitmap = stream->readInternedString(true);
    stream->readColorF(&flareColour);
-   flareOn = readFlag8(stream);
-   flareTP = readFlag8(stream);
-   constantSizeOn = readFlag8(stream);
+   stream->read(&flareOn);
+   stream->read(&flareTP);
+   stream->read(&constantSizeOn);
    readFinite(stream, &constantSize);
    readFinite(stream, &nearSize);
    readFinite(stream, &farSize);

@@ -303,18 +303,6 @@ void fxSunLight::animate(F32 dt)
 
 namespace
 {
-   void writeFlag8(BitStream *stream, bool value)
-   {
-      stream->write(U8(value ? 1 : 0));
-   }
-
-   bool readFlag8(BitStream *stream)
-   {
-      U8 value = 0;
-      stream->read(&value);
-      return value != 0;
-   }
-
    /// Reads a float; one that is not a finite number clears ok.
    F32 readFinite(BitStream *stream, bool &ok)
    {
@@ -332,12 +320,12 @@ U32 fxSunLight::packUpdate(NetConnection *, U32 mask, BitStream *stream)
       return 0;
    const Fields &f = mFields;
    stream->writeTransform(mObjToWorld);
-   writeFlag8(stream, f.enable);
+   stream->write(f.enable);
    stream->writeText(f.localFlareBitmap);
    stream->writeText(f.remoteFlareBitmap);
    stream->write(f.sunAzimuth);
    stream->write(f.sunElevation);
-   writeFlag8(stream, f.flareTP);
+   stream->write(f.flareTP);
    stream->writeColorF(f.colour);
    stream->write(f.brightness);
    stream->write(f.flareSize);
@@ -361,7 +349,7 @@ U32 fxSunLight::packUpdate(NetConnection *, U32 mask, BitStream *stream)
    const F32 times[] = {f.colourTime, f.brightnessTime, f.rotationTime, f.sizeTime, f.azimuthTime, f.elevationTime};
    for (F32 value : times)
       stream->write(value);
-   writeFlag8(stream, f.lockToRealSun);
+   stream->write(f.lockToRealSun);
    return 0;
 }
 
@@ -374,12 +362,12 @@ void fxSunLight::unpackUpdate(NetConnection *connection, BitStream *stream)
    MatrixF transform;
    stream->readTransform(&transform);
    ok = isFinite(transform);
-   f.enable = readFlag8(stream);
+   stream->read(&f.enable);
    const InternedString local = stream->readInternedString(true);
    const InternedString remote = stream->readInternedString(true);
    f.sunAzimuth = readFinite(stream, ok);
    f.sunElevation = readFinite(stream, ok);
-   f.flareTP = readFlag8(stream);
+   stream->read(&f.flareTP);
    stream->readColorF(&f.colour);
    f.brightness = readFinite(stream, ok);
    f.flareSize = readFinite(stream, ok);
@@ -405,7 +393,7 @@ void fxSunLight::unpackUpdate(NetConnection *connection, BitStream *stream)
                          &f.sizeTime,   &f.azimuthTime,    &f.elevationTime};
    for (F32 *value : times)
       *value = readFinite(stream, ok);
-   f.lockToRealSun = readFlag8(stream);
+   stream->read(&f.lockToRealSun);
    if (!ok)
    {
       connection->setPacketError("Invalid packet fxSunLight::unpackUpdate()");
