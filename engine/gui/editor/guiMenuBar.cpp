@@ -757,6 +757,18 @@ GuiControl *GuiMenuBar::makeFrame(GuiMenuTextListCtrl *list)
    return frame;
 }
 
+void GuiMenuBar::pushLists(GuiCanvas *root, GuiMenuBackgroundCtrl *catcher, GuiControl *frame,
+                           GuiMenuTextListCtrl *rows)
+{
+   rows->registerObject();
+   catcher->registerObject();
+   frame->registerObject();
+   catcher->addObject(frame);
+   frame->addObject(rows);
+   root->pushDialog(catcher, catcherLayer());
+   rows->setFirstResponder();
+}
+
 void GuiMenuBar::onAction()
 {
    if (!mMouseDownMenu || mBackground)
@@ -793,13 +805,7 @@ void GuiMenuBar::onAction()
       at.y = toGlobal(menu->bounds.point).y - frame->getExtent().y;
    frame->mBounds.point = at;
 
-   mTextList->registerObject();
-   mBackground->registerObject();
-   frame->registerObject();
-   mBackground->addObject(frame);
-   frame->addObject(mTextList);
-   root->pushDialog(mBackground, catcherLayer());
-   mTextList->setFirstResponder();
+   pushLists(root, mBackground, frame, mTextList);
 }
 
 void GuiMenuBar::highlightedMenuItem(S32 row, const RectI &listRect, const Point2I &cellSize)
@@ -846,13 +852,7 @@ void GuiMenuBar::highlightedMenuItem(S32 row, const RectI &listRect, const Point
       at.x = at.x - listExtent.x - cellSize.x - 6;
    frame->mBounds.point = at;
 
-   mSubmenuTextList->registerObject();
-   mSubmenuBackground->registerObject();
-   frame->registerObject();
-   mSubmenuBackground->addObject(frame);
-   frame->addObject(mSubmenuTextList);
-   root->pushDialog(mSubmenuBackground, catcherLayer());
-   mSubmenuTextList->setFirstResponder();
+   pushLists(root, mSubmenuBackground, frame, mSubmenuTextList);
    mMouseOverSubmenu = item;
 }
 

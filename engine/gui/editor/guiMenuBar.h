@@ -212,6 +212,9 @@ private:
    GuiControl *makeFrame(GuiMenuTextListCtrl *list);
    /// The dialog layer the catchers go on: one above the bar's own dialog.
    S32 catcherLayer() const;
+   /// Registers a catcher with its frame and list, pushes it one layer above
+   /// the bar's dialog and gives the list the keys.
+   void pushLists(GuiCanvas *root, GuiMenuBackgroundCtrl *catcher, GuiControl *frame, GuiMenuTextListCtrl *rows);
    /// Pops a catcher and deletes it with its frame and list.
    static void dropLists(GuiMenuBackgroundCtrl *catcher, GuiMenuTextListCtrl *rows);
 
