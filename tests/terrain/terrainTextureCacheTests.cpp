@@ -40,6 +40,7 @@ protected:
       TextureManager::create();
       TerrainRender::init();
       savedGL = gGLState;
+      gGLState = GLExtensionState();
 
       Terrain t;
       t.names[0] = "ground";
