@@ -341,6 +341,10 @@ bool TSShape::assembleCounts()
          return false;
    if (!alloc.fits32(words32) || !alloc.fits16(values16) || !alloc.fits8(c.names))
       return false;
+   // The first states of each object and decal are its defaults; the skin
+   // conversion puts its new objects' defaults after them.
+   if (c.objectStates < c.objects || c.decalStates < c.decals)
+      return false;
    // Each skin takes at least its guards and counts (over 20 words); the
    // conversion's mesh slots are counts times details.
    if (c.skins > 0 && (!alloc.fits32(S64(c.skins) * 20) || S64(c.skins) * (c.details + 1) > (S64(1) << 24)))
@@ -732,9 +736,6 @@ bool TSShape::validate() const
    for (U32 i = 0; i < details.size(); i++)
       if (!named(details[i].nameIndex) || details[i].subShape >= c.subShapes)
          return false;
-   // The first states of each object and decal are its defaults.
-   if (c.objectStates < c.objects || c.decalStates < c.decals)
-      return false;
    for (const Sequence &sequence : sequences)
       if (!validateSequence(sequence))
          return false;

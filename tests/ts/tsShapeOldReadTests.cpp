@@ -239,13 +239,10 @@ namespace
       skin.nodeIndices = {0};
       return skin;
    }
-}
 
-TEST(TSShapeOldRead, SkinsBecomeObjectsWithAMeshPerDetail)
-{
-   // Two details, first skins 0 and 2, skin counts 2 and 1, skins s0 s1 s2:
-   // the first new object takes s0 and s2, the second s1 alone.
-   for (int32_t version : {21, 18})
+   // The old shape in one sub-shape of two details, with skins s0 s1 s2:
+   // first skins 0 and 2, skin counts 2 and 1.
+   shapeWriter::Shape skinnedShape(int32_t version)
    {
       shapeWriter::Shape description = oldShape(version);
       description.details.resize(2);
@@ -257,8 +254,18 @@ TEST(TSShapeOldRead, SkinsBecomeObjectsWithAMeshPerDetail)
       description.skins = {skinAt(0), skinAt(10), skinAt(20)};
       description.detailFirstSkin = {0, 2};
       description.detailSkinCount = {2, 1};
+      return description;
+   }
+}
+
+TEST(TSShapeOldRead, SkinsBecomeObjectsWithAMeshPerDetail)
+{
+   // Two details, first skins 0 and 2, skin counts 2 and 1, skins s0 s1 s2:
+   // the first new object takes s0 and s2, the second s1 alone.
+   for (int32_t version : {21, 18})
+   {
       PrintCapture capture;
-      std::unique_ptr<TSShape> shape = shapeTest::load(shapeWriter::write(description));
+      std::unique_ptr<TSShape> shape = shapeTest::load(shapeWriter::write(skinnedShape(version)));
       ASSERT_TRUE(shape) << version << ": " << (capture.lines.empty() ? "" : capture.lines.back().text);
       ASSERT_EQ(shape->objects.size(), 4u) << version;
       const TSShape::Object &first = shape->objects[2];
@@ -280,5 +287,18 @@ TEST(TSShapeOldRead, SkinsBecomeObjectsWithAMeshPerDetail)
       ASSERT_GE(shape->objectStates.size(), 4u);
       EXPECT_FLOAT_EQ(shape->objectStates[2].visibility, 1.0f);
       EXPECT_EQ(shape->sequences[0].baseObjectState, 2 + 2);
+   }
+}
+
+TEST(TSShapeOldRead, SkinsOfAFileWithoutEveryObjectsDefaultStateAreRefused)
+{
+   // Two objects but one object state: the skins' new objects have no
+   // place for their default states after the objects'.
+   for (int32_t version : {21, 18})
+   {
+      shapeWriter::Shape description = skinnedShape(version);
+      description.objectStates.resize(1);
+      PrintCapture capture;
+      EXPECT_FALSE(shapeTest::load(shapeWriter::write(description))) << version;
    }
 }
