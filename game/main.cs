@@ -268,13 +268,13 @@ screenKeyHold("Everywhere", "F7", takePanorama, "a panorama: three screenshots t
 // The game's layers, one script each (<layer>.cs), in this order: the
 // network and demos (net.cs), bans on a serving copy and chat between
 // copies, an object circling on the server, decals (before the mover, whose
-// datablock names its trail's), the mover the player drives, the mission
-// path, sound, the ambient light demo, the world's quads and shape, the
+// datablock names its trail's), the mover the player drives and its
+// heads-up display, the mission path, sound, the ambient light demo, the world's quads and shape, the
 // mission's terrain and the house's interior file, then the particles by the
 // start, the lights, the mission's area, markers, trigger and physical
 // zone, the observer camera, the torch and sun flare, the sky and sun, and
 // the editor view. A new layer adds its name here.
-$Game::layers = "net bans netChat circling decals drive shapeDemo paths sound ambient world terrain interior particles lighting missionObjects camera fxLights sky editorView";
+$Game::layers = "net bans netChat circling decals drive hud shapeDemo paths sound ambient world terrain interior particles lighting missionObjects camera fxLights sky editorView";
 for ($Game::at = 0; $Game::at < getWordCount($Game::layers); $Game::at++)
    exec(getWord($Game::layers, $Game::at) @ ".cs");
 

@@ -499,3 +499,29 @@ def menu_check(row, piece, x, y):
 
 
 write_png(os.path.join(root, "menuCheck.png"), *pieces([([12, 12, 12], 12)], menu_check))
+
+
+# The drive view's heads-up display: a 16 x 16 cross-hair (a green cross with
+# a gap in the middle) and the speedometer's 96 x 96 dial (a dark disc with a
+# light rim and a tick every 20 degrees from 0 to 200).
+def cross_hair(x, y):
+    on = (x in (7, 8) and (y < 6 or y > 9)) or (y in (7, 8) and (x < 6 or x > 9))
+    return (80, 255, 80, 255) if on else (0, 0, 0, 0)
+
+
+def dial(x, y):
+    import math
+    dx, dy = x - 47.5, 47.5 - y
+    r = math.hypot(dx, dy)
+    if r > 47:
+        return (0, 0, 0, 0)
+    if r > 44:
+        return (200, 200, 210, 255)
+    angle = math.degrees(math.atan2(dy, dx)) % 360
+    if r > 36 and angle <= 201 and min(angle % 20, 20 - angle % 20) < 1.5:
+        return (240, 240, 240, 255)
+    return (20, 24, 36, 200)
+
+
+write_png(os.path.join(root, "crosshair.png"), 16, 16, cross_hair)
+write_png(os.path.join(root, "dial.png"), 96, 96, dial)
