@@ -44,25 +44,6 @@ namespace
       sFreeTimeouts = record;
    }
 
-   /// The node of the first object of the detail's sub-shape that has a mesh
-   /// at that detail, -1 when none.
-   S32 hullNode(const TSShape &shape, S32 detail)
-   {
-      const TSShape::Detail &level = shape.details[U32(detail)];
-      if (level.subShape < 0)
-         return -1;
-      const U32 sub = U32(level.subShape);
-      const S32 first = shape.subShapeFirstObject[sub];
-      for (S32 o = first; o < first + shape.subShapeObjectCount[sub]; o++)
-      {
-         const TSShape::Object &object = shape.objects[U32(o)];
-         if (level.objectDetail >= 0 && level.objectDetail < object.meshCount &&
-             shape.meshes[U32(object.firstMesh + level.objectDetail)])
-            return object.nodeIndex;
-      }
-      return -1;
-   }
-
    const char *vectorText(const Point3F &v, char *text, size_t size)
    {
       snprintf(text, size, "%g %g %g", v.x, v.y, v.z);

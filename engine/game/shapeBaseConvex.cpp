@@ -54,43 +54,33 @@ namespace
       const TSShape::DetailHull *hull = owner->getShapeInstance()->getShape()->getDetailHull(detail);
       return hull && hull->vertexCount > 0 ? hull : nullptr;
    }
+}
 
-   S32 supportVertex(const TSShape::DetailHull &hull, const VectorF &direction)
+S32 hullSupportVertex(const TSShape::DetailHull &hull, const VectorF &direction)
+{
+   S32 best = 0;
+   F32 bestDot = mathDot(hull.vertices[0], direction);
+   for (S32 i = 1; i < hull.vertexCount; i++)
    {
-      S32 best = 0;
-      F32 bestDot = mathDot(hull.vertices[0], direction);
-      for (S32 i = 1; i < hull.vertexCount; i++)
+      const F32 dot = mathDot(hull.vertices[U32(i)], direction);
+      if (dot > bestDot)
       {
-         const F32 dot = mathDot(hull.vertices[U32(i)], direction);
-         if (dot > bestDot)
-         {
-            bestDot = dot;
-            best = i;
-         }
+         bestDot = dot;
+         best = i;
       }
-      return best;
    }
+   return best;
 }
 
-Point3F ShapeBaseConvex::getSupportPoint(const VectorF &direction)
+void addHullFeatures(const TSShape::DetailHull &hull, const MatrixF &matrix, const VectorF &direction,
+                     ConvexFeatureSet *set)
 {
-   const TSShape::DetailHull *hull = hullOf(shapeBase, detail());
-   return hull ? hull->vertices[U32(supportVertex(*hull, direction))] : Point3F(0, 0, 0);
-}
-
-void ShapeBaseConvex::getFeatures(const MatrixF &matrix, const VectorF &direction, ConvexFeatureSet *set)
-{
-   set->material = 0;
-   set->object = shapeBase;
-   const TSShape::DetailHull *hull = hullOf(shapeBase, detail());
-   if (!hull)
-      return;
-   const U16 *entry = hull->getNeighbourhood(supportVertex(*hull, direction));
+   const U16 *entry = hull.getNeighbourhood(hullSupportVertex(hull, direction));
    const U32 base = set->vertices.size();
    const U32 vertexCount = *entry++;
    for (U32 k = 0; k < vertexCount; k++)
    {
-      Point3F point = hull->vertices[*entry++];
+      Point3F point = hull.vertices[*entry++];
       matrix.transformPoint(point);
       set->vertices.pushBack(point);
    }
@@ -101,13 +91,44 @@ void ShapeBaseConvex::getFeatures(const MatrixF &matrix, const VectorF &directio
    for (U32 f = 0; f < faceCount; f++, entry += 4)
    {
       FeatureFace face;
-      face.normal = hull->normals[entry[0]];
+      face.normal = hull.normals[entry[0]];
       matrix.transformVector(face.normal);
       face.vertex[0] = base + entry[1];
       face.vertex[1] = base + entry[2];
       face.vertex[2] = base + entry[3];
       set->faces.pushBack(face);
    }
+}
+
+S32 hullNode(const TSShape &shape, S32 detail)
+{
+   const TSShape::Detail &level = shape.details[U32(detail)];
+   if (level.subShape < 0)
+      return -1;
+   const U32 sub = U32(level.subShape);
+   const S32 first = shape.subShapeFirstObject[sub];
+   for (S32 o = first; o < first + shape.subShapeObjectCount[sub]; o++)
+   {
+      const TSShape::Object &object = shape.objects[U32(o)];
+      if (level.objectDetail >= 0 && level.objectDetail < object.meshCount &&
+          shape.meshes[U32(object.firstMesh + level.objectDetail)])
+         return object.nodeIndex;
+   }
+   return -1;
+}
+
+Point3F ShapeBaseConvex::getSupportPoint(const VectorF &direction)
+{
+   const TSShape::DetailHull *hull = hullOf(shapeBase, detail());
+   return hull ? hull->vertices[U32(hullSupportVertex(*hull, direction))] : Point3F(0, 0, 0);
+}
+
+void ShapeBaseConvex::getFeatures(const MatrixF &matrix, const VectorF &direction, ConvexFeatureSet *set)
+{
+   set->material = 0;
+   set->object = shapeBase;
+   if (const TSShape::DetailHull *hull = hullOf(shapeBase, detail()))
+      addHullFeatures(*hull, matrix, direction, set);
 }
 
 void ShapeBaseConvex::getPolyList(AbstractPolyList *list)

@@ -11,12 +11,27 @@
 //   a piece whose owner lost that detail (a new datablock) answers nothing.
 // - The object transform is the explicit transform (or the owner's) times
 //   the node's; the world box leaves the node out.
+//
+// The hull helpers below serve every convex built on a shape's detail hull
+// (shape-based objects here, static scenery in game/tsStatic.h).
 #pragma once
 #include "collision/convex.h"
 #include "math/mathBox.h"
 #include "math/mathMatrix.h"
+#include "ts/tsShape.h"
 
 class ShapeBase;
+
+/// The hull vertex farthest along direction (the first of equals); the hull
+/// has at least one vertex.
+S32 hullSupportVertex(const TSShape::DetailHull &hull, const VectorF &direction);
+/// The neighbourhood of the hull's vertex nearest direction into set: its
+/// vertices through matrix, its edges, its faces with normals rotated by it.
+void addHullFeatures(const TSShape::DetailHull &hull, const MatrixF &matrix, const VectorF &direction,
+                     ConvexFeatureSet *set);
+/// The node of the first object of the detail's sub-shape that has a mesh
+/// at that detail, -1 when none.
+S32 hullNode(const TSShape &shape, S32 detail);
 
 class ShapeBaseConvex : public Convex
 {

@@ -178,51 +178,59 @@ void ShapeBaseData::resolveEffects()
       Sim::findObject(SimObjectId(debrisId), debris);
 }
 
-void ShapeBaseData::findCollisionDetails(TSShape *shape)
+void ShapeBaseData::findDetailLists(const TSShape &shape, Vector<S32> *collision, Vector<S32> *lineOfSight)
 {
-   collisionDetails.clear();
-   collisionBounds.clear();
-   losDetails.clear();
-   const S32 detailCount = S32(shape->details.size());
+   collision->clear();
+   lineOfSight->clear();
+   const S32 detailCount = S32(shape.details.size());
    for (S32 i = 0; i < detailCount; i++)
    {
-      if (!containsNoCase(shape->getName(shape->details[U32(i)].nameIndex), "collision-"))
+      if (!containsNoCase(shape.getName(shape.details[U32(i)].nameIndex), "collision-"))
          continue;
-      collisionDetails.pushBack(i);
+      collision->pushBack(i);
+      char losName[32];
+      snprintf(losName, sizeof(losName), "LOS-%d", i + 9);
+      const S32 los = shape.findDetail(shape.findName(losName));
+      lineOfSight->pushBack(los >= 0 ? los : i);
+   }
+   for (S32 i = 0; i < detailCount; i++)
+   {
+      if (!containsNoCase(shape.getName(shape.details[U32(i)].nameIndex), "los-"))
+         continue;
+      bool listed = false;
+      for (S32 los : *lineOfSight)
+         listed |= los == i;
+      if (!listed)
+         lineOfSight->pushBack(i);
+   }
+}
+
+void ShapeBaseData::findCollisionDetails(TSShape *shape)
+{
+   findDetailLists(*shape, &collisionDetails, &losDetails);
+   collisionBounds.clear();
+   for (U32 position = 0; position < collisionDetails.size(); position++)
+   {
+      const S32 i = collisionDetails[position];
       Box3F box;
       shape->computeDetailBounds(i, box);
       shape->getDetailHull(i);
       const Box3F &bounds = shape->bounds;
-      const S32 position = S32(collisionDetails.size()) - 1;
       const bool inside = bounds.min.x <= box.min.x && bounds.min.y <= box.min.y && bounds.min.z <= box.min.z &&
                           bounds.max.x >= box.max.x && bounds.max.y >= box.max.y && bounds.max.z >= box.max.z;
       if (!inside)
       {
          Con::printWarning("Warning: shape %s collision detail %d (Collision-%d) bounds exceed that of shape.",
-                           shapeName, position, i);
+                           shapeName, S32(position), i);
          box = bounds;
       }
       else if (box.max.x < box.min.x || box.max.y < box.min.y || box.max.z < box.min.z)
       {
          Con::printError("Error: shape %s-collision detail %d (Collision-%d) bounds box invalid!", shapeName,
-                         position, i);
+                         S32(position), i);
          box = bounds;
       }
       collisionBounds.pushBack(box);
-      char losName[32];
-      snprintf(losName, sizeof(losName), "LOS-%d", i + 9);
-      const S32 los = shape->findDetail(shape->findName(losName));
-      losDetails.pushBack(los >= 0 ? los : i);
-   }
-   for (S32 i = 0; i < detailCount; i++)
-   {
-      if (!containsNoCase(shape->getName(shape->details[U32(i)].nameIndex), "los-"))
-         continue;
-      bool listed = false;
-      for (S32 los : losDetails)
-         listed |= los == i;
-      if (!listed)
-         losDetails.pushBack(i);
    }
 }
 

@@ -135,6 +135,12 @@ public:
    TextureRef hudImageFriendly[HudImages];
    TextureRef hudImageEnemy[HudImages];
 
+   /// The collision details of a shape (names holding "collision-", without
+   /// regard to case) and its line-of-sight details: for each collision
+   /// detail i the detail "LOS-<i + 9>" or, without one, i itself, then every
+   /// other detail whose name holds "los-".
+   static void findDetailLists(const TSShape &shape, Vector<S32> *collision, Vector<S32> *lineOfSight);
+
 private:
    /// Loads a shape; on a client a shape whose textures are missing while
    /// files are being downloaded sets *missingFiles.

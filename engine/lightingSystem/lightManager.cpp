@@ -20,6 +20,14 @@
 namespace
 {
    const U32 InteriorObjectType = 0x8;
+
+   /// Scene objects resolve their "lightGroupName" to the light-group
+   /// members among the objects it names.
+   bool isLightGroupMember(SimObject *object)
+   {
+      return dynamic_cast<qnLightGroupMember *>(object) != nullptr;
+   }
+   const bool sLightTestRegistered = (SceneObject::setLightObjectTest(isLightGroupMember), true);
 }
 
 LightManager::ObjectLighting LightManager::smObjectLighting;

@@ -2,6 +2,11 @@
 #include "collision/collision.h"
 #include "console/console.h"
 #include "console/consoleRegistration.h"
+#include "console/consoleTypes.h"
+#include "console/simManager.h"
+#include "console/simSet.h"
+#include "core/bitStream.h"
+#include "sim/netConnection.h"
 #include "math/mathQuaternion.h"
 #include "math/mathRoutineTable.h"
 #include "math/mathTypes.h"
@@ -11,6 +16,7 @@
 #include "sceneGraph/sceneGraph.h"
 
 #include <cmath>
+#include <cstring>
 
 ImplementConsoleClassFull(SceneObject, 0, AbstractClassRep::NotNetworked, 0);
 
@@ -70,6 +76,91 @@ void SceneObject::declareFields()
    addField("rotation", TypeMatrixRotation, FieldOffset(mObjToWorld, SceneObject));
    addField("scale", TypePoint3F, FieldOffset(mObjScale, SceneObject));
    endFieldGroup("Transform");
+}
+
+void SceneObject::declareLightingFields()
+{
+   beginFieldGroup("Lighting");
+   addField("receiveSunLight", TypeBool, FieldOffset(mReceiveSunLight, SceneObject));
+   addField("receiveLMLighting", TypeBool, FieldOffset(mReceiveLMLighting, SceneObject));
+   addField("useAdaptiveSelfIllumination", TypeBool, FieldOffset(mUseAdaptiveSelfIllumination, SceneObject));
+   addField("useCustomAmbientLighting", TypeBool, FieldOffset(mUseCustomAmbientLighting, SceneObject));
+   addField("customAmbientSelfIllumination", TypeBool, FieldOffset(mCustomAmbientSelfIllumination, SceneObject));
+   addField("customAmbientLighting", TypeColorF, FieldOffset(mCustomAmbientLighting, SceneObject));
+   addField("lightGroupName", TypeString, FieldOffset(mLightGroupName, SceneObject));
+   addField("useLightingOcclusion", TypeBool, FieldOffset(mUseLightingOcclusion, SceneObject));
+   endFieldGroup("Lighting");
+}
+
+SceneObject::LightObjectTest SceneObject::smLightObjectTest = nullptr;
+
+void SceneObject::resolveLightGroupName(NetConnection *connection)
+{
+   mLightIds.clear();
+   if (!mLightGroupName || !mLightGroupName[0] || !smLightObjectTest || !connection)
+      return;
+   auto addLight = [&](SimObject *object) {
+      if (!smLightObjectTest(object))
+         return;
+      const S32 index = connection->findGhostIndex(static_cast<NetObject *>(object));
+      if (index >= 0)
+         mLightIds.pushBack(index);
+   };
+   const char *text = mLightGroupName;
+   while (*text)
+   {
+      const char *end = strchr(text, ';');
+      const size_t length = end ? size_t(end - text) : strlen(text);
+      char name[256];
+      if (length < sizeof(name))
+      {
+         memcpy(name, text, length);
+         name[length] = 0;
+         SimObject *found = length ? Sim::findObject(name) : nullptr;
+         if (SimSet *set = dynamic_cast<SimSet *>(found))
+         {
+            for (SimObject *member : *set)
+               addLight(member);
+         }
+         else if (found)
+            addLight(found);
+      }
+      text += length;
+      if (*text == ';')
+         text++;
+   }
+}
+
+void SceneObject::packLightingOptions(NetConnection *connection, BitStream *stream)
+{
+   stream->writeBit(mReceiveSunLight);
+   stream->writeBit(mUseAdaptiveSelfIllumination);
+   stream->writeBit(mUseCustomAmbientLighting);
+   stream->writeBit(mCustomAmbientSelfIllumination);
+   stream->writeColorF(mCustomAmbientLighting);
+   stream->writeBit(mReceiveLMLighting);
+   stream->writeBit(mUseLightingOcclusion);
+   if (!isGhost())
+      resolveLightGroupName(connection);
+   const U32 count = mLightIds.size() < U32(MaxSentLightGroupGhosts) ? mLightIds.size() : U32(MaxSentLightGroupGhosts);
+   stream->writeUInt(count, 3);
+   for (U32 i = 0; i < count; i++)
+      stream->writeUInt(U32(mLightIds[i]), 12);
+}
+
+void SceneObject::unpackLightingOptions(BitStream *stream)
+{
+   mReceiveSunLight = stream->readBit();
+   mUseAdaptiveSelfIllumination = stream->readBit();
+   mUseCustomAmbientLighting = stream->readBit();
+   mCustomAmbientSelfIllumination = stream->readBit();
+   stream->readColorF(&mCustomAmbientLighting);
+   mReceiveLMLighting = stream->readBit();
+   mUseLightingOcclusion = stream->readBit();
+   const U32 count = stream->readUInt(3);
+   mLightIds.clear();
+   for (U32 i = 0; i < count; i++)
+      mLightIds.pushBack(S32(stream->readUInt(12)));
 }
 
 bool SceneObject::onAdd()

@@ -25,6 +25,8 @@
 #include "sim/container.h"
 #include "sim/netObject.h"
 
+class BitStream;
+class NetConnection;
 class SceneGraph;
 class SceneState;
 class SceneRenderImage;
@@ -126,6 +128,24 @@ public:
    const ColorF &getCustomAmbientLighting() const { return mCustomAmbientLighting; }
    bool getUseLightingOcclusion() const { return mUseLightingOcclusion; }
    const Vector<S32> &getLightGroupGhosts() const { return mLightIds; }
+   /// Fills the light-group ghost indices with connection's ghost index of
+   /// every light object named in "lightGroupName" (names separated by ';';
+   /// a group gives its light objects): names that find nothing, objects
+   /// that are no light and lights without a ghost there are skipped.
+   void resolveLightGroupName(NetConnection *connection);
+   /// Whether an object counts as a light of a light group; the lighting
+   /// system fills this in (without it nothing does).
+   typedef bool (*LightObjectTest)(SimObject *object);
+   static void setLightObjectTest(LightObjectTest test) { smLightObjectTest = test; }
+   /// The lighting options of a lit shape's update: the four flags
+   /// receiveSunLight, useAdaptiveSelfIllumination, useCustomAmbientLighting,
+   /// customAmbientSelfIllumination; customAmbientLighting as four bytes;
+   /// receiveLMLighting and useLightingOcclusion; the light-group count (3
+   /// bits, at most MaxSentLightGroupGhosts) and that many 12-bit ghost
+   /// indices. On the server the light group is resolved for connection
+   /// first; otherwise the indices held are sent.
+   void packLightingOptions(NetConnection *connection, BitStream *stream);
+   void unpackLightingOptions(BitStream *stream);
    /// Grows with every transform change of a ghost.
    U32 getLightingChangeCount() const { return mTransformChangeCount; }
    const ZoneRef *getZoneRefs() const { return mZoneRefHead; }
@@ -136,6 +156,8 @@ public:
    enum
    {
       MaxDestroyListeners = 4,
+      /// The most light-group indices an update carries (a 3-bit count).
+      MaxSentLightGroupGhosts = 7,
    };
    static void addDestroyListener(DestroyListener listener);
 
@@ -169,6 +191,9 @@ protected:
    friend class Container;
    static DestroyListener smDestroyListeners[MaxDestroyListeners];
    static U32 smDestroyListenerCount;
+   static LightObjectTest smLightObjectTest;
+   /// The "Lighting" group of lit shapes' script fields.
+   static void declareLightingFields();
 
    friend class SceneGraph;
 
