@@ -1,6 +1,7 @@
 // Writer shapes for scenery and items: one node, one object whose k-th mesh
 // is a box for the k-th detail, so each detail (drawn, collision or line of
-// sight) has a box of its own that tests can aim rays at.
+// sight) has a box of its own that tests can aim rays at. The object is
+// named as collision meshes must be ("Col..."), as all its meshes serve.
 #pragma once
 #include "ts/sampleShapes.h"
 #include "ts/writer/shapeWriter.h"
@@ -35,7 +36,7 @@ namespace sceneryShapes
       using namespace shapeWriter;
       Shape shape;
       shape.version = 24;
-      shape.names = {"root", "box"};
+      shape.names = {"root", "ColBox"};
       Node root;
       shape.nodes.push_back(root);
       Object object;
