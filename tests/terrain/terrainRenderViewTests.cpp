@@ -5,6 +5,8 @@
 // different detail meet without cracks and the horizon takes the fog.
 #include "core/scratchArena.h"
 #include "dgl/dgl.h"
+#include "lightingSystem/lightManager.h"
+#include "lightingSystem/qnLightRecord.h"
 #include "platform/platformProcess.h"
 #include "platform/platformVideo.h"
 #include "platform/platformWindow.h"
@@ -81,12 +83,19 @@ protected:
    // detail texture when one is named.
    void makeTerrain(const Terrain &terrain, const char *detailTexture = nullptr)
    {
-      const std::string path = writeTerrain("view", terrain);
-      writeTexture("game/terrains/grass.png", 200, 120, 60);
       if (detailTexture)
          writeTexture(detailTexture, 64, 64, 64);
+      makeTerrainWith(terrain, detailTexture ? "detailTexture" : nullptr, detailTexture);
+   }
+
+   // The same with one field of the server's block set before its ghost is
+   // made from its first update.
+   void makeTerrainWith(const Terrain &terrain, const char *field, const char *value)
+   {
+      const std::string path = writeTerrain("view", terrain);
+      writeTexture("game/terrains/grass.png", 200, 120, 60);
       openGame();
-      if (!detailTexture)
+      if (!field)
       {
          ghost = ghostOf(path);
          ASSERT_TRUE(ghost);
@@ -94,7 +103,7 @@ protected:
       }
       TerrainBlock *server = block(path);
       ASSERT_TRUE(server);
-      server->setDataField(StringTable->insert("detailTexture"), nullptr, detailTexture);
+      server->setDataField(StringTable->insert(field), nullptr, value);
       NetConnection connection;
       U8 buffer[512] = {};
       BitStream out(buffer, sizeof(buffer));
@@ -345,4 +354,97 @@ TEST_F(TerrainRenderViewTest, AFullScratchArenaDrawsWhatItHoldsAndWarnsOncePerFr
             ground += isClear(x, y) ? 0 : 1;
       EXPECT_EQ(ground > 0, c.someGround) << c.room;
    }
+}
+
+TEST_F(TerrainRenderViewTest, EmbossBumpsShadeTheGroundFromTheBumpTextureUnlessTurnedOff)
+{
+   // A checker bump texture: where the shifted inverted copy meets the
+   // plain one across an edge the ground turns darker or lighter; on flat
+   // squares of the board the two cancel out.
+   writeTexture("game/terrains/bumps.png", 255, 255, 255, 8);
+   makeTerrainWith(oneMaterial(), "bumpTexture", "game/terrains/bumps.png");
+   ASSERT_NE(ghost->getBumpTexture().getGLTexture(), 0u);
+   S32 plain[3];
+   blendedColour(plain);
+   const auto changedPixels = [&]() {
+      U32 changed = 0;
+      for (S32 y = 200; y < 400; y += 2)
+         for (S32 x = 300; x < 500; x += 2)
+         {
+            S32 rgb[3];
+            pixel(x, y, rgb);
+            changed += std::abs(rgb[0] - plain[0]) > 12 ? 1 : 0;
+         }
+      return changed;
+   };
+   // Bumps show within the bump distance: 8 x 400 / 2^8 - 4 = 8.5 units
+   // at the default zeroBumpScale.
+   drawFromAbove(3.0f);
+   EXPECT_FLOAT_EQ(TerrainRender::frame().bumpDistance, 8.5f);
+   EXPECT_GT(changedPixels(), 100u);
+   EXPECT_NE(TerrainRender::getEmbossOffsets().y, 0.0f);
+   // From 12 up the ground is all beyond it.
+   drawFromAbove(12.0f);
+   EXPECT_EQ(changedPixels(), 0u);
+
+   Con::setVariableBool("$pref::Terrain::enableEmbossBumps", false);
+   drawFromAbove(3.0f);
+   Con::setVariableBool("$pref::Terrain::enableEmbossBumps", true);
+   EXPECT_EQ(changedPixels(), 0u);
+   expectNear(400, 300, plain, 2, "bumps off");
+   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+namespace
+{
+   // A member of the light set that adds one point light each frame.
+   class PointLightSource : public SimObject
+   {
+   public:
+      qnLightRecord light;
+      void registerLights(LightManager *manager, bool) override { manager->addLight(&light); }
+   };
+}
+
+TEST_F(TerrainRenderViewTest, ADynamicPointLightBrightensTheGroundWithinItsRadiusOnly)
+{
+   // The fall-off texture, known by its name before the block asks for
+   // it: white at its middle, black from its edge in.
+   GBitmap *falloff = new GBitmap(64, 64, false, GBitmap::RGB);
+   for (U32 y = 0; y < 64; y++)
+      for (U32 x = 0; x < 64; x++)
+      {
+         const F32 r = std::sqrt((F32(x) - 31.5f) * (F32(x) - 31.5f) + (F32(y) - 31.5f) * (F32(y) - 31.5f)) / 31.5f;
+         const U8 v = U8(r >= 1.0f ? 0 : S32(255.0f * (1.0f - r)));
+         falloff->setColor(x, y, ColorI(v, v, v));
+      }
+   TextureRef held("common/lighting/lightFalloffMono", falloff, TextureKind::OneLevel, true);
+   makeTerrain(oneMaterial());
+   ASSERT_NE(ghost->getLightFalloffTexture().getGLTexture(), 0u);
+   S32 plain[3];
+   blendedColour(plain);
+   PointLightSource *source = new PointLightSource;
+   source->light.type = qnLightRecord::Point;
+   source->light.position.set(0, 0, 2);
+   source->light.radius = 12.0f;
+   source->light.colour = ColorF(1, 1, 1);
+   ASSERT_TRUE(source->registerObject());
+   Sim::gLightSet->addObject(source);
+
+   drawFromAbove(40.0f);
+   EXPECT_EQ(TerrainRender::getLightCount(), 1u);
+   S32 lit[3];
+   pixel(400, 300, lit);
+   for (U32 c = 0; c < 3; c++)
+      EXPECT_GT(lit[c], plain[c] + 10) << "under the light, channel " << c;
+   // The window's corners are about 30 units out, far beyond the radius.
+   expectNear(20, 20, plain, 2, "outside the radius");
+   expectNear(780, 580, plain, 2, "outside the radius");
+
+   Con::setVariableBool("$pref::Terrain::dynamicLights", false);
+   drawFromAbove(40.0f);
+   Con::setVariableBool("$pref::Terrain::dynamicLights", true);
+   expectNear(400, 300, plain, 2, "dynamic lights off");
+   source->deleteObject();
+   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

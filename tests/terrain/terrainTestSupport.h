@@ -108,12 +108,17 @@ protected:
    }
 
    // A 256 x 256 material texture of one colour, as a PNG file.
-   static void writeTexture(const char *path, U8 red, U8 green, U8 blue)
+   // A 256 x 256 texture of one colour, or with checker > 0 a board of that
+   // colour and black in squares of checker texels.
+   static void writeTexture(const char *path, U8 red, U8 green, U8 blue, U32 checker = 0)
    {
       GBitmap bitmap(256, 256, false, GBitmap::RGB);
       for (U32 y = 0; y < 256; y++)
          for (U32 x = 0; x < 256; x++)
-            bitmap.setColor(x, y, ColorI(red, green, blue));
+         {
+            const bool dark = checker && ((x / checker + y / checker) & 1);
+            bitmap.setColor(x, y, dark ? ColorI(0, 0, 0) : ColorI(red, green, blue));
+         }
       std::vector<U8> bytes(1u << 20);
       MemStream stream(U32(bytes.size()), bytes.data(), false, true);
       ASSERT_TRUE(bitmap.writePNG(stream));
