@@ -390,7 +390,9 @@ private:
    // old objects'.
    void convertSkins(S32 firstSlot, S32 skinCount, const Vector<S32> &detailFirstSkin,
                      const Vector<S32> &detailSkinCount);
-   // Which mesh slots "$pref::TS::skipLoadDLs" leaves unloaded.
+   // The first detail level read under "$pref::TS::skipLoadDLs" (0 when
+   // nothing is dropped), and which mesh slots that leaves unloaded.
+   S32 firstLoadedDetail() const;
    void markDroppedMeshes(Vector<bool> &dropped) const;
    bool mergeOldGroundFrames();
    // The mesh the object draws at an object detail; null where it has none.

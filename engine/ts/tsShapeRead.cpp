@@ -572,6 +572,14 @@ bool TSShape::assembleMeshes(bool secondPass)
    return alloc.checkGuards();
 }
 
+S32 TSShape::firstLoadedDetail() const
+{
+   S32 skip = Con::getVariableInt("$pref::TS::skipLoadDLs", 0);
+   if (smallestVisibleDetail < skip)
+      skip = smallestVisibleDetail;
+   return skip <= 0 || skip >= mCounts.details ? 0 : skip;
+}
+
 void TSShape::markDroppedMeshes(Vector<bool> &dropped) const
 {
    // The finest "$pref::TS::skipLoadDLs" levels, down to the smallest
@@ -582,10 +590,8 @@ void TSShape::markDroppedMeshes(Vector<bool> &dropped) const
    dropped.resize(U32(c.meshes));
    for (U32 i = 0; i < dropped.size(); i++)
       dropped[i] = false;
-   S32 skip = Con::getVariableInt("$pref::TS::skipLoadDLs", 0);
-   if (smallestVisibleDetail < skip)
-      skip = smallestVisibleDetail;
-   if (skip <= 0 || skip >= c.details)
+   const S32 skip = firstLoadedDetail();
+   if (skip == 0)
       return;
    const S32 keptSubShape = details[U32(skip)].subShape;
    const S32 keptDetail = details[U32(skip)].objectDetail;
@@ -660,14 +666,19 @@ bool TSShape::assembleNames()
          skinCount.pushBack(count);
       }
       const bool secondPass = alloc.getDestination() != nullptr;
+      // Skins before the first skin of the first loaded detail are read
+      // but not kept.
+      const S32 loaded = firstLoadedDetail();
+      const S64 keptFrom = loaded > 0 ? S64(firstSkin[U32(loaded)]) : 0;
       for (S32 i = 0; i < c.skins; i++)
       {
          TSMesh::smCurrentSlot = c.meshes + i;
-         TSMesh *skin = TSMesh::assembleMesh(1, false);
+         const bool drop = i < keptFrom;
+         TSMesh *skin = TSMesh::assembleMesh(1, drop);
          if (alloc.failed() || !skin)
             return false;
          if (secondPass)
-            meshes.address[c.meshes + i] = skin;
+            meshes.address[c.meshes + i] = drop ? nullptr : skin;
          TSMesh::SlotData &slot = TSMesh::smSlots[U32(c.meshes + i)];
          slot.verts = skin->verts;
          slot.norms = skin->norms;
@@ -675,7 +686,7 @@ bool TSShape::assembleNames()
          U32 coordCount = 0;
          skin->getTexCoordSet(1, &slot.texCoords, &coordCount);
          slot.texCoordCount = S32(coordCount);
-         slot.copied = true;
+         slot.copied = !drop;
       }
       alloc.alignBlock32();
       if (!alloc.checkGuards())

@@ -21,6 +21,21 @@ namespace shapeTest
 {
    inline void startConsole() { consoleTest::start(); }
 
+   // Sets a preference for one scope.
+   class Preference
+   {
+   public:
+      Preference(const char *name, const char *value) : mName(name)
+      {
+         startConsole();
+         Con::setVariableString(name, value);
+      }
+      ~Preference() { Con::setVariableString(mName, "0"); }
+
+   private:
+      const char *mName;
+   };
+
    // The shape the resource loader makes from the bytes, or null.
    inline std::unique_ptr<TSShape> load(std::vector<uint8_t> bytes)
    {

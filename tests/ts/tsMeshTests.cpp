@@ -31,20 +31,7 @@ namespace
 {
    const char *const BadShapeFile = "Error: bad shape file.";
 
-   // Sets a preference for one scope.
-   class Preference
-   {
-   public:
-      Preference(const char *name, const char *value) : mName(name)
-      {
-         shapeTest::startConsole();
-         Con::setVariableString(name, value);
-      }
-      ~Preference() { Con::setVariableString(mName, "0"); }
-
-   private:
-      const char *mName;
-   };
+   using shapeTest::Preference;
 
    // A mesh of one frame over the given vertices (normals straight up).
    shapeWriter::Mesh meshOver(std::vector<shapeWriter::Point> verts)

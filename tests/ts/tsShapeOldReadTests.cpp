@@ -290,6 +290,29 @@ TEST(TSShapeOldRead, SkinsBecomeObjectsWithAMeshPerDetail)
    }
 }
 
+TEST(TSShapeOldRead, SkinsBeforeTheFirstLoadedDetailAreDroppedUnderSkipLoadDLs)
+{
+   // Detail 1 is the first loaded: s0 and s1 (before its first skin, 2) are
+   // read but not kept, so one new object holds a null for detail 0 and s2.
+   shapeTest::Preference skip("$pref::TS::skipLoadDLs", "1");
+   for (int32_t version : {21, 18})
+   {
+      PrintCapture capture;
+      std::unique_ptr<TSShape> shape = shapeTest::load(shapeWriter::write(skinnedShape(version)));
+      ASSERT_TRUE(shape) << version << ": " << (capture.lines.empty() ? "" : capture.lines.back().text);
+      ASSERT_EQ(shape->objects.size(), 3u) << version;
+      const TSShape::Object &skins = shape->objects[2];
+      EXPECT_EQ(skins.firstMesh, 2);
+      EXPECT_EQ(skins.meshCount, 2);
+      EXPECT_EQ(shape->meshes[2], nullptr) << version;
+      ASSERT_NE(shape->meshes[3], nullptr) << version;
+      ASSERT_GT(shape->meshes[3]->vertCount, 0);
+      EXPECT_FLOAT_EQ(shape->meshes[3]->verts[0].x, 20.0f) << version;
+      EXPECT_EQ(shape->subShapeObjectCount[0], 3);
+      EXPECT_EQ(shape->sequences[0].baseObjectState, 2 + 1);
+   }
+}
+
 TEST(TSShapeOldRead, SkinsOfAFileWithoutEveryObjectsDefaultStateAreRefused)
 {
    // Two objects but one object state: the skins' new objects have no
