@@ -481,6 +481,8 @@ public:
    /// controls this one, however far down, is refused.
    void setControlObject(ShapeBase *object);
    ShapeBase *getControlObject() const { return mControlObject; }
+   /// The camera looks from the eye point (the datablock's "useEyePoint").
+   bool usesEyePoint() const { return getShapeDataBlock() && getShapeDataBlock()->useEyePoint; }
    ShapeBase *getControllingObject() const { return mControllingObject; }
    /// The object that controls this one: this one then ticks only after
    /// it (and not on its own); null gives the object its own tick back.

@@ -141,11 +141,13 @@ public:
    /// other detail whose name holds "los-".
    static void findDetailLists(const TSShape &shape, Vector<S32> *collision, Vector<S32> *lineOfSight);
 
-private:
    /// Loads a shape; on a client a shape whose textures are missing while
-   /// files are being downloaded sets *missingFiles.
+   /// files are being downloaded sets *missingFiles. Effect datablocks load
+   /// their shapes through it too.
    static bool loadShape(ResourceHandle<TSShape> &handle, const char *name, bool crc, bool server,
                          bool *missingFiles);
+
+private:
    void findCollisionDetails(TSShape *shape);
    void resolveEffects();
 };

@@ -84,6 +84,7 @@ public:
 
    const MatrixF &getTransform() const { return mTransform; }
    U32 getCount() const { return mEffects.size(); }
+   CameraFX *getEffect(U32 index) const { return index < mEffects.size() ? mEffects[index] : nullptr; }
 
 private:
    Vector<CameraFX *> mEffects;
