@@ -4,6 +4,7 @@
 #include "core/scratchArena.h"
 #include "dgl/dgl.h"
 #include "game/collisionTest.h"
+#include "game/debugView.h"
 #include "game/gameCamera.h"
 #include "game/gameConnection.h"
 #include "game/gameProcess.h"
@@ -58,6 +59,7 @@ void GameRenderWorld()
       gClientSceneGraph->renderScene();
    glDisable(GL_DEPTH_TEST);
    gCollisionTest.render();
+   DebugView::renderWorldLines();
    if (ScratchArena::isInitialized())
       ScratchArena::setFillLevel(0);
 }

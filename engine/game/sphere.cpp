@@ -1,5 +1,6 @@
 #include "game/sphere.h"
 
+#include "console/console.h"
 #include "math/mathRoutineTable.h"
 
 namespace
@@ -71,11 +72,14 @@ Point3F midpointOnSphere(const Point3F &a, const Point3F &b)
 
 Sphere::Sphere(S32 baseType)
 {
-   if (TriangleMesh *base = baseMesh(baseType))
+   TriangleMesh *base = baseMesh(baseType);
+   if (!base)
    {
-      calcNormals(*base);
-      mMeshes.push_back(base);
+      Con::printError("Sphere: no solid with %d faces (4, 8 or 20); using the icosahedron.", baseType);
+      base = baseMesh(20);
    }
+   calcNormals(*base);
+   mMeshes.push_back(base);
 }
 
 Sphere::~Sphere()
@@ -89,8 +93,6 @@ Sphere::~Sphere()
 
 const Sphere::TriangleMesh *Sphere::getMesh(U32 level)
 {
-   if (mMeshes.empty())
-      return nullptr;
    if (level > MaxLevel)
       level = MaxLevel;
    while (mMeshes.size() <= level)

@@ -33,7 +33,7 @@ public:
    static const U32 MaxLevel = 5;
 
    // baseType 4, 8 or 20 picks the tetrahedron, octahedron or icosahedron;
-   // any other value leaves the sphere without meshes (getMesh gives null).
+   // any other value is reported on the console and gives the icosahedron.
    explicit Sphere(S32 baseType = 20);
    ~Sphere();
    Sphere(const Sphere &) = delete;

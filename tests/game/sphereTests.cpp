@@ -1,6 +1,9 @@
 // Unit-sphere meshes by level of detail.
 #include "game/sphere.h"
 
+#include "console/simTestFixture.h"
+#include "testing/printCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -72,9 +75,13 @@ TEST(Sphere, SplitsEachTriangleIntoFourInTheCornerOrder)
    EXPECT_TRUE(near(split[3].a, m) && near(split[3].b, t) && near(split[3].c, first.c));
 }
 
-TEST(Sphere, AnUnknownBaseHasNoMeshes)
+TEST_F(SimTest, ASphereOfAnUnknownBaseSaysSoAndIsAnIcosahedron)
 {
+   PrintCapture printed;
    Sphere sphere(6);
-   EXPECT_EQ(sphere.getMesh(0), nullptr);
-   EXPECT_EQ(sphere.getLevelCount(), 0u);
+   EXPECT_TRUE(printed.hasError("no solid with 6 faces"));
+   ASSERT_NE(sphere.getMesh(0), nullptr);
+   EXPECT_EQ(sphere.getMesh(0)->numPoly, 20u);
+   EXPECT_EQ(sphere.getMesh(0), Sphere(20).getMesh(0));
+   EXPECT_EQ(sphere.getMesh(2)->numPoly, 320u);
 }

@@ -12,6 +12,7 @@
 #include "core/scratchArena.h"
 #include "dgl/gBitmap.h"
 #include "game/collisionTest.h"
+#include "game/debugView.h"
 #include "game/gameCamera.h"
 #include "game/gameConnection.h"
 #include "game/gameFunctions.h"
@@ -473,4 +474,28 @@ TEST_F(ConnectedGameViewTest, TheCollisionTestDrawsItsBoxOnlyWhenAskedTo)
    draw();
    EXPECT_GT(strayPixels(), 200u) << "the box's edges";
    Con::setVariableBool("Collision::renderAlways", false);
+}
+
+TEST_F(ConnectedGameViewTest, ADebugViewsLineIsDrawnAcrossTheWorld)
+{
+   // A red line 10 ahead of the camera at the quad's foot, across the blue
+   // quad and out past it over the grey screen, and a debug view with no
+   // text.
+   eval("new DebugView(Lines) { Profile = \"GuiDefaultProfile\"; Position = \"0 0\"; Extent = \"1 1\"; };"
+        "Lines.addLine(\"-20 10 0\", \"20 10 0\", \"1 0 0\");");
+   draw();
+   S32 row = -1;
+   for (S32 y = 0; y < mHeight && row < 0; y++)
+      if (near(at(mWidth / 2, y), {255, 0, 0}))
+         row = y;
+   ASSERT_GE(row, 0) << "the line crosses the middle of the view";
+   EXPECT_TRUE(near(at(mWidth / 2, row - 3), {0, 0, 255})) << "the quad round the line";
+   EXPECT_TRUE(near(at(40, row), {255, 0, 0})) << "left of the quad";
+   EXPECT_TRUE(near(at(mWidth - 40, row), {255, 0, 0})) << "right of the quad";
+   eval("Lines.setVisible(false);");
+   draw();
+   EXPECT_FALSE(near(at(mWidth / 2, row), {255, 0, 0})) << "a hidden view's lines are not drawn";
+   eval("Lines.setVisible(true); Lines.clearLines();");
+   draw();
+   EXPECT_FALSE(near(at(mWidth / 2, row), {255, 0, 0})) << "cleared";
 }
