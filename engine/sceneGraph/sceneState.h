@@ -131,6 +131,11 @@ public:
    SceneObject *getPortalOwner() const { return mPortalOwner; }
    S32 getPortalIndex() const { return mPortalIndex; }
    bool isFlipCull() const { return mFlipCull; }
+   // Set by a building that keeps the terrain drawn while the camera looks
+   // from inside it: the terrain then draws whether or not its zones are
+   // seen, through the whole view's projection.
+   void setShowTerrain(bool show) { mShowTerrain = show; }
+   bool getShowTerrain() const { return mShowTerrain; }
    const MatrixF &getModelview() const { return mModelview; }
    F64 getNearPlane() const { return mNearPlane; }
    F64 getFarPlane() const { return mFarPlane; }
@@ -213,6 +218,7 @@ private:
    const FogVolume *mFogVolumes;
    TextureRef mEnvironmentMap;
    bool mFlipCull;
+   bool mShowTerrain = false;
    MatrixF mModelview;
    MatrixF mCameraToWorld;   ///< inverse of the modelview
 };

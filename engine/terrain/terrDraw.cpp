@@ -669,7 +669,7 @@ bool TerrainBlock::prepRenderImage(SceneState *state, U32 stateKey, U32, bool)
       return false;
    mLastRenderState = state;
    mLastRenderKey = stateKey;
-   if (!state->isObjectVisible(this))
+   if (!state->getShowTerrain() && !state->isObjectVisible(this))
       return false;
    SceneRenderImage *image = new SceneRenderImage;
    image->object = this;
@@ -683,7 +683,10 @@ void TerrainBlock::renderObject(SceneState *state, SceneRenderImage *)
    const RectI viewport = dgl::GetViewport();
    glMatrixMode(GL_PROJECTION);
    glPushMatrix();
-   state->loadObjectProjection(this);
+   if (state->getShowTerrain())
+      state->loadBaseProjection();
+   else
+      state->loadObjectProjection(this);
    glMatrixMode(GL_MODELVIEW);
    glPushMatrix();
    dgl::MultMatrix(getRenderTransform());

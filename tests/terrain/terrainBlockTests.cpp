@@ -2,6 +2,7 @@
 // replication and the script interface.
 #include "core/bitStream.h"
 #include "dgl/materialPropertyMap.h"
+#include "sceneGraph/sceneState.h"
 #include "sim/netConnection.h"
 #include "terrainTestSupport.h"
 #include "testing/printCapture.h"
@@ -344,5 +345,32 @@ TEST_F(TerrainBlockTest, RunCountsBeyondTheCapOrThePacketAreRefused)
       ghost.unpackUpdate(&connection, &in);
       EXPECT_STREQ(NetConnection::getPacketError(), "Invalid packet.") << count;
       EXPECT_EQ(ghost.getEmptyRuns().size(), 0u);
+   }
+}
+
+TEST_F(TerrainBlockTest, TheShowTerrainFlagFilesTheBlocksImageWhereNoZoneOfItIsSeen)
+{
+   TerrainBlock *terrain = slopeBlock(8);
+   ASSERT_TRUE(terrain);
+   // Each case its own state key: a state made where the last one was
+   // with the same key would be taken as already prepared.
+   struct Case
+   {
+      bool show;
+      U32 key;
+      U32 images;
+   } cases[] = {{false, 1, 0}, {true, 2, 1}};
+   for (const Case &c : cases)
+   {
+      // A view whose one zone is not rendered.
+      SceneState state(nullptr, 1, -1, 1, -1, 1, 1, 1000, RectI(0, 0, 64, 64), Point3F(0, 0, 0), MatrixF(), 500,
+                       1000, ColorF(0, 0, 0), 0, nullptr, TextureRef(), 1.0f);
+      state.setShowTerrain(c.show);
+      EXPECT_FALSE(terrain->prepRenderImage(&state, c.key, 0, false));
+      ASSERT_EQ(state.getOpaqueImages().size(), c.images) << c.show;
+      if (c.images)
+      {
+         EXPECT_EQ(state.getOpaqueImages()[0]->object, terrain);
+      }
    }
 }
