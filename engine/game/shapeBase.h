@@ -422,6 +422,10 @@ public:
    /// The node of the image's shape by name, -1 when none (or empty slot).
    S32 getImageNodeIndex(U32 slot, const char *name) const;
    void getImageNamedNodeTransform(U32 slot, const char *name, MatrixF *transform);
+   /// Client: throws the image's casing debris from its eject node, within
+   /// shellExitVariance degrees of shellExitDir (in the object's frame), at
+   /// shellVelocity; nothing for an image without a casing.
+   void ejectShellCasing(U32 slot);
    void getRenderImageNamedNodeTransform(U32 slot, const char *name, MatrixF *transform);
    void getMuzzleTransform(U32 slot, MatrixF *transform);
    void getRenderMuzzleTransform(U32 slot, MatrixF *transform);

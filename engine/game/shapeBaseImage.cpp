@@ -8,13 +8,17 @@
 #include "console/console.h"
 #include "console/simManager.h"
 #include "collision/collision.h"
+#include "game/fx/debris.h"
 #include "game/gameConnection.h"
 #include "game/shapeImage.h"
 #include "platform/platformString.h"
+#include "math/mathDirections.h"
+#include "math/mathRandom.h"
 #include "math/mathRoutineTable.h"
 #include "sim/container.h"
 #include "ts/tsShapeInstance.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -225,6 +229,36 @@ void ShapeBase::getImageNodeTransform(U32 slot, S32 node, MatrixF *transform)
    getImageTransform(slot, transform);
    if (const MatrixF *local = imageNode(getImageSlot(slot), node))
       transform->postMultiply(*local);
+}
+
+void ShapeBase::ejectShellCasing(U32 slot)
+{
+   ShapeBaseImageData *image = getMountedImage(slot);
+   if (!image || !image->casing)
+      return;
+   MatrixF eject;
+   getImageNodeTransform(slot, image->ejectNode, &eject);
+   Point3F exit = image->shellExitDir;
+   exit.normalizeIfNonZero();
+   const F32 variance = image->shellExitVariance * 3.1415927f / 180.0f;
+   MatrixF basis;
+   mathBasisAlongDirection(basis, exit);
+   const F32 a = sharedRandom.nextFloatInRange(-variance, variance);
+   const F32 b = sharedRandom.nextFloatInRange(-variance, variance);
+   Point3F direction(std::sin(a), 1.0f, std::sin(b));
+   direction.normalizeIfNonZero();
+   basis.transformVector(direction);
+   getTransform().transformVector(direction);
+
+   Debris *casing = new Debris;
+   casing->setDataBlock(image->casing);
+   casing->setTransform(eject);
+   if (!casing->registerObject())
+   {
+      delete casing;
+      return;
+   }
+   casing->init(eject.getPosition(), direction.times(image->shellVelocity));
 }
 
 void ShapeBase::getRenderImageNodeTransform(U32 slot, S32 node, MatrixF *transform)

@@ -322,10 +322,7 @@ void ShapeBase::enterImageState(U32 slot, S32 newState, bool force)
       if (isClientObject() && !force && newState == data->fireState && image.state != &stateData)
          return;
       if (isClientObject() && stateData.ejectShell)
-      {
-         // Shell casings come with the debris effect; there is nothing to
-         // throw yet.
-      }
+         ejectShellCasing(slot);
       if (isServerObject() && newState == data->fireState && mShapeInstance)
          mShapeInstance->animate();
 

@@ -9,6 +9,7 @@
 #include "game/fx/particlePool.h"
 #include "gameTestObjects.h"
 #include "shapeBaseTestSupport.h"
+#include "game/shapeImage.h"
 #include "testing/clientScene.h"
 #include "ts/tsPartInstance.h"
 
@@ -292,4 +293,42 @@ TEST_F(DebrisTest, TheScriptInitPlacesThePiece)
    EXPECT_EQ(debris->getVelocity().z, 6.0f);
    EXPECT_EQ(method(debris, "init", {"nan 0 0", "0 0 0"}), "0");
    EXPECT_EQ(debris->getPosition().x, 1.0f);
+}
+
+TEST_F(DebrisTest, AnImageStateThatEjectsShellsThrowsItsCasingFromTheClientsCopy)
+{
+   putGunShape();
+   ShapeBaseData *carrier = dataBlock("Carrier", "shapeFile = \"" + putShape("carrier") + "\";");
+   ASSERT_TRUE(carrier);
+   data("Shell", "lifetime = 2;");
+   eval("datablock ShapeBaseImageData(Ejector) { shapeFile = \"game/shapes/gun.dts\"; casing = Shell;"
+        " shellExitDir = \"0 0 1\"; shellExitVariance = 0; shellVelocity = 4;"
+        " stateName[0] = \"Ready\"; stateEjectShell[0] = true; };");
+   ShapeBaseImageData *image = nullptr;
+   ASSERT_TRUE(Sim::findObject("Ejector", image));
+   const struct
+   {
+      bool client;
+      U32 casings;
+   } cases[] = {{true, 1}, {false, 0}};
+   for (const auto &c : cases)
+   {
+      ShapeBase *object = c.client ? new TestGhost : new ShapeBase;
+      ASSERT_TRUE(object->setDataBlock(carrier));
+      ASSERT_TRUE(object->registerObject());
+      Sim::getRootGroup()->addObject(object);
+      ASSERT_TRUE(object->mountImage(image, 0, true, TaggedStringHandle()));
+      U32 casings = 0;
+      for (SimObject *member : *mConnection)
+         if (Debris *piece = dynamic_cast<Debris *>(member))
+         {
+            casings++;
+            EXPECT_EQ(piece->getDebrisData()->getName(), StringTable->insert("Shell"));
+            EXPECT_NEAR(piece->getVelocity().length(), 4.0f, 1e-4f);
+            EXPECT_NEAR(piece->getVelocity().z, 4.0f, 1e-4f) << "straight along the exit direction";
+            piece->deleteObject();
+         }
+      EXPECT_EQ(casings, c.casings) << (c.client ? "client" : "server");
+      object->deleteObject();
+   }
 }

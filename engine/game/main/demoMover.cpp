@@ -1,4 +1,5 @@
 #include "game/main/demoMover.h"
+#include "game/fx/cameraFX.h"
 
 #include "console/console.h"
 #include "console/consoleTypes.h"
@@ -126,7 +127,24 @@ void DemoMover::getEyeTransform(MatrixF *transform)
    transform->setPosition(getRenderedPosition().plus(Point3F(0, 0, EyeHeight)));
 }
 
+void DemoMover::advanceTime(F32 seconds)
+{
+   Parent::advanceTime(seconds);
+   // The client's own mover runs the camera effects (explosions shake it).
+   GameConnection *connection = GameConnection::getServerConnection();
+   if (isGhost() && connection && connection->getControlObject() == this)
+      gCameraFXList.update(seconds);
+}
+
 void DemoMover::getCameraTransform(F32 *pos, MatrixF *transform)
+{
+   placeCamera(pos, transform);
+   GameConnection *connection = GameConnection::getServerConnection();
+   if (isGhost() && connection && connection->getControlObject() == this)
+      transform->postMultiply(gCameraFXList.getTransform());
+}
+
+void DemoMover::placeCamera(F32 *pos, MatrixF *transform)
 {
    getEyeTransform(transform);
    const F32 blend = pos ? (*pos < 0 ? 0 : (*pos > 1 ? 1 : *pos)) : 0;

@@ -97,7 +97,10 @@ public:
    void unpackUpdate(NetConnection *connection, BitStream *stream) override;
    Point3F getVelocity() const override { return mVelocity; }
    void getEyeTransform(MatrixF *transform) override;
+   /// The chase or eye view, times the camera effects when this is the
+   /// client's own mover.
    void getCameraTransform(F32 *pos, MatrixF *transform) override;
+   void advanceTime(F32 seconds) override;
    bool prepRenderImage(SceneState *state, U32 stateKey, U32 startZone, bool modifyBaseState) override;
    void renderObject(SceneState *state, SceneRenderImage *image) override;
    /// The block (the shape's drawing stands in for nothing yet).
@@ -108,6 +111,7 @@ public:
    void setState(const Point3F &position, F32 yaw);
 
 private:
+   void placeCamera(F32 *pos, MatrixF *transform);
    /// Reads the four floats; false when missing or not finite.
    static bool readState(BitStream *stream, Point3F *position, F32 *yaw);
    /// The terrain's height under the place, or its own z without ground.
