@@ -847,6 +847,12 @@ void alxGetListenerFloat(ALenum parameter, F32 *value)
       alGetListenerf(parameter, value);
 }
 
+Point3F alxGetListenerPosition()
+{
+   AudioLock lock;
+   return listenerPosition();
+}
+
 void alxApplyChannelVolume(S32 channel)
 {
    AudioLock lock;

@@ -17,6 +17,7 @@
 // takes it, so the video's decode thread may play, stop and feed its
 // soundtrack while the main thread runs the rest.
 #pragma once
+#include "math/mathPoint.h"
 #include "platform/platformAL.h"
 #include "platform/types.h"
 
@@ -92,6 +93,8 @@ void alxGetSourceInt(AudioHandle handle, ALenum parameter, S32 *value);
 void alxSetListenerTransform(const MatrixF &transform);
 void alxSetListenerFloat(ALenum parameter, F32 value);
 void alxGetListenerFloat(ALenum parameter, F32 *value);
+/// Where the listener stands ((0, 0, 0) before any transform or device).
+Point3F alxGetListenerPosition();
 /// Re-applies the gain of every playing source of the channel.
 void alxApplyChannelVolume(S32 channel);
 

@@ -139,6 +139,9 @@ public:
    const MatrixF &getModelview() const { return mModelview; }
    F64 getNearPlane() const { return mNearPlane; }
    F64 getFarPlane() const { return mFarPlane; }
+   // For an object drawn beyond the view's far plane; the projections
+   // loaded afterwards use it.
+   void setFarPlane(F64 farPlane) { mFarPlane = farPlane; }
 
    // Distance haze at distance d: 0 up to the fog distance, 1 beyond the
    // visible distance, rising as 1 - x^2 between.
