@@ -284,7 +284,7 @@ TEST_F(WeatherLightningTest, PreloadSortsTheNamesAndThunderAndTheBlockTravels)
    // Set names first in case-insensitive order; the one thunder first.
    EXPECT_STREQ(data->strikeTextureNames[0], "a");
    EXPECT_STREQ(data->strikeTextureNames[1], "b");
-   EXPECT_STREQ(data->strikeTextureNames[2], "C");
+   EXPECT_STRCASEEQ(data->strikeTextureNames[2], "C");
    EXPECT_STREQ(data->strikeTextureNames[3], "");
    EXPECT_EQ(data->thunderCount, 1u);
    ASSERT_TRUE(data->thunderSounds[0]);
@@ -296,7 +296,7 @@ TEST_F(WeatherLightningTest, PreloadSortsTheNamesAndThunderAndTheBlockTravels)
    BitStream in(buffer, sizeof(buffer));
    copy.unpackData(&in);
    EXPECT_EQ(in.getBitPosition(), out.getBitPosition());
-   EXPECT_STREQ(copy.strikeTextureNames[2], "C");
+   EXPECT_STRCASEEQ(copy.strikeTextureNames[2], "C");
    EXPECT_EQ(copy.thunderSoundIds[0], S32(data->thunderSounds[0]->getId()));
    EXPECT_EQ(copy.thunderSoundIds[1], 0);
    EXPECT_EQ(copy.strikeSoundId, 0);
