@@ -6,6 +6,7 @@
 #include "dgl/gBitmap.h"
 #include "dgl/materialList.h"
 #include "dgl/materialPropertyMap.h"
+#include "interior/interiorLMManager.h"
 #include "interior/interiorSubObject.h"
 
 #include <cmath>
@@ -24,6 +25,8 @@ Interior::Interior()
 
 Interior::~Interior()
 {
+   if (lightmapHandle != -1)
+      gInteriorLMManager.removeInterior(lightmapHandle);
    freeOwned();
 }
 
@@ -213,6 +216,7 @@ bool Interior::prepareForRendering(const char *path)
    }
    if (!loaded)
       return false;
+   gInteriorLMManager.addInterior(lightmapHandle, lightmaps.size(), this);
 
    MaterialPropertyMap *propertyMap = nullptr;
    Sim::findObject("MaterialPropertyMap", propertyMap);
@@ -272,4 +276,46 @@ const char *Interior::getLightName(U32 light) const
    if (light >= animatedLights.size() || animatedLights[light].nameOffset >= lightNames.size())
       return "";
    return lightNames.address() + animatedLights[light].nameOffset;
+}
+
+void Interior::computeVertexColors(S32 instanceHandle, Vector<ColorI> &normal, Vector<ColorI> &alarm) const
+{
+   normal.resize(windings.size());
+   alarm.resize(alarmCapable ? windings.size() : 0);
+   for (ColorI &colour : normal)
+      colour = ColorI(255, 255, 255, 255);
+   for (ColorI &colour : alarm)
+      colour = ColorI(255, 255, 255, 255);
+
+   // Lightmap coordinates are normalised: 0 to 1 spans the whole bitmap.
+   auto sample = [&](const GBitmap *bitmap, const TexGenPair &planes, const Point3F &p, ColorI &colour) {
+      if (!bitmap)
+         return;
+      const F32 s = (mathDot(planes.planeS.getNormal(), p) + planes.planeS.d) * F32(bitmap->getWidth());
+      const F32 t = (mathDot(planes.planeT.getNormal(), p) + planes.planeT.d) * F32(bitmap->getHeight());
+      if (!(s >= 0.0f && t >= 0.0f && s < F32(bitmap->getWidth()) && t < F32(bitmap->getHeight())))
+         return; // off the bitmap: the colour stays white
+      ColorI texel;
+      if (bitmap->getColor(U32(std::floor(s)), U32(std::floor(t)), texel))
+         colour = ColorI(texel.red, texel.green, texel.blue, 255);
+   };
+   for (U32 i = 0; i < surfaces.size(); i++)
+   {
+      const Surface &surface = surfaces[i];
+      if (i >= lightmapTexGens.size() || i >= normalLightmapOf.size() || i >= alarmLightmapOf.size())
+         break;
+      const GBitmap *normalMap = gInteriorLMManager.getBitmap(lightmapHandle, instanceHandle, normalLightmapOf[i]);
+      const GBitmap *alarmMap =
+         alarmCapable ? gInteriorLMManager.getBitmap(lightmapHandle, instanceHandle, alarmLightmapOf[i]) : nullptr;
+      for (U32 w = 0; w < surface.windingCount; w++)
+      {
+         const U32 entry = surface.windingStart + w;
+         Point3F p;
+         if (!getWindingPoint(entry, p))
+            continue;
+         sample(normalMap, lightmapTexGens[i], p, normal[entry]);
+         if (alarmCapable)
+            sample(alarmMap, lightmapTexGens[i], p, alarm[entry]);
+      }
+   }
 }

@@ -32,6 +32,7 @@ class GBitmap;
 class MatrixF;
 struct RayHit;
 class RecordBytes;
+class SceneState;
 class InteriorSubObject;
 class MaterialList;
 class Stream;
@@ -208,6 +209,30 @@ public:
    Plane3F resolvePlane(U16 planeRef) const;
    // Loads the textures from the directory; a second call answers at once.
    bool prepareForRendering(const char *path);
+
+   // Zone walks (interiorZones.cpp, over the context of zoneTraversal.h).
+   //
+   // Sets the view up from the state (its zone record baseZone, or its
+   // whole view with useStateView or outsideIsRoot), walks from startZone
+   // (-1: every zone is seen) and writes the seen zones into the state's
+   // records from zoneRangeStart; answers whether the outside is seen, and
+   // with outsideIsRoot narrows the state's whole view to it. flipped turns
+   // the side planes round for mirrored views.
+   bool prepareZoneViews(SceneState *state, U32 baseZone, S32 startZone, U32 zoneRangeStart,
+                         const MatrixF &objectToWorld, const Point3F &scale, bool outsideIsRoot, bool useStateView,
+                         bool flipped);
+   // The same walk from zone record baseZone, results left in the context.
+   void prepTempRender(SceneState *state, U32 baseZone, S32 startZone, const MatrixF &objectToWorld,
+                       const Point3F &scale, bool flipped);
+   // The render walk over the context's view.
+   void traverseZones(S32 startZone, bool flipped);
+   // Marks in zonesSeen (one per zone) the zones seen from the camera point
+   // (interior space) through the portals; answers whether the outside is.
+   bool scopeVisibleZones(S32 startZone, const Point3F &cameraPoint, bool *zonesSeen);
+
+   // Per winding entry the colour of the lightmap texel under it, for the
+   // given instance (the alarm list only when the level is alarm capable).
+   void computeVertexColors(S32 instanceHandle, Vector<ColorI> &normal, Vector<ColorI> &alarm) const;
 
    // The derivations that end a read.
    void buildZonePlaneRefs();

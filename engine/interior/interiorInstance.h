@@ -1,44 +1,205 @@
-// InteriorInstance: one placed interior: its detail levels (owned
-// Interiors) and per level the vertex lighting colours, one per winding
-// entry; objects standing on one of its surfaces take their ambient colour
-// from those colours.
+// InteriorInstance: one building placed in the world from an interior file
+// (".dif"): its transform and scale, and everything that differs between
+// placements of the same file: animated-light state, lightmap
+// registrations, cloned sub-objects, skinned material lists, the alarm
+// state and a forced detail level.
 //
-// Collision (rays, polygon lists, convex pieces) answers from detail level
-// 0 in interior space; the first level added sets the object box. Vehicles
-// collide with the level's vehicle hulls when it has them, everything else
-// with its main hulls.
+// It is a zone manager: local zone z > 0 of detail level 0 is scene zone
+// zoneRangeStart + z - 1, local zone 0 the outside. Detail level 0 answers
+// every zone, scoping and collision query, all in interior space (the world
+// point through the world-to-object matrix, divided by the scale). The
+// server object is authoritative; every client has a ghost (scope always),
+// which accepts the object only when its copy of the file has the server's
+// CRC. A file name from a server opens only below the mod paths.
+//
+// Ghost update (packUpdate), after SceneObject's (which writes nothing):
+//   1 bit     initial update (dirty bit 0x1); when set, and nothing after:
+//             U32 interior CRC, file name (text, 255), bit showTerrainInside,
+//             the object-to-world matrix (16 F32), the scale (3 F32), bit
+//             alarm, skin base name (text, 255), audio profile and audio
+//             environment (each: bit present, then id - 3 in 10 bits), bit
+//             useGLLighting
+//   else:     bit 0x2 then matrix and scale; bit alarm (always); per light
+//             group bit 3..10 that holds keys: bit (group dirty), then one
+//             bit per key of the group (its light active); bit 0x800 then
+//             the skin base name; bit 0x1000 then audio profile and
+//             environment as above
 #pragma once
+#include "collision/convex.h"
+#include "core/resManager.h"
 #include "core/tVector.h"
 #include "math/mathColor.h"
 #include "sim/sceneObject.h"
 
+#include <vector>
+
+class AudioEnvironment;
+class AudioProfile;
+class GBitmap;
 class Interior;
+class InteriorResource;
+class InteriorSubObject;
+class LightUpdateGrouper;
+class MaterialList;
 
 class InteriorInstance : public SceneObject
 {
+   DeclareConsoleClass(InteriorInstance, SceneObject);
+
 public:
    enum
    {
+      StaticObjectType = 0x1,
       InteriorObjectType = 0x8,
       VehicleObjectType = 0x10000,
+      StaticRenderedObjectType = 0x4000000,
+      InteriorTypeBit = 0x10000000,
+      MaxObjectZones = 128,
+   };
+
+   enum DirtyBits
+   {
+      InitMask = 0x1,
+      TransformMask = 0x2,
+      AlarmMask = 0x4,
+      FirstLightGroupBit = 3,
+      LastLightGroupBit = 10,
+      SkinBaseMask = 0x800,
+      AudioMask = 0x1000,
+   };
+
+   // The per-instance state of one animated light.
+   struct LightInstanceState
+   {
+      U32 currentKeyFrame;
+      U32 currentTime;
+      U8 red, green, blue, alpha;
+      bool active;
+      bool alarm;
+   };
+
+   // What one key-frame surface contributes to its surface's lightmap.
+   struct LightStateEntry
+   {
+      U8 red, green, blue, alpha;
+      const U8 *intensityMap;
+      bool alarm;
+   };
+
+   // The light state of one detail level.
+   struct InstanceLightData
+   {
+      Vector<LightInstanceState> lights;
+      Vector<bool> dirtySurfaces;
+      Vector<LightStateEntry> entries;
    };
 
    InteriorInstance();
    ~InteriorInstance() override;
+   static void declareFields();
+   // The interior preferences ("pref::Interior::...").
+   static void consoleInit();
 
-   // Takes the interior as the next detail level, with its vertex colours
-   // (null for none).
-   void addDetailLevel(Interior *interior, Vector<ColorI> *vertexColors);
-   Interior *getDetailLevel(U32 level) const;
-   // The vertex colours of a level, or null for none or no such level.
-   const Vector<ColorI> *getDetailVertexColors(U32 level) const;
+   bool onAdd() override;
+   void onRemove() override;
+   void onStaticModified(const char *field) override;
+   void inspectPreApply() override;
+   void inspectPostApply() override;
+   U32 packUpdate(NetConnection *connection, U32 mask, BitStream *stream) override;
+   void unpackUpdate(NetConnection *connection, BitStream *stream) override;
+   void setTransform(const MatrixF &transform) override;
+
+   bool getObjectZones(SceneObject *object, U32 *zones, U32 &count) override;
+   U32 getPointZone(const Point3F &p) override;
+   bool scopeStep(const Point3F &camera, F32 visibleDistance, void *zoneFlags) override;
+   bool onAddToScene(SceneGraph *sceneGraph) override;
+   void onRemoveFromScene() override;
+   bool getLightingAmbientColor(ColorF *colour) override;
 
    bool sampleAmbientLight(const RayHit &hit, ColorF &colour) override;
    bool castRay(const Point3F &start, const Point3F &end, RayHit *hit) override;
    bool collectPolys(AbstractPolyList *list, const Box3F &box, const SphereF &sphere) override;
    void collectConvexes(const Box3F &box, Convex *querying) override;
 
+   // The file's resource: loaded in onAdd, or the levels adopted through
+   // addDetailLevel; null before either.
+   InteriorResource *getResource() const;
+   U32 getNumDetailLevels() const;
+   // Null, with an error, for an index past the levels.
+   Interior *getDetailLevel(U32 index) const;
+   // Adopts a level built in memory (no file) with its vertex colours (null
+   // for none); the first level sets the object box.
+   void addDetailLevel(Interior *interior, Vector<ColorI> *vertexColors);
+   // The vertex colours of a level, or null for none or no such level.
+   const Vector<ColorI> *getDetailVertexColors(U32 level) const;
+
+   const char *getInteriorFile() const { return mInteriorFile; }
+   void setInteriorFile(const char *name);
+   U32 getInteriorCrc() const { return mInteriorCrc; }
+   bool getAlarmState() const { return mAlarmState; }
+   const char *getSkinBase() const { return mSkinBase; }
+   S32 getForcedDetailLevel() const { return mForcedDetailLevel; }
+   void setForcedDetailLevel(S32 level) { mForcedDetailLevel = level; }
+   S32 getLightmapHandle() const { return mLightmapHandle; }
+   const LightUpdateGrouper *getLightGrouper() const { return mLightGrouper; }
+   const InstanceLightData *getLightData(U32 level) const;
+   MaterialList *getMaterialList(U32 level) const;
+   bool getShowTerrainInside() const { return mShowTerrainInside; }
+   bool getUseGLLighting() const { return mUseGLLighting; }
+   AudioProfile *getAudioProfile() const { return mAudioProfile; }
+   AudioEnvironment *getAudioEnvironment() const { return mAudioEnvironment; }
+
+   // Ambient audio: 1 deep inside, falling to 0 toward the portals to the
+   // outside (and 0 outside); false without detail levels.
+   bool getPointInsideScale(const Point3F &point, F32 *scale);
+
+   void setAlarmMode(bool alarm);
+   void setSkinBase(const char *name);
+   void reskin();
+   void activateLight(const char *name);
+   void deactivateLight(const char *name);
+   void activateLight(U32 detail, U32 index);
+   void deactivateLight(U32 detail, U32 index);
+   void installLight(U32 detail, U32 index);
+   void dumpTriggerableLights();
+   // Makes the file's game entities and its doors with their paths and
+   // triggers, all in this instance's group.
+   void magicButton();
+
+   // The lightmap bitmaps of every level read again from the file, per
+   // level (the caller owns them); false when the file does not read.
+   bool loadLightmapBitmaps(std::vector<std::vector<GBitmap *>> &bitmaps);
+
 private:
-   Vector<Interior *> mDetailLevels;
+   // Point in world space to interior space; false for a flat scale.
+   bool toInteriorSpace(const Point3F &world, Point3F &local) const;
+   void buildLightStates();
+   void freeLevelData();
+   void writeAudio(BitStream *stream) const;
+   void readAudio(BitStream *stream);
+   bool lightKeyActive(U32 key) const;
+   void setLightFromKey(U32 key, bool active);
+
+   InternedString mInteriorFile;
+   AudioProfile *mAudioProfile;
+   AudioEnvironment *mAudioEnvironment;
+   bool mUseGLLighting;
+   bool mShowTerrainInside;
+
+   ResourceHandle<InteriorResource> mResource;
+   InteriorResource *mOwnedResource; // levels adopted without a file
+   U32 mInteriorCrc;
+   U32 mRenderSortKey;
+   InternedString mSkinBase;
+   S32 mForcedDetailLevel;
+   bool mAlarmState;
+   bool mDoesGLLighting;
+   U32 mLastLightUpdateTime;
+   S32 mLightmapHandle;
+   Vector<InstanceLightData *> mLightData;
+   Vector<Vector<InteriorSubObject *> *> mSubObjects;
+   Vector<MaterialList *> mMaterialLists;
    Vector<Vector<ColorI> *> mVertexColors;
+   Vector<Vector<ColorI> *> mAlarmVertexColors;
+   LightUpdateGrouper *mLightGrouper;
 };

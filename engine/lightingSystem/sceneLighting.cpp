@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "game/gameConnection.h"
+#include "interior/interiorLMManager.h"
 
 bool SceneLighting::smLighting = false;
 
@@ -15,8 +16,10 @@ bool SceneLighting::startLighting(const char *callback, U32 mode)
    }
    Con::setVariableFloat("SceneLighting::lightingProgress", 0);
    Con::setVariableBool("SceneLighting::terminateLighting", false);
-   // No object takes light maps yet: the run has nothing to light and ends
-   // at once, successfully.
+   // Nothing computes light maps yet: the run ends at once, successfully,
+   // and the interiors' lightmap textures are made ready as after any run
+   // (this run's vertex-lighting setting is the current one).
+   gInteriorLMManager.lightingComplete(Con::getVariableBool("$pref::Interior::VertexLighting"));
    completed(callback);
    Con::setVariableFloat("SceneLighting::lightingProgress", 0);
    return false;

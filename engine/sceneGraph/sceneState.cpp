@@ -586,3 +586,10 @@ void SceneState::renderCurrentImages()
    if (child)
       glDisable(GL_CLIP_PLANE0);
 }
+
+void SceneState::setBaseView(const F64 *frustum, const RectI &viewport)
+{
+   for (U32 i = 0; i < 4; i++)
+      mBaseZoneState.frustum[i] = frustum[i];
+   mBaseZoneState.viewport = viewport;
+}

@@ -169,6 +169,8 @@ public:
    ZoneState &getZoneState(U32 zone) { return mZoneStates[zone]; }
    U32 getNumZones() const { return mZoneStates.size(); }
    const ZoneState &getBaseZoneState() const { return mBaseZoneState; }
+   // Narrows the whole view (an interior whose outside is the view's root).
+   void setBaseView(const F64 *frustum, const RectI &viewport);
    SceneState *getParent() const { return mParent; }
 
    enum

@@ -80,6 +80,53 @@ namespace
    }
 }
 
+namespace
+{
+   // The clip walk over work (the winding, whose skipped points it replaces
+   // by crossings) with each point's distance beside it, from the first
+   // point in front; out has room for 2 x count + 2 points. False for a
+   // malformed winding; emitted receives the number written.
+   bool clipWalk(Point3F *work, F32 *distance, U32 count, U32 first, const Plane3F &plane, Point3F *out,
+                 U32 &emitted)
+   {
+      emitted = 0;
+      U32 i = first;
+      for (;;)
+      {
+         U32 next = (i + 1) % count;
+         if (next == first)
+         {
+            out[emitted++] = work[i];
+            break;
+         }
+         Side from = classify(distance[i]);
+         if (classify(distance[next]) != Back)
+         {
+            out[emitted++] = work[i];
+            i = next;
+            continue;
+         }
+         if (from == Back)
+         {
+            AssertISV(false, "SGUtil::clipToPlane: error in polygon clipper");
+            return false;
+         }
+         out[emitted++] = work[i];
+         if (from == Front)
+            out[emitted++] = crossing(plane, work[i], work[next]);
+         // Skip the back points; the last one becomes the crossing of its edge
+         // back to the front (the first front point at the latest).
+         U32 last = next;
+         while (classify(distance[(last + 1) % count]) == Back)
+            last = (last + 1) % count;
+         work[last] = crossing(plane, work[last], work[(last + 1) % count]);
+         distance[last] = 0.0f;
+         i = last;
+      }
+      return true;
+   }
+}
+
 void SGUtil::clipToPlane(Point3F *points, U32 &numPoints, const Plane3F &plane)
 {
    const U32 count = numPoints;
@@ -112,41 +159,11 @@ void SGUtil::clipToPlane(Point3F *points, U32 &numPoints, const Plane3F &plane)
    // only keeps a malformed (concave) one inside the buffer.
    Point3F out[2 * MaxWindingPoints + 2];
    U32 emitted = 0;
-   U32 i = first;
-   for (;;)
+   if (!clipWalk(work, distance, count, first, plane, out, emitted))
    {
-      U32 next = (i + 1) % count;
-      if (next == first)
-      {
-         out[emitted++] = work[i];
-         break;
-      }
-      Side from = classify(distance[i]);
-      if (classify(distance[next]) != Back)
-      {
-         out[emitted++] = work[i];
-         i = next;
-         continue;
-      }
-      if (from == Back)
-      {
-         AssertISV(false, "SGUtil::clipToPlane: error in polygon clipper");
-         numPoints = 0;
-         return;
-      }
-      out[emitted++] = work[i];
-      if (from == Front)
-         out[emitted++] = crossing(plane, work[i], work[next]);
-      // Skip the back points; the last one becomes the crossing of its edge
-      // back to the front (the first front point at the latest).
-      U32 last = next;
-      while (classify(distance[(last + 1) % count]) == Back)
-         last = (last + 1) % count;
-      work[last] = crossing(plane, work[last], work[(last + 1) % count]);
-      distance[last] = 0.0f;
-      i = last;
+      numPoints = 0;
+      return;
    }
-
    if (emitted > MaxWindingPoints)
    {
       Con::printError("%s", TooManyPoints);
@@ -156,6 +173,37 @@ void SGUtil::clipToPlane(Point3F *points, U32 &numPoints, const Plane3F &plane)
    for (U32 k = 0; k < emitted; k++)
       points[k] = out[k];
    numPoints = emitted;
+}
+
+void SGUtil::clipToPlane(Vector<Point3F> &points, const Plane3F &plane)
+{
+   // Main thread only: the working lists keep their room between calls.
+   static Vector<F32> distance;
+   static Vector<Point3F> out;
+   const U32 count = points.size();
+   distance.resize(count);
+   U32 first = count;
+   for (U32 i = 0; i < count; i++)
+   {
+      distance[i] = plane.distanceTo(points[i]);
+      if (first == count && classify(distance[i]) == Front)
+         first = i;
+   }
+   if (first == count)
+   {
+      points.clear();
+      return;
+   }
+   out.resize(2 * count + 2);
+   U32 emitted = 0;
+   if (!clipWalk(points.address(), distance.address(), count, first, plane, out.address(), emitted))
+   {
+      points.clear();
+      return;
+   }
+   points.resize(emitted);
+   for (U32 k = 0; k < emitted; k++)
+      points[k] = out[k];
 }
 
 void SGUtil::buildFrustumPlanes(const F64 *frustum, const MatrixF &camToWorld, const Point3F &camPos,

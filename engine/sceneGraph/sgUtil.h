@@ -14,6 +14,7 @@
 //   planes and the combined matrix of the last computation): main thread
 //   only, not re-entrant. They read the GL matrices through the binding.
 #pragma once
+#include "core/tVector.h"
 #include "math/mathMatrix.h"
 #include "math/mathPlane.h"
 #include "math/mathRect.h"
@@ -37,6 +38,8 @@ namespace SGUtil
    // within 0.005 of it count as on it); a winding with no point in front
    // becomes empty.
    void clipToPlane(Point3F *points, U32 &numPoints, const Plane3F &plane);
+   // The same clip without a size limit: the list holds the result.
+   void clipToPlane(Vector<Point3F> &points, const Plane3F &plane);
 
    // Planes of the frustum (bounds as left, right, bottom, top, near, far)
    // seen from camera through camToWorld, all facing inward.

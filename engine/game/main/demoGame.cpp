@@ -23,6 +23,8 @@
 #include "game/net/serverQuery.h"
 #include "game/net/tcpObject.h"
 #include "gui/core/guiCanvas.h"
+#include "interior/interiorInstance.h"
+#include "interior/interiorLMManager.h"
 #include "lightingSystem/objectShadows.h"
 #include "math/mathRoutineTable.h"
 #include "platform/platformAssert.h"
@@ -197,6 +199,8 @@ bool DemoGame::initLibraries()
    Platform::init();
 
    initConsoleVariables();
+   InteriorInstance::consoleInit();
+   gInteriorLMManager.init();
    TimeManager::setEventSink(&timeEventSink);
    return true;
 }
@@ -330,6 +334,7 @@ void DemoGame::shutdownLibraries()
    alxCloseDevice();
    if (ResourceManager)
       ResourceManager->purge();
+   gInteriorLMManager.destroy();
    if (TextureManager::isActive())
       TextureManager::preDestroy();
    Platform::shutdown();
