@@ -1,0 +1,427 @@
+// Placed buildings: an InteriorInstance on the server loads its file through
+// the resource manager, becomes a zone manager of the scene, answers zone
+// and inside queries, obeys its script methods, and replicates to a ghost
+// that checks the file's CRC, registers its lightmaps and reskins.
+//
+// The house: a living room (zone 1, x 0..8) and a bedroom (zone 2, x 8..12)
+// joined by a door portal in the wall x = 8, and a front-door portal from
+// the living room to the outside in the wall x = 0; nine triggerable lights.
+// Below the living room's floor is solid.
+#include "collision/collision.h"
+#include "console/simSet.h"
+#include "core/bitStream.h"
+#include "core/fileStream.h"
+#include "dgl/gBitmap.h"
+#include "dgl/materialList.h"
+#include "interior/interiorInstance.h"
+#include "interior/interiorLMManager.h"
+#include "interior/interiorTestSupport.h"
+#include "interior/lightUpdateGrouper.h"
+#include "interior/solidInterior.h"
+#include "sim/container.h"
+#include "testing/clientScene.h"
+#include "testing/serverSceneTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+   std::string houseText(bool alarm)
+   {
+      std::string text = "level 13\n"
+                         "   box 0 0 -1 12 6 4\n"
+                         "   alarm " +
+                         std::string(alarm ? "1" : "0") +
+                         "\n"
+                         "   room 0 0 0 8 6 4 0 0 0\n"
+                         "   room 8 0 0 12 6 4 0 0 0\n"
+                         "   texgen 0.25 0 0 0  0 0.25 0 0\n"
+                         "   material wall.blnd\n"
+                         "   lightmap 4 4 200 180 160\n"
+                         "   plane 1 0 0 0\n"
+                         "   vertex 8 2 0\n   vertex 8 3 0\n   vertex 8 3 2.5\n   vertex 8 2 2.5\n"
+                         "   vertex 0 2 0\n   vertex 0 3 0\n   vertex 0 3 2.5\n   vertex 0 2 2.5\n"
+                         "   winding 16 17 18 19 20 21 22 23\n"
+                         "   run 48 4\n   run 52 4\n"
+                         "   portal 6 1 0 2 1\n"
+                         "   portal 12 1 1 1 0\n"
+                         "   node 6 1 2\n   node 7 z2 z0\n   node 0 3 z0\n   node 4 z1 s0\n"
+                         "   leaf 0 1\n   leafsurfaces 4\n"
+                         "   zone 0 1 0 0\n   zone 1 2 0 6\n   zone 3 1 6 6\n"
+                         "   zonesurfaces 0 1 2 3 4 5 6 7 8 9 10 11\n"
+                         "   zoneportals 1 0 1 0\n"
+                         "   keyframe 255 200 100 0 0 0\n";
+      for (int i = 0; i < 9; i++)
+         text += "   lightname lamp" + std::to_string(i) + "\n   light " + std::to_string(i * 6) + " 0 1 2 1000\n";
+      return text + "end\n";
+   }
+
+   void writeBytes(const std::string &path, const std::vector<uint8_t> &bytes)
+   {
+      TempDirectory::writeFile(path, std::string(bytes.begin(), bytes.end()));
+   }
+
+   void writeTexture(const std::string &path, U8 grey)
+   {
+      GBitmap bitmap(4, 4);
+      std::memset(bitmap.getBits(), grey, 4 * 4 * 3);
+      FileStream stream;
+      ASSERT_TRUE(stream.open(path.c_str(), File::Write));
+      ASSERT_TRUE(bitmap.writePNG(stream));
+   }
+
+   // A ghost of the class, as a connection makes one.
+   class GhostInterior : public InteriorInstance
+   {
+   public:
+      GhostInterior() { mNetFlags |= IsGhost; }
+   };
+
+   class InteriorInstanceTest : public ServerSceneTest
+   {
+   protected:
+      void SetUp() override
+      {
+         ServerSceneTest::SetUp();
+         interiorTest::start();
+         if (!TextureManager::isActive())
+            TextureManager::create();
+         openClientScene();
+         ASSERT_EQ(std::system("mkdir -p game/interiors"), 0);
+         writeBytes("game/interiors/house.dif", difWriter::write(interiorTest::parse(houseText(true))));
+         writeBytes("game/interiors/plain.dif", difWriter::write(interiorTest::parse(houseText(false))));
+         writeBytes("game/interiors/box.dif", difWriter::write(interiorTest::room(13)));
+         writeTexture("game/interiors/wall.blnd.png", 100);
+         const char *paths[] = {"game"};
+         ResourceManager->setModPaths(1, paths);
+      }
+
+      void TearDown() override
+      {
+         ServerSceneTest::TearDown(); // the objects go with the simulation
+         closeClientScene();
+      }
+
+      InteriorInstance *place(const char *file, const Point3F &at = Point3F(0, 0, 0))
+      {
+         InteriorInstance *instance = new InteriorInstance;
+         instance->setInteriorFile(file);
+         MatrixF transform;
+         transform.setPosition(at);
+         instance->setTransform(transform);
+         if (!instance->registerObject())
+         {
+            delete instance;
+            return nullptr;
+         }
+         Sim::getRootGroup()->addObject(instance);
+         instance->clearDirtyMask();
+         return instance;
+      }
+
+      // The server object's update of the mask read into the ghost.
+      static void send(InteriorInstance *server, InteriorInstance *ghost, U32 mask)
+      {
+         U8 buffer[2048] = {};
+         BitStream out(buffer, sizeof(buffer));
+         server->packUpdate(nullptr, mask, &out);
+         ASSERT_TRUE(out.isValid());
+         BitStream in(buffer, sizeof(buffer));
+         ghost->unpackUpdate(nullptr, &in);
+      }
+
+      InteriorInstance *ghostOf(InteriorInstance *server)
+      {
+         GhostInterior *ghost = new GhostInterior;
+         send(server, ghost, InteriorInstance::InitMask);
+         if (!ghost->registerObject())
+         {
+            delete ghost;
+            return nullptr;
+         }
+         Sim::getRootGroup()->addObject(ghost);
+         return ghost;
+      }
+   };
+}
+
+TEST_F(InteriorInstanceTest, ZonesOfTheBuildingBecomeSceneZones)
+{
+   InteriorInstance *house = place("game/interiors/house.dif", Point3F(100, 0, 0));
+   ASSERT_NE(house, nullptr);
+   const U32 first = house->getZoneRangeStart();
+   ASSERT_NE(first, 0xFFFFFFFFu);
+   EXPECT_EQ(house->getPointZone(Point3F(104, 3, 1)), first);
+   EXPECT_EQ(house->getPointZone(Point3F(110, 3, 1)), first + 1);
+   EXPECT_EQ(house->getPointZone(Point3F(90, 3, 1)), 0u);
+
+   // One zone (the outside) registers none and answers 0 everywhere.
+   InteriorInstance *box = place("game/interiors/box.dif");
+   ASSERT_NE(box, nullptr);
+   const Interior *level = box->getDetailLevel(0);
+   ASSERT_EQ(level->zones.size(), 2u); // the room's zone 1 and the outside
+}
+
+TEST_F(InteriorInstanceTest, ABuildingOfOnlyTheOutsideRegistersNoZones)
+{
+   difWriter::Dif dif = interiorTest::parse("level 13\n   box 0 0 0 4 4 3\n   zone 0 0 0 0\nend\n");
+   writeBytes("game/interiors/open.dif", difWriter::write(dif));
+   InteriorInstance *open = place("game/interiors/open.dif");
+   ASSERT_NE(open, nullptr);
+   EXPECT_EQ(open->getZoneRangeStart(), 0xFFFFFFFFu);
+   EXPECT_EQ(open->getPointZone(Point3F(1, 1, 1)), 0u);
+}
+
+TEST_F(InteriorInstanceTest, AMissingFileFailsTheAddWithItsMessage)
+{
+   PrintCapture capture;
+   EXPECT_EQ(place("game/interiors/none.dif"), nullptr);
+   EXPECT_TRUE(capture.hasError("Unable to load interior: game/interiors/none.dif"));
+}
+
+TEST_F(InteriorInstanceTest, AlarmAndSkinChangesMarkOnlyRealChanges)
+{
+   InteriorInstance *plain = place("game/interiors/plain.dif");
+   plain->setAlarmMode(true);
+   EXPECT_FALSE(plain->getAlarmState());
+   EXPECT_EQ(plain->getDirtyMask(), 0u);
+
+   InteriorInstance *house = place("game/interiors/house.dif");
+   house->setAlarmMode(true);
+   EXPECT_TRUE(house->getAlarmState());
+   EXPECT_EQ(house->getDirtyMask(), U32(InteriorInstance::AlarmMask));
+
+   house->clearDirtyMask();
+   house->setSkinBase("BASE");
+   EXPECT_EQ(house->getDirtyMask(), 0u);
+   house->setSkinBase("red");
+   EXPECT_EQ(house->getDirtyMask(), U32(InteriorInstance::SkinBaseMask));
+}
+
+TEST_F(InteriorInstanceTest, NineLightsShareTheEightGroupBits)
+{
+   InteriorInstance *house = place("game/interiors/house.dif");
+   const LightUpdateGrouper *grouper = house->getLightGrouper();
+   ASSERT_NE(grouper, nullptr);
+   EXPECT_EQ(grouper->getKeyCount(), 9u);
+   EXPECT_EQ(grouper->bitForKey(0), 1u << 3);
+   EXPECT_EQ(grouper->bitForKey(8), 1u << 3);
+   EXPECT_EQ(grouper->bitForKey(7), 1u << 10);
+   EXPECT_EQ(grouper->bitForKey(9), 0u);
+
+   InteriorInstance *ghost = ghostOf(house);
+   ASSERT_NE(ghost, nullptr);
+   house->activateLight("LAMP0");
+   house->clearDirtyMask();
+   house->activateLight("lamp8");
+   EXPECT_EQ(house->getDirtyMask(), 1u << 3);
+   send(house, ghost, house->getDirtyMask());
+   // Light 8's group re-sends light 0 with it.
+   EXPECT_TRUE(ghost->getLightData(0)->lights[0].active);
+   EXPECT_TRUE(ghost->getLightData(0)->lights[8].active);
+   EXPECT_FALSE(ghost->getLightData(0)->lights[1].active);
+}
+
+TEST_F(InteriorInstanceTest, TheGhostHasTheServersStateAndItsOwnLightmapRecord)
+{
+   InteriorInstance *house = place("game/interiors/house.dif", Point3F(5, 6, 7));
+   house->setAlarmMode(true);
+   house->setSkinBase("red");
+   InteriorInstance *ghost = ghostOf(house);
+   ASSERT_NE(ghost, nullptr);
+   EXPECT_EQ(ghost->getInteriorCrc(), house->getInteriorCrc());
+   EXPECT_TRUE(ghost->getAlarmState());
+   EXPECT_STREQ(ghost->getSkinBase(), "red");
+   EXPECT_EQ(ghost->getPosition().y, 6.0f);
+   const Interior *level = ghost->getDetailLevel(0);
+   ASSERT_NE(level, nullptr);
+   EXPECT_NE(level->lightmapHandle, -1);
+   EXPECT_EQ(ghost->getLightmapHandle(), 1); // after instance 0, the base
+   EXPECT_EQ(gInteriorLMManager.getInstanceCount(level->lightmapHandle), 2u);
+
+   // Later updates: transform, then a skin.
+   MatrixF moved;
+   moved.setPosition(Point3F(1, 2, 3));
+   house->setTransform(moved);
+   send(house, ghost, house->getDirtyMask());
+   EXPECT_EQ(ghost->getPosition().z, 3.0f);
+   ghost->deleteObject();
+}
+
+TEST_F(InteriorInstanceTest, AGhostWhoseFileDiffersIsRefused)
+{
+   // The server's update, then the file changes under the client.
+   InteriorInstance *house = place("game/interiors/house.dif");
+   GhostInterior *ghost = new GhostInterior;
+   send(house, ghost, InteriorInstance::InitMask);
+   house->deleteObject();
+   ResourceManager->purge();
+   writeBytes("game/interiors/house.dif", difWriter::write(interiorTest::parse(houseText(false))));
+   EXPECT_FALSE(ghost->registerObject());
+   delete ghost;
+}
+
+TEST_F(InteriorInstanceTest, SkinsReplaceBlendedMaterialsWhenTheirTextureExists)
+{
+   InteriorInstance *house = place("game/interiors/house.dif");
+   house->setSkinBase("red");
+   writeTexture("game/interiors/wall.red.png", 200);
+   InteriorInstance *ghost = ghostOf(house);
+   ASSERT_NE(ghost, nullptr);
+   MaterialList *materials = ghost->getMaterialList(0);
+   ASSERT_NE(materials, nullptr);
+   EXPECT_STREQ(materials->getMaterial(0).getName(), "game/interiors/wall.red");
+   ghost->setSkinBase("blue"); // no such texture: the material's own
+   EXPECT_STREQ(materials->getMaterial(0).getName(), "game/interiors/wall.blnd");
+   ghost->setSkinBase("base");
+   EXPECT_STREQ(materials->getMaterial(0).getName(), "game/interiors/wall.blnd");
+}
+
+TEST_F(InteriorInstanceTest, InsideScaleFallsTowardTheDoorToTheOutside)
+{
+   InteriorInstance *house = place("game/interiors/house.dif");
+   F32 scale = -1;
+   ASSERT_TRUE(house->getPointInsideScale(Point3F(10, 3, 1), &scale)); // bedroom: no outside portal
+   EXPECT_EQ(scale, 1.0f);
+   ASSERT_TRUE(house->getPointInsideScale(Point3F(0, 2.5f, 1.25f), &scale)); // the front door's centre
+   EXPECT_NEAR(scale, 0.0f, 1e-5f);
+   Con::setVariableFloat("Interior::insideDistanceFalloff", 10);
+   ASSERT_TRUE(house->getPointInsideScale(Point3F(5, 2.5f, 1.25f), &scale)); // halfway out of the falloff
+   EXPECT_NEAR(scale, 0.5f, 1e-4f);
+   ASSERT_TRUE(house->getPointInsideScale(Point3F(-5, 3, 1), &scale)); // outside
+   EXPECT_EQ(scale, 0.0f);
+}
+
+TEST_F(InteriorInstanceTest, GhostsRefuseScriptMethodsButTakeADetailLevel)
+{
+   InteriorInstance *house = place("game/interiors/house.dif");
+   InteriorInstance *ghost = ghostOf(house);
+   ASSERT_NE(ghost, nullptr);
+   PrintCapture capture;
+   method(ghost, "setAlarmMode", {"Off"});
+   EXPECT_TRUE(capture.hasError("InteriorInstance: client objects may not receive console commands.  Ignored"));
+   method(ghost, "magicButton");
+   EXPECT_TRUE(capture.hasError("InteriorInstance: client objects may not receive console commands. Ignored"));
+   EXPECT_TRUE(ghost->getAlarmState() == house->getAlarmState());
+   EXPECT_EQ(method(ghost, "getNumDetailLevels"), "1");
+   method(ghost, "setDetailLevel", {"2"});
+   EXPECT_EQ(ghost->getForcedDetailLevel(), 2);
+}
+
+TEST_F(InteriorInstanceTest, EchoListsTheTriggerableLights)
+{
+   InteriorInstance *house = place("game/interiors/house.dif");
+   PrintCapture capture;
+   method(house, "echoTriggerableLights");
+   EXPECT_TRUE(capture.has("Interior: game/interiors/house.dif"));
+   EXPECT_TRUE(capture.has("  9 Triggerable lights:"));
+   EXPECT_TRUE(capture.has("  - lamp4 [TriggerableLoop, Duration: 1000, NumStates: 1]"));
+}
+
+TEST_F(InteriorInstanceTest, MagicButtonMakesOnlySceneObjectEntities)
+{
+   std::string text = houseText(false) + "entity PathData Marker 1 2 0\n   property color warm\n   property position 9 9 9\nend\n"
+                                          "entity None ScriptObject 1 2 0\nend\n";
+   writeBytes("game/interiors/yard.dif", difWriter::write(interiorTest::parse(text)));
+   InteriorInstance *yard = place("game/interiors/yard.dif", Point3F(10, 0, 0));
+   PrintCapture capture;
+   method(yard, "magicButton");
+   EXPECT_TRUE(capture.hasError("Created entity: Marker: PathData"));
+   EXPECT_TRUE(capture.hasError("Invalid game class for entity: ScriptObject"));
+   SceneObject *marker = nullptr;
+   for (SimObject *object : *Sim::getRootGroup())
+      if (!std::strcmp(object->getClassName(), "Marker"))
+         marker = static_cast<SceneObject *>(object);
+   ASSERT_NE(marker, nullptr);
+   EXPECT_EQ(marker->getPosition().x, 11.0f); // placed, and not moved by a pair
+   EXPECT_STREQ(marker->getDataField(StringTable->insert("color"), nullptr), "warm");
+}
+
+TEST_F(InteriorInstanceTest, TooManyZonesForOneObjectKeepTheFirst128)
+{
+   // 140 zones side by side along x, one a unit: a BSP chain x >= i.
+   Interior *wide = new Interior;
+   const U32 zoneCount = 140;
+   for (U32 i = 0; i < zoneCount; i++)
+   {
+      wide->planes.pushBack(Plane3F(1, 0, 0, -F32(i)));
+      Interior::BspNode node = {U16(i), U16(i + 1 < zoneCount ? i + 1 : (Interior::LeafBit | 0)),
+                                U16(Interior::LeafBit | (i == 0 ? 0 : i)), 0};
+      wide->bspNodes.pushBack(node);
+      wide->zones.pushBack(Interior::Zone{});
+   }
+   wide->computeSubtreeZones();
+   wide->boundingBox = Box3F(0, -1, -1, F32(zoneCount), 1, 1);
+   InteriorInstance instance;
+   instance.setInteriorFile("wide.dif");
+   instance.addDetailLevel(wide, nullptr);
+
+   InteriorInstance other;
+   other.setObjBox(Box3F(0.5f, -0.5f, -0.5f, 139.5f, 0.5f, 0.5f));
+   U32 zones[200];
+   U32 count = 200;
+   PrintCapture capture;
+   instance.getObjectZones(&other, zones, count);
+   EXPECT_EQ(count, 128u);
+   EXPECT_TRUE(capture.has("Too many zones returned for query on wide.dif.  Returning first 128"));
+}
+
+TEST_F(InteriorInstanceTest, IsPointInsideAnswersFromTheSurfaceBelow)
+{
+   // Two solid blocks in the client's container; the second's top is an
+   // outside surface.
+   Interior *blocks = new Interior;
+   solidInterior::Builder builder(*blocks);
+   builder.addBox(Box3F(0, 0, 0, 4, 4, 1));
+   builder.addBox(Box3F(10, 0, 0, 14, 4, 1));
+   builder.finish();
+   blocks->surfaces[6 + 5].flags |= Interior::SurfaceOutside; // +z face of the second
+   GhostInterior ghost;
+   ghost.addDetailLevel(blocks, nullptr);
+   ghost.enterScene();
+
+   PrintCapture capture;
+   struct Case
+   {
+      std::vector<const char *> call;
+      const char *answer;
+   } cases[] = {
+      {{"isPointInside", "2 2 3"}, "1"},
+      {{"isPointInside", "12", "2", "3"}, "0"},
+      {{"isPointInside", "1", "2"}, "0"},   // a bad count
+      {{"isPointInside", "-50 3 1"}, "0"},  // nothing below
+   };
+   for (const Case &c : cases)
+      EXPECT_EQ(std::string(Con::executeCommand(S32(c.call.size()), const_cast<const char **>(c.call.data()))), c.answer)
+         << c.call[1];
+   EXPECT_TRUE(capture.hasError("cIsPointInside: invalid parameters"));
+   ghost.leaveScene();
+}
+
+TEST_F(InteriorInstanceTest, VertexColoursSampleTheLightmapUnderEachVertex)
+{
+   InteriorInstance *house = place("game/interiors/house.dif");
+   InteriorInstance *ghost = ghostOf(house);
+   ASSERT_NE(ghost, nullptr);
+   const Interior *level = ghost->getDetailLevel(0);
+   Vector<ColorI> normal, alarm;
+   level->computeVertexColors(ghost->getLightmapHandle(), normal, alarm);
+   ASSERT_EQ(normal.size(), level->windings.size());
+   EXPECT_EQ(alarm.size(), level->windings.size()); // the house is alarm capable
+   // The lightmap covers x and y 0 to 4 of the floor; vertices beyond it
+   // stay white.
+   U32 lit = 0;
+   for (const ColorI &c : normal)
+   {
+      const bool white = c.red == 255 && c.green == 255 && c.blue == 255;
+      const bool sampled = c.red == 200 && c.green == 180 && c.blue == 160;
+      EXPECT_TRUE(white || sampled);
+      EXPECT_EQ(c.alpha, 255);
+      lit += sampled;
+   }
+   EXPECT_GT(lit, 0u);
+}
