@@ -9,6 +9,7 @@
 #include "game/camera.h"
 #include "game/gameCamera.h"
 #include "game/gameConnection.h"
+#include "game/item.h"
 #include "game/shapeBase.h"
 #include "math/mathMatrix.h"
 #include "platform/platformTime.h"
@@ -306,6 +307,7 @@ void registerGameVariables()
    CollisionTest::consoleInit();
    GameConnection::consoleInit();
    ShapeBase::consoleInit();
+   Item::consoleInit();
    Camera::consoleInit();
 }
 

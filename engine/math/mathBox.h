@@ -30,6 +30,13 @@ public:
              min.z <= other.max.z && max.z >= other.min.z;
    }
 
+   // Whether other lies wholly inside (faces may touch).
+   bool containsBox(const Box3F &other) const
+   {
+      return min.x <= other.min.x && max.x >= other.max.x && min.y <= other.min.y && max.y >= other.max.y &&
+             min.z <= other.min.z && max.z >= other.max.z;
+   }
+
    // Slab test: on a hit, fraction is where the segment enters the box and
    // normal the face it enters through. A segment that starts inside reports
    // fraction 0 and the normal (0, 0, 0).

@@ -2,12 +2,19 @@
 // is a box for the k-th detail, so each detail (drawn, collision or line of
 // sight) has a box of its own that tests can aim rays at. The object is
 // named as collision meshes must be ("Col..."), as all its meshes serve.
+//
+// Two windings: poly lists (what moving boxes sweep against) take a
+// triangle's plane as facing out when it runs clockwise seen from outside,
+// a mesh's ray planes when it runs counter-clockwise. Sight details ("LOS-")
+// are wound for rays, every other detail for poly lists, unless the box
+// asks otherwise.
 #pragma once
 #include "ts/sampleShapes.h"
 #include "ts/writer/shapeWriter.h"
 #include "testing/tempDirectory.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sceneryShapes
@@ -17,12 +24,21 @@ namespace sceneryShapes
       std::string name;
       float box[6];         ///< min x, y, z, max x, y, z
       float size = -1;      ///< pixel size; -1 for collision and sight levels
+      enum Winding
+      {
+         ByName,
+         ForRays,
+         ForPolyLists,
+      } winding = ByName;
    };
 
    /// A box mesh over the given corners (the unit cube stretched).
-   inline shapeWriter::Mesh boxMesh(const float box[6])
+   inline shapeWriter::Mesh boxMesh(const float box[6], bool forRays)
    {
-      shapeWriter::Mesh mesh = sampleShapes::cube();
+      shapeWriter::Mesh mesh = sampleShapes::cube();   // wound for rays
+      if (!forRays)
+         for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3)
+            std::swap(mesh.indices[i + 1], mesh.indices[i + 2]);
       for (shapeWriter::Point &v : mesh.verts)
          v = {box[0] + v.x * (box[3] - box[0]), box[1] + v.y * (box[4] - box[1]), box[2] + v.z * (box[5] - box[2])};
       for (int i = 0; i < 6; i++)
@@ -59,7 +75,11 @@ namespace sceneryShapes
          d.objectDetail = int32_t(k);
          d.size = details[k].size;
          shape.details.push_back(d);
-         shape.meshes.push_back(boxMesh(details[k].box));
+         const std::string &name = details[k].name;
+         const bool sight = name.size() >= 4 && (name.compare(0, 4, "LOS-") == 0 || name.compare(0, 4, "los-") == 0);
+         const bool forRays = details[k].winding == DetailBox::ForRays ||
+                              (details[k].winding == DetailBox::ByName && sight);
+         shape.meshes.push_back(boxMesh(details[k].box, forRays));
          for (int i = 0; i < 3; i++)
          {
             bounds[i] = std::min(bounds[i], details[k].box[i]);

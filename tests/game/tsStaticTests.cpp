@@ -150,7 +150,9 @@ TEST_F(TSStaticTest, ACollisionDetailSeesThroughItsSightPartnerWhenThereIsOne)
    EXPECT_NEAR(hit.t, 0.5f, 1e-4f);
 
    // Without "LOS-12" the collision detail answers rays itself.
-   TSStatic *alone = scenery("alone", {Drawn, Filler1, Filler2, Collision3});
+   DetailBox seen = Collision3;
+   seen.winding = DetailBox::ForRays;
+   TSStatic *alone = scenery("alone", {Drawn, Filler1, Filler2, seen});
    EXPECT_EQ(list(alone->getLosDetails()), std::vector<S32>({3}));
    EXPECT_TRUE(ray(alone, Point3F(1, -5, 1), Point3F(1, 5, 1), &hit));
 }
@@ -185,7 +187,9 @@ TEST_F(TSStaticTest, DetailNamesStayAsWrittenInTheSharedShape)
 
 TEST_F(TSStaticTest, ConvexPiecesOfTheCollisionHullsMeetWhatMoves)
 {
-   TSStatic *object = scenery("solidScenery", {Drawn, Collision3});
+   DetailBox seen = Collision3;
+   seen.winding = DetailBox::ForRays;
+   TSStatic *object = scenery("solidScenery", {Drawn, seen});
    MatrixF place;
    place.setPosition(Point3F(5, 0, 0));
    object->setTransform(place);
