@@ -199,7 +199,9 @@ TEST_F(ItemTest, TheDataBlockReachesClientsAsTheServerUsesIt)
       EXPECT_EQ(copy.maxVelocity, c.maxVelocity) << c.fields;
       EXPECT_EQ(copy.lightType, c.lightType) << c.fields;
       if (c.lightType)
+      {
          EXPECT_EQ(copy.lightTime, c.lightTime) << c.fields;
+      }
    }
 }
 
@@ -275,7 +277,8 @@ TEST_F(ItemTest, ARestingStickyItemNeverWakesAndOthersWakeEverySixtyFiveTicks)
    for (const Case &c : cases)
    {
       // Placed on the floor, it rests after its first tick.
-      Item *object = item(itemData(("Resting" + std::to_string(n++)).c_str(), c.fields), Point3F(n * 3.0f, 0, 0));
+      n++;
+      Item *object = item(itemData(("Resting" + std::to_string(n)).c_str(), c.fields), Point3F(n * 3.0f, 0, 0));
       ASSERT_EQ(settle(object), 1) << c.fields;
       S32 wakeUps = 0;
       for (S32 tick = 1; tick <= 3 * 65; tick++)
