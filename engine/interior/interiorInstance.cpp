@@ -15,6 +15,7 @@
 #include "interior/interiorRes.h"
 #include "interior/interiorSubObject.h"
 #include "interior/lightUpdateGrouper.h"
+#include "math/mathFinite.h"
 #include "math/mathRoutineTable.h"
 #include "platform/platformTime.h"
 #include "sceneGraph/sceneGraph.h"
@@ -471,6 +472,20 @@ namespace
    }
 }
 
+bool InteriorInstance::acceptPlace(NetConnection *connection, BitStream *stream, const MatrixF &transform,
+                                   const Point3F &scale)
+{
+   if (!stream->isValid() || !isFinitePlace(transform, scale))
+   {
+      if (connection)
+         connection->setPacketError("Invalid packet.");
+      return false;
+   }
+   setScale(scale);
+   setTransform(transform);
+   return true;
+}
+
 U32 InteriorInstance::packUpdate(NetConnection *connection, U32 mask, BitStream *stream)
 {
    const U32 retMask = Parent::packUpdate(connection, mask, stream);
@@ -525,8 +540,8 @@ void InteriorInstance::unpackUpdate(NetConnection *connection, BitStream *stream
       readMatrix(stream, transform);
       Point3F scale;
       stream->readPoint3F(&scale);
-      setScale(scale);
-      setTransform(transform);
+      if (!acceptPlace(connection, stream, transform, scale))
+         return;
       mAlarmState = stream->readBit();
       stream->readText(text);
       mSkinBase = StringTable->insert(text);
@@ -542,8 +557,8 @@ void InteriorInstance::unpackUpdate(NetConnection *connection, BitStream *stream
       readMatrix(stream, transform);
       Point3F scale;
       stream->readPoint3F(&scale);
-      setScale(scale);
-      setTransform(transform);
+      if (!acceptPlace(connection, stream, transform, scale))
+         return;
    }
    setAlarmMode(stream->readBit());
    Vector<U32> keys;

@@ -177,6 +177,9 @@ private:
    void freeLevelData();
    void writeAudio(BitStream *stream) const;
    void readAudio(BitStream *stream);
+   // Takes a transform and scale read from an update; a finite pair from a
+   // valid stream only, else "Invalid packet.".
+   bool acceptPlace(NetConnection *connection, BitStream *stream, const MatrixF &transform, const Point3F &scale);
    bool lightKeyActive(U32 key) const;
    void setLightFromKey(U32 key, bool active);
 
