@@ -500,6 +500,20 @@ U32 InteriorInstance::packUpdate(NetConnection *connection, U32 mask, BitStream 
       stream->writeText(mSkinBase, 255);
       writeAudio(stream);
       stream->writeBit(mUseGLLighting);
+      // The initial update carries no light states: the groups holding a
+      // lit light go again as a later update, so a client that joins after
+      // a light was switched on sees it as the others do.
+      U32 litGroups = 0;
+      Vector<U32> keys;
+      for (U32 bit = FirstLightGroupBit; bit <= LastLightGroupBit && mLightGrouper; bit++)
+      {
+         mLightGrouper->keysForBit(bit, keys);
+         for (U32 key : keys)
+            if (lightKeyActive(key))
+               litGroups |= 1u << bit;
+      }
+      if (litGroups && isServerObject())
+         markDirty(litGroups);
       return retMask;
    }
 
