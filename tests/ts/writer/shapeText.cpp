@@ -28,7 +28,19 @@ namespace shapeWriter
                std::istringstream words(line);
                std::string word;
                while (words >> word)
+               {
+                  // A quoted name runs to the word that closes it, its
+                  // words joined by one blank ("Bip01 Pelvis").
+                  if (word.size() > 1 && word[0] == '"')
+                  {
+                     std::string next;
+                     while (word.back() != '"' && words >> next)
+                        word += " " + next;
+                     if (word.back() == '"')
+                        word = word.substr(1, word.size() - 2);
+                  }
                   mWords.push_back(word);
+               }
                if (mWords.empty())
                   continue;
                if (!statement())

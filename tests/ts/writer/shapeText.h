@@ -1,5 +1,6 @@
 // The text form of a shape description that the shape writer's front end
-// reads: one statement per line, words split on blanks, '#' starts a comment.
+// reads: one statement per line, words split on blanks, '#' starts a comment;
+// a name in double quotes may hold blanks (node "Bip01 Pelvis" root).
 //
 //   version N | exporter N
 //   bounds RADIUS TUBE CX CY CZ MINX MINY MINZ MAXX MAXY MAXZ
