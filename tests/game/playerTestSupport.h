@@ -1,0 +1,145 @@
+// Test helpers for players: the demonstration's player shape (written from
+// game/shapes/player.txt with the shape writer), PlayerData made by script
+// so that its server preload runs, server players on it, and boxes of
+// static geometry to walk on and into.
+#pragma once
+#include "collision/boxConvex.h"
+#include "game/player.h"
+#include "game/playerData.h"
+#include "math/mathRoutineTable.h"
+#include "shapeBaseTestSupport.h"
+
+#include <cmath>
+#include <string>
+
+/// A static box the player collides with: a box convex in its object space,
+/// under a transform that may turn it (a slope, a wall at an angle).
+class TestBlock : public SceneObject
+{
+public:
+   enum
+   {
+      StaticObjectType = 0x1,
+      StaticShapeObjectType = 0x2000,
+   };
+
+   TestBlock(const Box3F &box, const MatrixF &transform)
+   {
+      mTypeMask = StaticObjectType | StaticShapeObjectType;
+      mObjBox = box;
+      SceneObject::setTransform(transform);
+   }
+
+   bool onAdd() override
+   {
+      if (!SceneObject::onAdd())
+         return false;
+      enterScene();
+      return true;
+   }
+
+   void onRemove() override
+   {
+      leaveScene();
+      SceneObject::onRemove();
+   }
+
+   void collectConvexes(const Box3F &box, Convex *querying) override
+   {
+      if (!box.overlaps(getWorldBox()))
+         return;
+      for (ConvexWorkingLink *link = querying->workingList.workNext; link != &querying->workingList;
+           link = link->workNext)
+         if (link->convex->object == this)
+            return;
+      BoxConvex *piece = new BoxConvex;
+      piece->kind = BoxConvexKind;
+      piece->object = this;
+      piece->center = mObjBox.getCenter();
+      piece->halfSize = mObjBox.max.minus(mObjBox.min).times(0.5f);
+      mConvexList.addToRing(piece);
+      querying->appendWorkingConvex(piece);
+   }
+};
+
+/// A player whose liquid and jump state a test sets by hand.
+class TestPlayer : public Player
+{
+public:
+   void setWaterCoverage(F32 coverage) { mWaterCoverage = coverage; }
+   void setJumpSurfaceLastContact(U32 ticks) { mJumpSurfaceLastContact = ticks; }
+   void makeGhost() { mNetFlags |= IsGhost; }
+};
+
+class PlayerTestBase : public ShapeBaseTestBase
+{
+protected:
+   void SetUp() override
+   {
+      ShapeBaseTestBase::SetUp();
+      putPlayerShape();
+   }
+
+   /// Writes the demonstration's player (game/shapes/player.txt) to
+   /// game/shapes/player.dts.
+   static void putPlayerShape()
+   {
+      const std::string description = gameScript("shapes/player.txt");
+      ASSERT_FALSE(description.empty());
+      shapeWriter::Shape shape;
+      shapeWriter::Breakage breakage;
+      std::string error;
+      ASSERT_TRUE(shapeWriter::parseShapeText(description, &shape, &breakage, &error)) << error;
+      const std::vector<uint8_t> bytes = shapeWriter::write(shape);
+      TempDirectory::writeFile("game/shapes/player.dts", std::string(bytes.begin(), bytes.end()));
+      ResourceManager->setModPaths(1, std::vector<const char *>{"game"}.data());
+   }
+
+   /// A PlayerData on the player shape, made by script with the extra
+   /// fields.
+   static PlayerData *playerData(const char *name, const std::string &fields = "")
+   {
+      eval(std::string("datablock PlayerData(") + name + ") { shapeFile = \"game/shapes/player.dts\"; " + fields +
+           " };");
+      PlayerData *data = nullptr;
+      Sim::findObject(name, data);
+      return data;
+   }
+
+   /// A registered server player bound to data, standing at position.
+   static TestPlayer *serverPlayer(PlayerData *data, const Point3F &position = Point3F(0, 0, 0))
+   {
+      TestPlayer *player = new TestPlayer;
+      player->setDataBlock(data);
+      MatrixF at;
+      at.setPosition(position);
+      player->setTransform(at);
+      EXPECT_TRUE(player->registerObject());
+      Sim::getRootGroup()->addObject(player);
+      return player;
+   }
+
+   /// A registered static box from min to max, turned by the rotation.
+   static TestBlock *block(const Box3F &box, const MatrixF &transform = MatrixF())
+   {
+      TestBlock *object = new TestBlock(box, transform);
+      EXPECT_TRUE(object->registerObject());
+      Sim::getRootGroup()->addObject(object);
+      return object;
+   }
+
+   /// The ground: a slab whose top is z = 0 around the origin.
+   static TestBlock *floor() { return block(Box3F(-50, -50, -1, 50, 50, 0)); }
+
+   /// A move with the axes and triggers given.
+   static Move makeMove(F32 x = 0, F32 y = 0, F32 yaw = 0, F32 pitch = 0, bool jump = false)
+   {
+      Move move = NullMove;
+      move.x = x;
+      move.y = y;
+      move.yaw = yaw;
+      move.pitch = pitch;
+      move.trigger[2] = jump;
+      return move;
+   }
+};
