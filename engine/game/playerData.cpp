@@ -8,12 +8,13 @@
 #include "core/stringTable.h"
 #include "game/dataBlockIds.h"
 #include "game/fx/particleEmitterData.h"
+#include "game/fx/splash.h"
+#include "math/mathTypes.h"
 #include "platform/platformString.h"
 #include "sim/decalData.h"
 #include "ts/tsShape.h"
 #include "ts/tsShapeInstance.h"
 #include "ts/tsThread.h"
-#include "math/mathTypes.h"
 
 #include <cmath>
 #include <memory>
@@ -210,7 +211,7 @@ void PlayerData::declareFields()
    addField("impactWaterMedium", TypeAudioProfilePtr, FieldOffset(sound[ImpactWaterMedium], PlayerData));
    addField("impactWaterHard", TypeAudioProfilePtr, FieldOffset(sound[ImpactWaterHard], PlayerData));
    addField("exitingWater", TypeAudioProfilePtr, FieldOffset(sound[ExitWater], PlayerData));
-   addField("splash", TypeGameBaseDataPtr, FieldOffset(splash, PlayerData));
+   addField("splash", TypeSplashDataPtr, FieldOffset(splash, PlayerData));
    addField("splashVelocity", TypeF32, FieldOffset(splashVelocity, PlayerData));
    addField("splashAngle", TypeF32, FieldOffset(splashAngle, PlayerData));
    addField("splashFreqMod", TypeF32, FieldOffset(splashFreqMod, PlayerData));

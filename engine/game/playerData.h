@@ -53,6 +53,7 @@
 class AudioProfile;
 class DecalData;
 class ParticleEmitterData;
+class SplashData;
 class TSShapeInstance;
 class TSThread;
 
@@ -186,8 +187,8 @@ public:
    F32 mediumSplashSoundVelocity;
    F32 hardSplashSoundVelocity;
    F32 exitSplashSoundVelocity;
-   /// The splash made at water entry (a SplashData).
-   GameBaseData *splash;
+   /// The splash made at water entry.
+   SplashData *splash;
    F32 splashVelocity;
    F32 splashAngle;
    F32 splashFreqMod;

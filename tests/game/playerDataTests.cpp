@@ -177,12 +177,14 @@ TEST_F(PlayerDataTest, ActionListStopsAtItsSizeWithOneWarning)
 
 TEST_F(PlayerDataTest, NetworkFormRoundTripsBitForBit)
 {
-   eval("datablock DecalData(Footprint) { textureName = \"decal\"; };");
+   eval("datablock DecalData(Footprint) { textureName = \"decal\"; };"
+        "datablock SplashData(Splashy) { ejectionFreq = 5; };");
    PlayerData *data = playerData("Sent", "runForce = 300; maxSideSpeed = 4.5; recoverDelay = 20; jumpDelay = 9; "
                                          "boundingBox = \"1.2 0.8 2\"; decalData = Footprint; renderFirstPerson = false; "
-                                         "groundImpactShakeAmp = \"1 2 3\"; minImpactSpeed = 30;");
+                                         "groundImpactShakeAmp = \"1 2 3\"; minImpactSpeed = 30; splash = Splashy;");
    ASSERT_NE(data, nullptr);
    ASSERT_NE(data->decalData, nullptr);
+   ASSERT_NE(data->splash, nullptr);
    U8 first[1024] = {}, second[1024] = {};
    BitStream out(first, sizeof(first));
    data->packData(&out);
@@ -203,4 +205,10 @@ TEST_F(PlayerDataTest, NetworkFormRoundTripsBitForBit)
    received.packData(&again);
    ASSERT_EQ(again.getBitPosition(), out.getBitPosition());
    EXPECT_EQ(memcmp(first, second, (out.getBitPosition() + 7) / 8), 0);
+
+   // Its preload finds the server's datablocks by the ids it received.
+   char error[256] = "";
+   ASSERT_TRUE(received.preload(false, error, sizeof(error))) << error;
+   EXPECT_EQ(received.splash, data->splash);
+   EXPECT_EQ(received.decalData, data->decalData);
 }
