@@ -26,6 +26,8 @@ mkdir -p "$root/game/sounds"
 "$root/build/soundwriter" "$root/game/sounds/chime.ogg" --frequency 660 --seconds 0.8 --channels 2
 # The mover's hum, looped.
 "$root/build/soundwriter" "$root/game/sounds/hum.wav" --frequency 110 --seconds 1 --rate 22050
+# The explosions' boom: a short low tone.
+"$root/build/soundwriter" "$root/game/sounds/boom.wav" --frequency 70 --seconds 0.6 --rate 22050 --amplitude 0.9
 # The menu's music, streamed and looped: a quiet tone of whole periods.
 "$root/build/soundwriter" "$root/game/sounds/music.ogg" --frequency 220 --seconds 4 --channels 2 --amplitude 0.15
 # The mission's terrains, written from their text descriptions.
