@@ -13,9 +13,16 @@
 #include "gameTestObjects.h"
 #include "lightingSystem/lightManager.h"
 #include "shapeBaseTestSupport.h"
+#include "audio/audioDevice.h"
 #include "testing/clientScene.h"
+#include "testing/soundWriter.h"
+#include "testing/wavReader.h"
+#include "testing/waveBackend.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace
 {
@@ -477,4 +484,51 @@ TEST_F(ExplosionTest, CoverageOfAMissingOrClientObjectIsOneWithAWarning)
    Sim::getRootGroup()->addObject(ghost);
    EXPECT_EQ(call({"calcExplosionCoverage", "0 0 0", idText(ghost).c_str(), "8"}), "1");
    EXPECT_TRUE(console.has("calcExplosionCoverage: object is on the client, or not in the container system"));
+}
+
+TEST_F(ExplosionTest, TheBoomIsHeardFromTheTickTheExplosionExplodes)
+{
+   // Heard through the wave backend: a 50 ms tone from an explosion that
+   // goes off at once and again from one that waits 96 ms, ticked in real
+   // time. The second boom follows the first by the time between their
+   // explosions, within a tick.
+   waveBackend::outputFile();
+   soundWriter::Tone tone;
+   tone.frequency = 200;
+   tone.seconds = 0.05;
+   ASSERT_TRUE(soundWriter::writeTone("game/boom.wav", tone));
+   ASSERT_TRUE(alxOpenDevice());
+   eval("datablock AudioDescription(BoomDescription) { volume = 1; is3D = false; type = 0; };"
+        "datablock AudioProfile(BoomProfile) { filename = \"game/boom.wav\"; description = BoomDescription;"
+        " preload = true; };");
+   ExplosionData *now = data("Now", "soundProfile = BoomProfile; lifetimeMS = 2000;");
+   ExplosionData *later = data("Later", "soundProfile = BoomProfile; delayMS = 96; lifetimeMS = 2000;");
+   const auto begun = std::chrono::steady_clock::now();
+   ASSERT_TRUE(start(now));
+   Explosion *explosion = start(later);
+   ASSERT_TRUE(explosion);
+   double explodedAt = -1;
+   for (U32 tick = 1; tick < 20; tick++)
+   {
+      std::this_thread::sleep_until(begun + std::chrono::milliseconds(32 * tick));
+      explosion->processTick(nullptr);
+      if (explodedAt < 0 && explosion->hasExploded())
+         explodedAt = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+   }
+   alxCloseDevice();
+   ASSERT_GT(explodedAt, 0.096);
+   WavReader wav;
+   ASSERT_TRUE(wav.load(waveBackend::outputFile()));
+   ASSERT_FALSE(wav.channels.empty());
+   const long first = wav.onset(0, 0.01f);
+   ASSERT_GE(first, 0) << "the first boom was heard";
+   // The second boom: the first sound after the first tone and a gap.
+   const std::vector<float> &samples = wav.channels[0];
+   long second = -1;
+   for (size_t i = size_t(first) + size_t(0.06 * wav.rate); i < samples.size() && second < 0; i++)
+      if (std::fabs(samples[i]) > 0.01f)
+         second = long(i);
+   ASSERT_GE(second, 0) << "the second boom was heard";
+   const double between = double(second - first) / wav.rate;
+   EXPECT_NEAR(between, explodedAt, 0.032) << "heard " << between << " s apart, exploded " << explodedAt;
 }
