@@ -1,6 +1,7 @@
 // difwriter: writes a ".dif" interior file from a text description, or the
-// description's brushes as a ".map" file (with its textures as PNGs beside
-// it) when the output name ends in ".map".
+// description's brushes as a ".map" file when the output name ends in
+// ".map"; either way the description's textures ("maptexture") are written
+// as PNGs beside it.
 //
 //    difwriter description.txt out.dif|out.map
 //
@@ -35,22 +36,23 @@ int main(int argc, char **argv)
       std::fprintf(stderr, "difwriter: %s: %s\n", argv[1], error.c_str());
       return 1;
    }
+   // The description's textures go beside the output, for either form.
    const std::string outName = argv[2];
+   const std::string::size_type slash = outName.rfind('/');
+   const std::string directory = slash == std::string::npos ? "" : outName.substr(0, slash + 1);
+   for (const difWriter::MapTexture &texture : dif.mapTextures)
+   {
+      const std::vector<uint8_t> png = difWriter::writePng(texture.image);
+      std::ofstream image(directory + texture.name + ".png", std::ios::binary);
+      image.write(reinterpret_cast<const char *>(png.data()), std::streamsize(png.size()));
+      if (!image)
+      {
+         std::fprintf(stderr, "difwriter: cannot write %s%s.png\n", directory.c_str(), texture.name.c_str());
+         return 1;
+      }
+   }
    if (outName.size() > 4 && outName.compare(outName.size() - 4, 4, ".map") == 0)
    {
-      const std::string::size_type slash = outName.rfind('/');
-      const std::string directory = slash == std::string::npos ? "" : outName.substr(0, slash + 1);
-      for (const difWriter::MapTexture &texture : dif.mapTextures)
-      {
-         const std::vector<uint8_t> png = difWriter::writePng(texture.image);
-         std::ofstream image(directory + texture.name + ".png", std::ios::binary);
-         image.write(reinterpret_cast<const char *>(png.data()), std::streamsize(png.size()));
-         if (!image)
-         {
-            std::fprintf(stderr, "difwriter: cannot write %s%s.png\n", directory.c_str(), texture.name.c_str());
-            return 1;
-         }
-      }
       std::ofstream map(outName);
       map << difWriter::writeMap(dif);
       if (!map)
