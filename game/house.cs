@@ -8,11 +8,20 @@
 // server make what the file describes besides the building (its door's
 // group with path and trigger, and its entities).
 $House::corner = "-22 -10";
+// The writer puts the house's textures beside it; a copy without them could
+// not draw it, so the house needs both.
+$House::textures = "data/interiors/plaster.png data/interiors/wood.png";
 
 function startHouse()
 {
    if (isObject(House) || !isFile($Interior::houseFile))
       return;
+   for (%i = 0; %i < getWordCount($House::textures); %i++)
+      if (!isFile(getWord($House::textures, %i)))
+      {
+         echo("House: " @ getWord($House::textures, %i) @ " is missing (tools/run-engine.sh writes it).");
+         return;
+      }
    if (!isObject(DoorTriggerData))
       datablock TriggerData(DoorTriggerData) { tickPeriodMS = 100; };
    %x = getWord($House::corner, 0);
