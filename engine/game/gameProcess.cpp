@@ -11,6 +11,7 @@
 #include "game/gameConnection.h"
 #include "game/item.h"
 #include "game/shapeBase.h"
+#include "game/showTool.h"
 #include "math/mathMatrix.h"
 #include "platform/platformTime.h"
 #include "platform/profiler.h"
@@ -29,9 +30,6 @@ namespace
    F32 gammaCorrection = 0.5f;
    bool noDrawArraysAlpha = false, disableEXTFogCoord = false;
    F32 autoDetail = 1.0f, visibleDistanceMod = 1.0f;
-
-   F32 showForwardAction = 0, showBackwardAction = 0, showUpAction = 0, showDownAction = 0;
-   F32 showLeftAction = 0, showRightAction = 0, showMovementSpeed = 1, showPitch = 0, showYaw = 0;
 
    /// Moves the whole list onto a temporary ring (head), leaving the list
    /// empty; the objects keep their order.
@@ -272,6 +270,7 @@ bool clientProcess(U32 timeDelta)
       alxSetListenerTransform(camera);
       gCollisionTest.collide(camera);
    }
+   gShowTool.advance(timeDelta);
    if (GameConnection *connection = GameConnection::getServerConnection())
       connection->updateLagIcon();
    if (gameAudioUpdateDue(Platform::getRealMilliseconds()))
@@ -309,17 +308,4 @@ void registerGameVariables()
    ShapeBase::consoleInit();
    Item::consoleInit();
    Camera::consoleInit();
-}
-
-void initShapeViewer()
-{
-   Con::bindVariable("showForwardAction", TypeF32, &showForwardAction);
-   Con::bindVariable("showBackwardAction", TypeF32, &showBackwardAction);
-   Con::bindVariable("showUpAction", TypeF32, &showUpAction);
-   Con::bindVariable("showDownAction", TypeF32, &showDownAction);
-   Con::bindVariable("showLeftAction", TypeF32, &showLeftAction);
-   Con::bindVariable("showRightAction", TypeF32, &showRightAction);
-   Con::bindVariable("showMovementSpeed", TypeF32, &showMovementSpeed);
-   Con::bindVariable("showPitch", TypeF32, &showPitch);
-   Con::bindVariable("showYaw", TypeF32, &showYaw);
 }
