@@ -525,3 +525,25 @@ def dial(x, y):
 
 write_png(os.path.join(root, "crosshair.png"), 16, 16, cross_hair)
 write_png(os.path.join(root, "dial.png"), 96, 96, dial)
+
+
+# The shape viewer's environment map (game/emap.bmp): a 16 x 16 sky, light
+# blue above fading to a pale horizon, as a 24-bit Windows bitmap.
+def write_bmp(path, width, height, pixel):
+    row_bytes = (width * 3 + 3) & ~3
+    rows = b""
+    for y in reversed(range(height)):
+        row = b"".join(bytes(reversed(pixel(x, y)[:3])) for x in range(width))
+        rows += row + b"\0" * (row_bytes - len(row))
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(rows), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
+    with open(path, "wb") as out:
+        out.write(header + info + rows)
+
+
+def emap(x, y):
+    t = y / 15.0
+    return (int(90 + 140 * t), int(140 + 100 * t), int(230 + 20 * t), 255)
+
+
+write_bmp(os.path.join(root, "..", "emap.bmp"), 16, 16, emap)

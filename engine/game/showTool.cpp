@@ -70,6 +70,17 @@ namespace
       return out;
    }
 
+   /// Holds a flag set for its lifetime.
+   class UpdateHold
+   {
+   public:
+      explicit UpdateHold(bool &flag) : mFlag(flag) { mFlag = true; }
+      ~UpdateHold() { mFlag = false; }
+
+   private:
+      bool &mFlag;
+   };
+
    /// The thread index selected in "threadList", or -1.
    S32 selectedThread(GuiTextListCtrl *threads)
    {
@@ -127,8 +138,9 @@ void ShowTool::updateThreadControls()
 {
    GuiTextListCtrl *threads = findControl<GuiTextListCtrl>("threadList");
    GuiTextListCtrl *sequences = findControl<GuiTextListCtrl>("sequenceList");
-   if (!threads || !sequences)
+   if (!threads || !sequences || mUpdatingControls)
       return;
+   UpdateHold hold(mUpdatingControls);
    if (!currentShape)
    {
       threads->clear();
@@ -206,7 +218,7 @@ void ShowTool::selectSequence()
    GuiTextListCtrl *threads = findControl<GuiTextListCtrl>("threadList");
    GuiTextListCtrl *sequences = findControl<GuiTextListCtrl>("sequenceList");
    const S32 t = selectedThread(threads);
-   if (t < 0 || !sequences)
+   if (t < 0 || !sequences || mUpdatingControls)
       return;
    const S32 s = sequences->getSelectedId();
    TSShapeInstance *instance = currentShape->getShapeInstance();

@@ -13,6 +13,8 @@
 // - The orbit distance never falls below the orbited shape's radius.
 // - The current shape and the orbit target are cleared when their shape
 //   goes.
+// - The lists may carry commands that call showUpdateThreadControl or
+//   showSelectSequence: those do nothing while the lists are being rebuilt.
 // - advance runs once a client frame (clientProcess); main thread only.
 #pragma once
 #include "math/mathColor.h"
@@ -73,6 +75,9 @@ private:
    void exchangeColours();
 
    bool mColoursFilled = false;
+   /// Set while the lists are rebuilt: the selections made then run the
+   /// lists' commands, which must not rebuild or reselect again.
+   bool mUpdatingControls = false;
 };
 
 extern ShowTool gShowTool;

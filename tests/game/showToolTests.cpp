@@ -209,7 +209,12 @@ TEST_F(ShowToolTest, ASequenceFileIsAddedByItsNamesAsTheyStand)
 
 TEST_F(ShowToolTest, TheThreadAndSequenceListsFollowTheCurrentShape)
 {
-   eval("new GuiTextListCtrl(threadList); new GuiTextListCtrl(sequenceList); new GuiControlProfile(ScaleProfile);"
+   // The lists' commands refresh and select, as the viewer's own GUI has
+   // them: rebuilding the lists selects rows, which must not recurse.
+   PrintCapture printed;
+   eval("new GuiTextListCtrl(threadList) { Command = \"showUpdateThreadControl();\"; };"
+        "new GuiTextListCtrl(sequenceList) { Command = \"showSelectSequence();\"; };"
+        "new GuiControlProfile(ScaleProfile);"
         "new GuiTextCtrl(showScaleValue) { profile = ScaleProfile; };");
    GuiTextListCtrl *threads = nullptr, *sequences = nullptr;
    ASSERT_TRUE(Sim::findObject("threadList", threads) && Sim::findObject("sequenceList", sequences));
@@ -233,6 +238,8 @@ TEST_F(ShowToolTest, TheThreadAndSequenceListsFollowTheCurrentShape)
    sequences->selectCell(0, last);
    eval("showSelectSequence();");
    EXPECT_EQ(shape->getThread(0)->getSequenceIndex(), last);
+
+   EXPECT_FALSE(printed.has("nested too deeply"));
 
    shape->deleteObject();
    EXPECT_EQ(threads->getRowCount(), 0u);
