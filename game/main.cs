@@ -269,14 +269,14 @@ screenKeyHold("Everywhere", "F7", takePanorama, "a panorama: three screenshots t
 // network and demos (net.cs), bans on a serving copy and chat between
 // copies, an object circling on the server, decals (before the mover, whose
 // datablock names its trail's), the mover the player drives and its
-// heads-up display, the mission path, sound, the ambient light demo, the world's quads and shape, the
+// heads-up display, the mission path, sound, the placed sounds, the ambient light demo, the world's quads and shape, the
 // mission's terrain and the house's interior file, the house standing in the
 // mission, then the particles by the
 // start, the explosions and splashes, the lights, the mission's area, markers, trigger and physical
 // zone, the observer camera, the torch and sun flare, the sky and sun, the
 // editor view, and the start screen's player view and shape viewer. A new
 // layer adds its name here.
-$Game::layers = "net bans netChat circling decals drive hud shapeDemo paths sound ambient world terrain interior house particles explosions lighting missionObjects camera fxLights sky editorView playerView showTool";
+$Game::layers = "net bans netChat circling decals drive hud shapeDemo paths sound emitters ambient world terrain interior house particles explosions lighting missionObjects camera fxLights sky editorView playerView showTool";
 for ($Game::at = 0; $Game::at < getWordCount($Game::layers); $Game::at++)
    exec(getWord($Game::layers, $Game::at) @ ".cs");
 

@@ -28,6 +28,10 @@ mkdir -p "$root/game/sounds"
 "$root/build/soundwriter" "$root/game/sounds/hum.wav" --frequency 110 --seconds 1 --rate 22050
 # The explosions' boom: a short low tone.
 "$root/build/soundwriter" "$root/game/sounds/boom.wav" --frequency 70 --seconds 0.6 --rate 22050 --amplitude 0.9
+# The placed sounds: a bird's call, a wind, a loudspeaker's tone.
+"$root/build/soundwriter" "$root/game/sounds/bird.wav" --frequency 2400 --seconds 0.25 --rate 22050
+"$root/build/soundwriter" "$root/game/sounds/wind.wav" --frequency 180 --seconds 2 --rate 22050 --amplitude 0.3
+"$root/build/soundwriter" "$root/game/sounds/speaker.wav" --frequency 520 --seconds 1 --rate 22050
 # The menu's music, streamed and looped: a quiet tone of whole periods.
 "$root/build/soundwriter" "$root/game/sounds/music.ogg" --frequency 220 --seconds 4 --channels 2 --amplitude 0.15
 # The mission's terrains, written from their text descriptions.

@@ -853,6 +853,15 @@ Point3F alxGetListenerPosition()
    return listenerPosition();
 }
 
+AudioEnvironment *alxGetEnvironment()
+{
+   return nullptr;
+}
+
+void alxSetEnvironment(AudioEnvironment *)
+{
+}
+
 void alxApplyChannelVolume(S32 channel)
 {
    AudioLock lock;

@@ -22,6 +22,7 @@
 #include "platform/types.h"
 
 class AudioDescription;
+class AudioEnvironment;
 class AudioProfile;
 class AudioSampleEnvironment;
 class MatrixF;
@@ -95,6 +96,11 @@ void alxSetListenerFloat(ALenum parameter, F32 value);
 void alxGetListenerFloat(ALenum parameter, F32 *value);
 /// Where the listener stands ((0, 0, 0) before any transform or device).
 Point3F alxGetListenerPosition();
+/// The audio environment of the listener's surroundings. Environments are
+/// not rendered by this layer: setting one keeps nothing, so the current
+/// one is always none.
+AudioEnvironment *alxGetEnvironment();
+void alxSetEnvironment(AudioEnvironment *environment);
 /// Re-applies the gain of every playing source of the channel.
 void alxApplyChannelVolume(S32 channel);
 

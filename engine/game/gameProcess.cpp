@@ -5,6 +5,7 @@
 #include "console/simManager.h"
 #include "audio/audio.h"
 #include "core/iTickable.h"
+#include "game/ambientAudioManager.h"
 #include "game/collisionTest.h"
 #include "game/camera.h"
 #include "game/gameCamera.h"
@@ -274,7 +275,10 @@ bool clientProcess(U32 timeDelta)
    if (GameConnection *connection = GameConnection::getServerConnection())
       connection->updateLagIcon();
    if (gameAudioUpdateDue(Platform::getRealMilliseconds()))
+   {
       alxUpdate();
+      gAmbientAudioManager.update();
+   }
    return ticked;
 }
 

@@ -20,6 +20,8 @@ public:
    virtual F32 nextFloat();
 
    F32 nextFloatInRange(F32 min, F32 max) { return min + nextFloat() * (max - min); }
+   // a + nextInt mod (b - a + 1), unsigned: both ends included.
+   U32 nextIntInRange(U32 a, U32 b) { return a + nextInt() % (b - a + 1); }
 
 protected:
    static S32 nextSequenceSeed();
