@@ -2,10 +2,12 @@
 
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "core/bitStream.h"
 #include "game/fx/cameraFX.h"
 #include "game/gameConnection.h"
 #include "math/mathRoutineTable.h"
 #include "platform/profiler.h"
+#include "sim/netConnection.h"
 
 #include <cmath>
 
@@ -255,4 +257,81 @@ bool Player::pushBy(const Point3F &displacement)
    mDelta.pos = getPosition();
    mDelta.posVec = Point3F(0, 0, 0);
    return moved;
+}
+
+//-----------------------------------------------------------------------------
+// Network state (player.h)
+
+void Player::writeMoveState(BitStream *stream) const
+{
+   const Point3F position = getPosition();
+   const F32 values[] = {position.x, position.y, position.z, mRot.z, mVelocity.x,
+                         mVelocity.y, mVelocity.z, mHead.x,     mHead.z};
+   for (F32 value : values)
+      stream->write(value);
+}
+
+bool Player::readMoveState(BitStream *stream)
+{
+   F32 values[9];
+   for (F32 &value : values)
+   {
+      stream->read(&value);
+      if (!std::isfinite(value))
+         return false;
+   }
+   if (!stream->isValid())
+      return false;
+   mVelocity = Point3F(values[4], values[5], values[6]);
+   mHead = Point3F(values[7], 0, values[8]);
+   setPosition(Point3F(values[0], values[1], values[2]), Point3F(0, 0, values[3]));
+   mDelta.pos = getPosition();
+   mDelta.rot = mRot;
+   mDelta.head = mHead;
+   mDelta.posVec = mDelta.rotVec = mDelta.headVec = Point3F(0, 0, 0);
+   return true;
+}
+
+void Player::writePacketData(GameConnection *connection, BitStream *stream)
+{
+   Parent::writePacketData(connection, stream);
+   writeMoveState(stream);
+   stream->write(mJumpDelay);
+   stream->write(mJumpSurfaceLastContact);
+}
+
+void Player::readPacketData(GameConnection *connection, BitStream *stream)
+{
+   Parent::readPacketData(connection, stream);
+   if (NetConnection::getPacketError()[0])
+      return;
+   S32 jumpDelay = 0;
+   U32 lastContact = 0;
+   if (!readMoveState(stream) || (stream->read(&jumpDelay), stream->read(&lastContact), !stream->isValid()))
+   {
+      connection->setPacketError("Invalid packet.");
+      return;
+   }
+   mJumpDelay = jumpDelay < 0 ? 0 : (jumpDelay > PlayerData::MaxDelayTicks ? PlayerData::MaxDelayTicks : jumpDelay);
+   mJumpSurfaceLastContact = lastContact;
+}
+
+U32 Player::packUpdate(NetConnection *connection, U32 mask, BitStream *stream)
+{
+   const U32 left = Parent::packUpdate(connection, mask, stream);
+   // The controlling client's copy takes its state from the control state.
+   const GameConnection *game = dynamic_cast<GameConnection *>(connection);
+   const bool controlled = game && game->getControlObject() == this;
+   if (stream->writeBit(!controlled && (mask & (MoveMask | InitialUpdateMask)) != 0))
+      writeMoveState(stream);
+   return left;
+}
+
+void Player::unpackUpdate(NetConnection *connection, BitStream *stream)
+{
+   Parent::unpackUpdate(connection, stream);
+   if (NetConnection::getPacketError()[0] || !stream->readBit())
+      return;
+   if (!readMoveState(stream))
+      connection->setPacketError("Invalid packet Player::unpackUpdate()");
 }

@@ -21,6 +21,12 @@
 //
 // Dirty bits: 0x80 no warp (a transform set from outside), 0x2000000 the
 // action animation, 0x4000000 the move state, 0x8000000 the impact sound.
+//
+// Ghost update, after ShapeBase's (not to the controlling client):
+//   1 bit   move state follows (MoveMask or the initial update); then
+//   F32 x9  position x y z, rot.z, velocity x y z, head.x, head.z
+// Control state, after ShapeBase's: the same nine F32, then S32 jump delay
+// left and U32 ticks since the last jump surface.
 #pragma once
 #include "collision/boxConvex.h"
 #include "game/moveManager.h"
@@ -126,6 +132,14 @@ public:
    /// Movement and collision for one move (null: the null move).
    void processTick(const Move *move) override;
    PlayerData *getPlayerData() const { return static_cast<PlayerData *>(mDataBlock); }
+   // Until the full replication: the move state only.
+   void writePacketData(GameConnection *connection, BitStream *stream) override;
+   /// Refuses ("Invalid packet.") a state that is not finite numbers.
+   void readPacketData(GameConnection *connection, BitStream *stream) override;
+   U32 packUpdate(NetConnection *connection, U32 mask, BitStream *stream) override;
+   /// Refuses ("Invalid packet Player::unpackUpdate()") a state that is not
+   /// finite numbers.
+   void unpackUpdate(NetConnection *connection, BitStream *stream) override;
 
    // Movement.
    /// One tick of movement for a move (look, run, jump, forces, callbacks).
@@ -194,6 +208,9 @@ public:
    const Delta &getDelta() const { return mDelta; }
 
 protected:
+   void writeMoveState(BitStream *stream) const;
+   /// False (nothing changed) for a state that is missing or not finite.
+   bool readMoveState(BitStream *stream);
    /// Whether this player is the control object of this process's
    /// connection to its server.
    bool isClientControlObject() const;
