@@ -234,13 +234,12 @@ Point3F Player::getMomentum() const
 
 void Player::setMomentum(const Point3F &momentum)
 {
-   setVelocity(mMass != 0 ? momentum.dividedBy(mMass) : Point3F(0, 0, 0));
+   setVelocity(momentum.times(mOneOverMass));
 }
 
 void Player::applyImpulse(const Point3F &, const Point3F &impulse)
 {
-   if (mMass != 0)
-      setVelocity(mVelocity.plus(impulse.dividedBy(mMass)));
+   setVelocity(mVelocity.plus(impulse.times(mOneOverMass)));
 }
 
 bool Player::pushBy(const Point3F &displacement)

@@ -140,7 +140,7 @@ void Player::updateMove(const Move *move)
             pv = pv.times(moveSpeed / laid);
       }
       VectorF runAcc = pv.minus(mVelocity.plus(acc));
-      F32 maxAcc = data->runForce / mMass * TickSec;
+      F32 maxAcc = data->runForce * mOneOverMass * TickSec;
       if (mState == RecoverState)
          maxAcc *= data->recoverRunForceScale;
       const F32 runLength = runAcc.length();
@@ -167,7 +167,7 @@ void Player::updateMove(const Move *move)
             jd = jd.dividedBy(jdLength);
          const F32 scaleZ = 0.25f * mObjScale.z + 0.75f;
          const F32 d = mathDot(jd, mJumpSurfaceNormal);
-         const F32 impulse = data->jumpForce / mMass;
+         const F32 impulse = data->jumpForce * mOneOverMass;
          acc.z += mJumpSurfaceNormal.z * scaleZ * impulse * zScale;
          if (d > 0)
          {
@@ -191,8 +191,7 @@ void Player::updateMove(const Move *move)
       mJumpSurfaceLastContact++;
 
    // Outside forces, resistance, buoyancy and drag.
-   if (mMass != 0)
-      acc.addInPlace(mAppliedForce.times(TickSec / mMass));
+   acc.addInPlace(mAppliedForce.times(TickSec * mOneOverMass));
    mVelocity.addInPlace(acc);
 
    const F32 horizontal = std::sqrt(mVelocity.x * mVelocity.x + mVelocity.y * mVelocity.y);

@@ -5,6 +5,10 @@
 
 #include "collision/collision.h"
 #include "console/simManager.h"
+#include "sceneGraph/sceneGraph.h"
+#include "sceneGraph/sceneRoot.h"
+#include "terrain/terrData.h"
+#include "testing/memoryTerrain.h"
 
 #include <gtest/gtest.h>
 
@@ -219,4 +223,70 @@ TEST_F(PlayerCollisionTest, MountedPlayerKeepsTheMountsVelocity)
    EXPECT_EQ(rider->getVelocity().x, 3);
    EXPECT_EQ(rider->getVelocity().z, 1);
    EXPECT_NEAR(rider->getPosition().x, 10, 1.0f);
+}
+
+TEST_F(PlayerCollisionTest, SlidesDownASlopeTooSteepToRunOn)
+{
+   // A face rising at 82 degrees toward +y through the origin; the player
+   // stands just clear of it on its low side.
+   block(Box3F(-20, -20, -40, 20, 20, 0), aboutX(82));
+   TestPlayer *player = serverPlayer(data, Point3F(0, -0.51f, 0));
+   const F32 s = std::sin(82 * Pi / 180), c = std::cos(82 * Pi / 180);
+   for (U32 tick = 0; tick < 30; tick++)
+   {
+      player->processTick(&NullMove);
+      const Point3F at = player->getPosition();
+      // The box's corner nearest the face stays on its open side.
+      EXPECT_GE(-s * (at.y + 0.5f) + c * at.z, -0.02f) << tick;
+   }
+   EXPECT_FALSE(player->getContactInfo().run);
+   EXPECT_LT(player->getPosition().z, -3) << "down the face";
+   EXPECT_LT(player->getPosition().y, -0.9f) << "and along it, away from the solid";
+}
+
+TEST_F(PlayerCollisionTest, RunsOverTerrainAtTheGroundsHeight)
+{
+   // The terrain block stands in the server's scene graph, which outlives
+   // the objects deleted at the end.
+   struct ServerScene
+   {
+      ServerScene()
+      {
+         gServerSceneGraph = new SceneGraph(false);
+         gServerSceneRoot = new SceneRoot;
+         gServerSceneGraph->insertObject(gServerSceneRoot);
+      }
+      ~ServerScene()
+      {
+         gServerSceneGraph->removeObject(gServerSceneRoot);
+         delete gServerSceneRoot;
+         gServerSceneRoot = nullptr;
+         delete gServerSceneGraph;
+         gServerSceneGraph = nullptr;
+      }
+   } scene;
+   // One unit up per 8-unit square eastward from world x 0.
+   TerrainFile *file = new TerrainFile;
+   for (S32 y = 0; y < 256; y++)
+      for (S32 x = 0; x < 256; x++)
+         file->heightMap[TerrainFile::indexOf(x, y)] = U16(32 * (x >= 128 ? x - 128 : 0));
+   ResourceHandle<TerrainFile> handle = addMemoryTerrain("game/terrains/ramp.ter", file);
+   ASSERT_TRUE(bool(handle));
+   TerrainBlock *terrain = new TerrainBlock;
+   terrain->setTerrainFileName("game/terrains/ramp.ter");
+   ASSERT_TRUE(terrain->registerObject());
+   Sim::getRootGroup()->addObject(terrain);
+
+   TestPlayer *player = serverPlayer(data, Point3F(-4, 0, 0));
+   MatrixF east = Player::rotationAboutZ(Pi / 2);
+   east.setPosition(Point3F(-4, 0, 0));
+   player->setTransform(east);
+   run(player, makeMove(0, 1), 90);
+   const Point3F at = player->getPosition();
+   EXPECT_GT(at.x, 15);
+   EXPECT_NEAR(at.z, at.x / 8, 0.1f) << "on the ramp, not in it or above it";
+   EXPECT_TRUE(player->getContactInfo().run);
+   // Gone before the scene graph they stand in.
+   player->deleteObject();
+   terrain->deleteObject();
 }
