@@ -290,3 +290,22 @@ TEST_F(PlayerCollisionTest, RunsOverTerrainAtTheGroundsHeight)
    player->deleteObject();
    terrain->deleteObject();
 }
+
+TEST_F(PlayerCollisionTest, PlayersWalkingIntoEachOtherStopAtEachOther)
+{
+   floor();
+   TestPlayer *north = serverPlayer(data, Point3F(0, 0, 0));
+   TestPlayer *south = serverPlayer(data, Point3F(0, 4, 0));
+   MatrixF facing = Player::rotationAboutZ(Pi);
+   facing.setPosition(Point3F(0, 4, 0));
+   south->setTransform(facing);
+   const Move forward = makeMove(0, 1);
+   for (U32 tick = 0; tick < 40; tick++)
+   {
+      north->processTick(&forward);
+      south->processTick(&forward);
+   }
+   // Boxes one deep: their centres stay at least a box apart.
+   EXPECT_GE(south->getPosition().y - north->getPosition().y, 0.99f);
+   EXPECT_LT(north->getPosition().y, 2);
+}
