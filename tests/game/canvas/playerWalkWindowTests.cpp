@@ -31,11 +31,12 @@ protected:
    void SetUp() override
    {
       ASSERT_NO_FATAL_FAILURE(enterGameWithTerrain());
-      for (const char *shape : {"player", "block"})
-         ASSERT_EQ(std::system((std::string("'") + CRELIX_SHAPEWRITER + "' shapes/" + shape + ".txt shapes/" + shape +
-                                ".dts")
-                                  .c_str()),
-                   0);
+      // Every shape of the game, as tools/run-engine.sh writes them: the
+      // player, the blocks and what the mission's datablocks load.
+      ASSERT_EQ(std::system((std::string("for d in shapes/*.txt; do '") + CRELIX_SHAPEWRITER +
+                             "' \"$d\" \"${d%.txt}.dts\" || exit 1; done")
+                               .c_str()),
+                0);
    }
 };
 
@@ -62,12 +63,14 @@ TEST_F(PlayerWalkWindowTest, HoldingWRunsForwardAndSpaceJumps)
    float air = 0, top = 0;
    ASSERT_TRUE(numbersAfter(game.output(), "Walker: airborne for ", "%f ms, %f", &air, &top)) << game.output();
    // The server runs the client's moves as their packets bring them, two or
-   // three at once: the take-off and the landing are seen within three
-   // ticks. The highest point is exact: 14 ticks of rising at 75 / 9 less
-   // 0.64 a tick.
-   EXPECT_NEAR(air, AirSeconds * 1000, 3 * 32) << game.output();
+   // three at once, and the script looks every 16 ms: the take-off and the
+   // landing are each seen within a few ticks, and the top within two
+   // ticks of it, where it rises less than 0.07. The top is 14 ticks of
+   // rising at 75 / 9 less 0.64 a tick.
+   EXPECT_NEAR(air, AirSeconds * 1000, 5 * 32) << game.output();
    float expectedTop = 0;
    for (float v = 75.0f / 9.0f + 0.002f; v > 0; v -= 20 * 0.032f)
       expectedTop += v * 0.032f;
-   EXPECT_NEAR(top, expectedTop, 0.01f) << game.output();
+   EXPECT_NEAR(top, expectedTop, 0.07f) << game.output();
+   EXPECT_LE(top, expectedTop + 0.001f) << game.output();
 }
