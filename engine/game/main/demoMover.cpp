@@ -332,7 +332,7 @@ void DemoMover::processTick(const Move *move)
       // The triggers the mover's box meets hear of it, the movers it touches
       // too (once a 250 ms), and the gun follows trigger 0.
       gServerContainer.forEachObjectInBox(getWorldBox(), Trigger::TriggerObjectType, enterTrigger, this);
-      gServerContainer.forEachObjectInBox(getWorldBox(), PlayerObjectType, touchMover, this);
+      gServerContainer.forEachObjectInBox(getWorldBox(), PlayerObjectType | ItemObjectType, touchMover, this);
       notifyCollision();
       setImageTriggerState(0, move->trigger[0]);
    }
@@ -341,9 +341,13 @@ void DemoMover::processTick(const Move *move)
 void DemoMover::touchMover(SceneObject *found, void *key)
 {
    DemoMover *self = static_cast<DemoMover *>(key);
-   DemoMover *other = dynamic_cast<DemoMover *>(found);
-   if (other && other != self && other->getObjectMount() != self && self->getObjectMount() != other)
-      self->queueCollision(other, self->mVelocity.minus(other->mVelocity));
+   if (DemoMover *other = dynamic_cast<DemoMover *>(found))
+   {
+      if (other != self && other->getObjectMount() != self && self->getObjectMount() != other)
+         self->queueCollision(other, self->mVelocity.minus(other->mVelocity));
+   }
+   else if (ShapeBase *item = dynamic_cast<ShapeBase *>(found))
+      self->queueCollision(item, self->mVelocity.minus(item->getVelocity()));
 }
 
 void DemoMover::enterTrigger(SceneObject *found, void *key)
@@ -358,15 +362,16 @@ F32 DemoMover::groundHeight(const Point3F &place) const
    // client's copy and the server's read alike.
    Container &container = isGhost() ? gClientContainer : gServerContainer;
    RayHit hit;
-   if (container.castRay(Point3F(place.x, place.y, 2100), Point3F(place.x, place.y, -100), TerrainObjectType, &hit))
+   if (container.castRay(Point3F(place.x, place.y, 2100), Point3F(place.x, place.y, -100),
+                         TerrainObjectType | StaticSceneryType, &hit))
       return hit.point.z;
    return place.z;
 }
 
 bool DemoMover::wallBetween(const Point3F &from, const Point3F &to) const
 {
-   // Interiors (0x8) and map interiors (0x100).
-   const U32 wallTypes = 0x8 | 0x100;
+   // Interiors (0x8), map interiors (0x100) and placed scenery shapes.
+   const U32 wallTypes = 0x8 | 0x100 | StaticSceneryType;
    const Point3F step = to.minus(from);
    const F32 length = std::sqrt(mathDot(step, step));
    if (length == 0.0f)

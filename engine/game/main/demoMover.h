@@ -10,10 +10,11 @@
 // Control state (writePacketData/readPacketData), the same on both sides,
 // after ShapeBase's:
 //   F32 x 4   position x, y, z, then yaw (radians, in [0, 2 pi))
-// Walls stop it: buildings (interiors and map interiors) block a step that
-// would bring it within WallMargin of them at knee or chest height; a
-// blocked step slides along x or y alone when that is free, else the mover
-// stays.
+// It stands on the terrain or on scenery shapes (a ramp it drives up).
+// Walls stop it: buildings (interiors and map interiors) and scenery shapes
+// block a step that would bring it within WallMargin of them at knee or
+// chest height; a blocked step slides along x or y alone when that is free,
+// else the mover stays.
 // The mover is a shape-based object: it takes damage, cloaks and fades (its
 // datablock names its shape, game/shapes/mover.dts). On clients it is drawn
 // as a block of its shape's bounds with a lighter nose (forward, +y), redder
@@ -21,7 +22,8 @@
 // and lit (in paler colours) by the frame's lights while a sun is up;
 // the connection's own mover is left out while its camera is at the eye.
 // The gun in image slot 0 follows trigger 0 of the moves (the left button);
-// movers whose boxes meet get one "onCollision" pair a 250 ms.
+// movers whose boxes meet, and a mover and an item, get one "onCollision"
+// pair a 250 ms.
 // The camera sits at the eye (1 unit above the position) and, as the
 // connection's blend goes to third person, moves back and up behind it.
 //
@@ -82,6 +84,11 @@ public:
    static constexpr F32 ChaseHeight = 2.5f;
    /// How near a wall the mover's centre may come.
    static constexpr F32 WallMargin = 0.4f;
+   /// Scenery shapes (TSStatic) are ground to stand on and walls alike.
+   enum
+   {
+      StaticSceneryType = 0x1000000,
+   };
 
    DemoMover();
    static void declareFields();
