@@ -95,10 +95,11 @@ namespace sceneryShapes
       return shape;
    }
 
-   /// Writes the shape to game/shapes/<name>.dts; returns that path.
-   inline std::string put(const char *name, const std::vector<DetailBox> &details)
+   /// Writes the shape to <directory>/<name>.dts; returns that path.
+   inline std::string put(const char *name, const std::vector<DetailBox> &details,
+                          const std::string &directory = "game/shapes")
    {
-      const std::string path = std::string("game/shapes/") + name + ".dts";
+      const std::string path = directory + "/" + name + ".dts";
       const std::vector<uint8_t> bytes = shapeWriter::write(shape(details));
       TempDirectory::writeFile(path, std::string(bytes.begin(), bytes.end()));
       return path;
