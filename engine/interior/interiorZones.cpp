@@ -12,6 +12,7 @@
 #include "sceneGraph/sgUtil.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 ZoneTraversalContext gZoneTraversal;
@@ -160,10 +161,19 @@ namespace
          U32 passedCount = 0;
          for (U32 s = 0; s < portal.shapeCount; s++)
          {
-            F64 projected[4], rect[4];
-            if (!projectRun(interior, portal.shapeStart + s, projected))
+            // A run projects the same way on every path that reaches it.
+            const U32 run = portal.shapeStart + s;
+            if (run >= c.runProjected.size())
                continue;
-            ZoneTraversal::ndcToFrustumRect(projected, rect);
+            F64 *rect = &c.runRects[4 * run];
+            if (c.runProjected[run] == 0)
+            {
+               F64 projected[4];
+               c.runProjected[run] = projectRun(interior, run, projected) ? 1 : 2;
+               ZoneTraversal::ndcToFrustumRect(projected, rect);
+            }
+            if (c.runProjected[run] != 1)
+               continue;
             for (U32 r = 0; r < rectCount; r++)
             {
                F64 *out = passed + 4 * passedCount;
@@ -433,6 +443,10 @@ void Interior::traverseZones(S32 startZone, bool flipped)
          c.clipPlanes[p] = Plane3F(-c.clipPlanes[p].x, -c.clipPlanes[p].y, -c.clipPlanes[p].z, -c.clipPlanes[p].d);
 
    c.path.clear();
+   c.runProjected.resize(windingRuns.size());
+   if (!c.runProjected.empty())
+      std::memset(c.runProjected.address(), 0, c.runProjected.size());
+   c.runRects.resize(4 * windingRuns.size());
    const F64 whole[4] = {-1, -1, 1, 1};
    F64 start[4];
    ZoneTraversal::ndcToFrustumRect(whole, start);

@@ -41,6 +41,10 @@ struct ZoneTraversalContext
    Vector<ZoneRect> zoneRects;
    Vector<S32> path;
    Vector<Point3F> winding; // the portal polygon being clipped, sized to it
+   // Per winding run of the interior walked: 0 not projected yet this walk,
+   // 1 projected (its screen rectangle in runRects), 2 out of view.
+   Vector<U8> runProjected;
+   Vector<F64> runRects; // four per run
 };
 
 extern ZoneTraversalContext gZoneTraversal;
