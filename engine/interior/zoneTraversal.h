@@ -7,6 +7,10 @@
 // zone results stay valid until the next one. Main thread only; a walk runs
 // to its end before the next begins.
 //
+// Portal polygons wind clockwise seen from the front of their portal's
+// plane: the scoping walk's planes through the camera and each edge face
+// into the opening only then.
+//
 // Rectangles are four F64: a screen rectangle (x, y, width, height) in
 // frustum units at the near plane, a projected one (minX, minY, maxX, maxY)
 // in normalised device coordinates.

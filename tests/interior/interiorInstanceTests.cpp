@@ -6,7 +6,8 @@
 // The house: a living room (zone 1, x 0..8) and a bedroom (zone 2, x 8..12)
 // joined by a door portal in the wall x = 8, and a front-door portal from
 // the living room to the outside in the wall x = 0; nine triggerable lights.
-// Below the living room's floor is solid.
+// Below the living room's floor is solid. Portal polygons wind clockwise
+// seen from the front of their plane, as the scoping walk's planes need.
 #include "collision/collision.h"
 #include "console/simSet.h"
 #include "core/bitStream.h"
@@ -26,7 +27,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -45,7 +48,7 @@ namespace
                          "   plane 1 0 0 0\n"
                          "   vertex 8 2 0\n   vertex 8 3 0\n   vertex 8 3 2.5\n   vertex 8 2 2.5\n"
                          "   vertex 0 2 0\n   vertex 0 3 0\n   vertex 0 3 2.5\n   vertex 0 2 2.5\n"
-                         "   winding 16 17 18 19 20 21 22 23\n"
+                         "   winding 16 19 18 17 20 23 22 21\n"
                          "   run 48 4\n   run 52 4\n"
                          "   portal 6 1 0 2 1\n"
                          "   portal 12 1 1 1 0\n"
@@ -164,6 +167,42 @@ TEST_F(InteriorInstanceTest, ZonesOfTheBuildingBecomeSceneZones)
    ASSERT_NE(box, nullptr);
    const Interior *level = box->getDetailLevel(0);
    ASSERT_EQ(level->zones.size(), 2u); // the room's zone 1 and the outside
+}
+
+TEST_F(InteriorInstanceTest, ScopingMarksTheZonesSeenFromTheCamera)
+{
+   InteriorInstance *house = place("game/interiors/house.dif");
+   const U32 first = house->getZoneRangeStart();
+   std::vector<U8> flags(first + 2, 0);
+   // In the living room: the door to the bedroom and the front door face
+   // the camera, so both rooms and the outside are seen.
+   EXPECT_TRUE(house->scopeStep(Point3F(4, 2.5f, 1), 100, flags.data()));
+   EXPECT_EQ(flags[first], 1);
+   EXPECT_EQ(flags[first + 1], 1);
+   // In the bedroom: the door leads back to the living room, and its
+   // front door is seen through it.
+   std::fill(flags.begin(), flags.end(), 0);
+   EXPECT_TRUE(house->scopeStep(Point3F(11, 2.5f, 1), 100, flags.data()));
+   EXPECT_EQ(flags[first + 1], 1);
+   EXPECT_EQ(flags[first], 1);
+}
+
+TEST_F(InteriorInstanceTest, WithoutDetailLevelsQueriesDoNothing)
+{
+   InteriorInstance bare;
+   PrintCapture capture;
+   EXPECT_EQ(bare.getDetailLevel(0), nullptr);
+   EXPECT_TRUE(capture.hasError("no detail level 0"));
+   EXPECT_EQ(bare.getPointZone(Point3F(1, 1, 1)), 0u);
+   U8 flags[4] = {};
+   EXPECT_FALSE(bare.scopeStep(Point3F(1, 1, 1), 100, flags));
+   bare.setAlarmMode(true);
+   EXPECT_FALSE(bare.getAlarmState());
+   F32 scale = -1;
+   EXPECT_FALSE(bare.getPointInsideScale(Point3F(1, 1, 1), &scale));
+   const U32 lines = U32(capture.lines.size());
+   bare.dumpTriggerableLights();
+   EXPECT_EQ(capture.lines.size(), lines);
 }
 
 TEST_F(InteriorInstanceTest, ABuildingOfOnlyTheOutsideRegistersNoZones)

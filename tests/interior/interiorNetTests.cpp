@@ -24,7 +24,7 @@ namespace
                          "   room 0 0 0 8 6 4 0 0 0\n   room 8 0 0 12 6 4 0 0 0\n"
                          "   texgen 0.25 0 0 0  0 0.25 0 0\n   material wall.blnd\n   lightmap 4 4 200 180 160\n"
                          "   vertex 8 2 0\n   vertex 8 3 0\n   vertex 8 3 2.5\n   vertex 8 2 2.5\n"
-                         "   winding 16 17 18 19\n   run 48 4\n   portal 6 1 0 2 1\n"
+                         "   winding 16 19 18 17\n   run 48 4\n   portal 6 1 0 2 1\n"
                          "   node 6 1 2\n   node 7 z2 z0\n   node 0 z1 z0\n"
                          "   zone 0 0 0 0\n   zone 0 1 0 6\n   zone 0 1 6 6\n"
                          "   zonesurfaces 0 1 2 3 4 5 6 7 8 9 10 11\n   zoneportals 0\n"
