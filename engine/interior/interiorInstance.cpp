@@ -53,7 +53,7 @@ namespace
 InteriorInstance::InteriorInstance()
    : mInteriorFile(nullptr), mAudioProfile(nullptr), mAudioEnvironment(nullptr), mUseGLLighting(false),
      mShowTerrainInside(false), mOwnedResource(nullptr), mInteriorCrc(0), mRenderSortKey(0),
-     mSkinBase(StringTable->insert("base")), mForcedDetailLevel(-1), mAlarmState(false), mDoesGLLighting(false),
+     mSkinBase("base"), mForcedDetailLevel(-1), mAlarmState(false), mDoesGLLighting(false),
      mLastLightUpdateTime(0), mLightmapHandle(-1), mLightGrouper(nullptr)
 {
    mTypeMask = StaticObjectType | InteriorObjectType | StaticRenderedObjectType | InteriorTypeBit;

@@ -44,7 +44,7 @@ namespace
                          "   room 8 0 0 12 6 4 0 0 0\n"
                          "   texgen 0.25 0 0 0  0 0.25 0 0\n"
                          "   material wall.blnd\n"
-                         "   lightmap 4 4 200 180 160\n"
+                         "   lightmap 4 4 200 180 160 0\n" // not kept after lighting
                          "   plane 1 0 0 0\n"
                          "   vertex 8 2 0\n   vertex 8 3 0\n   vertex 8 3 2.5\n   vertex 8 2 2.5\n"
                          "   vertex 0 2 0\n   vertex 0 3 0\n   vertex 0 3 2.5\n   vertex 0 2 2.5\n"
@@ -463,4 +463,65 @@ TEST_F(InteriorInstanceTest, VertexColoursSampleTheLightmapUnderEachVertex)
       lit += sampled;
    }
    EXPECT_GT(lit, 0u);
+}
+
+TEST_F(InteriorInstanceTest, EditsAskForRelightingAndMarkWhatTheyChanged)
+{
+   InteriorInstance *house = place("game/interiors/house.dif");
+   Con::evaluateText("$relights = 0; function onNeedRelight() { $relights++; }");
+   struct Case
+   {
+      const char *field;
+      bool relights;
+      U32 mask;
+   } cases[] = {
+      {"Position", true, 0},
+      {"rotation", true, 0},
+      {"scale", true, 0},
+      {"useGLLighting", false, InteriorInstance::InitMask},
+      {"showTerrainInside", false, 0},
+   };
+   for (const Case &c : cases)
+   {
+      const S32 before = Con::getVariableInt("$relights");
+      house->clearDirtyMask();
+      house->onStaticModified(c.field);
+      EXPECT_EQ(Con::getVariableInt("$relights") - before, c.relights ? 1 : 0) << c.field;
+      EXPECT_EQ(house->getDirtyMask(), c.mask) << c.field;
+   }
+   house->clearDirtyMask();
+   house->inspectPreApply();
+   house->inspectPostApply();
+   EXPECT_EQ(house->getDirtyMask(), U32(InteriorInstance::TransformMask));
+}
+
+TEST_F(InteriorInstanceTest, AGhostOpensOnlyFilesBelowTheModPaths)
+{
+   InteriorInstance *house = place("game/interiors/house.dif");
+   for (const char *name : {"../game/interiors/house.dif", "/etc/passwd"})
+   {
+      house->setInteriorFile(name);
+      GhostInterior *ghost = new GhostInterior;
+      send(house, ghost, InteriorInstance::InitMask);
+      PrintCapture capture;
+      EXPECT_FALSE(ghost->registerObject()) << name;
+      EXPECT_TRUE(capture.hasError(std::string("Unable to load interior: ") + name)) << name;
+      delete ghost;
+   }
+}
+
+TEST_F(InteriorInstanceTest, APurgedBaseLightmapComesBackFromTheFileForACopy)
+{
+   InteriorInstance *house = place("game/interiors/house.dif");
+   InteriorInstance *ghost = ghostOf(house);
+   ASSERT_NE(ghost, nullptr);
+   const S32 level = ghost->getDetailLevel(0)->lightmapHandle;
+   gInteriorLMManager.purgeBitmaps();
+   ASSERT_EQ(gInteriorLMManager.getBitmap(level, 0, 0), nullptr);
+   TextureRef *copy = gInteriorLMManager.duplicateBaseLightmap(level, ghost->getLightmapHandle(), 0);
+   ASSERT_NE(copy, nullptr);
+   ASSERT_NE(copy->getBitmap(), nullptr);
+   EXPECT_NE(copy->getEntry(), gInteriorLMManager.getHandle(level, 0, 0)->getEntry());
+   EXPECT_EQ(copy->getBitmap()->getBits()[0], 200);
+   EXPECT_NE(gInteriorLMManager.getBitmap(level, 0, 0), nullptr); // the base has its bitmap again
 }

@@ -4,7 +4,7 @@
 // data/interiors/house.txt. On the play screen "ctrl m" (a real key stroke
 // through xdotool) tells where the mover stands and lists the house's
 // triggerable lights; "ctrl u" makes the file's door group and entities,
-// refusing the entity whose class the engine does not have.
+// refusing the entity whose class is no scene object.
 #include "testing/gameWindowTest.h"
 
 #include <cstdlib>
@@ -36,8 +36,8 @@ TEST_F(HouseWindowTest, CtrlMTellsTheMoversZoneAndCtrlUAddsTheHousesParts)
                             "  1 Triggerable lights:", "  - hall_lamp [TriggerableLoop, Duration: 2000, NumStates: 2]"})
       EXPECT_TRUE(waitForOutput(game, line)) << line << "\n" << game.output();
    key("ctrl+u");
-   for (const char *line : {"Created entity: WayPoint: WayPointMarker", "Invalid game class for entity: StaticShape",
-                            "Warning, could not register door. Door skipped!"})
+   for (const char *line : {"Created entity: WayPoint: WayPointMarker", "Failed to register entity: StaticShape: LampPostData",
+                            "Invalid game class for entity: ScriptObject", "Warning, could not register door. Door skipped!"})
       EXPECT_TRUE(waitForOutput(game, line)) << line << "\n" << game.output();
    EXPECT_EQ(game.output().find("Unable to load interior"), std::string::npos) << game.output();
    EXPECT_EQ(game.output().find("does not match version"), std::string::npos) << game.output();

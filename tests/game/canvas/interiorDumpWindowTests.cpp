@@ -36,7 +36,7 @@ TEST_F(InteriorDumpWindowTest, CtrlIOnTheWorldScreenDescribesTheHouse)
    mXvfb.run("xdotool key ctrl+g");
    ASSERT_TRUE(waitForOutput(game, "World shown")) << game.output();
    mXvfb.run("xdotool key ctrl+i");
-   for (const char *line : {"Interior: data/interiors/house.dif, 2 detail levels, 1 moving parts, 1 triggers, 2 entities",
+   for (const char *line : {"Interior: data/interiors/house.dif, 2 detail levels, 1 moving parts, 1 triggers, 3 entities",
                             "Level 0 (file version 13, from 250 pixels): 12 surfaces, 20 vertices",
                             "3 zones, 1 portals:", "- zone 0 (outside): 0 surfaces, 0 portals",
                             "- zone 2: 6 surfaces, 1 portals", "2 lights (1 triggerable):",
