@@ -4,6 +4,8 @@
 // a vehicle or missing.
 #include "gui/guiRenderTestSupport.h"
 
+#include "gui/core/guiTSControl.h"
+
 #include "game/gameConnection.h"
 #include "game/hud/guiClockHud.h"
 #include "game/hud/guiCrossHairHud.h"
@@ -14,6 +16,9 @@
 #include "game/gameTestObjects.h"
 #include "platform/platformTime.h"
 #include "sim/netConnection.h"
+#include "sim/netStringTable.h"
+#include "sim/taggedStringHandle.h"
+#include "testing/clientScene.h"
 
 #include <cmath>
 #include <string>
@@ -28,6 +33,20 @@ namespace
    {
    public:
       HudShape() { mNetFlags |= IsGhost; }
+   };
+
+   /// A view from the origin along +y with a 90 degree field, for the name
+   /// display to project through.
+   class ForwardView : public GuiTSCtrl
+   {
+   public:
+      bool queryCamera(CameraView &camera) override
+      {
+         camera = CameraView();
+         camera.fov = 1.5707963f;
+         return true;
+      }
+      void renderScene(const RectI &) override {}
    };
 }
 
@@ -320,4 +339,75 @@ TEST(GuiShapeNameHud, NamesFadeFromTheFadeDistanceToTheVisibleDistance)
    } cases[] = {{0, 1}, {10, 1}, {55, 0.5f}, {100, 0}};
    for (const auto &c : cases)
       EXPECT_FLOAT_EQ(GuiShapeNameHud::fadeOpacity(c.distance, 10, 100), c.opacity) << c.distance;
+}
+
+TEST_F(HudViewTest, NamesShowAboveTheShapesInViewFadingToTheVisibleDistance)
+{
+   openClientScene();
+   gClientSceneGraph->setVisibleDistance(100.0f);
+   if (!NetStringTable::get())
+      NetStringTable::create();
+   ShapeBase *viewer = player(0, 0);
+   viewer->setShapeName(TaggedStringHandle::fromText("Me"));
+   // Named ghosts of the connection: near (full), at 55 of 100 with the
+   // fade from 10 (half), beyond the visible distance, behind the camera;
+   // and one without a name.
+   const struct
+   {
+      const char *name;
+      Point3F at;
+   } ghosts[] = {{"Near", {0, 5, 0}}, {"Mid", {-20, 55, 0}}, {"Far", {20, 120, 0}}, {"Back", {0, -20, 0}},
+                 {"", {15, 20, 0}}};
+   ShapeBaseData *data = find<ShapeBaseData>("HudPlayerData");
+   for (const auto &g : ghosts)
+   {
+      HudShape *shape = new HudShape;
+      ASSERT_TRUE(shape->setDataBlock(data));
+      ASSERT_TRUE(shape->registerObject());
+      MatrixF at;
+      at.setPosition(g.at);
+      shape->setTransform(at);
+      if (*g.name)
+         shape->setShapeName(TaggedStringHandle::fromText(g.name));
+      mConnection->addObject(shape);
+   }
+   mConnection->addObject(viewer);
+
+   ForwardView *view = new ForwardView;
+   view->setExtent(Point2I(mWidth, mHeight));
+   ASSERT_TRUE(view->registerObject());
+   Sim::getRootGroup()->addObject(view);
+   GuiShapeNameHud *names = control<GuiShapeNameHud>(
+      "GuiShapeNameHud", "showFill = false; showFrame = false; textColor = \"0 1 0 1\"; distanceFade = 0.1;"
+                         " verticalOffset = 0.5;");
+   names->setExtent(Point2I(mWidth, mHeight));
+   view->addObject(names);
+   frame([&] { view->render(Point2I(0, 0), RectI(0, 0, mWidth, mHeight)); });
+
+   // The brightest green in the rows just above where a label belongs: the
+   // point half a unit over the shape, seen through the 90 degree view.
+   auto labelGreen = [&](const Point3F &place) {
+      const S32 sx = mWidth / 2 + S32(place.x / place.y * F32(mWidth / 2));
+      const S32 sy = mHeight / 2 - S32((place.z + 0.5f) / place.y * F32(mWidth / 2));
+      const S32 height = names->getProfile()->mFont->getHeight();
+      S32 best = 0;
+      for (S32 y = sy - height - 2; y < sy + 2; y++)
+         for (S32 x = sx - 40; x < sx + 40; x++)
+            if (x >= 0 && y >= 0 && x < mWidth && y < mHeight)
+               best = std::max(best, green(at(x, y)));
+      return best;
+   };
+   EXPECT_GT(labelGreen(ghosts[0].at), 200) << "near: full opacity";
+   EXPECT_NEAR(labelGreen(ghosts[1].at), 128, 30) << "at 55 of 100, fading from 10";
+   EXPECT_EQ(labelGreen(ghosts[2].at), 0) << "beyond the visible distance";
+   EXPECT_EQ(labelGreen(ghosts[4].at), 0) << "no name";
+   S32 lit = 0;
+   for (S32 y = mHeight / 2; y < mHeight; y++)
+      for (S32 x = 0; x < mWidth; x++)
+         lit += green(at(x, y)) > 0;
+   EXPECT_EQ(lit, 0) << "nothing below the horizon: neither the one behind nor the viewer itself";
+
+   NetConnection::setServerConnection(nullptr);
+   Sim::shutdown();
+   closeClientScene();
 }
