@@ -23,7 +23,7 @@ public:
    /// Draws value (0..1) into the rectangle as the control's fields say, on
    /// the virtual clock's millisecond now for the pulse.
    void drawBar(const RectI &rect, F32 value, U32 now);
-   F32 getValue() const { return mValue; }
+   F32 getBarValue() const { return mValue; }
 
 protected:
    ColorF mFillColor;

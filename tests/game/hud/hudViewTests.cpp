@@ -244,7 +244,7 @@ TEST_F(HudViewTest, TheHealthBarFillsItsShareFromTheSideItsShapeAndFlipSay)
          "GuiHealthBarHud", std::string("position = \"50 50\"; extent = \"") + c.extent +
                                "\"; showFill = false; showFrame = false; flipped = " + (c.flipped ? "1" : "0") + ";");
       draw(bar);
-      EXPECT_EQ(bar->getValue(), 0.5f);
+      EXPECT_EQ(bar->getBarValue(), 0.5f);
       EXPECT_GT(green(at(c.x, c.y)), 200) << c.extent << " flipped " << c.flipped;
       EXPECT_EQ(green(at(c.emptyX, c.emptyY)), 0) << c.extent << " flipped " << c.flipped;
       bar->deleteObject();
@@ -252,7 +252,7 @@ TEST_F(HudViewTest, TheHealthBarFillsItsShareFromTheSideItsShapeAndFlipSay)
    GuiHealthBarHud *energy = control<GuiHealthBarHud>(
       "GuiHealthBarHud", "position = \"50 50\"; extent = \"200 10\"; displayEnergy = true;");
    draw(energy);
-   EXPECT_EQ(energy->getValue(), 0.25f);
+   EXPECT_EQ(energy->getBarValue(), 0.25f);
    EXPECT_EQ(greenRun(51, 248, 55), 49);
 }
 
