@@ -18,6 +18,9 @@ function serverCmdToggleObserver(%client)
 {
    if (!isObject(%client.mover))
       return;
+   // From the observer camera F10 steps on to the fly-through (flyThrough.cs).
+   if (isFunction("flyThroughToggle") && flyThroughToggle(%client))
+      return;
    if (isObject(%client.camera) && %client.getControlObject() == %client.camera.getId())
    {
       %client.camera.setFlyMode();
@@ -66,7 +69,7 @@ function observerPitch(%val)
    $mvPitch += %val * 0.005;
 }
 
-screenKeyHold("Play", "F10", observerToggle, "an observer camera, and back to the mover");
+screenKeyHold("Play", "F10", observerToggle, "an observer camera, a fly-through, a pole camera, and back to the mover");
 screenKeyHold("Play", "ctrl o", observerOrbit, "the observer camera orbits the mover");
 screenKeyHold("Play", "space", observerFast, "trigger 0: the mover's gun fires, the observer camera flies twice as fast");
 DriveMap.bind(mouse, button0, observerFast);
@@ -89,11 +92,22 @@ function observerUpdate()
    if ((%camera != 0) != $Observer::observing)
    {
       $Observer::observing = %camera != 0;
-      echo($Observer::observing ? "Observing through camera " @ %camera : "Driving the mover again");
+      if ($Observer::observing)
+         echo("Observing through camera " @ %camera);
       if (isObject(DriveCaption))
          DriveCaption.setText($Observer::observing ? "Observing: W A S D fly, the mouse looks, space or the left button " @
-                                                     "fast, ctrl o orbits the mover, F10 back to the mover"
+                                                     "fast, ctrl o orbits the mover, F10 a fly-through"
                                                    : $Observer::driveCaption);
+   }
+   // Back from any camera (this one, or the fly-through's) to the mover; a
+   // camera's ghost may go before the next control object arrives.
+   %control = isObject(ServerConnection) ? ServerConnection.getControlObject() : 0;
+   %class = isObject(%control) ? %control.getClassName() : "";
+   if (%class !$= "" && %class !$= $Observer::controlClass)
+   {
+      if (%class $= "DemoMover" && $Observer::controlClass !$= "")
+         echo("Driving the mover again");
+      $Observer::controlClass = %class;
    }
    for (%i = 0; $Net::hosting && %i < ClientGroup.getCount(); %i++)
    {
@@ -105,6 +119,7 @@ function observerUpdate()
    schedule($Drive::updateTime, 0, observerUpdate);
 }
 $Observer::observing = false;
+$Observer::controlClass = "";
 if (isObject(DriveCaption))
    $Observer::driveCaption = DriveCaption.text;
 observerUpdate();

@@ -104,6 +104,10 @@ function GameConnection::onDrop(%client, %reason)
       %client.mover.delete();
    if (isObject(%client.camera))
       %client.camera.delete();
+   if (isObject(%client.flyCamera))
+      %client.flyCamera.delete();
+   if (isObject(%client.poleCamera))
+      %client.poleCamera.delete();
 }
 
 // Client: the loading, then the game.

@@ -3,7 +3,7 @@
 // drive view F10 hands the joined copy an observer camera, real keys fly
 // it (trigger 0 held on the space bar) and both copies print where it came
 // to rest, to the last bit; "ctrl o" sets it orbiting the mover and F10
-// gives the mover back.
+// steps on through the scripted cameras to the mover.
 #include "testing/engineProcess.h"
 #include "testing/gameWindow.h"
 #include "testing/loopback.h"
@@ -115,6 +115,11 @@ TEST(ObserverCameraWindowTest, KeysFlyAJoinedCopysCameraAndBothCopiesStopItAtThe
    EXPECT_TRUE(gameWindow::waitFor([&] { return countWindowColour(display, window, MoverTop) > 100; }))
       << countWindowColour(display, window, MoverTop);
    XCloseDisplay(display);
+   // F10 steps on through the fly-through and the pole camera to the mover.
+   clientDisplay.run("xdotool key F10");
+   EXPECT_TRUE(waitForOutput(*server, "flies through on path camera")) << server->output();
+   clientDisplay.run("xdotool key F10");
+   EXPECT_TRUE(waitForOutput(*server, "from pole camera")) << server->output();
    clientDisplay.run("xdotool key F10");
    EXPECT_TRUE(waitForOutput(*server, "drives its mover again")) << server->output();
    EXPECT_TRUE(waitForOutput(*client, "Driving the mover again")) << client->output();
