@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -60,8 +61,16 @@ namespace
 TEST(ObserverCameraWindowTest, KeysFlyAJoinedCopysCameraAndBothCopiesStopItAtTheSameBits)
 {
    TempDirectory directory;
-   ASSERT_TRUE(gameWindow::copyGame("server"));
-   ASSERT_TRUE(gameWindow::copyGame("client"));
+   // Both copies with every shape of the game, as tools/run-engine.sh
+   // writes them (the mission's datablocks load the mover, the gun and more).
+   for (const char *copy : {"server", "client"})
+   {
+      ASSERT_TRUE(gameWindow::copyGame(copy));
+      ASSERT_EQ(std::system((std::string("cd ") + copy + " && for d in shapes/*.txt; do '" + CRELIX_SHAPEWRITER +
+                             "' \"$d\" \"${d%.txt}.dts\" || exit 1; done")
+                               .c_str()),
+                0);
+   }
    const std::string port = std::to_string(freeLoopbackPort(SOCK_DGRAM));
 
    XvfbDisplay serverDisplay;

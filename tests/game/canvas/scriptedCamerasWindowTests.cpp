@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <sys/socket.h>
@@ -89,8 +90,16 @@ namespace
 TEST(ScriptedCamerasWindowTest, ABotAndTheFlyThroughStopAtTheSameBitsAndThePoleCameraKeepsADrivingMoverInTheMiddle)
 {
    TempDirectory directory;
-   ASSERT_TRUE(gameWindow::copyGame("server"));
-   ASSERT_TRUE(gameWindow::copyGame("client"));
+   // Both copies with every shape of the game, as tools/run-engine.sh
+   // writes them (the mission's datablocks load the mover, the gun and more).
+   for (const char *copy : {"server", "client"})
+   {
+      ASSERT_TRUE(gameWindow::copyGame(copy));
+      ASSERT_EQ(std::system((std::string("cd ") + copy + " && for d in shapes/*.txt; do '" + CRELIX_SHAPEWRITER +
+                             "' \"$d\" \"${d%.txt}.dts\" || exit 1; done")
+                               .c_str()),
+                0);
+   }
    const std::string port = std::to_string(freeLoopbackPort(SOCK_DGRAM));
 
    XvfbDisplay serverDisplay;
