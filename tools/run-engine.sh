@@ -32,6 +32,9 @@ mkdir -p "$root/game/sounds"
 "$root/build/soundwriter" "$root/game/sounds/bird.wav" --frequency 2400 --seconds 0.25 --rate 22050
 "$root/build/soundwriter" "$root/game/sounds/wind.wav" --frequency 180 --seconds 2 --rate 22050 --amplitude 0.3
 "$root/build/soundwriter" "$root/game/sounds/speaker.wav" --frequency 520 --seconds 1 --rate 22050
+# The storm's crack where lightning lands and its thunder.
+"$root/build/soundwriter" "$root/game/sounds/crack.wav" --frequency 1800 --seconds 0.15 --rate 22050
+"$root/build/soundwriter" "$root/game/sounds/thunder.wav" --frequency 60 --seconds 1.5 --rate 22050
 # The menu's music, streamed and looped: a quiet tone of whole periods.
 "$root/build/soundwriter" "$root/game/sounds/music.ogg" --frequency 220 --seconds 4 --channels 2 --amplitude 0.15
 # The mission's terrains, written from their text descriptions.
