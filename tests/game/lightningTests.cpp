@@ -9,6 +9,7 @@
 #include "collision/collision.h"
 #include "core/bitStream.h"
 #include "game/gameConnection.h"
+#include "game/player.h"
 #include "gameTestObjects.h"
 #include "sim/container.h"
 #include "sim/netConnection.h"
@@ -252,7 +253,10 @@ TEST_F(LightningTest, APlayerWithoutAClientIsNotHit)
    TestLightning *lightning = storm(Point3F(0, 0, 100), Point3F(10, 10, 300));
    lightning->strikeRadius = 100.0f;
    lightning->chanceToHitTarget = 1.0f;
-   BoxTarget *player = target(GameBase::PlayerObjectType, Point3F(3, 3, 1));
+   Con::evaluateText("datablock PlayerData(StormPlayer) { category = \"test\"; };"
+                     "new Player(Struck) { dataBlock = StormPlayer; position = \"3 3 1\"; };");
+   Player *player = nullptr;
+   ASSERT_TRUE(Sim::findObject("Struck", player));
    for (int i = 0; i < 5; i++)
       lightning->strikeRandomPoint();
    EXPECT_EQ(Con::getVariableInt("$hits"), 0);
@@ -263,6 +267,9 @@ TEST_F(LightningTest, APlayerWithoutAClientIsNotHit)
    ASSERT_EQ(player->getControllingClient(), client);
    lightning->strikeRandomPoint();
    EXPECT_EQ(Con::getVariableInt("$hits"), 1);
+   EXPECT_NE(std::string(Con::getVariableString("$hit")).find(" " + std::to_string(player->getId()) + "/"),
+             std::string::npos)
+      << Con::getVariableString("$hit");
    client->setControlObject(nullptr);
 }
 

@@ -1,9 +1,11 @@
 // Lightning between two engine programs on 127.0.0.1: a server that places
-// a storm 165 units ahead of the joined client's viewer, and the client in a
-// window on a private Xvfb, its sound going to OpenAL Soft's wave file. When
-// the client asks, the server strikes: within 0.3 s bright bolt pixels show
-// in the client's window, and the client's sound holds the crack of the
-// strike and then the thunder, 165 / 330 s after it.
+// a storm 165 units ahead of the joined client's player and another over
+// it, and the client in a window on a private Xvfb, its sound going to
+// OpenAL Soft's wave file. When the client asks, the server strikes: within
+// 0.3 s bright bolt pixels show in the client's window, and the client's
+// sound holds the crack of the strike and then the thunder, 165 / 330 s
+// after it. A strike of the other storm hits the player: the server's
+// "applyDamage" gets the storm's and the player's ids, a place and "0 0 1".
 #include "testing/engineProcess.h"
 #include "testing/gameWindow.h"
 #include "testing/loopback.h"
@@ -27,13 +29,13 @@
 
 namespace
 {
-   const char *const ServerScript = R"(
+   const char *const ServerScript = R"cs(
 $pref::Net::PacketRateToClient = 32;
 datablock AudioDescription(Flat) { volume = 1; type = 1; };
 datablock AudioProfile(CrackSound) { filename = "sounds/crack.wav"; description = Flat; preload = true; };
 datablock AudioProfile(ThunderSound) { filename = "sounds/thunder.wav"; description = Flat; preload = true; };
 datablock LightningData(TestStorm) { strikeSound = CrackSound; thunderSounds[0] = ThunderSound; };
-datablock DemoMoverData(Viewer) { cameraDefaultFov = 90; };
+datablock PlayerData(Viewer) { cameraDefaultFov = 90; };
 // A column of strikes 165 ahead of the viewer; no strikes of its own.
 new Lightning(Storm)
 {
@@ -44,23 +46,39 @@ new Lightning(Storm)
    strikeWidth = 8;
    useFog = false;
 };
+// And one over the client's player, which it hits.
+new Lightning(StormOver)
+{
+   dataBlock = TestStorm;
+   position = "0 0 0";
+   scale = "1 1 300";
+   strikesPerMinute = 0;
+   strikeRadius = 30;
+   chanceToHitTarget = 1;
+};
+function TestStorm::applyDamage(%this, %lightning, %target, %position, %normal)
+{
+   echo("applyDamage " @ %lightning @ " " @ %target @ " (" @ %position @ ") (" @ %normal @ ")");
+}
 function GameConnection::onConnectRequest(%client, %address) { return ""; }
 function GameConnection::onConnect(%client) { %client.transmitDataBlocks(1); }
 function GameConnection::onDataBlocksDone(%client, %sequence)
 {
    %client.activateGhosting();
-   %client.viewer = new DemoMover() { dataBlock = Viewer; position = "0 0 20"; };
+   %client.viewer = new Player() { dataBlock = Viewer; position = "0 0 0"; };
    %client.setControlObject(%client.viewer);
+   echo("expect " @ StormOver.getId() @ " " @ %client.viewer.getId());
 }
 function serverCmdStrike(%client)
 {
    Storm.strikeRandomPoint();
    echo("server struck");
 }
+function serverCmdStrikeTarget(%client) { StormOver.strikeRandomPoint(); }
 function GameConnection::onDrop(%client, %reason) { quit(); }
 if (setNetPort($port)) { allowConnections(true); echo("server listening"); }
 schedule(40000, 0, quit);
-)";
+)cs";
 
    const char *const ClientScript = R"(
 $pref::Net::PacketRateToClient = 32;
@@ -94,7 +112,9 @@ function waitForStorm()
    ServerConnection.setFirstPerson(true);
    echo("client ready");
    schedule(1000, 0, commandToServer, 'Strike');
-   schedule(3000, 0, finish);
+   // After the first strike's thunder: one on the player.
+   schedule(2300, 0, commandToServer, 'StrikeTarget');
+   schedule(3300, 0, finish);
 }
 // Closing the driver finishes the wave file.
 function finish() { OpenALShutdownDriver(); quit(); }
@@ -205,6 +225,16 @@ TEST(LightningWindowTest, TheServersStrikeShowsBoltsOnTheClientAndItsThunderFoll
 
    EXPECT_EQ(client->waitForExit(30), 0) << client->output();
    EXPECT_EQ(server->waitForExit(30), 0) << server->output();
+   // The strike on the client's player ran the script with the storm's and
+   // the player's ids, the player's centre and the normal up.
+   const std::string output = server->output();
+   const size_t expect = output.find("expect ");
+   ASSERT_NE(expect, std::string::npos) << output;
+   const std::string ids = output.substr(expect + 7, output.find('\n', expect) - expect - 7);
+   const size_t damage = output.find("applyDamage " + ids + " (");
+   ASSERT_NE(damage, std::string::npos) << output;
+   const std::string line = output.substr(damage, output.find('\n', damage) - damage);
+   EXPECT_NE(line.find(") (0 0 1)"), std::string::npos) << line;
    ASSERT_NE(client->output().find("Sound is on."), std::string::npos) << client->output();
 
    // The crack, then silence, then the thunder half a second after the crack.
