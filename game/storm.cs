@@ -2,9 +2,9 @@
 // about ten times a minute within 120 units of the start: every copy draws
 // three branching bolts from the top of its box down to the ground, hears
 // the crack where they land and the thunder later the farther away they
-// struck (sound covers 330 units a second). A strike may hit the mover when
-// it stands under open sky near the point; StormData's "applyDamage" then
-// damages it by a tenth and flashes its view. Far to the north a
+// struck (sound covers 330 units a second). A strike may hit the walking player
+// ("ctrl w") when it stands under open sky near the point; StormData's
+// "applyDamage" then damages it by a tenth and flashes its view. Far to the north a
 // WeatherLightning (FarStorm) flickers on the horizon with its own glow,
 // flash and distant thunder.
 //
@@ -82,7 +82,7 @@ if ($Net::hosting)
    echo("Storm: lightning round the start, ten strikes a minute; weather lightning on the northern horizon.");
 }
 
-// A strike that finds the mover under open sky: a tenth of its damage and a
+// A strike that finds the player under open sky: a tenth of its damage and a
 // white flash over its view.
 function StormData::applyDamage(%this, %lightning, %target, %position, %normal)
 {
