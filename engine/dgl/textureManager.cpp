@@ -26,6 +26,7 @@ F32 TextureManager::smTextureAnisotropy = 0.0f;
 GLenum TextureManager::smCompressionHint = GL_FASTEST;
 
 bool TextureManager::smActive = false;
+U32 TextureManager::smGeneration = 0;
 bool TextureManager::smZombie = false;
 bool TextureManager::smResurrecting = false;
 CachedTexture **TextureManager::smBuckets = nullptr;
@@ -122,19 +123,20 @@ namespace
 //------------------------------------------------------------------------------
 // Handles
 
-TextureRef::TextureRef(const char *name, TextureKind kind, bool clamp) : mEntry(nullptr)
+TextureRef::TextureRef(const char *name, TextureKind kind, bool clamp) : mEntry(nullptr), mGeneration(0)
 {
    take(TextureManager::loadTexture(name, kind, clamp));
 }
 
-TextureRef::TextureRef(const char *name, GBitmap *bitmap, TextureKind kind, bool clamp) : mEntry(nullptr)
+TextureRef::TextureRef(const char *name, GBitmap *bitmap, TextureKind kind, bool clamp)
+   : mEntry(nullptr), mGeneration(0)
 {
    take(TextureManager::registerTexture(name, bitmap, kind, clamp));
 }
 
-TextureRef::TextureRef(const TextureRef &other) : mEntry(nullptr)
+TextureRef::TextureRef(const TextureRef &other) : mEntry(nullptr), mGeneration(0)
 {
-   take(other.mEntry);
+   take(other.mGeneration == TextureManager::getGeneration() ? other.mEntry : nullptr);
 }
 
 TextureRef::~TextureRef()
@@ -146,23 +148,37 @@ TextureRef &TextureRef::operator=(const TextureRef &other)
 {
    if (&other == this)
       return *this;
-   CachedTexture *entry = other.mEntry;
+   CachedTexture *entry = other.mGeneration == TextureManager::getGeneration() ? other.mEntry : nullptr;
    if (entry)
       entry->refCount++;
    release();
    mEntry = entry;
+   mGeneration = TextureManager::getGeneration();
    return *this;
 }
 
 void TextureRef::take(CachedTexture *entry)
 {
    mEntry = entry;
+   mGeneration = TextureManager::getGeneration();
    if (entry)
       entry->refCount++;
 }
 
+CachedTexture *TextureRef::getEntry() const
+{
+   return mGeneration == TextureManager::getGeneration() ? mEntry : nullptr;
+}
+
+void TextureRef::dropStale()
+{
+   if (mGeneration != TextureManager::getGeneration())
+      mEntry = nullptr;
+}
+
 bool TextureRef::set(const char *name, TextureKind kind, bool clamp)
 {
+   dropStale();
    CachedTexture *entry = TextureManager::loadTexture(name, kind, clamp);
    if (entry != mEntry)
    {
@@ -170,12 +186,14 @@ bool TextureRef::set(const char *name, TextureKind kind, bool clamp)
          entry->refCount++;
       release();
       mEntry = entry;
+      mGeneration = TextureManager::getGeneration();
    }
    return mEntry != nullptr;
 }
 
 void TextureRef::release()
 {
+   dropStale();
    if (!TextureManager::isActive() || !mEntry)
       return;
    CachedTexture *entry = mEntry;
@@ -192,24 +210,26 @@ void TextureRef::release()
 
 U32 TextureRef::getGLTexture() const
 {
-   if (!mEntry)
+   const CachedTexture *entry = getEntry();
+   if (!entry)
       return 0;
-   if (TextureManager::smallTexturesActive && mEntry->smallTexGLName)
-      return mEntry->smallTexGLName;
-   return mEntry->texGLName;
+   if (TextureManager::smallTexturesActive && entry->smallTexGLName)
+      return entry->smallTexGLName;
+   return entry->texGLName;
 }
 
-const char *TextureRef::getName() const { return mEntry ? mEntry->name : nullptr; }
-U32 TextureRef::getWidth() const { return mEntry ? mEntry->bitmapWidth : 0; }
-U32 TextureRef::getHeight() const { return mEntry ? mEntry->bitmapHeight : 0; }
-U32 TextureRef::getTextureWidth() const { return mEntry ? mEntry->texWidth : 0; }
-U32 TextureRef::getTextureHeight() const { return mEntry ? mEntry->texHeight : 0; }
-U32 TextureRef::getDownloadedWidth() const { return mEntry ? mEntry->downloadedWidth : 0; }
-U32 TextureRef::getDownloadedHeight() const { return mEntry ? mEntry->downloadedHeight : 0; }
-GBitmap *TextureRef::getBitmap() const { return mEntry ? mEntry->bitmap : nullptr; }
+const char *TextureRef::getName() const { return getEntry() ? getEntry()->name : nullptr; }
+U32 TextureRef::getWidth() const { return getEntry() ? getEntry()->bitmapWidth : 0; }
+U32 TextureRef::getHeight() const { return getEntry() ? getEntry()->bitmapHeight : 0; }
+U32 TextureRef::getTextureWidth() const { return getEntry() ? getEntry()->texWidth : 0; }
+U32 TextureRef::getTextureHeight() const { return getEntry() ? getEntry()->texHeight : 0; }
+U32 TextureRef::getDownloadedWidth() const { return getEntry() ? getEntry()->downloadedWidth : 0; }
+U32 TextureRef::getDownloadedHeight() const { return getEntry() ? getEntry()->downloadedHeight : 0; }
+GBitmap *TextureRef::getBitmap() const { return getEntry() ? getEntry()->bitmap : nullptr; }
 
 void TextureRef::setClamp(bool clamp)
 {
+   dropStale();
    if (!mEntry)
       return;
    mEntry->clamp = clamp;
@@ -227,6 +247,7 @@ void TextureRef::setClamp(bool clamp)
 
 void TextureRef::setFilterNearest()
 {
+   dropStale();
    if (!mEntry)
       return;
    mEntry->filterNearest = true;
@@ -246,6 +267,7 @@ void TextureManager::create()
    AssertFatal(!smActive, "TextureManager::create - already created!");
    if (smActive)
       return;
+   smGeneration++;
    smBuckets = new CachedTexture *[BucketCount];
    for (U32 i = 0; i < BucketCount; i++)
       smBuckets[i] = nullptr;

@@ -60,14 +60,17 @@ struct CachedTexture
    S32 refCount = 0;
 };
 
+// A handle holds its entry only within the manager that made it: once that
+// manager is destroyed (and perhaps another created) the handle is empty,
+// and releasing it touches nothing.
 class TextureRef
 {
 public:
-   TextureRef() : mEntry(nullptr) {}
+   TextureRef() : mEntry(nullptr), mGeneration(0) {}
    TextureRef(const char *name, TextureKind kind = TextureKind::OneLevel, bool clamp = false);
    TextureRef(const char *name, GBitmap *bitmap, TextureKind kind = TextureKind::OneLevel, bool clamp = false);
    // Takes a reference on an entry the manager made (registerBitmap).
-   explicit TextureRef(CachedTexture *entry) : mEntry(nullptr) { take(entry); }
+   explicit TextureRef(CachedTexture *entry) : mEntry(nullptr), mGeneration(0) { take(entry); }
    TextureRef(const TextureRef &other);
    ~TextureRef();
    TextureRef &operator=(const TextureRef &other);
@@ -77,9 +80,9 @@ public:
    // Drops the reference (only while the manager is active).
    void release();
 
-   bool isNull() const { return mEntry == nullptr; }
-   explicit operator bool() const { return mEntry != nullptr; }
-   CachedTexture *getEntry() const { return mEntry; }
+   bool isNull() const { return getEntry() == nullptr; }
+   explicit operator bool() const { return getEntry() != nullptr; }
+   CachedTexture *getEntry() const;
    U32 getGLTexture() const;
    const char *getName() const;
    U32 getWidth() const;            // the bitmap's natural size
@@ -95,7 +98,10 @@ public:
 
 private:
    void take(CachedTexture *entry);
+   // Forgets an entry of a manager that is gone.
+   void dropStale();
    CachedTexture *mEntry;
+   U32 mGeneration;   ///< the manager's generation when the entry was taken
 };
 
 class TextureManager
@@ -119,6 +125,8 @@ public:
    static void preDestroy();
    static void destroy();
    static bool isActive() { return smActive; }
+   /// Goes up each time the manager is created.
+   static U32 getGeneration() { return smGeneration; }
    static bool isZombie() { return smZombie; }
    // Whether GL may be called now (see the invariants).
    static bool isGLUsable();
@@ -187,6 +195,7 @@ private:
    static void notify(U32 eventCode);
 
    static bool smActive;
+   static U32 smGeneration;
    static bool smZombie;
    static bool smResurrecting;
    static CachedTexture **smBuckets;

@@ -107,6 +107,27 @@ TEST_F(TextureFilesTest, ReleasingAfterDestroyLeavesTheHandleAlone)
    EXPECT_EQ(handle.getEntry(), entry);
 }
 
+TEST_F(TextureFilesTest, AHandleKeptPastItsManagerIsEmptyInTheNextOne)
+{
+   putPng("art/old.png", 8, 8);
+   TextureRef kept("art/old");
+   ASSERT_FALSE(kept.isNull());
+   TextureManager::destroy();
+   TextureManager::create();
+   // The old entry is gone with its manager: the handle holds nothing, and
+   // releasing or copying it reaches nothing of the new manager's.
+   EXPECT_TRUE(kept.isNull());
+   EXPECT_EQ(kept.getWidth(), 0u);
+   TextureRef copy(kept);
+   EXPECT_TRUE(copy.isNull());
+   kept.release();
+   TextureRef fresh("art/old");
+   ASSERT_FALSE(fresh.isNull());
+   EXPECT_EQ(fresh.getEntry()->refCount, 1);
+   EXPECT_TRUE(kept.set("art/old"));
+   EXPECT_EQ(fresh.getEntry()->refCount, 2);
+}
+
 TEST_F(TextureFilesTest, SizesArePowersOfTwoOfTheBitmapsSides)
 {
    TextureRef handle("made", gradient(100, 60), TextureKind::OneLevel);
