@@ -1,7 +1,9 @@
-// Out-of-line matrix operations: product in place, scaling, transpose copy
-// and the full 4x4 inverse.
+// Out-of-line matrix operations: product in place, scaling, transpose copy,
+// Euler angles and the full 4x4 inverse.
 #include "math/mathMatrix.h"
 #include "math/mathRoutineTable.h"
+
+#include <cmath>
 
 void MatrixF::postMultiply(const MatrixF &other)
 {
@@ -21,6 +23,15 @@ void MatrixF::writeTransposed(MatrixF &out) const
    for (S32 row = 0; row < 4; row++)
       for (S32 column = 0; column < 4; column++)
          out.m[4 * column + row] = m[4 * row + column];
+}
+
+Point3F MatrixF::toEulerAngles() const
+{
+   const F32 sine = m[6] > 1 ? 1.0f : (m[6] < -1 ? -1.0f : m[6]);
+   const F32 x = std::asin(sine);
+   if (std::cos(x) == 0.0f)
+      return Point3F(x, 0, std::atan2(m[1], m[0]));
+   return Point3F(x, std::atan2(-m[2], m[10]), std::atan2(-m[4], m[5]));
 }
 
 bool MatrixF::fullInverse()

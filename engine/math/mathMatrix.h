@@ -60,6 +60,12 @@ public:
    void multiplyElements(F32 s);
    void writeTransposed(MatrixF &out) const;
 
+   // The Euler angles (x, y, z), in radians, of the routine table's Euler
+   // matrix that is this rotation: x = asin(m[6]) (held within [-1, 1]);
+   // when cos x is exactly 0 in single precision, y is 0 and z takes the
+   // whole turn.
+   Point3F toEulerAngles() const;
+
    // Full 4x4 inverse. A matrix whose determinant is below 1e-5 in magnitude
    // is left unchanged and false is returned.
    bool fullInverse();

@@ -77,3 +77,27 @@ TEST(MatrixF, WriteTransposedAndScaleElements)
    m.multiplyElements(2.0f);
    EXPECT_EQ(m.m[15], 32.0f);
 }
+
+TEST(MatrixF, EulerAnglesOfARotationGiveItsEulerMatrixBack)
+{
+   const Point3F cases[] = {
+      Point3F(0, 0, 0),          Point3F(0.3f, 0, 0),     Point3F(0, -1.2f, 0),         Point3F(0, 0, 2.5f),
+      Point3F(0.4f, -0.7f, 1.9f), Point3F(-1.1f, 2.8f, -3.0f), Point3F(1.5f, 0.2f, -0.6f),
+   };
+   for (const Point3F &angles : cases)
+   {
+      MatrixF rotation;
+      mathEulerToMatrix(angles, rotation);
+      const Point3F back = rotation.toEulerAngles();
+      EXPECT_NEAR(back.x, angles.x, 1e-4f) << angles.x << " " << angles.y << " " << angles.z;
+      EXPECT_NEAR(back.y, angles.y, 1e-4f) << angles.x << " " << angles.y << " " << angles.z;
+      EXPECT_NEAR(back.z, angles.z, 1e-4f) << angles.x << " " << angles.y << " " << angles.z;
+   }
+   // Pitched straight up (and a sine past 1 from rounding): the turn is all
+   // about the vertical, and no NaN.
+   MatrixF up;
+   up.m[6] = 1.0000001f;
+   const Point3F angles = up.toEulerAngles();
+   EXPECT_NEAR(angles.x, F32(M_PI / 2), 1e-6f);
+   EXPECT_TRUE(std::isfinite(angles.y) && std::isfinite(angles.z));
+}
