@@ -19,6 +19,8 @@
 #include "sim/netStringTable.h"
 #include "sim/taggedStringHandle.h"
 #include "testing/clientScene.h"
+#include "ts/shapeBaseShapes.h"
+#include "ts/writer/shapeWriter.h"
 
 #include <cmath>
 #include <string>
@@ -28,11 +30,17 @@ namespace
    S32 red(U32 pixel) { return S32(pixel >> 16); }
    S32 green(U32 pixel) { return S32((pixel >> 8) & 0xFF); }
 
-   /// A client's shape-based object without a shape.
+   /// A client's shape-based object in the client scene.
    class HudShape : public ShapeBase
    {
    public:
       HudShape() { mNetFlags |= IsGhost; }
+      bool onAdd() override { return ShapeBase::onAdd() && (enterScene() || true); }
+      void onRemove() override
+      {
+         leaveScene();
+         ShapeBase::onRemove();
+      }
    };
 
    /// A view from the origin along +y with a 90 degree field, for the name
@@ -364,9 +372,9 @@ TEST_F(HudViewTest, NamesShowAboveTheShapesInViewFadingToTheVisibleDistance)
       HudShape *shape = new HudShape;
       ASSERT_TRUE(shape->setDataBlock(data));
       ASSERT_TRUE(shape->registerObject());
-      MatrixF at;
-      at.setPosition(g.at);
-      shape->setTransform(at);
+      MatrixF place;
+      place.setPosition(g.at);
+      shape->setTransform(place);
       if (*g.name)
          shape->setShapeName(TaggedStringHandle::fromText(g.name));
       mConnection->addObject(shape);
@@ -406,6 +414,52 @@ TEST_F(HudViewTest, NamesShowAboveTheShapesInViewFadingToTheVisibleDistance)
       for (S32 x = 0; x < mWidth; x++)
          lit += green(at(x, y)) > 0;
    EXPECT_EQ(lit, 0) << "nothing below the horizon: neither the one behind nor the viewer itself";
+
+   NetConnection::setServerConnection(nullptr);
+   Sim::shutdown();
+   closeClientScene();
+}
+
+TEST_F(HudViewTest, TheCrossHairShowsTheDamageOfTheNamedShapeItLooksAt)
+{
+   openClientScene();
+   gClientSceneGraph->setVisibleDistance(100.0f);
+   if (!NetStringTable::get())
+      NetStringTable::create();
+   const std::vector<uint8_t> bytes = shapeWriter::write(shapeBaseShapes::standardShape());
+   put("shapes/target.dts", bitmapTest::Bytes(bytes.begin(), bytes.end()));
+   eval("datablock ShapeBaseData(TargetData) { shapeFile = \"shapes/target.dts\"; maxDamage = 1; };");
+   ShapeBaseData *data = find<ShapeBaseData>("TargetData");
+   ASSERT_NE(data, nullptr);
+   player(0, 0);
+
+   // A shape 10 ahead of the viewer, at half damage.
+   HudShape *target = new HudShape;
+   ASSERT_TRUE(target->setDataBlock(data));
+   ASSERT_TRUE(target->registerObject());
+   Sim::getRootGroup()->addObject(target);
+   MatrixF ahead;
+   ahead.setPosition(Point3F(0, 10, 0));
+   target->setTransform(ahead);
+   target->setDamageLevel(0.5f);
+
+   GuiCrossHairHud *cross = control<GuiCrossHairHud>(
+      "GuiCrossHairHud", "position = \"300 200\"; extent = \"200 100\"; damageFillColor = \"0 1 0 1\";"
+                         " damageFrameColor = \"1 0 0 1\";");
+   // The bar's top centre: the rectangle's centre (400, 250) and 32 down.
+   draw(cross);
+   EXPECT_EQ(greenRun(370, 430, 283), 0) << "a shape without a name shows no bar";
+   target->setShapeName(TaggedStringHandle::fromText("Target"));
+   draw(cross);
+   EXPECT_EQ(red(at(375, 283)), 255) << "the bar's frame";
+   EXPECT_EQ(greenRun(370, 430, 283), 24) << "half of 49";
+
+   // Looking past it: nothing.
+   MatrixF aside;
+   aside.setPosition(Point3F(30, 10, 0));
+   target->setTransform(aside);
+   draw(cross);
+   EXPECT_EQ(red(at(375, 283)), 0);
 
    NetConnection::setServerConnection(nullptr);
    Sim::shutdown();
