@@ -2,7 +2,8 @@
 // powered flag reaching clients only with the next update; following the
 // object they are mounted on, drawn at its interpolated mount; the update's
 // place, scale and lighting options (seven light-group ghosts at most); a
-// scope-always shape's flags.
+// scope-always shape's flags (its ghosting far from every view is the
+// network test's, itemNetTests.cpp).
 #include "shapeBaseTestSupport.h"
 
 #include "game/moveManager.h"
@@ -186,7 +187,7 @@ TEST_F(StaticShapeTest, TheUpdateCarriesPlaceScaleAndAtMostSevenLightGroupGhosts
       light->deleteObject(), light.release();
 }
 
-TEST_F(StaticShapeTest, AScopeAlwaysShapeIsGhostedWhereverItStands)
+TEST_F(StaticShapeTest, AScopeAlwaysShapeIsGhostableAndInEveryScope)
 {
    eval(std::string("datablock ScopeAlwaysShapeData(Beacon) { shapeFile = \"") + path + "\"; };");
    ScopeAlwaysShapeData *data = nullptr;
