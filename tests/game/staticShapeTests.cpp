@@ -1,4 +1,4 @@
-// Static shapes: the datablock's dynamic type bits (the low 24 only); the
+// Static shapes: the datablock's dynamic type bits (up to bit 24 only); the
 // powered flag reaching clients only with the next update; following the
 // object they are mounted on, drawn at its interpolated mount; the update's
 // place, scale and lighting options (seven light-group ghosts at most); a
