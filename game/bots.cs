@@ -5,7 +5,8 @@
 // time, $Bot::laps times, and stops it. Every copy sees the bot's mover as
 // it sees any other; once it stops, the server and each client print where
 // it came to rest, to the last bit ("Server: Bot 1's mover stopped at",
-// "Bot 1's mover stopped at"), and they agree.
+// "Bot 1's mover stopped at"), and they agree. "alt b" adds two AI players
+// that walk on their own (below).
 
 $Bot::laps = 2;
 $Bot::side = 12;   // units along each side of the square
@@ -124,3 +125,65 @@ function botUpdate()
    schedule($Drive::updateTime, 0, botUpdate);
 }
 botUpdate();
+
+// "alt b": two AI players (the walking player's datablock, player.cs) walk
+// back and forth on the ground east of the walker's path (player.cs), one
+// each way, turning their heads to aim at the client's mover; each turns
+// back at the end. The server prints each arrival ("Server: AI player
+// <name> reached the north end").
+$Bot::walkNorth = -50;
+$Bot::walkSouth = -80;
+
+function serverCmdAddWalkingBots(%client)
+{
+   if (!isObject(DemoPlayer))
+   {
+      echo("Server: no AI players without the player's shape (tools/run-engine.sh writes it)");
+      return;
+   }
+   for (%i = 0; %i < 2; %i++)
+   {
+      $Bot::walkers++;
+      %x = 4 + 3 * (%i + $Bot::walkers % 4);
+      %y = %i == 0 ? $Bot::walkSouth : $Bot::walkNorth;
+      %z = isObject(Terrain) ? getTerrainHeight(%x SPC %y) : 0;
+      %walker = new AIPlayer("GateWalker" @ $Bot::walkers) { dataBlock = DemoPlayer; position = %x SPC %y SPC %z; };
+      %walker.walkerName = "Walking bot" SPC $Bot::walkers;
+      %walker.northward = %i == 0;
+      %walker.setMoveSpeed(0.6);
+      botWalkOn(%walker);
+      if (isObject(%client.mover))
+         %walker.setAimObject(%client.mover, "0 0 0.5");
+      echo("Server: AI player " @ %walker.walkerName @ " walks to the " @ (%walker.northward ? "north" : "south") @
+           " end");
+   }
+}
+
+function botWalkOn(%walker)
+{
+   %y = %walker.northward ? $Bot::walkNorth : $Bot::walkSouth;
+   %walker.setMoveDestination(getWord(%walker.position, 0) SPC %y SPC getWord(%walker.position, 2));
+}
+
+function DemoPlayer::onReachDestination(%this, %walker)
+{
+   if (%walker.walkerName $= "")
+      return;
+   echo("Server: AI player " @ %walker.walkerName @ " reached the " @ (%walker.northward ? "north" : "south") @ " end");
+   %walker.northward = !%walker.northward;
+   botWalkOn(%walker);
+}
+
+function DemoPlayer::onMoveStuck(%this, %walker)
+{
+   if (%walker.walkerName !$= "")
+      echo("Server: AI player " @ %walker.walkerName @ " is stuck at " @ %walker.getPosition());
+}
+
+function botWalkers(%val)
+{
+   if (%val)
+      commandToServer('AddWalkingBots');
+}
+
+screenKeyHold("Play", "alt b", botWalkers, "two AI players walk up and down by the walker, aiming at the mover");
