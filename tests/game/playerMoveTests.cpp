@@ -170,6 +170,17 @@ TEST_F(PlayerMoveTest, MovesTurnIntoLookAndVelocity)
           return moves;
        }(),
        MovesOnly, [](TestPlayer &p) { EXPECT_NEAR(p.getVelocity().z, -9 * GravityStep, 1e-3f); }},
+      {"a dead player is still braked on the ground",
+       [](TestPlayer &p) {
+          p.setDamageState(ShapeBase::Destroyed);
+          p.setVelocity(Point3F(5, 0, 0));
+       },
+       {moveWith(0, 1, 1, 0, true)}, MovesOnly,
+       [](TestPlayer &p) {
+          EXPECT_NEAR(p.getVelocity().x, 5 - MaxRunStep, 1e-3f);
+          EXPECT_NEAR(p.getVelocity().y, 0, 1e-5f) << "no steering and no jump";
+          EXPECT_EQ(p.getRotation().z, 0) << "no turning";
+       }},
       {"nothing underfoot, in deep water, gives no steering",
        [](TestPlayer &p) {
           intoTheAir(p);
