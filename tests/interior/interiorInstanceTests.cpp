@@ -84,6 +84,25 @@ namespace
       GhostInterior() { mNetFlags |= IsGhost; }
    };
 
+   // A small object that stands in the server's scene.
+   class Probe : public SceneObject
+   {
+   public:
+      bool onAdd() override
+      {
+         if (!SceneObject::onAdd())
+            return false;
+         setObjBox(Box3F(-0.2f, -0.2f, -0.2f, 0.2f, 0.2f, 0.2f));
+         recomputeWorldBox();
+         return enterScene();
+      }
+      void onRemove() override
+      {
+         leaveScene();
+         SceneObject::onRemove();
+      }
+   };
+
    class InteriorInstanceTest : public ServerSceneTest
    {
    protected:
@@ -524,4 +543,33 @@ TEST_F(InteriorInstanceTest, APurgedBaseLightmapComesBackFromTheFileForACopy)
    EXPECT_NE(copy->getEntry(), gInteriorLMManager.getHandle(level, 0, 0)->getEntry());
    EXPECT_EQ(copy->getBitmap()->getBits()[0], 200);
    EXPECT_NE(gInteriorLMManager.getBitmap(level, 0, 0), nullptr); // the base has its bitmap again
+}
+
+TEST_F(InteriorInstanceTest, ObjectsInsideAreZonedIntoTheRoomsTheyTouch)
+{
+   InteriorInstance *house = place("game/interiors/house.dif");
+   const U32 first = house->getZoneRangeStart();
+   struct Case
+   {
+      Point3F at;
+      std::vector<U32> zones; // scene zones, in any order
+   } cases[] = {
+      {Point3F(4, 3, 1), {first}},                 // in the living room
+      {Point3F(10, 3, 1), {first + 1}},            // in the bedroom
+      {Point3F(-30, 3, 1), {0}},                   // outside: the root's zone
+   };
+   for (const Case &c : cases)
+   {
+      Probe *marker = new Probe;
+      MatrixF at;
+      at.setPosition(c.at);
+      marker->setTransform(at);
+      ASSERT_TRUE(marker->registerObject());
+      std::vector<U32> zones;
+      for (ZoneRef *ref = SceneGraph::getObjectZones(marker); ref; ref = ref->nextInObject)
+         zones.push_back(U32(ref->zone));
+      std::sort(zones.begin(), zones.end());
+      EXPECT_EQ(zones, c.zones) << c.at.x;
+      marker->deleteObject();
+   }
 }
