@@ -9,6 +9,10 @@
 
 if (!$Net::clientOnly)
 {
+   // The shapes are written by tools/run-engine.sh: without them the
+   // explosion shows no cube and its debris no barrels.
+   $Explosions::boomShape = isFile("shapes/boom.dts") ? "shapes/boom.dts" : "";
+   $Explosions::bitShape = isFile("shapes/gun.dts") ? "shapes/gun.dts" : "";
    datablock ParticleData(BoomSpark)
    {
       lifetimeMS = 600; lifetimeVarianceMS = 200;
@@ -42,7 +46,7 @@ if (!$Net::clientOnly)
    };
    datablock DebrisData(BoomDebris)
    {
-      shapeFile = "shapes/gun.dts";
+      shapeFile = $Explosions::bitShape;
       emitters[0] = DebrisSmokeTrail;
       elasticity = 0.4; friction = 0.4;
       numBounces = 3; bounceVariance = 1;
@@ -69,7 +73,7 @@ if (!$Net::clientOnly)
    }
    datablock ExplosionData(MoverBoom)
    {
-      explosionShape = "shapes/boom.dts";
+      explosionShape = $Explosions::boomShape;
       soundProfile = isObject(BoomSound) ? BoomSound : "";
       particleEmitter = BoomSparks;
       particleDensity = 80; particleRadius = 0.5;

@@ -332,3 +332,37 @@ TEST_F(DebrisTest, AnImageStateThatEjectsShellsThrowsItsCasingFromTheClientsCopy
       object->deleteObject();
    }
 }
+
+TEST_F(DebrisTest, SnappingStandsThePieceUprightEvenWhenItsAxisPointsStraightUp)
+{
+   floor(0x4);
+   DebrisData *db = data("Snapper", "numBounces = 0; snapOnMaxBounce = true; lifetime = 5;");
+   const struct
+   {
+      Point3F yAxis;
+   } cases[] = {{Point3F(0, 0, 1)}, {Point3F(0.6f, 0, 0.8f)}};
+   for (const auto &c : cases)
+   {
+      Debris *debris = new Debris;
+      debris->setDataBlock(db);
+      MatrixF tilted;
+      Point3F x = mathCross(c.yAxis, Point3F(0, 1, 0));
+      if (x.lengthSquared() < 1e-6f)
+         x.set(1, 0, 0);
+      x.normalizeIfNonZero();
+      tilted.setColumn(0, x);
+      tilted.setColumn(1, c.yAxis);
+      tilted.setColumn(2, mathCross(x, c.yAxis));
+      tilted.setPosition(Point3F(0, 0, 0.5f));
+      debris->setTransform(tilted);
+      debris->init(Point3F(0, 0, 0.5f), Point3F(0, 0, -10));
+      ASSERT_TRUE(debris->registerObject());
+      debris->advanceTime(0.1f);
+      const MatrixF &upright = debris->getRenderTransform();
+      for (F32 value : upright.m)
+         ASSERT_TRUE(std::isfinite(value));
+      EXPECT_NEAR(upright.getColumn(2).z, 1.0f, 1e-4f) << "standing upright";
+      EXPECT_NEAR(upright.getColumn(1).length(), 1.0f, 1e-4f);
+      debris->deleteObject();
+   }
+}

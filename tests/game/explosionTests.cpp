@@ -4,16 +4,18 @@
 // and network form, and the coverage test servers run.
 #include "game/fx/explosion.h"
 
+#include "audio/audioDevice.h"
 #include "collision/collision.h"
 #include "console/simSet.h"
 #include "game/fx/cameraFX.h"
+#include "game/fx/debris.h"
 #include "game/fx/particleEmitter.h"
 #include "game/fx/particlePool.h"
+#include "game/gameConnectionEvents.h"
 #include "game/gameProcess.h"
 #include "gameTestObjects.h"
 #include "lightingSystem/lightManager.h"
 #include "shapeBaseTestSupport.h"
-#include "audio/audioDevice.h"
 #include "testing/clientScene.h"
 #include "testing/soundWriter.h"
 #include "testing/wavReader.h"
@@ -23,6 +25,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -531,4 +534,66 @@ TEST_F(ExplosionTest, TheBoomIsHeardFromTheTickTheExplosionExplodes)
    ASSERT_GE(second, 0) << "the second boom was heard";
    const double between = double(second - first) / wav.rate;
    EXPECT_NEAR(between, explodedAt, 0.032) << "heard " << between << " s apart, exploded " << explodedAt;
+}
+
+TEST_F(ExplosionTest, ADebrisCountBelowItsVarianceThrowsNoneRatherThanANegativeNumber)
+{
+   eval("datablock DebrisData(Chip) { lifetime = 1; };");
+   ExplosionData *db = data("Few", "debris = Chip; debrisNum = 0; debrisNumVariance = 3;");
+   ASSERT_TRUE(db);
+   U32 none = 0;
+   for (U32 i = 0; i < 40; i++)
+   {
+      ASSERT_TRUE(start(db));
+      std::vector<SimObject *> pieces;
+      for (SimObject *object : *mConnection)
+         if (dynamic_cast<Debris *>(object))
+            pieces.push_back(object);
+      EXPECT_LE(pieces.size(), 3u);
+      none += pieces.empty();
+      for (SimObject *piece : pieces)
+         piece->deleteObject();
+   }
+   EXPECT_GT(none, 10u) << "about half the draws are at or below 0";
+}
+
+TEST_F(ExplosionTest, TheGamesEffectDataBlocksTravelWholeOneAfterAnother)
+{
+   // The demonstration's explosions, debris and splash as a server declares
+   // them, then every datablock packed as the network and demos pack them,
+   // one after another in one stream with a string history, and read back.
+   putGunShape();
+   TempDirectory::writeFile("game/shapes/boom.dts", TempDirectory::readFile("game/shapes/gun.dts"));
+   // Its files named from the game's folder, as the tests' resources lie.
+   std::string script = gameScript("explosions.cs");
+   for (size_t at = script.find("\"shapes/"); at != std::string::npos; at = script.find("\"shapes/", at + 6))
+      script.insert(at + 1, "game/");
+   eval(script);
+   ASSERT_TRUE(ExplosionData::findByName("MoverBoom"));
+   std::vector<SimDataBlock *> blocks;
+   for (SimObject *object : *Sim::getDataBlockGroup())
+      blocks.push_back(static_cast<SimDataBlock *>(object));
+   ASSERT_GE(blocks.size(), 7u);
+   std::vector<U8> buffer(65536);
+   char writeHistory[256] = {}, readHistory[256] = {};
+   BitStream out(buffer.data(), S32(buffer.size()));
+   out.setStringHistory(writeHistory);
+   std::vector<S32> ends;
+   for (SimDataBlock *block : blocks)
+   {
+      SimDataBlockEvent event(block, 0, 0, 0);
+      event.pack(mConnection, &out);
+      ends.push_back(out.getBitPosition());
+   }
+   ASSERT_TRUE(out.isValid());
+   BitStream in(buffer.data(), S32(buffer.size()));
+   in.setStringHistory(readHistory);
+   for (U32 i = 0; i < blocks.size(); i++)
+   {
+      SimDataBlockEvent event;
+      NetConnection::clearPacketError();
+      event.unpack(mConnection, &in);
+      EXPECT_STREQ(NetConnection::getPacketError(), "") << blocks[i]->getClassName() << " " << blocks[i]->getName();
+      ASSERT_EQ(in.getBitPosition(), ends[i]) << blocks[i]->getClassName() << " " << blocks[i]->getName();
+   }
 }

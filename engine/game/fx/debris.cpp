@@ -546,6 +546,12 @@ void Debris::afterLastBounce()
    {
       Point3F up = getRenderTransform().getColumn(1);
       up.z = 0.0f;
+      // Made unit so that the piece keeps its size; a piece whose Y axis
+      // stands straight up has no level direction of its own and takes the
+      // world's.
+      if (up.lengthSquared() < 1e-8f)
+         up.set(0, 1, 0);
+      up.normalizeIfNonZero();
       MatrixF upright;
       mathBasisAlongDirection(upright, up);
       upright.setPosition(getRenderedPosition().plus(Point3F(0, 0, 0.1f)));
