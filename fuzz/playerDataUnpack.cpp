@@ -6,56 +6,23 @@
 // that a preload that succeeds leaves both delays in 0..127, the action list
 // within its size with the table first, every entry's sequence within the
 // shape and a finite speed, and the look action within the list.
-#include "fuzzConsole.h"
 #include "fuzzCheck.h"
 #include "fuzzDirectory.h"
+#include "fuzzGameShape.h"
 
 #include "core/bitStream.h"
-#include "core/resManager.h"
 #include "core/stringTable.h"
 #include "game/playerData.h"
 #include "ts/tsShape.h"
-#include "ts/writer/shapeText.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <sstream>
-#include <string>
-
-namespace
-{
-   void start()
-   {
-      static bool started = false;
-      if (started)
-         return;
-      started = true;
-      FuzzConsole::start(FuzzConsole::WithSimulation);
-      std::ifstream in(CRELIX_SOURCE_DIR "/game/shapes/player.txt");
-      std::stringstream text;
-      text << in.rdbuf();
-      shapeWriter::Shape shape;
-      shapeWriter::Breakage breakage;
-      std::string error;
-      check(shapeWriter::parseShapeText(text.str(), &shape, &breakage, &error));
-      const std::vector<uint8_t> bytes = shapeWriter::write(shape);
-      const std::string &folder = FuzzDirectory::make("shapes");
-      std::ofstream out(folder + "/shapes/player.dts", std::ios::binary);
-      out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-      out.close();
-      FuzzDirectory::InDirectory inside;
-      ResourceManager::createGlobal();
-      const char *paths[] = {"shapes"};
-      ResourceManager->setModPaths(1, paths);
-   }
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-   start();
+   FuzzGameShape::start("player");
    if (size < 1)
       return 0;
    const bool onPlayer = data[0] & 1;

@@ -6,57 +6,22 @@
 // and that a preload leaves every state's sequences and emitter node within
 // the shape, a light time of at least 1 ms and, when it succeeds, every
 // enum within its values.
-#include "fuzzConsole.h"
 #include "fuzzCheck.h"
 #include "fuzzDirectory.h"
+#include "fuzzGameShape.h"
 
 #include "core/bitStream.h"
-#include "core/resManager.h"
 #include "game/shapeImage.h"
-#include "ts/writer/shapeText.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
-#include <string>
-
-namespace
-{
-   /// The gun written once into a directory of its own, whose "shapes"
-   /// folder is the resource manager's only path.
-   void start()
-   {
-      static bool started = false;
-      if (started)
-         return;
-      started = true;
-      FuzzConsole::start(FuzzConsole::WithSimulation);
-      std::ifstream in(CRELIX_SOURCE_DIR "/game/shapes/gun.txt");
-      std::stringstream text;
-      text << in.rdbuf();
-      shapeWriter::Shape shape;
-      shapeWriter::Breakage breakage;
-      std::string error;
-      check(shapeWriter::parseShapeText(text.str(), &shape, &breakage, &error));
-      const std::vector<uint8_t> bytes = shapeWriter::write(shape);
-      const std::string &folder = FuzzDirectory::make("shapes");
-      std::ofstream out(folder + "/shapes/gun.dts", std::ios::binary);
-      out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-      out.close();
-      FuzzDirectory::InDirectory inside;
-      ResourceManager::createGlobal();
-      const char *paths[] = {"shapes"};
-      ResourceManager->setModPaths(1, paths);
-   }
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-   start();
+   FuzzGameShape::start("gun");
    if (size < 1)
       return 0;
    const bool onGun = data[0] & 1;
