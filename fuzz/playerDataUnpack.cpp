@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
    check(player.recoverDelay >= 0 && player.recoverDelay <= 127);
    check(player.maxJumpSpeed >= player.minJumpSpeed);
    check(player.actionCount >= 8 && player.actionCount <= U32(PlayerData::MaxActions));
-   const S32 sequences = S32(player.shapeResource->sequences.size());
+   // A form that names no shape preloads with the table's entries alone.
+   const S32 sequences = player.shapeResource ? S32(player.shapeResource->sequences.size()) : 0;
    for (U32 i = 0; i < player.actionCount; i++)
    {
       const PlayerData::ActionAnimation &entry = player.actionList[i];
