@@ -9,6 +9,7 @@
 #include "core/bitStream.h"
 #include "fuzzCheck.h"
 #include "fuzzConsole.h"
+#include "fuzzGhost.h"
 #include "game/camera.h"
 #include "game/gameConnection.h"
 #include "game/moveManager.h"
@@ -45,13 +46,6 @@ namespace
       FuzzGameGhost gameGhost;
       SceneObject sceneGhost;
    };
-
-   bool knownError(const char *error)
-   {
-      return strcmp(error, "Invalid packet.") == 0 || strcmp(error, "Invalid packet GameBase::unpackUpdate()") == 0 ||
-             strcmp(error, "Invalid packet from server.") == 0 ||
-             strcmp(error, "Invalid packet (mounted images).") == 0;
-   }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -85,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       camera->unpackUpdate(connection, &stream);
    const char *error = NetConnection::getPacketError();
    if (error[0])
-      check(knownError(error));
+      check(FuzzGhosts::isShapeBaseRefusal(error));
    else
    {
       check(isFinite(camera->getTransform()));

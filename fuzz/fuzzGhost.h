@@ -48,6 +48,16 @@ namespace FuzzGhosts
       return NetConnection::getPacketError();
    }
 
+   /// Whether the error is one a shape-based object's update (GameBase's
+   /// part and then ShapeBase's) refuses a packet with.
+   inline bool isShapeBaseRefusal(const char *error)
+   {
+      return std::strcmp(error, "Invalid packet.") == 0 ||
+             std::strcmp(error, "Invalid packet GameBase::unpackUpdate()") == 0 ||
+             std::strcmp(error, "Invalid packet from server.") == 0 ||
+             std::strcmp(error, "Invalid packet (mounted images).") == 0;
+   }
+
    /// The same for a ghost whose one refusal is "Invalid packet.".
    inline void unpackOrRefuse(NetObject &ghost, const uint8_t *data, size_t size)
    {

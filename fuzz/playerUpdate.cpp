@@ -6,6 +6,7 @@
 // velocity and look, and that jumping runs keep them finite.
 #include "fuzzCheck.h"
 #include "fuzzConsole.h"
+#include "fuzzGhost.h"
 
 #include "core/bitStream.h"
 #include "game/gameConnection.h"
@@ -69,10 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       ghost->unpackUpdate(connection, &stream);
    const char *error = NetConnection::getPacketError();
    if (error[0])
-      check(strcmp(error, "Invalid packet GameBase::unpackUpdate()") == 0 ||
-            strcmp(error, "Invalid packet from server.") == 0 ||
-            strcmp(error, "Invalid packet (mounted images).") == 0 || strcmp(error, "Invalid packet.") == 0 ||
-            strcmp(error, "Invalid packet Player::unpackUpdate()") == 0);
+      check(FuzzGhosts::isShapeBaseRefusal(error) || strcmp(error, "Invalid packet Player::unpackUpdate()") == 0);
    else
    {
       checkState(*ghost);
