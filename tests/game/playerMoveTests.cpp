@@ -37,24 +37,13 @@ namespace
       std::function<void(TestPlayer &)> check;
    };
 
-   Move moveWith(F32 x, F32 y, F32 yaw, F32 pitch, bool jump)
-   {
-      Move move = NullMove;
-      move.x = x;
-      move.y = y;
-      move.yaw = yaw;
-      move.pitch = pitch;
-      move.trigger[2] = jump;
-      return move;
-   }
-
    std::vector<Move> repeated(const Move &move, U32 count)
    {
       return std::vector<Move>(count, move);
    }
 
    const Move Still = NullMove;
-   const Move Jump = moveWith(0, 0, 0, 0, true);
+   const Move Jump = makeMove(0, 0, 0, 0, true);
 
    void noPreparation(TestPlayer &) {}
 
@@ -86,12 +75,12 @@ protected:
 TEST_F(PlayerMoveTest, MovesTurnIntoLookAndVelocity)
 {
    const MoveCase cases[] = {
-      {"yaw 6.0 turns by 6.0 - 2 pi", noPreparation, {moveWith(0, 0, 6.0f, 0, false)}, MovesOnly,
+      {"yaw 6.0 turns by 6.0 - 2 pi", noPreparation, {makeMove(0, 0, 6.0f, 0, false)}, MovesOnly,
        [](TestPlayer &p) {
           EXPECT_NEAR(p.getRotation().z, 6.0f, 1e-4f);
           EXPECT_NEAR(p.getDelta().rotVec.z, 2 * Pi - 6.0f, 1e-4f);
        }},
-      {"ten pitches of 0.5 stop at the highest look", noPreparation, repeated(moveWith(0, 0, 0, 0.5f, false), 10),
+      {"ten pitches of 0.5 stop at the highest look", noPreparation, repeated(makeMove(0, 0, 0, 0.5f, false), 10),
        MovesOnly, [](TestPlayer &p) { EXPECT_FLOAT_EQ(p.getHead().x, 1.4f); }},
       {"standing still keeps zero velocity", noPreparation, repeated(Still, 20), WholeTicks,
        [](TestPlayer &p) {
@@ -99,21 +88,21 @@ TEST_F(PlayerMoveTest, MovesTurnIntoLookAndVelocity)
           EXPECT_NEAR(p.getPosition().z, 0, 0.02f);
           EXPECT_FALSE(p.isFalling());
        }},
-      {"sideways runs at maxSideSpeed", noPreparation, repeated(moveWith(1, 0, 0, 0, false), 40), MovesOnly,
+      {"sideways runs at maxSideSpeed", noPreparation, repeated(makeMove(1, 0, 0, 0, false), 40), MovesOnly,
        [](TestPlayer &p) {
           EXPECT_NEAR(p.getVelocity().x, 5, 1e-3f);
           EXPECT_NEAR(p.getVelocity().y, 0, 1e-3f);
        }},
       {"half sideways and forward runs at the forward speed", noPreparation,
-       repeated(moveWith(0.5f, 1, 0, 0, false), 40), MovesOnly,
+       repeated(makeMove(0.5f, 1, 0, 0, false), 40), MovesOnly,
        [](TestPlayer &p) { EXPECT_NEAR(p.getVelocity().length(), 8, 1e-3f); }},
       {"coverage 0.89 keeps the land speeds", [](TestPlayer &p) { p.setWaterCoverage(0.89f); },
-       repeated(moveWith(0, 1, 0, 0, false), 40), MovesOnly,
+       repeated(makeMove(0, 1, 0, 0, false), 40), MovesOnly,
        [](TestPlayer &p) { EXPECT_NEAR(p.getVelocity().y, 8, 1e-3f); }},
       {"coverage 0.9 takes the underwater speeds", [](TestPlayer &p) { p.setWaterCoverage(0.9f); },
-       repeated(moveWith(0, 1, 0, 0, false), 40), MovesOnly,
+       repeated(makeMove(0, 1, 0, 0, false), 40), MovesOnly,
        [](TestPlayer &p) { EXPECT_NEAR(p.getVelocity().y, 3, 1e-3f); }},
-      {"one tick accelerates by at most 1.28", noPreparation, {moveWith(0, 1, 0, 0, false)}, MovesOnly,
+      {"one tick accelerates by at most 1.28", noPreparation, {makeMove(0, 1, 0, 0, false)}, MovesOnly,
        [](TestPlayer &p) { EXPECT_NEAR(p.getVelocity().length(), MaxRunStep, 1e-3f); }},
       {"a standing jump goes straight up", noPreparation, {Jump}, MovesOnly,
        [](TestPlayer &p) {
@@ -144,7 +133,7 @@ TEST_F(PlayerMoveTest, MovesTurnIntoLookAndVelocity)
           EXPECT_EQ(p.getJumpDelayLeft(), 0);
           EXPECT_EQ(p.getActionAnimation().action, U32(PlayerData::NullAnimation));
        }},
-      {"a jump along flat ground adds only the upward impulse", noPreparation, {moveWith(0, 1, 0, 0, true)},
+      {"a jump along flat ground adds only the upward impulse", noPreparation, {makeMove(0, 1, 0, 0, true)},
        MovesOnly,
        [](TestPlayer &p) {
           EXPECT_NEAR(p.getVelocity().y, MaxRunStep, 1e-3f);
@@ -175,7 +164,7 @@ TEST_F(PlayerMoveTest, MovesTurnIntoLookAndVelocity)
           p.setDamageState(ShapeBase::Destroyed);
           p.setVelocity(Point3F(5, 0, 0));
        },
-       {moveWith(0, 1, 1, 0, true)}, MovesOnly,
+       {makeMove(0, 1, 1, 0, true)}, MovesOnly,
        [](TestPlayer &p) {
           EXPECT_NEAR(p.getVelocity().x, 5 - MaxRunStep, 1e-3f);
           EXPECT_NEAR(p.getVelocity().y, 0, 1e-5f) << "no steering and no jump";
@@ -186,7 +175,7 @@ TEST_F(PlayerMoveTest, MovesTurnIntoLookAndVelocity)
           intoTheAir(p);
           p.setWaterCoverage(1);
        },
-       repeated(moveWith(1, 1, 0, 0, false), 10), MovesOnly,
+       repeated(makeMove(1, 1, 0, 0, false), 10), MovesOnly,
        [](TestPlayer &p) {
           EXPECT_EQ(p.getVelocity().x, 0);
           EXPECT_EQ(p.getVelocity().y, 0);

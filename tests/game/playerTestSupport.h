@@ -71,28 +71,25 @@ public:
    void makeGhost() { mNetFlags |= IsGhost; }
 };
 
+/// A move with the axes given and the jump trigger (trigger 2) set or not.
+inline Move makeMove(F32 x = 0, F32 y = 0, F32 yaw = 0, F32 pitch = 0, bool jump = false)
+{
+   Move move = NullMove;
+   move.x = x;
+   move.y = y;
+   move.yaw = yaw;
+   move.pitch = pitch;
+   move.trigger[2] = jump;
+   return move;
+}
+
 class PlayerTestBase : public ShapeBaseTestBase
 {
 protected:
    void SetUp() override
    {
       ShapeBaseTestBase::SetUp();
-      putPlayerShape();
-   }
-
-   /// Writes the demonstration's player (game/shapes/player.txt) to
-   /// game/shapes/player.dts.
-   static void putPlayerShape()
-   {
-      const std::string description = gameScript("shapes/player.txt");
-      ASSERT_FALSE(description.empty());
-      shapeWriter::Shape shape;
-      shapeWriter::Breakage breakage;
-      std::string error;
-      ASSERT_TRUE(shapeWriter::parseShapeText(description, &shape, &breakage, &error)) << error;
-      const std::vector<uint8_t> bytes = shapeWriter::write(shape);
-      TempDirectory::writeFile("game/shapes/player.dts", std::string(bytes.begin(), bytes.end()));
-      ResourceManager->setModPaths(1, std::vector<const char *>{"game"}.data());
+      putGameShape("player");
    }
 
    /// A PlayerData on the player shape, made by script with the extra
@@ -130,16 +127,4 @@ protected:
 
    /// The ground: a slab whose top is z = 0 around the origin.
    static TestBlock *floor() { return block(Box3F(-50, -50, -1, 50, 50, 0)); }
-
-   /// A move with the axes and triggers given.
-   static Move makeMove(F32 x = 0, F32 y = 0, F32 yaw = 0, F32 pitch = 0, bool jump = false)
-   {
-      Move move = NullMove;
-      move.x = x;
-      move.y = y;
-      move.yaw = yaw;
-      move.pitch = pitch;
-      move.trigger[2] = jump;
-      return move;
-   }
 };

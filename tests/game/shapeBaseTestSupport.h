@@ -114,9 +114,11 @@ protected:
       return mConnection;
    }
 
-   /// Writes the demonstration's gun (game/shapes/gun.txt) to
-   /// game/shapes/gun.dts.
-   static void putGunShape();
+   /// Writes the demonstration's shape game/shapes/<name>.txt to
+   /// game/shapes/<name>.dts and makes "game" the only mod path.
+   static void putGameShape(const char *name);
+   /// The demonstration's gun, game/shapes/gun.dts.
+   static void putGunShape() { putGameShape("gun"); }
 
    std::unique_ptr<TempDirectory> directory;
    GameConnection *mConnection = nullptr;
@@ -134,15 +136,15 @@ inline TestGhost *ShapeBaseTestBase::ghostOf(ShapeBase *object, bool add)
    return ghost;
 }
 
-inline void ShapeBaseTestBase::putGunShape()
+inline void ShapeBaseTestBase::putGameShape(const char *name)
 {
-   const std::string description = gameScript("shapes/gun.txt");
+   const std::string description = gameScript((std::string("shapes/") + name + ".txt").c_str());
    ASSERT_FALSE(description.empty());
    shapeWriter::Shape shape;
    shapeWriter::Breakage breakage;
    std::string error;
    ASSERT_TRUE(shapeWriter::parseShapeText(description, &shape, &breakage, &error)) << error;
    const std::vector<uint8_t> bytes = shapeWriter::write(shape);
-   TempDirectory::writeFile("game/shapes/gun.dts", std::string(bytes.begin(), bytes.end()));
+   TempDirectory::writeFile(std::string("game/shapes/") + name + ".dts", std::string(bytes.begin(), bytes.end()));
    ResourceManager->setModPaths(1, std::vector<const char *>{"game"}.data());
 }
