@@ -65,6 +65,10 @@ void Player::updateMove(const Move *move)
          if (getControlObject())
             mHead.x *= 0.5f;
       }
+      // A control state may carry any finite yaw: a far one is brought
+      // within a turn first, so the loops below end.
+      if (std::fabs(mRot.z) > 4 * TwoPi)
+         mRot.z = std::fmod(mRot.z, TwoPi);
       while (mRot.z < 0)
          mRot.z += TwoPi;
       while (mRot.z > TwoPi)

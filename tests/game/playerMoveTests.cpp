@@ -80,6 +80,13 @@ TEST_F(PlayerMoveTest, MovesTurnIntoLookAndVelocity)
           EXPECT_NEAR(p.getRotation().z, 6.0f, 1e-4f);
           EXPECT_NEAR(p.getDelta().rotVec.z, 2 * Pi - 6.0f, 1e-4f);
        }},
+      {"a far yaw from a control state ends within one turn",
+       [](TestPlayer &p) { p.setPosition(Point3F(0, 0, 0), Point3F(0, 0, -1e30f)); },
+       {makeMove(0, 0, 0.5f, 0, false)}, MovesOnly,
+       [](TestPlayer &p) {
+          EXPECT_GE(p.getRotation().z, 0.0f);
+          EXPECT_LE(p.getRotation().z, 2 * Pi);
+       }},
       {"ten pitches of 0.5 stop at the highest look", noPreparation, repeated(makeMove(0, 0, 0, 0.5f, false), 10),
        MovesOnly, [](TestPlayer &p) { EXPECT_FLOAT_EQ(p.getHead().x, 1.4f); }},
       {"standing still keeps zero velocity", noPreparation, repeated(Still, 20), WholeTicks,
