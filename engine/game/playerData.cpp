@@ -64,13 +64,6 @@ namespace
       point->z = readFloat(stream, fallback.z);
    }
 
-   void writePoint(BitStream *stream, const Point3F &point)
-   {
-      stream->write(point.x);
-      stream->write(point.y);
-      stream->write(point.z);
-   }
-
    /// Puts a delay into [0, 127] with the field's range message.
    void clampDelay(S32 *delay, const char *message)
    {
@@ -426,7 +419,7 @@ void PlayerData::packData(BitStream *stream)
    writeFloats(stream, *this, ResistAndSplashFloats);
    for (S32 i = 0; i < MaxSounds; i++)
       DataBlockIds::write(stream, DataBlockIds::sent(sound[i], soundId[i], isPacked()));
-   writePoint(stream, boundingBox);
+   stream->writePoint3F(boundingBox);
    DataBlockIds::write(stream, DataBlockIds::sent(footPuffEmitter, footPuffId, isPacked()));
    stream->write(footPuffNumParts);
    stream->write(footPuffRadius);
@@ -437,8 +430,8 @@ void PlayerData::packData(BitStream *stream)
    for (S32 i = 0; i < NumSplashEmitters; i++)
       DataBlockIds::write(stream, DataBlockIds::sent(splashEmitterList[i], splashEmitterIds[i], isPacked()));
    stream->write(groundImpactMinSpeed);
-   writePoint(stream, groundImpactShakeFreq);
-   writePoint(stream, groundImpactShakeAmp);
+   stream->writePoint3F(groundImpactShakeFreq);
+   stream->writePoint3F(groundImpactShakeAmp);
    stream->write(groundImpactShakeDuration);
    stream->write(groundImpactShakeFalloff);
 }

@@ -54,20 +54,6 @@ namespace
          static_cast<std::vector<SceneObject *> *>(user)->push_back(scene);
    }
 
-   void writePoint(BitStream *stream, const Point3F &point)
-   {
-      stream->write(point.x);
-      stream->write(point.y);
-      stream->write(point.z);
-   }
-
-   void readPoint(BitStream *stream, Point3F *point)
-   {
-      stream->read(&point->x);
-      stream->read(&point->y);
-      stream->read(&point->z);
-   }
-
    bool finiteColour(const ColorF &colour)
    {
       return std::isfinite(colour.red) && std::isfinite(colour.green) && std::isfinite(colour.blue);
@@ -140,8 +126,8 @@ U32 Lightning::packUpdate(NetConnection *connection, U32 mask, BitStream *stream
    const U32 result = Parent::packUpdate(connection, mask, stream);
    if (stream->writeBit((mask & (InitialUpdateMask | ExtendedInfoMask)) != 0))
    {
-      writePoint(stream, getPosition());
-      writePoint(stream, mObjScale);
+      stream->writePoint3F(getPosition());
+      stream->writePoint3F(mObjScale);
       stream->write(strikeWidth);
       stream->write(chanceToHitTarget);
       stream->write(strikeRadius);
@@ -165,8 +151,8 @@ void Lightning::unpackUpdate(NetConnection *connection, BitStream *stream)
       return;
    Point3F position;
    Point3F scale;
-   readPoint(stream, &position);
-   readPoint(stream, &scale);
+   stream->readPoint3F(&position);
+   stream->readPoint3F(&scale);
    F32 width = 0, chance = 0, radius = 0, startRadius = 0;
    stream->read(&width);
    stream->read(&chance);

@@ -40,20 +40,6 @@ namespace
       return index >= 0 ? textures[index] : TextureRef();
    }
 
-   void writePoint(BitStream *stream, const Point3F &point)
-   {
-      stream->write(point.x);
-      stream->write(point.y);
-      stream->write(point.z);
-   }
-
-   void readPoint(BitStream *stream, Point3F *point)
-   {
-      stream->read(&point->x);
-      stream->read(&point->y);
-      stream->read(&point->z);
-   }
-
    U32 glName(const TextureRef &texture)
    {
       return texture.isNull() ? 0 : texture.getGLTexture();
@@ -216,8 +202,8 @@ U32 WeatherLightning::packUpdate(NetConnection *connection, U32 mask, BitStream 
    const U32 result = Parent::packUpdate(connection, mask, stream);
    if (stream->writeBit((mask & (InitialUpdateMask | ExtendedInfoMask)) != 0))
    {
-      writePoint(stream, getPosition());
-      writePoint(stream, mObjScale);
+      stream->writePoint3F(getPosition());
+      stream->writePoint3F(mObjScale);
    }
    return result;
 }
@@ -229,8 +215,8 @@ void WeatherLightning::unpackUpdate(NetConnection *connection, BitStream *stream
       return;
    Point3F position;
    Point3F scale;
-   readPoint(stream, &position);
-   readPoint(stream, &scale);
+   stream->readPoint3F(&position);
+   stream->readPoint3F(&scale);
    if (!stream->isValid())
       return;
    if (!isFinite(position) || !isFinite(scale))
