@@ -956,10 +956,17 @@ void NetConnection::writeGhostDemoState(BitStream &stream)
                                    AbstractClassRep::NetObjectType, mNetClassGroup);
          }
    stream.writeBit(false);
+   // A snapshot grows as it is written: room for the next full update is
+   // made before each, or a large scene's last ghosts would be cut off.
+   ResizeBitStream *growing = dynamic_cast<ResizeBitStream *>(&stream);
    if (mLocalGhosts)
       for (U32 i = 0; i < MaxGhostCount; i++)
          if (NetObject *ghost = mLocalGhosts[i])
+         {
+            if (growing)
+               growing->ensureSpace();
             ghost->packUpdate(this, 0xFFFFFFFF, &stream);
+         }
 }
 
 bool NetConnection::readGhostDemoState(BitStream &stream)
