@@ -10,9 +10,9 @@
 #include "core/bitStream.h"
 #include "dgl/dgl.h"
 #include "game/fx/lightningData.h"
+#include "game/fx/stormStrikes.h"
 #include "game/fx/lightningStrikeEvent.h"
 #include "game/gameConnection.h"
-#include "game/gameProcess.h"
 #include "game/shapeBase.h"
 #include "math/mathFinite.h"
 #include "math/mathRandom.h"
@@ -197,21 +197,14 @@ void Lightning::unpackUpdate(NetConnection *connection, BitStream *stream)
 
 U32 Lightning::strikeInterval() const
 {
-   return strikesPerMinute > 0 ? U32(60.0f / F32(strikesPerMinute) * 1000.0f) : 0;
+   return StormStrikes::interval(strikesPerMinute);
 }
 
 void Lightning::processTick(const Move *move)
 {
    Parent::processTick(move);
-   if (!isServerObject() || strikesPerMinute <= 0)
-      return;
-   const U32 interval = strikeInterval();
-   mStrikeTimer += ProcessList::TickMs;
-   if (mStrikeTimer > interval)
-   {
+   if (isServerObject() && StormStrikes::tick(&mStrikeTimer, strikesPerMinute))
       strikeRandomPoint();
-      mStrikeTimer -= interval;
-   }
 }
 
 Point3F Lightning::worldCentre(const SceneObject *object)

@@ -7,6 +7,7 @@
 #include "core/bitStream.h"
 #include "core/stringTable.h"
 #include "game/dataBlockIds.h"
+#include "game/fx/stormStrikes.h"
 
 ImplementDataBlockClass(LightningData);
 
@@ -56,21 +57,8 @@ bool LightningData::onAdd()
 
 U32 LightningData::sortThunders()
 {
-   U32 set = 0;
-   for (U32 i = 0; i < MaxThunders; i++)
-   {
-      if (!thunderSounds[i])
-         continue;
-      AudioProfile *profile = thunderSounds[i];
-      const S32 id = thunderSoundIds[i];
-      thunderSounds[i] = thunderSounds[set];
-      thunderSoundIds[i] = thunderSoundIds[set];
-      thunderSounds[set] = profile;
-      thunderSoundIds[set] = id;
-      set++;
-   }
-   thunderCount = set;
-   return set;
+   thunderCount = StormStrikes::sortSounds(thunderSounds, thunderSoundIds, MaxThunders);
+   return thunderCount;
 }
 
 bool LightningData::preload(bool server, char *errorText, U32 errorSize)

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "core/bitStream.h"
+#include "game/fx/stormStrikes.h"
 #include "sim/netConnection.h"
 
 ImplementNetEventClass(LightningStrikeEvent, AbstractClassRep::EventServerToClient);
@@ -25,12 +26,8 @@ void LightningStrikeEvent::writeForDemo(NetConnection *, BitStream *stream)
 
 void LightningStrikeEvent::pack(NetConnection *connection, BitStream *stream)
 {
-   const S32 index = mLightning ? connection->findGhostIndex(mLightning) : -1;
-   if (!stream->writeBit(index >= 0))
+   if (!StormStrikes::writeHead(connection, stream, mLightning, mX, mY))
       return;
-   stream->writeUInt(U32(index), GhostIndexBits);
-   stream->writeUnitFloat(mX, FractionBits);
-   stream->writeUnitFloat(mY, FractionBits);
    const S32 targetIndex = mTarget ? connection->findGhostIndex(mTarget) : -1;
    if (stream->writeBit(targetIndex >= 0))
       stream->writeUInt(U32(targetIndex), GhostIndexBits);
@@ -40,11 +37,9 @@ void LightningStrikeEvent::unpack(NetConnection *connection, BitStream *stream)
 {
    mLightning = nullptr;
    mTarget = nullptr;
-   if (!stream->readBit())
+   const S32 index = StormStrikes::readHead(stream, &mX, &mY);
+   if (index < 0)
       return;
-   const S32 index = S32(stream->readUInt(GhostIndexBits));
-   mX = stream->readUnitFloat(FractionBits);
-   mY = stream->readUnitFloat(FractionBits);
    const bool hasTarget = stream->readBit();
    const S32 targetIndex = hasTarget ? S32(stream->readUInt(GhostIndexBits)) : -1;
    if (!stream->isValid())

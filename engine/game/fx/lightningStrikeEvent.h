@@ -16,6 +16,7 @@
 // a replayed strike shows nothing.
 #pragma once
 #include "game/fx/lightning.h"
+#include "game/fx/stormStrikes.h"
 #include "sim/netEvent.h"
 
 class LightningStrikeEvent : public NetEvent
@@ -25,8 +26,8 @@ class LightningStrikeEvent : public NetEvent
 public:
    enum
    {
-      GhostIndexBits = 13,
-      FractionBits = 10,
+      GhostIndexBits = StormStrikes::GhostIndexBits,
+      FractionBits = StormStrikes::FractionBits,
    };
 
    LightningStrikeEvent(Lightning *lightning = nullptr, F32 x = 0.0f, F32 y = 0.0f, SceneObject *target = nullptr);

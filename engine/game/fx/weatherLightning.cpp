@@ -9,8 +9,8 @@
 #include "core/bitStream.h"
 #include "dgl/dgl.h"
 #include "game/fx/weatherLightningData.h"
+#include "game/fx/stormStrikes.h"
 #include "game/fx/weatherLightningStrikeEvent.h"
-#include "game/gameProcess.h"
 #include "math/mathFinite.h"
 #include "math/mathRandom.h"
 #include "platform/platformGL.h"
@@ -235,21 +235,14 @@ void WeatherLightning::unpackUpdate(NetConnection *connection, BitStream *stream
 
 U32 WeatherLightning::strikeInterval() const
 {
-   return strikesPerMinute > 0 ? U32(60.0f / F32(strikesPerMinute) * 1000.0f) : 0;
+   return StormStrikes::interval(strikesPerMinute);
 }
 
 void WeatherLightning::processTick(const Move *move)
 {
    Parent::processTick(move);
-   if (!isServerObject() || strikesPerMinute <= 0)
-      return;
-   const U32 interval = strikeInterval();
-   mStrikeTimer += ProcessList::TickMs;
-   if (mStrikeTimer > interval)
-   {
+   if (isServerObject() && StormStrikes::tick(&mStrikeTimer, strikesPerMinute))
       strike();
-      mStrikeTimer -= interval;
-   }
 }
 
 void WeatherLightning::strike()

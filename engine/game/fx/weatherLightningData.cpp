@@ -7,6 +7,7 @@
 #include "core/bitStream.h"
 #include "core/stringTable.h"
 #include "game/dataBlockIds.h"
+#include "game/fx/stormStrikes.h"
 #include "platform/platformString.h"
 
 #include <algorithm>
@@ -105,17 +106,8 @@ bool WeatherLightningData::onAdd()
 
 U32 WeatherLightningData::sortThunders()
 {
-   U32 set = 0;
-   for (U32 i = 0; i < MaxThunders; i++)
-   {
-      if (!thunderSounds[i])
-         continue;
-      std::swap(thunderSounds[i], thunderSounds[set]);
-      std::swap(thunderSoundIds[i], thunderSoundIds[set]);
-      set++;
-   }
-   thunderCount = set;
-   return set;
+   thunderCount = StormStrikes::sortSounds(thunderSounds, thunderSoundIds, MaxThunders);
+   return thunderCount;
 }
 
 bool WeatherLightningData::preload(bool server, char *errorText, U32 errorSize)

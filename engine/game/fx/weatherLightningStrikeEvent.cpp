@@ -1,6 +1,7 @@
 #include "game/fx/weatherLightningStrikeEvent.h"
 
 #include "core/bitStream.h"
+#include "game/fx/stormStrikes.h"
 #include "sim/netConnection.h"
 
 ImplementNetEventClass(WeatherLightningStrikeEvent, AbstractClassRep::EventServerToClient);
@@ -24,23 +25,14 @@ void WeatherLightningStrikeEvent::writeForDemo(NetConnection *, BitStream *strea
 
 void WeatherLightningStrikeEvent::pack(NetConnection *connection, BitStream *stream)
 {
-   const S32 index = mLightning ? connection->findGhostIndex(mLightning) : -1;
-   if (!stream->writeBit(index >= 0))
-      return;
-   stream->writeUInt(U32(index), GhostIndexBits);
-   stream->writeUnitFloat(mX, FractionBits);
-   stream->writeUnitFloat(mY, FractionBits);
+   StormStrikes::writeHead(connection, stream, mLightning, mX, mY);
 }
 
 void WeatherLightningStrikeEvent::unpack(NetConnection *connection, BitStream *stream)
 {
    mLightning = nullptr;
-   if (!stream->readBit())
-      return;
-   const S32 index = S32(stream->readUInt(GhostIndexBits));
-   mX = stream->readUnitFloat(FractionBits);
-   mY = stream->readUnitFloat(FractionBits);
-   if (stream->isValid())
+   const S32 index = StormStrikes::readHead(stream, &mX, &mY);
+   if (index >= 0 && stream->isValid())
       mLightning = dynamic_cast<WeatherLightning *>(connection->ghostForIndex(index));
 }
 

@@ -11,6 +11,7 @@
 // recording keeps only the first bit, 0: a replayed strike shows nothing.
 #pragma once
 #include "game/fx/weatherLightning.h"
+#include "game/fx/stormStrikes.h"
 #include "sim/netEvent.h"
 
 class WeatherLightningStrikeEvent : public NetEvent
@@ -20,8 +21,8 @@ class WeatherLightningStrikeEvent : public NetEvent
 public:
    enum
    {
-      GhostIndexBits = 13,
-      FractionBits = 10,
+      GhostIndexBits = StormStrikes::GhostIndexBits,
+      FractionBits = StormStrikes::FractionBits,
    };
 
    WeatherLightningStrikeEvent(WeatherLightning *lightning = nullptr, F32 x = 0.0f, F32 y = 0.0f);
