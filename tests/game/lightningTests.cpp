@@ -11,6 +11,7 @@
 #include "game/gameConnection.h"
 #include "game/player.h"
 #include "gameTestObjects.h"
+#include "ghostSlots.h"
 #include "sim/container.h"
 #include "sim/netConnection.h"
 #include "testing/clientScene.h"
@@ -64,19 +65,6 @@ namespace
    public:
       explicit TestLightning(bool ghost) { if (ghost) mNetFlags |= IsGhost; }
       void setIndex(S32 index) { mNetIndex = index; }
-   };
-
-   /// A client's connection with ghosts the test puts in slots.
-   class GhostSlots : public GameConnection
-   {
-   public:
-      GhostSlots() { setGhostTo(true); }
-      ~GhostSlots() override
-      {
-         for (U32 i = 0; i < MaxGhostCount; i++)
-            mLocalGhosts[i] = nullptr;
-      }
-      void place(S32 index, NetObject *ghost) { mLocalGhosts[index] = ghost; }
    };
 
    class LightningTest : public ServerSceneTest

@@ -9,6 +9,7 @@
 #include "core/bitStream.h"
 #include "game/gameConnection.h"
 #include "gameTestObjects.h"
+#include "ghostSlots.h"
 #include "sim/netConnection.h"
 #include "testing/clientScene.h"
 #include "testing/printCapture.h"
@@ -26,18 +27,6 @@ namespace
    public:
       explicit TestWeather(bool ghost) { if (ghost) mNetFlags |= IsGhost; }
       void setIndex(S32 index) { mNetIndex = index; }
-   };
-
-   class GhostSlots : public GameConnection
-   {
-   public:
-      GhostSlots() { setGhostTo(true); }
-      ~GhostSlots() override
-      {
-         for (U32 i = 0; i < MaxGhostCount; i++)
-            mLocalGhosts[i] = nullptr;
-      }
-      void place(S32 index, NetObject *ghost) { mLocalGhosts[index] = ghost; }
    };
 
    class WeatherLightningTest : public ServerSceneTest
