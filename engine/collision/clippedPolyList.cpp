@@ -206,6 +206,17 @@ void ClippedPolyList::clear()
    polyPlanes.clear();
 }
 
+void ClippedPolyList::setClipBox(const Box3F &box)
+{
+   clipPlanes.clear();
+   clipPlanes.pushBack(Plane3F(-1, 0, 0, box.min.x));
+   clipPlanes.pushBack(Plane3F(0, 1, 0, -box.max.y));
+   clipPlanes.pushBack(Plane3F(1, 0, 0, -box.max.x));
+   clipPlanes.pushBack(Plane3F(0, -1, 0, box.min.y));
+   clipPlanes.pushBack(Plane3F(0, 0, -1, box.min.z));
+   clipPlanes.pushBack(Plane3F(0, 0, 1, -box.max.z));
+}
+
 void ClippedPolyList::render()
 {
    if (vertices.empty())

@@ -55,6 +55,9 @@ public:
    const Plane3F &getPlaneByIndex(U32 index) override;
 
    void clear();
+   // Replaces the clip planes with the six faces of box, in the order -x,
+   // +y, +x, -y, -z, +z.
+   void setClipBox(const Box3F &box);
    // Debug drawing through the GL binding: each polygon filled in
    // translucent red, then outlined in grey. Leaves culling off.
    void render();

@@ -66,13 +66,7 @@ void CollisionTest::collide(const MatrixF &camera)
    if (testClippedPolyList)
    {
       mClippedList.clear();
-      mClippedList.clipPlanes.clear();
-      mClippedList.clipPlanes.pushBack(Plane3F(-1, 0, 0, mBox.min.x));
-      mClippedList.clipPlanes.pushBack(Plane3F(0, 1, 0, -mBox.max.y));
-      mClippedList.clipPlanes.pushBack(Plane3F(1, 0, 0, -mBox.max.x));
-      mClippedList.clipPlanes.pushBack(Plane3F(0, -1, 0, mBox.min.y));
-      mClippedList.clipPlanes.pushBack(Plane3F(0, 0, -1, mBox.min.z));
-      mClippedList.clipPlanes.pushBack(Plane3F(0, 0, 1, -mBox.max.z));
+      mClippedList.setClipBox(mBox);
    }
    if (testDepthSortList)
       setDepthSortVolume(camera);

@@ -38,18 +38,6 @@ namespace
       return shared;
    }
 
-   /// The six faces of box as clip planes: -x, +y, +x, -y, -z, +z.
-   void setBoxPlanes(ClippedPolyList &list, const Box3F &box)
-   {
-      list.clipPlanes.clear();
-      list.clipPlanes.pushBack(Plane3F(-1, 0, 0, box.min.x));
-      list.clipPlanes.pushBack(Plane3F(0, 1, 0, -box.max.y));
-      list.clipPlanes.pushBack(Plane3F(1, 0, 0, -box.max.x));
-      list.clipPlanes.pushBack(Plane3F(0, -1, 0, box.min.y));
-      list.clipPlanes.pushBack(Plane3F(0, 0, -1, box.min.z));
-      list.clipPlanes.pushBack(Plane3F(0, 0, 1, -box.max.z));
-   }
-
    Box3F moved(const Box3F &box, const Point3F &offset)
    {
       return Box3F(box.min.plus(offset), box.max.plus(offset));
@@ -94,7 +82,7 @@ void Player::findContact(bool *run, bool *jump, VectorF *contactNormal)
    list.clear();
    list.normal = Point3F(0, 0, 0);
    list.setFacingNormal(Point3F(0, 0, -1));
-   setBoxPlanes(list, slab);
+   list.setClipBox(slab);
 
    // A client copy beside its own server object (a local game) takes the
    // server's answer, unless a client of its own steers that object.
@@ -213,7 +201,7 @@ bool Player::updatePos(F32 time)
          EarlyOutPolyList &early = shared.earlyOut;
          early.clear();
          early.normal = Point3F(0, 0, 0);
-         setBoxPlanes(early, endBox);
+         early.setClipBox(endBox);
          forEachWorking(mConvex, [&](Convex *convex) {
             if ((ownerOf(convex)->getTypeMask() & MoveCollisionMask) && convex->getWorldBox().overlaps(endBox))
                convex->getPolyList(&early);
@@ -376,7 +364,7 @@ bool Player::step(Point3F *position, F32 *maxStep, F32 time)
    ClippedPolyList &list = lists().step;
    list.clear();
    list.normal = Point3F(0, 0, 0);
-   setBoxPlanes(list, box);
+   list.setClipBox(box);
    forEachWorking(mConvex, [&](Convex *convex) {
       if ((ownerOf(convex)->getTypeMask() & StaticObjectType) && convex->getWorldBox().overlaps(box))
          convex->getPolyList(&list);

@@ -49,12 +49,7 @@ ConsoleFunction(containerBoxEmpty, bool, 4, 6,
              center.y + yRadius, center.z + zRadius);
 
    EarlyOutPolyList list;
-   list.clipPlanes.pushBack(Plane3F(-1, 0, 0, box.min.x));
-   list.clipPlanes.pushBack(Plane3F(0, 1, 0, -box.max.y));
-   list.clipPlanes.pushBack(Plane3F(1, 0, 0, -box.max.x));
-   list.clipPlanes.pushBack(Plane3F(0, -1, 0, box.min.y));
-   list.clipPlanes.pushBack(Plane3F(0, 0, -1, box.min.z));
-   list.clipPlanes.pushBack(Plane3F(0, 0, 1, -box.max.z));
+   list.setClipBox(box);
    return !gServerContainer.gatherPolys(box, mask, &list, nullptr, nullptr);
 }
 
