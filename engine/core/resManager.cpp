@@ -799,6 +799,23 @@ bool ResourceManager::isWritablePath(const char *path)
    }
 }
 
+bool ResourceManager::isUnderModPaths(const char *name)
+{
+   const char *paths = ::ResourceManager ? ::ResourceManager->getModPathString() : nullptr;
+   if (!paths || !paths[0])
+      return true;
+   for (const char *walk = paths;;)
+   {
+      const char *end = strFindChar(walk, ';');
+      const dsize_t length = end ? dsize_t(end - walk) : strLength(walk);
+      if (length > 0 && strCompareNNoCase(name, walk, length) == 0 && name[length] == '/')
+         return true;
+      if (!end)
+         return false;
+      walk = end + 1;
+   }
+}
+
 bool ResourceManager::isWritableFileName(const char *path)
 {
    return isWritablePath(path) && strFindChar(path, '/');

@@ -185,6 +185,12 @@ public:
    void recordWrittenFile(const char *path);
    // False for an absolute path, a drive name or any ".." component.
    static bool isWritablePath(const char *path);
+   // Whether the name lies below one of the mod paths (any name while none
+   // is set): the test for names that arrive from elsewhere.
+   static bool isUnderModPaths(const char *name);
+   // A relative name (as isWritablePath) below one of the mod paths: what a
+   // name sent by a server may open.
+   static bool isBelowModPaths(const char *name) { return isWritablePath(name) && isUnderModPaths(name); }
    // Whether openWritableFile accepts the name: a writable path that also
    // names a directory, so nothing is written into the working directory
    // itself (where the entry script and the log live).

@@ -21,31 +21,6 @@ namespace
       const dsize_t length = strLength(name), extensionLength = strLength(extension);
       return length >= extensionLength && strCompareNoCase(name + length - extensionLength, extension) == 0;
    }
-
-   /// Whether name lies below the directory path ("a/b" holds "a/b/c.png").
-   bool isBelow(const char *name, const char *path, dsize_t pathLength)
-   {
-      return pathLength > 0 && strCompareNNoCase(name, path, pathLength) == 0 && name[pathLength] == '/';
-   }
-
-   /// Below one of the ';'-separated mod paths; every name passes while no
-   /// mod path is set (the game runs from its own directory).
-   bool isUnderModPaths(const char *name)
-   {
-      const char *paths = ResourceManager ? ResourceManager->getModPathString() : nullptr;
-      if (!paths || !paths[0])
-         return true;
-      for (const char *walk = paths;;)
-      {
-         const char *end = strFindChar(walk, ';');
-         const dsize_t length = end ? dsize_t(end - walk) : strLength(walk);
-         if (isBelow(name, walk, length))
-            return true;
-         if (!end)
-            return false;
-         walk = end + 1;
-      }
-   }
 }
 
 bool FileDownload::isScriptFileName(const char *name)
@@ -72,7 +47,7 @@ bool FileDownload::maySend(const char *name)
       return false;
    if (isScriptFileName(name) || endsWith(name, ".log") || endsWith(name, ".prefs"))
       return false;
-   return isUnderModPaths(name);
+   return ResourceManager::isUnderModPaths(name);
 }
 
 //------------------------------------------------------------------------------
