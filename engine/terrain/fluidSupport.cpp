@@ -524,6 +524,8 @@ void Fluid::draw(bool &cameraUnder)
    glDisable(GL_BLEND);
    glDisableClientState(GL_VERTEX_ARRAY);
    glDisableClientState(GL_COLOR_ARRAY);
+   // The colour arrays leave the current colour undefined.
+   glColor4f(1, 1, 1, 1);
 }
 
 void Fluid::drawWireFrame()
