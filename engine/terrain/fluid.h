@@ -57,6 +57,7 @@ public:
       PyramidBytes = 172,
       FullPyramidBytes = 44,
       MaxBatchVertices = 65535,   ///< vertices one U16-indexed draw may address
+      MaxSquareSize = 4096,       ///< larger square sizes configure as 8
    };
    /// Distance (amount, height offset) -> fog amount.
    typedef F32 (*FogFunction)(F32 distance, F32 heightOffset, void *user);

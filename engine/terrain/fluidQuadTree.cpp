@@ -60,8 +60,11 @@ void Fluid::configure(F32 &x, F32 &y, F32 &sizeX, F32 &sizeY, F32 surfaceHeight,
                       F32 distortTime, const ColorF &specularColor, F32 specularPower, bool tile,
                       S32 terrainWidth, S32 squareSize)
 {
-   mSquareSize = squareSize > 0 ? squareSize : 8;
-   mTerrainWidth = terrainWidth > 0 ? terrainWidth : mSquareSize * TerrainSquares;
+   // A square size no terrain has falls back to the default grid.
+   mSquareSize = squareSize > 0 && squareSize <= MaxSquareSize ? squareSize : 8;
+   mTerrainWidth = terrainWidth >= mSquareSize && terrainWidth <= MaxSquareSize * TerrainSquares
+                      ? terrainWidth
+                      : mSquareSize * TerrainSquares;
    mSquareShift = 0;
    for (S32 rest = mSquareSize - 1; rest > 0; rest >>= 1)
       mSquareShift++;

@@ -263,7 +263,10 @@ void WaterBlock::linkTerrain()
       [](SceneObject *object, void *key) {
          Search &s = *static_cast<Search *>(key);
          s.found = true;
+         // A terrain of no usable square size answers no heights: none.
          TerrainBlock *terrain = dynamic_cast<TerrainBlock *>(object);
+         if (terrain && (terrain->getSquareSize() < 1 || terrain->getSquareSize() > Fluid::MaxSquareSize))
+            terrain = nullptr;
          s.block->mTerrain = terrain;
          s.block->mTerrainOffset = terrain ? U32(terrain->getSquareSize()) * 128 : 1024;
          s.block->mSquareSize = terrain ? terrain->getSquareSize() : 8;
