@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "math/mathRoutineTable.h"
 #include "collision/collision.h"
+#include "game/shapeBase.h"
 #include "terrain/waterBlock.h"
 #include "terrainTestSupport.h"
 #include "testing/printCapture.h"
@@ -297,4 +298,36 @@ TEST_F(WaterBlockTest, ToggleWireFrameSaysWhichWayItWent)
    capture.clear();
    method(lake, "toggleWireFrame", {"extra"});
    EXPECT_TRUE(lake->getFluid().isWireFrame() == false) << "two arguments exactly";
+}
+
+TEST_F(WaterBlockTest, AShapeTakesTheLiquidOnlyWhereTheLakeCoversTheGround)
+{
+   makeTerrain();
+   WaterBlock *lake = makeLake("liquidType = \"RiverWater\"; density = 2; viscosity = 4;");
+   Con::evaluateText("datablock ShapeBaseData(Wader) { drag = 0.5; density = 1; };", false, nullptr);
+   ShapeBaseData *data = nullptr;
+   ASSERT_TRUE(Sim::findObject("Wader", data));
+   ShapeBase *shape = new ShapeBase;
+   shape->setDataBlock(data);
+   ASSERT_TRUE(shape->registerObject());
+   Sim::getRootGroup()->addObject(shape);
+   struct Case
+   {
+      Point3F at;
+      bool wet;
+   } cases[] = {{Point3F(-100, -100, 0), true}, {Point3F(16, 16, 5), false}, {Point3F(-100, -100, 20), false}};
+   for (const Case &c : cases)
+   {
+      MatrixF place;
+      place.setPosition(c.at);
+      shape->setTransform(place);
+      shape->updateLiquidState();
+      EXPECT_EQ(shape->isPointInWater(c.at), c.wet) << c.at.x << " " << c.at.z;
+      EXPECT_EQ(shape->getWaterCoverage() > 0, c.wet) << c.at.x << " " << c.at.z;
+      if (c.wet)
+      {
+         EXPECT_EQ(shape->getLiquidType(), lake->getLiquidType());
+         EXPECT_FLOAT_EQ(shape->getLiquidHeight(), lake->getSurfaceHeight());
+      }
+   }
 }
