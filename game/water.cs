@@ -1,14 +1,18 @@
 // The mission's lake (on the serving copy; every client receives it): a
-// WaterBlock of ocean water 3 units deep over the plain south of the start,
-// spanning the two southern hills, whose tops stand out of it as islands.
-// The surface waves and its layers drift; it fades to clear water towards
-// the hills' shores by its depth maps, takes the sky's fog with distance and
-// glints in the sun. The pictures come from tools/make-water-textures.py.
+// WaterBlock of ocean water 3 units deep east of the start, in the valley
+// between the two eastern hills, whose flanks are its western shores. The
+// surface waves and its layers drift; it fades to clear water towards the
+// shores by its depth maps, takes the sky's fog with distance and glints in
+// the sun. The pictures come from tools/make-water-textures.py.
 //
-// On the play screen "alt u" takes the mover into the lake and back: at the
-// mover's eye (V) the view is below the surface and the screen takes the
-// water's tint. "alt k" (play or world screen) shows the surface's mesh as
-// yellow lines, finer near the camera.
+// On the play screen "alt u" takes what the client controls (the mover, or
+// the walking player of ctrl w) into the lake and back. At the mover's eye
+// (V) the view is below the surface and the screen takes the water's tint;
+// the player wades slower, and the serving copy prints when it enters and
+// leaves the water. "alt k" (play or world screen) shows the surface's mesh
+// as yellow lines, finer near the camera.
+
+$Water::inLake = "96 0";
 
 function startWater()
 {
@@ -21,8 +25,8 @@ function startWater()
    }
    %lake = new WaterBlock(Lake)
    {
-      position = "-40 -88 -2";
-      scale = "96 64 5";
+      position = "48 -32 -2";
+      scale = "64 64 5";
       liquidType = "OceanWater";
       surfaceTexture = "data/water/surface";
       ShoreTexture = "data/water/shore";
@@ -49,12 +53,33 @@ function startWater()
 
 function serverCmdMoverToLake(%client)
 {
-   %mover = %client.mover;
-   if (!isObject(%mover))
+   %object = %client.getControlObject();
+   if (!isObject(%object))
       return;
-   %client.inLake = !%client.inLake;
-   %mover.setTransform(%client.inLake ? "4 -56 0 0 0 1 0" : "0 -14 0 0 0 1 0");
-   echo("Mover " @ (%client.inLake ? "into the lake" : "back out of the lake") @ " at " @ %mover.getPosition() @ ".");
+   if (%object.beforeLake $= "")
+   {
+      %object.beforeLake = %object.getTransform();
+      %ground = isObject(Terrain) ? getTerrainHeight($Water::inLake) : 0;
+      %object.setTransform($Water::inLake SPC %ground SPC "0 0 1 0");
+      echo("Into the lake at " @ %object.getPosition() @ ".");
+   }
+   else
+   {
+      %object.setTransform(%object.beforeLake);
+      %object.beforeLake = "";
+      echo("Back out of the lake at " @ %object.getPosition() @ ".");
+   }
+}
+
+function DemoPlayer::onEnterLiquid(%data, %player, %coverage, %type)
+{
+   echo("Server: " @ %player.getName() @ " enters the water (liquid type " @ %type @ ", " @ %coverage @
+        " of it covered).");
+}
+
+function DemoPlayer::onLeaveLiquid(%data, %player, %type)
+{
+   echo("Server: " @ %player.getName() @ " leaves the water.");
 }
 
 // The lake this copy draws: the client's ghost of it.
@@ -65,7 +90,8 @@ function toggleLakeWireFrame()
          ServerConnection.getObject(%i).toggleWireFrame();
 }
 
-screenKey("Play", "alt u", "commandToServer('MoverToLake');", "the mover into the lake (its eye below the surface) and back");
+screenKey("Play", "alt u", "commandToServer('MoverToLake');",
+          "the mover or the walking player into the lake (the eye below the surface) and back");
 screenKey("Play", "alt k", "toggleLakeWireFrame();", "the lake's mesh as yellow lines");
 screenKey("World", "alt k", "toggleLakeWireFrame();", "the lake's mesh as yellow lines");
 
