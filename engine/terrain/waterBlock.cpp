@@ -55,8 +55,8 @@ WaterBlock::WaterBlock()
      mFlowRate(0), mDistortGridScale(0.1f), mDistortMag(0.05f), mDistortTime(0.5f), mShoreDepth(20),
      mDepthGradient(1), mMinAlpha(0.03f), mMaxAlpha(1), mTile(true), mAudioEnvironment(nullptr),
      mRemoveWetEdges(false), mSpecularColor(1, 1, 1, 1), mSpecularPower(6), mSurfaceHeight(0),
-     mTerrainOffset(1024), mSquareSize(8), mRefreshDepthMaps(false), mRenderState(nullptr), mLastState(nullptr),
-     mLastStateKey(0)
+     mTerrainOffset(1024), mSquareSize(8), mRefreshDepthMaps(false), mClientTexturesLoaded(false),
+     mRenderState(nullptr), mLastState(nullptr), mLastStateKey(0)
 {
    for (InternedString &name : mMediaNames)
       name = nullptr;
@@ -127,28 +127,8 @@ bool WaterBlock::onAdd()
       updateFluidPlacement();
    if (!Parent::onAdd())
       return false;
-   if (isClientObject())
-   {
-      loadMediaTextures();
-      // A remote client must have the submerge textures the server named.
-      if (!loadSubmergeTextures() && !getServerObject())
-         return false;
-      if (TextureManager::isActive())
-      {
-         for (TextureRef *map : {&mWaterMap, &mShoreMap})
-         {
-            GBitmap *bitmap = new GBitmap(DepthMapSize, DepthMapSize, false, GBitmap::RGBA);
-            CachedTexture *entry = TextureManager::registerBitmap(nullptr, bitmap, false);
-            if (!entry)
-            {
-               delete bitmap;
-               return false;
-            }
-            *map = TextureRef(entry);
-         }
-      }
-      bindFluidTextures();
-   }
+   if (isClientObject() && !loadClientTextures())
+      return false;
    recomputeWorldBox();
    enterScene();
    return true;
@@ -188,6 +168,33 @@ bool WaterBlock::onAddToScene(SceneGraph *sceneGraph)
    if (!Parent::onAddToScene(sceneGraph))
       return false;
    linkTerrain();
+   return true;
+}
+
+// A client's textures and depth-alpha maps, once the texture manager runs
+// (a demo's ghosts are made before the window is): false when a submerge
+// texture the server named is missing on a remote client or a map cannot be
+// made.
+bool WaterBlock::loadClientTextures()
+{
+   if (mClientTexturesLoaded || !TextureManager::isActive())
+      return true;
+   mClientTexturesLoaded = true;
+   loadMediaTextures();
+   if (!loadSubmergeTextures() && !getServerObject())
+      return false;
+   for (TextureRef *map : {&mWaterMap, &mShoreMap})
+   {
+      GBitmap *bitmap = new GBitmap(DepthMapSize, DepthMapSize, false, GBitmap::RGBA);
+      CachedTexture *entry = TextureManager::registerBitmap(nullptr, bitmap, false);
+      if (!entry)
+      {
+         delete bitmap;
+         return false;
+      }
+      *map = TextureRef(entry);
+   }
+   bindFluidTextures();
    return true;
 }
 
@@ -499,6 +506,11 @@ F32 WaterBlock::fogAmount(F32 distance, F32 heightOffset, void *user)
 
 bool WaterBlock::prepRenderImage(SceneState *state, U32 stateKey, U32, bool)
 {
+   if (!mClientTexturesLoaded && isClientObject() && TextureManager::isActive())
+   {
+      loadClientTextures();
+      buildDepthMaps();
+   }
    if (!mTerrain)
       linkTerrain();
    if (mLastState == state && mLastStateKey == stateKey)

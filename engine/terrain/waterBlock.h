@@ -135,6 +135,7 @@ private:
    };
 
    void linkTerrain();
+   bool loadClientTextures();
    void loadMediaTextures();
    bool loadSubmergeTextures();
    void bindFluidTextures();
@@ -176,6 +177,7 @@ private:
    TextureRef mShoreMap;
    TextureRef mSubmerge[2];
    bool mRefreshDepthMaps;
+   bool mClientTexturesLoaded;
    SceneState *mRenderState;
    SceneState *mLastState;
    U32 mLastStateKey;
