@@ -12,6 +12,13 @@ $House::corner = "-22 -10";
 // not draw it, so the house needs both.
 $House::textures = "data/interiors/plaster.png data/interiors/wood.png";
 
+// A building placed, moved, turned or scaled asks the mission to be lit
+// again. The game lights its mission once as it starts, and the house is
+// placed before that, so nothing more is due here.
+function onNeedRelight()
+{
+}
+
 function startHouse()
 {
    if (isObject(House) || !isFile($Interior::houseFile))
