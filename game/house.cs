@@ -13,8 +13,8 @@ $House::corner = "-22 -10";
 $House::textures = "data/interiors/plaster.png data/interiors/wood.png";
 
 // A building placed, moved, turned or scaled asks the mission to be lit
-// again. The game lights its mission once as it starts, and the house is
-// placed before that, so nothing more is due here.
+// again. The demonstration does not relight for it: the house keeps the
+// light its file holds.
 function onNeedRelight()
 {
 }
