@@ -8,7 +8,9 @@
 #include "game/gameConnection.h"
 #include "interior/interior.h"
 #include "interior/interiorInstance.h"
+#include "sceneGraph/sceneGraph.h"
 #include "sim/container.h"
+#include "terrain/waterBlock.h"
 
 AmbientAudioManager gAmbientAudioManager;
 
@@ -155,8 +157,25 @@ void AmbientAudioManager::update()
       }
    }
 
-   // The environment of the building the camera stands in.
-   AudioEnvironment *candidate = mInterior ? mInterior->getAudioEnvironment() : nullptr;
+   // The environment of the building, else of the water around the listener.
+   AudioEnvironment *candidate = nullptr;
+   if (mInterior)
+      candidate = mInterior->getAudioEnvironment();
+   else if (gClientSceneGraph)
+   {
+      const Point3F listener = alxGetListenerPosition();
+      Vector<SceneObject *> waters;
+      gClientSceneGraph->copyWaterObjects(waters);
+      for (SceneObject *object : waters)
+      {
+         WaterBlock *water = dynamic_cast<WaterBlock *>(object);
+         if (water && water->isPointUnderwater(listener))
+         {
+            candidate = water->getAudioEnvironment();
+            break;
+         }
+      }
+   }
    mEnvironment = candidate;
    if (candidate != alxGetEnvironment())
       alxSetEnvironment(candidate);
