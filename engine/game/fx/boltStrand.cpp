@@ -10,18 +10,6 @@ namespace
 {
    const F32 DegreesToRadians = 3.1415927f / 180.0f;
 
-   /// A draw of the shared generator's 31 bits as a fraction (0 <= f < 1).
-   F32 integerDraw()
-   {
-      return F32(F64(sharedRandom.nextInt()) * (1.0 / 2147483648.0));
-   }
-
-   /// The shared generator's float, 0 to 1.
-   F32 uniformDraw()
-   {
-      return sharedRandom.nextFloat();
-   }
-
    Point3F headingTo(const Point3F &from, const Point3F &to)
    {
       VectorF direction = to.minus(from);
@@ -55,7 +43,7 @@ void BoltPath::scatterNodes()
    nodes[0].direction = headingTo(fromPoint, toPoint);
    for (U32 i = 1; i + 1 < n; i++)
    {
-      const F32 step = segmentLength + uniformDraw() * (maxSegmentLength - segmentLength);
+      const F32 step = segmentLength + sharedRandom.nextFloat() * (maxSegmentLength - segmentLength);
       VectorF direction;
       mathRandomConeDirection(direction, nodes[i - 1].direction, 0.0f, spread, 0.0f, 360.0f);
       nodes[i].point = nodes[i - 1].point.plus(direction.times(step));
@@ -106,7 +94,7 @@ void BoltStrand::addBranches()
 {
    for (U32 i = 0; i + 1 < coarsePath.nodeCount; i++)
    {
-      if (integerDraw() > 0.3f)
+      if (sharedRandom.nextFloat() > 0.3f)
          continue;
       const Point3F start = coarsePath.nodes[i].point;
       VectorF direction = coarsePath.nodes[i + 1].point.minus(start);
@@ -114,14 +102,14 @@ void BoltStrand::addBranches()
       direction.normalizeIfNonZero();
       VectorF turned;
       mathRandomConeDirection(turned, direction, 20.0f, 40.0f, 0.0f, 360.0f);
-      const F32 f = uniformDraw() + 0.5f;
+      const F32 f = sharedRandom.nextFloat() + 0.5f;
       addBranch(start, start.plus(turned.times(f * length)), 4, width * 0.3f);
    }
 }
 
 void BoltStrand::addBranch(const Point3F &start, const Point3F &end, S32 depth, F32 branchWidth)
 {
-   if (depth <= 0 || integerDraw() > 0.7f)
+   if (depth <= 0 || sharedRandom.nextFloat() > 0.7f)
       return;
    branchWidth = branchWidth > 0.75f ? branchWidth : 0.75f;
    VectorF direction = end.minus(start);
@@ -146,7 +134,7 @@ void BoltStrand::addBranch(const Point3F &start, const Point3F &end, S32 depth, 
    {
       VectorF turned;
       mathRandomConeDirection(turned, direction, 10.0f, 45.0f, 0.0f, 360.0f);
-      const F32 f = uniformDraw() + 0.5f;
+      const F32 f = sharedRandom.nextFloat() + 0.5f;
       childEnd = end.plus(turned.times(f * length));
    }
    addBranch(end, childEnds[0], depth - 1, branchWidth * 0.3f);

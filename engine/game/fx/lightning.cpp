@@ -35,12 +35,6 @@ namespace
    /// Picks the thunder of every Lightning; seeded once at start-up.
    MRandomLCG thunderRandom;
 
-   /// A draw of the shared generator's 31 bits as a fraction (0 <= f < 1).
-   F32 integerDraw()
-   {
-      return F32(F64(sharedRandom.nextInt()) * (1.0 / 2147483648.0));
-   }
-
    MatrixF placedAt(const Point3F &point)
    {
       MatrixF transform;
@@ -257,7 +251,7 @@ void Lightning::strikeRandomPoint()
                              position.y + r1 * mObjScale.y - mObjScale.y / 2.0f, position.z);
    SceneObject *target = nullptr;
    SceneObject *candidate = findTarget(strikePoint);
-   if (candidate && integerDraw() <= chanceToHitTarget)
+   if (candidate && sharedRandom.nextFloat() <= chanceToHitTarget)
    {
       GameBase *game = dynamic_cast<GameBase *>(candidate);
       const bool unmannedPlayer =

@@ -28,15 +28,10 @@ namespace
    /// Everything random of every weather lightning; seeded once at start-up.
    MRandomLCG weatherRandom;
 
-   F32 integerDraw()
-   {
-      return F32(F64(weatherRandom.nextInt()) * (1.0 / 2147483648.0));
-   }
-
    /// The handle a pick names, or none for -1.
    TextureRef picked(const TextureRef *textures, U32 count)
    {
-      const S32 index = WeatherLightning::pickIndex(count, integerDraw());
+      const S32 index = WeatherLightning::pickIndex(count, weatherRandom.nextFloat());
       return index >= 0 ? textures[index] : TextureRef();
    }
 
@@ -302,7 +297,7 @@ void WeatherLightning::receiveStrike(const WeatherLightningStrikeEvent *event)
 
    const Point3F listener = alxGetListenerPosition();
    WeatherThunder thunder;
-   thunder.sound = mWeatherData ? pickIndex(mWeatherData->thunderCount, integerDraw()) : -1;
+   thunder.sound = mWeatherData ? pickIndex(mWeatherData->thunderCount, weatherRandom.nextFloat()) : -1;
    const Point3F nearest = nearestOnBolt(bolt->bottom, bolt->top, listener);
    thunder.transform.setPosition(nearest);
    thunder.delay = U32(listener.minus(nearest).length() / SpeedOfSound * 100.0f);
