@@ -5,6 +5,7 @@
 #include "platformLinux/x11.h"
 
 #include <cstdlib>
+#include <functional>
 
 struct Rgb
 {
@@ -31,9 +32,9 @@ inline bool nearColour(const Rgb &a, const Rgb &b, int tolerance)
    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
 
-/// How many pixels of the whole window are within the tolerance of the
-/// colour; 0 when the window cannot be read.
-inline int countWindowColour(Display *display, Window window, const Rgb &colour, int tolerance = 12)
+/// How many pixels of the whole window the test accepts; 0 when the window
+/// cannot be read.
+inline int countWindowPixels(Display *display, Window window, const std::function<bool(const Rgb &)> &accepts)
 {
    XWindowAttributes attributes;
    if (!XGetWindowAttributes(display, window, &attributes))
@@ -48,8 +49,15 @@ inline int countWindowColour(Display *display, Window window, const Rgb &colour,
       {
          const unsigned long value = XGetPixel(image, x, y);
          const Rgb rgb = {int(value >> 16) & 0xFF, int(value >> 8) & 0xFF, int(value) & 0xFF};
-         count += nearColour(rgb, colour, tolerance);
+         count += accepts(rgb);
       }
    XDestroyImage(image);
    return count;
+}
+
+/// How many pixels of the whole window are within the tolerance of the
+/// colour; 0 when the window cannot be read.
+inline int countWindowColour(Display *display, Window window, const Rgb &colour, int tolerance = 12)
+{
+   return countWindowPixels(display, window, [&](const Rgb &rgb) { return nearColour(rgb, colour, tolerance); });
 }

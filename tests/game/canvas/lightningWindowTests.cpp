@@ -127,26 +127,6 @@ schedule(30000, 0, quit);
       return c.r >= 235 && c.g >= 235 && c.b >= 235;
    }
 
-   int countBoltPixels(Display *display, Window window)
-   {
-      XWindowAttributes attributes;
-      if (!XGetWindowAttributes(display, window, &attributes))
-         return 0;
-      XImage *image = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
-                                AllPlanes, ZPixmap);
-      if (!image)
-         return 0;
-      int count = 0;
-      for (int y = 0; y < attributes.height; y++)
-         for (int x = 0; x < attributes.width; x++)
-         {
-            const unsigned long value = XGetPixel(image, x, y);
-            count += boltWhite(Rgb{int(value >> 16) & 0xFF, int(value >> 8) & 0xFF, int(value) & 0xFF});
-         }
-      XDestroyImage(image);
-      return count;
-   }
-
    /// The first frame at or after from whose magnitude passes the threshold.
    long onsetFrom(const WavReader &wav, size_t channel, size_t from, float threshold)
    {
@@ -204,7 +184,7 @@ TEST(LightningWindowTest, TheServersStrikeShowsBoltsOnTheClientAndItsThunderFoll
    ASSERT_NE(x, nullptr);
 
    // Nothing bright before the strike; then bolts within 0.3 s of it.
-   EXPECT_EQ(countBoltPixels(x, window), 0) << "bright pixels before any strike";
+   EXPECT_EQ(countWindowPixels(x, window, boltWhite), 0) << "bright pixels before any strike";
    // Read closely: the time from the server's word to the bolts is measured.
    bool heard = false;
    for (int i = 0; i < 5000 && !heard; i++)
@@ -217,7 +197,7 @@ TEST(LightningWindowTest, TheServersStrikeShowsBoltsOnTheClientAndItsThunderFoll
    const auto struck = std::chrono::steady_clock::now();
    int bright = 0;
    while (bright < 40 && std::chrono::steady_clock::now() - struck < std::chrono::milliseconds(1500))
-      bright = countBoltPixels(x, window);
+      bright = countWindowPixels(x, window, boltWhite);
    const auto shown = std::chrono::steady_clock::now();
    XCloseDisplay(x);
    EXPECT_GE(bright, 40) << "no bolt in the window";
