@@ -307,13 +307,20 @@ namespace
          return ghost;
       }
 
-      /// Runs the simulation's clock along with real time.
+      /// Runs the simulation's clock along with real time (a loaded machine
+      /// oversleeps: the clock takes the time that really passed).
       static void runFor(U32 ms)
       {
-         for (U32 t = 0; t < ms; t += 10)
+         const auto start = std::chrono::steady_clock::now();
+         U32 advanced = 0;
+         while (advanced < ms)
          {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            Sim::advanceTime(10);
+            const U32 now = U32(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now() - start)
+                                   .count());
+            Sim::advanceTime(now - advanced);
+            advanced = now;
          }
       }
    };
