@@ -329,7 +329,10 @@ void GameBase::unpackUpdate(NetConnection *connection, BitStream *stream)
       stream->read(&scale.z);
       if (!stream->isValid())
          return;
-      if (!std::isfinite(scale.x) || !std::isfinite(scale.y) || !std::isfinite(scale.z))
+      // A scale beyond a million is no object's: its boxes and sweeps would
+      // leave the range of floats within a few ticks.
+      const F32 Reach = 1.0e6f;
+      if (!(std::fabs(scale.x) <= Reach && std::fabs(scale.y) <= Reach && std::fabs(scale.z) <= Reach))
       {
          connection->setPacketError("Invalid packet GameBase::unpackUpdate()");
          return;

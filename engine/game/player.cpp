@@ -272,11 +272,14 @@ void Player::writeMoveState(BitStream *stream) const
 
 bool Player::readMoveState(BitStream *stream)
 {
+   // Places, speeds and angles beyond a million are no world's: a few moves
+   // would carry them past the largest float.
+   const F32 Reach = 1.0e6f;
    F32 values[9];
    for (F32 &value : values)
    {
       stream->read(&value);
-      if (!std::isfinite(value))
+      if (!(std::fabs(value) <= Reach))
          return false;
    }
    if (!stream->isValid())

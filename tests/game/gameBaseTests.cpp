@@ -191,6 +191,8 @@ TEST_F(GameBaseTest, BadDataBlockIdsAndScalesRefuseThePacket)
       {false, 0, true, 1000},                 // no object with that id
       {true, nan, false, 0},
       {true, inf, false, 0},
+      {true, -3.0e38f, false, 0},             // finite, but no object's
+      {true, 2.0e6f, false, 0},
       {false, 0, true, U32(db->getId()) + 2}, // nothing there
       {false, 0, true, U32(foreign->getId())},
    };

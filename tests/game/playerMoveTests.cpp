@@ -240,3 +240,31 @@ TEST_F(PlayerMoveTest, ClientCountsInWaterFromFullCoverageUntilBelowFourFifths)
       EXPECT_EQ(ghost.isInWater(), step.inWater) << step.coverage;
    }
 }
+
+TEST_F(PlayerMoveTest, AMoveStateBeyondAnyWorldIsRefusedBeforeMovesCarryItPastTheLargestFloat)
+{
+   PlayerData *data = playerData("FarData");
+   ASSERT_NE(data, nullptr);
+   TestPlayer *player = serverPlayer(data);
+   GameConnection *connection = new GameConnection;
+   connection->registerObject();
+   Sim::getRootGroup()->addObject(connection);
+   struct Case
+   {
+      F32 x;
+      const char *error;
+   } cases[] = {{1000.0f, ""}, {2.0e6f, "Invalid packet Player::unpackUpdate()"}};
+   for (const Case &c : cases)
+   {
+      player->setPosition(Point3F(c.x, 0, 0), Point3F(0, 0, 0));
+      TestPlayer ghost;
+      ghost.makeGhost();
+      U8 buffer[1024] = {};
+      BitStream out(buffer, sizeof(buffer));
+      player->packUpdate(connection, Player::MoveMask, &out);
+      BitStream in(buffer, sizeof(buffer));
+      connection->setPacketError("%s", "");
+      ghost.unpackUpdate(connection, &in);
+      EXPECT_STREQ(NetConnection::getPacketError(), c.error) << c.x;
+   }
+}
