@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <memory>
 
 namespace
@@ -48,7 +49,17 @@ namespace
 
       static U8 firstByte(GBitmap *bitmap) { return bitmap ? bitmap->getBits()[0] : 0; }
 
+      // A handle variable for an instance, which the manager rewrites until
+      // the levels go: it lives as long as the fixture, as a building's own
+      // handle lives as long as the building.
+      S32 &instanceHandle()
+      {
+         handles.push_back(-1);
+         return handles.back();
+      }
+
       std::vector<std::unique_ptr<Interior>> levels;
+      std::deque<S32> handles;
    };
 }
 
@@ -82,7 +93,8 @@ TEST_F(InteriorLMManagerTest, RemovingTheFirstOfThreeMovesTheLastIntoItsPlace)
 TEST_F(InteriorLMManagerTest, InstanceRemovalRewritesTheMovedHandleOrClearsTheOnlyOne)
 {
    Interior *interior = level({5});
-   S32 a = -1, b = -1;
+   S32 &a = instanceHandle();
+   S32 &b = instanceHandle();
    gInteriorLMManager.addInstance(interior->lightmapHandle, a, nullptr);
    gInteriorLMManager.addInstance(interior->lightmapHandle, b, nullptr);
    EXPECT_EQ(a, 1);
@@ -103,7 +115,7 @@ TEST_F(InteriorLMManagerTest, EmptySlotsFallBackToTheBaseAndCopiesAreTheInstance
 {
    Interior *interior = level({40, 50});
    const S32 handle = interior->lightmapHandle;
-   S32 instance = -1;
+   S32 &instance = instanceHandle();
    gInteriorLMManager.addInstance(handle, instance, nullptr);
    EXPECT_EQ(gInteriorLMManager.getHandle(handle, instance, 1), gInteriorLMManager.getHandle(handle, 0, 1));
 
@@ -127,7 +139,7 @@ TEST_F(InteriorLMManagerTest, PurgingKeepsOnlyKeptBitmapsAndCopiesOfPurgedOnesSh
 {
    Interior *interior = level({7, 8}, true);
    const S32 handle = interior->lightmapHandle;
-   S32 instance = -1;
+   S32 &instance = instanceHandle();
    gInteriorLMManager.addInstance(handle, instance, nullptr);
    gInteriorLMManager.purgeBitmaps();
    EXPECT_EQ(gInteriorLMManager.getBitmap(handle, 0, 0), nullptr);
