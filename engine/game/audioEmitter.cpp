@@ -5,6 +5,7 @@
 #include "console/consoleTypes.h"
 #include "console/simManager.h"
 #include "core/bitStream.h"
+#include "core/resManager.h"
 #include "dgl/dgl.h"
 #include "game/ambientAudioManager.h"
 #include "math/mathFinite.h"
@@ -452,8 +453,10 @@ void AudioEmitter::unpackUpdate(NetConnection *connection, BitStream *stream)
    // as on the server.
    if (moved && !(dirty & ConeVectorField))
       record.coneVector = transform.getColumn(1);
-   // Nothing of a bad packet reaches the audio layer.
-   if (!stream->isValid() || !isFiniteRecord(record) || (moved && !isFinite(transform)))
+   // Nothing of a bad packet reaches the audio layer, and a file name from
+   // the server names no absolute path and climbs out of no folder.
+   const bool nameSafe = !fileName || !fileName[0] || ResourceManager::isWritablePath(fileName);
+   if (!stream->isValid() || !isFiniteRecord(record) || (moved && !isFinite(transform)) || !nameSafe)
    {
       if (connection)
          connection->setPacketError("Invalid packet.");

@@ -234,6 +234,18 @@ TEST_F(AudioEmitterTest, AClientCorrectsWhatTheServerCouldNotHaveSentAndRefusesW
    send(emitter, emitter->getDirtyMask(), &ghost);
    EXPECT_EQ(ghost.getDescriptionRecord().coneInsideAngle, 360);
 
+   // A file name that leaves the game's folders is a bad packet.
+   for (const char *name : {"../secret.wav", "/tmp/secret.wav"})
+   {
+      connection->setPacketError("%s", "");
+      emitter->setDataField(StringTable->insert("fileName"), nullptr, name);
+      emitter->markFieldsChanged(AudioEmitter::FileNameField);
+      send(emitter, emitter->getDirtyMask(), &ghost);
+      EXPECT_STREQ(NetConnection::getPacketError(), "Invalid packet.") << name;
+   }
+   emitter->setDataField(StringTable->insert("fileName"), nullptr, "");
+   connection->setPacketError("%s", "");
+
    // A volume that is not a number is a bad packet and reaches nothing.
    emitter->setDataField(StringTable->insert("volume"), nullptr, "nan");
    emitter->markFieldsChanged(AudioEmitter::VolumeField);
