@@ -128,6 +128,7 @@ public:
    const ColorF &getCustomAmbientLighting() const { return mCustomAmbientLighting; }
    bool getUseLightingOcclusion() const { return mUseLightingOcclusion; }
    const Vector<S32> &getLightGroupGhosts() const { return mLightIds; }
+   InternedString getLightGroupName() const { return mLightGroupName; }
    /// Fills the light-group ghost indices with connection's ghost index of
    /// every light object named in "lightGroupName" (names separated by ';';
    /// a group gives its light objects): names that find nothing, objects
