@@ -122,6 +122,9 @@ void AmbientAudioManager::update()
          mInteriorHandle = !mAlarmState && found->getAudioProfile()
                               ? alxPlayProfile(found->getAudioProfile(), &found->getTransform())
                               : NullAudioHandle;
+         // At the inside share from the start, not whole until the next update.
+         if (mInteriorHandle)
+            alxSetSourceFloat(mInteriorHandle, AL_GAIN_LINEAR, 1.0f - newScale);
       }
       else if (AudioProfile *profile = found->getAudioProfile())
       {

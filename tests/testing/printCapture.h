@@ -53,6 +53,15 @@ public:
       return count;
    }
 
+   /// Every line, each ended by a newline (for failure messages).
+   std::string text() const
+   {
+      std::string all;
+      for (const Line &line : lines)
+         all += line.text + "\n";
+      return all;
+   }
+
    void clear() { lines.clear(); }
 
    std::vector<Line> lines;
