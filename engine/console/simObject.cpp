@@ -93,6 +93,17 @@ namespace
       char *mBuffer;
    };
 
+   // Whether the name reads back as a script field name.
+   bool isIdentifierName(const char *name)
+   {
+      if (!name || !(charIsAlpha(U8(name[0])) || name[0] == '_'))
+         return false;
+      for (const char *c = name + 1; *c; c++)
+         if (!(charIsAlnum(U8(*c)) || *c == '_'))
+            return false;
+      return true;
+   }
+
    S32 compareFieldNames(const void *a, const void *b)
    {
       const AbstractClassRep::FieldInfo *fieldA = *static_cast<const AbstractClassRep::FieldInfo *const *>(a);
@@ -788,6 +799,14 @@ void SimObject::writeDynamicFields(Stream &stream, U32 tabStop)
          continue;
       if (!writeField(entry->name, entry->value()))
          continue;
+      // A name that is no identifier would not read back as script (and
+      // could run as some): it is left out.
+      if (!isIdentifierName(entry->name))
+      {
+         Con::printWarning("%s: the dynamic field '%s' is no identifier and is not written", getIdText(),
+                           entry->name);
+         continue;
+      }
       writeTabs(stream, tabStop + 1);
       writeText(stream, entry->name);
       writeText(stream, " = \"");

@@ -146,6 +146,10 @@ public:
    MaterialList *getMaterialList(U32 level) const;
    bool getShowTerrainInside() const { return mShowTerrainInside; }
    bool getUseGLLighting() const { return mUseGLLighting; }
+   /// The world editor draws a moved interior with GL lights until it is
+   /// relit.
+   bool getDoesGLLighting() const { return mDoesGLLighting; }
+   void setDoesGLLighting(bool on) { mDoesGLLighting = on; }
    AudioProfile *getAudioProfile() const { return mAudioProfile; }
    AudioEnvironment *getAudioEnvironment() const { return mAudioEnvironment; }
 
