@@ -251,6 +251,21 @@ bool getControlCameraState(MatrixF *transform, Point3F *velocity)
    return true;
 }
 
+namespace
+{
+   U32 gameFrameCount = 0;
+}
+
+U32 getGameFrameCount()
+{
+   return gameFrameCount;
+}
+
+void advanceGameFrameCount()
+{
+   gameFrameCount++;
+}
+
 bool gameAudioUpdateDue(U32 now)
 {
    // The tick counter wraps; the difference does not mind.

@@ -88,6 +88,12 @@ bool getControlCameraState(MatrixF *transform, Point3F *velocity);
 /// passed since the audio was last updated.
 bool gameAudioUpdateDue(U32 nowMs);
 
+/// The frame counter, one more for each time event the main loop processes
+/// (it starts at 0 and wraps). Shape-based objects note it at each ghost
+/// update and render preparation, to tell whether that happened this frame.
+U32 getGameFrameCount();
+void advanceGameFrameCount();
+
 /// The game time handed to each process list so far.
 U32 getServerProcessTime();
 U32 getClientProcessTime();

@@ -8,6 +8,7 @@
 #include "core/crc.h"
 #include "core/stringTable.h"
 #include "game/gameConnection.h"
+#include "game/gameProcess.h"
 #include "game/moveManager.h"
 #include "game/physicalZone.h"
 #include "collision/collision.h"
@@ -76,7 +77,7 @@ ShapeBase::ShapeBase()
      mLiquidHeight(0), mWaterCoverage(0), mAppliedForce(0, 0, 0), mGravityMod(1), mLiquidViscosity(15),
      mLiquidDensity(1), mSkinHash(0), mMass(1), mOneOverMass(1), mLightTime(0), mTimeoutList(nullptr), mLastRenderState(nullptr),
      mLastRenderKey(0), mControlObject(nullptr),
-     mControllingObject(nullptr)
+     mControllingObject(nullptr), mLastUpdateFrame(-1)
 {
    mTypeMask |= ShapeBaseObjectType;
    for (bool &trigger : mTrigger)
@@ -733,6 +734,7 @@ U32 ShapeBase::packUpdate(NetConnection *connection, U32 mask, BitStream *stream
 void ShapeBase::unpackUpdate(NetConnection *connection, BitStream *stream)
 {
    Parent::unpackUpdate(connection, stream);
+   mLastUpdateFrame = S32(getGameFrameCount());
    if (NetConnection::getPacketError()[0] || !stream->readBit())
       return;
    if (stream->readBit())

@@ -488,6 +488,9 @@ public:
    /// The camera looks from the eye point (the datablock's "useEyePoint").
    bool usesEyePoint() const { return getShapeDataBlock() && getShapeDataBlock()->useEyePoint; }
    ShapeBase *getControllingObject() const { return mControllingObject; }
+   /// The game frame (getGameFrameCount) of the last ghost update or render
+   /// preparation; -1 before either.
+   S32 getLastUpdateFrame() const { return mLastUpdateFrame; }
    /// The object that controls this one: this one then ticks only after
    /// it (and not on its own); null gives the object its own tick back.
    void setControllingObject(ShapeBase *object);
@@ -651,6 +654,7 @@ private:
 
    ShapeBase *mControlObject;
    ShapeBase *mControllingObject;
+   S32 mLastUpdateFrame;
 };
 
 /// A transform as script reads it, "x y z ax ay az angle", in a console

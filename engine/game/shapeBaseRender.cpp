@@ -13,6 +13,7 @@
 #include "dgl/dgl.h"
 #include "dgl/textureManager.h"
 #include "game/gameConnection.h"
+#include "game/gameProcess.h"
 #include "lightingSystem/lightManager.h"
 #include "platform/platformGL.h"
 #include "platform/profiler.h"
@@ -71,6 +72,7 @@ bool ShapeBase::prepRenderImage(SceneState *state, U32 stateKey, U32, bool)
       return false;
    mLastRenderState = state;
    mLastRenderKey = stateKey;
+   mLastUpdateFrame = S32(getGameFrameCount());
    ShapeBaseData *data = getShapeDataBlock();
    if (!data || (mDamageState == Destroyed && !data->renderWhenDestroyed))
       return false;

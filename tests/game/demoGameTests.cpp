@@ -134,6 +134,17 @@ TEST_F(DemoGameTest, FrameSkipDrawsTheFirstOfEveryThreeFramesFully)
    EXPECT_EQ(DemoGame::smFrameCount - frameBefore, 6u);
 }
 
+TEST_F(DemoGameTest, EveryTimeEventIsAGameFrameDrawnOrNot)
+{
+   RecordingCanvas canvas;
+   game.onWindowDeactivate(true);
+   const U32 before = getGameFrameCount(), drawnBefore = DemoGame::smFrameCount;
+   for (U32 i = 0; i < 4; i++)
+      timeEvent(16);
+   EXPECT_EQ(getGameFrameCount() - before, 4u);
+   EXPECT_EQ(DemoGame::smFrameCount, drawnBefore) << "an inactive window draws nothing";
+}
+
 TEST_F(DemoGameTest, AnInactiveWindowDrawsNothingButTheGameGoesOn)
 {
    RecordingCanvas canvas;

@@ -6,6 +6,7 @@
 // again once the client's control object has prepared.
 #include "shapeBaseTestSupport.h"
 
+#include "game/gameProcess.h"
 #include "game/shapeImage.h"
 #include "sceneGraph/sceneGraph.h"
 #include "sceneGraph/sceneRoot.h"
@@ -111,4 +112,23 @@ TEST_F(ShapeBaseRenderTest, TheScreenErrorIsBackAfterTheControlObject)
    prepare(object);
    EXPECT_EQ(TSShapeInstance::smScreenError, setting);
    NetConnection::setServerConnection(nullptr);
+}
+
+TEST_F(ShapeBaseRenderTest, AnObjectNotesTheFrameOfItsLastPreparationAndGhostUpdate)
+{
+   ShapeBase *object = placed("");
+   EXPECT_EQ(object->getLastUpdateFrame(), -1) << "neither yet";
+   advanceGameFrameCount();
+   prepare(object);
+   EXPECT_EQ(object->getLastUpdateFrame(), S32(getGameFrameCount()));
+
+   TestGhost *ghost = ghostOf(object);
+   ASSERT_TRUE(ghost);
+   const S32 arrived = ghost->getLastUpdateFrame();
+   EXPECT_EQ(arrived, S32(getGameFrameCount()));
+   advanceGameFrameCount();
+   advanceGameFrameCount();
+   EXPECT_EQ(ghost->getLastUpdateFrame(), arrived) << "frames pass without an update";
+   feed(object, ghost, ShapeBase::DamageBit);
+   EXPECT_EQ(ghost->getLastUpdateFrame(), arrived + 2);
 }

@@ -405,6 +405,7 @@ void DemoGame::processTimeEvent(const TimeEvent *event)
 {
    {
       PROFILE_SCOPE(ProcessTimeEvent);
+      advanceGameFrameCount();
       U32 elapsed = event->elapsedTime < MaxElapsedMs ? event->elapsedTime : MaxElapsedMs;
       U32 timeDelta = computeTimeDelta(elapsed);
       Platform::advanceTime(elapsed);
