@@ -4,11 +4,16 @@
 // wraps at 8 and only the server's count puts a client in the fire state, a
 // new skin on the mounted image cancels the pending one, the image's mass
 // rides on its carrier, a mount point of -1, and the image lights (their
-// intensities, and the light set their carriers join on both sides).
+// intensities, and the light set their carriers join on both sides), and a
+// state that starts an emitter already running extends it, never shortens it.
 #include "shapeBaseTestSupport.h"
 
 #include "console/simSet.h"
+#include "game/fx/particleEmitter.h"
+#include "game/fx/particleEmitterData.h"
+#include "game/fx/particlePool.h"
 #include "game/shapeImage.h"
+#include "testing/clientScene.h"
 #include "testing/printCapture.h"
 #include "ts/tsShapeInstance.h"
 #include "ts/tsThread.h"
@@ -288,4 +293,82 @@ TEST_F(ImageStateTest, ALitImageKeepsItsCarrierInTheLightSetOnBothSides)
    feed(object, ghost, ShapeBase::ImageBit << 1);
    EXPECT_FALSE(member(object));
    EXPECT_FALSE(member(ghost));
+}
+
+namespace
+{
+   // Image emitters run on clients, in the client's scene and particle pool.
+   class ImageEmitterTest : public ImageStateTest
+   {
+   protected:
+      void SetUp() override
+      {
+         ImageStateTest::SetUp();
+         openClientScene();
+         ParticlePool::init();
+         eval("datablock ParticleData(PuffBit) { lifetimeMS = 100; };"
+              "datablock ParticleEmitterData(Puff) { particles = \"PuffBit\"; };"
+              "datablock ParticleEmitterData(Spark) { particles = \"PuffBit\"; };");
+      }
+
+      void TearDown() override
+      {
+         ImageStateTest::TearDown();
+         closeClientScene();
+         ParticlePool::destroy();
+      }
+
+      /// The slot's record running the emitter datablock, or null.
+      static const ShapeBase::MountedImage::ImageEmitter *running(ShapeBase *object, const char *name)
+      {
+         ParticleEmitterData *data = nullptr;
+         Sim::findObject(name, data);
+         for (const ShapeBase::MountedImage::ImageEmitter &record : object->getImageSlot(0)->emitter)
+            if (record.emitter && record.emitter->getEmitterData() == data)
+               return &record;
+         return nullptr;
+      }
+   };
+}
+
+TEST_F(ImageEmitterTest, AStateStartingARunningEmitterExtendsItAndNeverShortensIt)
+{
+   ShapeBaseImageData *data = image(
+      "SmokerImage",
+      "stateName[0] = \"Long\"; stateEmitter[0] = Puff; stateEmitterTime[0] = 0.5; stateTimeoutValue[0] = 0.1;"
+      "stateTransitionOnTimeout[0] = \"Short\";"
+      "stateName[1] = \"Short\"; stateEmitter[1] = Puff; stateEmitterTime[1] = 0.2; stateTimeoutValue[1] = 0.1;"
+      "stateTransitionOnTimeout[1] = \"Other\";"
+      "stateName[2] = \"Other\"; stateEmitter[2] = Spark; stateEmitterTime[2] = 0.3; stateTimeoutValue[2] = 0.1;"
+      "stateTransitionOnTimeout[2] = \"Long\";");
+   ASSERT_NE(data, nullptr);
+   TestGhost *ghost = new TestGhost;
+   ghost->setImage(0, data, TaggedStringHandle(), true, false, true, false);
+   ASSERT_STREQ(ghost->getImageState(0), "Long");
+   const ShapeBase::MountedImage::ImageEmitter *puff = running(ghost, "Puff");
+   ASSERT_TRUE(puff);
+   ParticleEmitter *const first = puff->emitter;
+   EXPECT_FLOAT_EQ(puff->time, 0.5f);
+
+   ghost->animateImage(0, 0.125f);
+   ghost->tickImageState(0, 0.125f);
+   ASSERT_STREQ(ghost->getImageState(0), "Short");
+   EXPECT_EQ(running(ghost, "Puff"), puff) << "the same record";
+   EXPECT_EQ(puff->emitter, first) << "and the same emitter";
+   EXPECT_FLOAT_EQ(puff->time, 0.375f) << "0.2 s would shorten it: kept";
+
+   ghost->tickImageState(0, 0.125f);
+   ASSERT_STREQ(ghost->getImageState(0), "Other");
+   const ShapeBase::MountedImage::ImageEmitter *spark = running(ghost, "Spark");
+   ASSERT_TRUE(spark) << "another emitter takes another record";
+   EXPECT_NE(spark, puff);
+   EXPECT_FLOAT_EQ(spark->time, 0.3f);
+
+   ghost->animateImage(0, 0.125f);
+   ghost->tickImageState(0, 0.125f);
+   ASSERT_STREQ(ghost->getImageState(0), "Long");
+   EXPECT_EQ(puff->emitter, first);
+   EXPECT_FLOAT_EQ(puff->time, 0.5f) << "0.25 s left: extended to the state's 0.5";
+   EXPECT_FLOAT_EQ(spark->time, 0.175f);
+   delete ghost;
 }
