@@ -1,14 +1,17 @@
 // Fuzzes what a client reads of a player: a ghost's update
 // (Player::unpackUpdate, after ShapeBase's and GameBase's) bound to
-// registered player datablocks when the first byte is even, else the control
-// state (Player::readPacketData); then moves run on the copy. Checks that a
-// packet is refused with an update's message or leaves a finite place,
-// velocity and look, and that jumping runs keep them finite.
+// registered player datablocks on the demonstration's player shape when the first byte is even, else the control
+// state (Player::readPacketData); then the copy is added (starting what
+// actions the update carried) and ticks on its moves. Checks that a packet
+// is refused with an update's message or leaves a finite place, velocity
+// and look, and that jumping runs and predicted ticks keep them finite.
 #include "fuzzCheck.h"
 #include "fuzzConsole.h"
+#include "fuzzGameShape.h"
 #include "fuzzGhost.h"
 
 #include "core/bitStream.h"
+#include "core/stringTable.h"
 #include "game/gameConnection.h"
 #include "game/moveManager.h"
 #include "game/player.h"
@@ -42,13 +45,17 @@ namespace
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
    static GameConnection *connection = [] {
-      FuzzConsole::start(FuzzConsole::WithSimulation);
+      FuzzGameShape::start("player");
+      FuzzDirectory::InDirectory inside;
       for (int i = 0; i < 3; i++)
       {
          PlayerData *db = new PlayerData;
          db->boundingBox = Point3F(1 + F32(i), 1, 2);
+         db->shapeName = StringTable->insert("shapes/player.dts");
          db->assignId();
          db->registerObject();
+         char error[256] = "";
+         db->preload(true, error, sizeof(error));
       }
       GameConnection *made = new GameConnection;
       made->registerObject();
@@ -70,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       ghost->unpackUpdate(connection, &stream);
    const char *error = NetConnection::getPacketError();
    if (error[0])
-      check(FuzzGhosts::isShapeBaseRefusal(error) || strcmp(error, "Invalid packet Player::unpackUpdate()") == 0);
+      check(FuzzGhosts::isShapeBaseRefusal(error) || strcmp(error, "Invalid packet Player::unpackUpdate()") == 0 ||
+            (controlState && strcmp(error, "Invalid packet.") == 0));
    else
    {
       checkState(*ghost);
@@ -85,6 +93,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             ghost->updateMove(&move);
             ghost->updatePos();
             checkState(*ghost);
+         }
+         if (ghost->registerObject())
+         {
+            for (int tick = 0; tick < 4; tick++)
+            {
+               ghost->processTick(nullptr);
+               ghost->interpolateTick(0.5f);
+               ghost->advanceTime(0.016f);
+               checkState(*ghost);
+            }
+            ghost->deleteObject();
+            return 0;
          }
       }
    }

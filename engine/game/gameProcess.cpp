@@ -11,6 +11,7 @@
 #include "game/gameCamera.h"
 #include "game/gameConnection.h"
 #include "game/item.h"
+#include "game/player.h"
 #include "game/shapeBase.h"
 #include "game/showTool.h"
 #include "math/mathMatrix.h"
@@ -326,5 +327,6 @@ void registerGameVariables()
    GameConnection::consoleInit();
    ShapeBase::consoleInit();
    Item::consoleInit();
+   Player::consoleInit();
    Camera::consoleInit();
 }

@@ -2,28 +2,53 @@
 
 #include "console/console.h"
 #include "console/consoleTypes.h"
+#include "console/simManager.h"
 #include "core/bitStream.h"
 #include "game/fx/cameraFX.h"
+#include "game/fx/particleEmitter.h"
+#include "game/fx/particleEmitterData.h"
 #include "game/gameConnection.h"
+#include "game/gameProcess.h"
+#include "game/missionArea.h"
 #include "math/mathRoutineTable.h"
 #include "platform/profiler.h"
 #include "sim/netConnection.h"
+#include "ts/tsShapeInstance.h"
+#include "ts/tsThread.h"
 
 #include <cmath>
+#include <cstdio>
 
 ImplementNetObjectClass(Player);
+
+F32 Player::sMinWarpTicks = 0.5f;
+S32 Player::sMaxWarpTicks = 3;
+S32 Player::sMaxPredictionTicks = 30;
+bool Player::sRenderMyPlayer = true;
+bool Player::sRenderMyItems = true;
 
 namespace
 {
    const Box3F NeverBuilt(Player::UnbuiltBoxValue, Player::UnbuiltBoxValue, Player::UnbuiltBoxValue,
                           Player::UnbuiltBoxValue, Player::UnbuiltBoxValue, Player::UnbuiltBoxValue);
+   /// The client process time no frame has.
+   const U32 NoFrame = 0xFFFFFFFFu;
+
+   const char *nameOf(const SimObject *object)
+   {
+      const char *name = object ? object->getName() : nullptr;
+      return name ? name : "";
+   }
 }
 
 Player::Player()
    : mHead(0, 0, 0), mRot(0, 0, 0), mVelocity(0, 0, 0), mState(MoveState), mFalling(false), mJumpDelay(0),
      mContactTimer(0), mJumpSurfaceNormal(0, 0, 1), mJumpSurfaceLastContact(0), mInWater(false), mRecoverTicks(0),
-     mReversePending(0), mImpactSound(false), mMountPending(0), mDeathPosAdd(0, 0, 0),
-     mWorkingQueryBox(NeverBuilt), mScaledBox(0, 0, 0, 0, 0, 0), mMoveByNesting(0)
+     mReversePending(0), mHeadVThread(nullptr), mHeadHThread(nullptr), mRecoilThread(nullptr),
+     mPredictionCount(sMaxPredictionTicks), mImpactSound(false), mMountPending(0), mInMissionArea(true),
+     mMissionRegion(0), mLastWaterPos(0, 0, 0), mLastPos(0, 0, 0), mLastRenderTime(NoFrame),
+     mLastUpdateTime(NoFrame), mDeathPosAdd(0, 0, 0), mWorkingQueryBox(NeverBuilt), mScaledBox(0, 0, 0, 0, 0, 0),
+     mMoveByNesting(0)
 {
    mTypeMask |= PlayerObjectType;
    mDelta.move = NullMove;
@@ -38,6 +63,15 @@ void Player::declareFields()
    Parent::declareFields();
 }
 
+void Player::consoleInit()
+{
+   Con::bindVariable("pref::Player::renderMyPlayer", TypeBool, &sRenderMyPlayer);
+   Con::bindVariable("pref::Player::renderMyItems", TypeBool, &sRenderMyItems);
+   Con::bindVariable("Player::minWarpTicks", TypeF32, &sMinWarpTicks);
+   Con::bindVariable("Player::maxWarpTicks", TypeS32, &sMaxWarpTicks);
+   Con::bindVariable("Player::maxPredictionTicks", TypeS32, &sMaxPredictionTicks);
+}
+
 bool Player::onAdd()
 {
    if (!Parent::onAdd() || !getPlayerData())
@@ -49,12 +83,58 @@ bool Player::onAdd()
    const ActionState state = mState;
    mState = NullState;
    setState(state, mRecoverTicks);
-   mMountPending = 0;
+
+   // An action that arrived with the first update starts now.
+   const U32 stored = mActionAnimation.action;
+   if (stored != PlayerData::NullAnimation)
+   {
+      const bool atEnd = mActionAnimation.atEnd;
+      mActionAnimation.action = PlayerData::NullAnimation;
+      setActionThread(stored, true, mActionAnimation.holdAtEnd, true, false, true);
+      if (atEnd && mActionAnimation.action == stored && mActionAnimation.thread)
+      {
+         mShapeInstance->endTransition(mActionAnimation.thread);
+         mShapeInstance->setPos(mActionAnimation.thread, 1);
+         mActionAnimation.atEnd = true;
+      }
+   }
+   mMountPending = isGhost() && inSittingAnim() ? SittingMountPending : 0;
+   if (mArmAnimation.action != PlayerData::NullAnimation)
+   {
+      const U32 arm = mArmAnimation.action;
+      mArmAnimation.action = PlayerData::NullAnimation;
+      if (!setArmThread(arm))
+         mArmAnimation.action = arm;
+   }
+
    if (isServerObject())
       scriptOnAdd();
    else
+   {
+      createSplashEmitters();
+      mLastWaterPos = getPosition();
       gCameraFXList.clear();
+   }
    return true;
+}
+
+void Player::createSplashEmitters()
+{
+   PlayerData *data = getPlayerData();
+   for (U32 i = 0; i < U32(PlayerData::NumSplashEmitters); i++)
+   {
+      if (!data->splashEmitterList[i])
+         continue;
+      ParticleEmitter *emitter = new ParticleEmitter;
+      emitter->setDataBlock(data->splashEmitterList[i]);
+      if (emitter->registerObject())
+         mSplashEmitter[i] = emitter;
+      else
+      {
+         Con::printWarning("Could not register dust emitter for class: %s", nameOf(data));
+         delete emitter;
+      }
+   }
 }
 
 void Player::onRemove()
@@ -62,6 +142,12 @@ void Player::onRemove()
    setControlObject(nullptr);
    scriptOnRemove();
    leaveScene();
+   for (SimObjectRef<ParticleEmitter> &emitter : mSplashEmitter)
+   {
+      if (emitter)
+         emitter->deleteWhenEmpty();
+      emitter = nullptr;
+   }
    mWorkingQueryBox = NeverBuilt;
    Parent::onRemove();
 }
@@ -69,8 +155,10 @@ void Player::onRemove()
 bool Player::onNewDataBlock(GameBaseData *db)
 {
    PlayerData *data = dynamic_cast<PlayerData *>(db);
+   PlayerData *previous = getPlayerData();
    if (!data || !Parent::onNewDataBlock(db))
       return false;
+   rebuildThreads(previous);
    const Point3F &size = data->boundingBox;
    mObjBox = Box3F(-size.x / 2, -size.y / 2, 0, size.x / 2, size.y / 2, size.z);
    recomputeWorldBox();
@@ -92,41 +180,156 @@ void Player::onScaleChanged()
    setScaledBox();
 }
 
+//-----------------------------------------------------------------------------
+// The tick
+
 void Player::processTick(const Move *move)
 {
    PROFILE_SCOPE(Player_ProcessTick);
    Move aiMove;
    if (!move && isServerObject() && getAIMove(&aiMove))
       move = &aiMove;
+
+   // The controlled object takes the move; the player keeps a null move,
+   // with the jump trigger while mounted (to dismount) and the free look.
+   Move own;
+   if (ShapeBase *control = getControlObject())
+   {
+      if (!move)
+         control->processTick(nullptr);
+      else
+      {
+         Move passed = *move;
+         own = NullMove;
+         if (mMountObject)
+         {
+            own.trigger[2] = move->trigger[2];
+            passed.trigger[2] = false;
+         }
+         if (move->freeLook)
+         {
+            own.freeLook = true;
+            own.yaw = move->yaw, own.pitch = move->pitch, own.roll = move->roll;
+            own.pyaw = move->pyaw, own.ppitch = move->ppitch, own.proll = move->proll;
+            passed.freeLook = false;
+            passed.yaw = passed.pitch = passed.roll = 0;
+            passed.pyaw = passed.ppitch = passed.proll = 0;
+         }
+         control->processTick(mDamageState == Enabled ? &passed : &NullMove);
+         move = &own;
+      }
+   }
+
    Parent::processTick(move);
+
+   if (mDelta.warpTicks > 0)
+   {
+      // Towards the server's place, a share each tick.
+      mDelta.warpTicks--;
+      mDelta.pos = getPosition().plus(mDelta.warpOffset);
+      mDelta.rot = mDelta.rot.plus(mDelta.rotOffset);
+      setPosition(mDelta.pos, mDelta.rot);
+      setRenderPosition(mDelta.pos, mDelta.rot, -1);
+      updateLookAnimation();
+      mDelta.posVec = mDelta.warpOffset.times(-1);
+      mDelta.rotVec = mDelta.rotOffset.times(-1);
+      return;
+   }
+
    if (!move)
    {
-      // Ghosts without a move of their own wait for the server's state.
       if (isGhost())
-         return;
-      move = &NullMove;
+      {
+         // A ghost runs on its last move for a while, then waits.
+         if (mPredictionCount <= 0)
+            return;
+         mPredictionCount--;
+         move = &mDelta.move;
+      }
+      else
+         move = &NullMove;
    }
-   PROFILE_SCOPE(Player_PhysicsSection);
-   updateWorkingCollisionSet();
-   updateState();
-   updateMove(move);
-   updatePos();
+
+   if (isServerObject())
+      updateAnimation(TickSec);
+
+   {
+      PROFILE_SCOPE(Player_PhysicsSection);
+      if (isServerObject() || getControllingClient() || seenThisFrame())
+      {
+         updateWorkingCollisionSet();
+         updateState();
+         updateMove(move);
+         updateLookAnimation();
+         updatePos();
+      }
+   }
+
+   if (isServerObject())
+   {
+      updateActionThread();
+      updateAnimationTree(true);
+   }
+}
+
+bool Player::seenThisFrame() const
+{
+   const U32 now = clientProcessList.getTotalTime();
+   return mLastRenderTime == now || mLastUpdateTime == now;
+}
+
+bool Player::prepRenderImage(SceneState *state, U32 stateKey, U32 startZone, bool modifyBaseState)
+{
+   mLastRenderTime = clientProcessList.getTotalTime();
+   return Parent::prepRenderImage(state, stateKey, startZone, modifyBaseState);
+}
+
+void Player::interpolateTick(F32 dt)
+{
+   if (ShapeBase *control = getControlObject())
+      control->interpolateTick(dt);
+   GameBase::interpolateTick(dt);
+   if (dt == 0)
+   {
+      mHead = mDelta.head;
+      setRenderPosition(mDelta.pos, mDelta.rot, 0);
+   }
+   else
+   {
+      const Point3F position = mDelta.pos.plus(mDelta.posVec.times(dt));
+      const Point3F rotation = mDelta.rot.plus(mDelta.rotVec.times(dt));
+      mHead = mDelta.head.plus(mDelta.headVec.times(dt));
+      setRenderPosition(position, rotation, dt);
+      GameConnection *connection = GameConnection::getServerConnection();
+      if (isClientControlObject() && connection->isFirstPerson())
+      {
+         // Camera shake moves the first-person view.
+         MatrixF shaken;
+         mathMatrixMultiply(getRenderTransform(), gCameraFXList.getTransform(), shaken);
+         setRenderMatrix(shaken);
+      }
+   }
+   updateLookAnimation();
+   mDelta.dt = dt;
+}
+
+void Player::advanceTime(F32 dt)
+{
+   Parent::advanceTime(dt);
+   updateActionThread();
+   updateAnimation(dt);
+   mLastPos = getPosition();
+   if (isClientControlObject())
+   {
+      if (mDamageState == Disabled || mDamageState == Destroyed)
+         gCameraFXList.clear();
+      gCameraFXList.update(dt);
+   }
 }
 
 bool Player::getAIMove(Move *)
 {
    return false;
-}
-
-void Player::setActionThread(U32 action, bool forward, bool hold, bool wait, bool firstPerson, bool)
-{
-   mActionAnimation.action = action;
-   mActionAnimation.forward = forward;
-   mActionAnimation.holdAtEnd = hold;
-   mActionAnimation.waitForEnd = wait;
-   mActionAnimation.firstPerson = firstPerson;
-   mActionAnimation.atEnd = false;
-   markDirty(ActionMask);
 }
 
 //-----------------------------------------------------------------------------
@@ -139,7 +342,7 @@ void Player::setState(ActionState state, U32 recoverTicks)
    if (isProperlyAdded() && state == RecoverState)
    {
       mRecoverTicks = recoverTicks;
-      mReversePending = U32(F32(recoverTicks) / 0.25f);
+      mReversePending = U32(F32(recoverTicks) / LandReverseScale);
       setActionThread(PlayerData::LandAnim, true, false, true, true, false);
    }
    mState = state;
@@ -156,8 +359,15 @@ void Player::updateState()
          // The landing plays backward at a quarter of its speed.
          mRecoverTicks = mReversePending;
          mActionAnimation.forward = false;
+         if (TSThread *thread = mActionAnimation.thread)
+         {
+            const S32 sequence = thread->getSequenceIndex();
+            const F32 pos = thread->getPos();
+            thread->timeScale = -LandReverseScale;
+            if (isGhost())
+               mShapeInstance->blendToSequence(thread, sequence, pos, AnimationTransitionTime, true);
+         }
          mReversePending = 0;
-         markDirty(ActionMask);
       }
       else
       {
@@ -165,11 +375,61 @@ void Player::updateState()
          setState(MoveState);
       }
    }
-   else if (mReversePending == 0 && mVelocity.lengthSquared() > 1.69f)
+   else if (mReversePending == 0 && mVelocity.lengthSquared() > SlowStandSpeedSquared)
    {
       mActionAnimation.waitForEnd = false;
       setState(MoveState);
    }
+}
+
+//-----------------------------------------------------------------------------
+// The mission area and regions
+
+void Player::updateMissionArea()
+{
+   MissionArea *area = nullptr;
+   if (!Sim::findObject("MissionArea", area))
+      return;
+   const Point3F position = getPosition();
+   const RectI &r = area->getArea();
+   const bool inside = !(position.x < F32(r.point.x) || position.x > F32(r.point.x + r.extent.x) ||
+                         position.y < F32(r.point.y) || position.y > F32(r.point.y + r.extent.y));
+   if (inside != mInMissionArea)
+   {
+      mInMissionArea = inside;
+      Con::callMethod(mDataBlock, 2, inside ? "onEnterMissionArea" : "onLeaveMissionArea", getIdText());
+   }
+
+   SimGroup *regions = nullptr;
+   if (!Sim::findObject("MissionRegions", regions))
+      return;
+   bool inRegion = false;
+   for (SimObject *member : *regions)
+   {
+      MissionRegion *region = dynamic_cast<MissionRegion *>(member);
+      if (!region)
+         continue;
+      const RectI &a = region->getArea();
+      if (position.x < F32(a.point.x) || position.x > F32(a.point.x + a.extent.x) || position.y < F32(a.point.y) ||
+          position.y > F32(a.point.y + a.extent.y))
+         continue;
+      inRegion = true;
+      const S32 id = S32(region->getId());
+      if (id != mMissionRegion)
+         changeMissionRegion(id);
+   }
+   if (!inRegion && mMissionRegion != 0)
+      changeMissionRegion(0);
+}
+
+void Player::changeMissionRegion(S32 region)
+{
+   char text[16];
+   snprintf(text, sizeof(text), "%d", mMissionRegion);
+   Con::callMethod(mDataBlock, 3, "onLeaveMissionRegion", getIdText(), text);
+   mMissionRegion = region;
+   snprintf(text, sizeof(text), "%d", region);
+   Con::callMethod(mDataBlock, 3, "onEnterMissionRegion", getIdText(), text);
 }
 
 bool Player::isClientControlObject() const
@@ -211,6 +471,26 @@ void Player::setPosition(const Point3F &position, const Point3F &rotation)
    }
    Parent::setTransform(transform);
    mRot = rotation;
+}
+
+void Player::setRenderPosition(const Point3F &position, const Point3F &rotation, F32 dt)
+{
+   MatrixF transform;
+   if (mMountObject)
+   {
+      MatrixF mount;
+      if (dt == -1)
+         mMountObject->getMountTransform(U32(mMountNode), &mount);
+      else
+         mMountObject->getRenderMountTransform(U32(mMountNode), &mount);
+      mathMatrixMultiply(mount, rotationAboutZ(rotation.z), transform);
+   }
+   else
+   {
+      transform = rotationAboutZ(rotation.z);
+      transform.setPosition(position);
+   }
+   setRenderMatrix(transform);
 }
 
 void Player::setTransform(const MatrixF &transform)
@@ -256,84 +536,4 @@ bool Player::pushBy(const Point3F &displacement)
    mDelta.pos = getPosition();
    mDelta.posVec = Point3F(0, 0, 0);
    return moved;
-}
-
-//-----------------------------------------------------------------------------
-// Network state (player.h)
-
-void Player::writeMoveState(BitStream *stream) const
-{
-   const Point3F position = getPosition();
-   const F32 values[] = {position.x, position.y, position.z, mRot.z, mVelocity.x,
-                         mVelocity.y, mVelocity.z, mHead.x,     mHead.z};
-   for (F32 value : values)
-      stream->write(value);
-}
-
-bool Player::readMoveState(BitStream *stream)
-{
-   // Places, speeds and angles beyond a million are no world's: a few moves
-   // would carry them past the largest float.
-   const F32 Reach = 1.0e6f;
-   F32 values[9];
-   for (F32 &value : values)
-   {
-      stream->read(&value);
-      if (!(std::fabs(value) <= Reach))
-         return false;
-   }
-   if (!stream->isValid())
-      return false;
-   mVelocity = Point3F(values[4], values[5], values[6]);
-   mHead = Point3F(values[7], 0, values[8]);
-   setPosition(Point3F(values[0], values[1], values[2]), Point3F(0, 0, values[3]));
-   mDelta.pos = getPosition();
-   mDelta.rot = mRot;
-   mDelta.head = mHead;
-   mDelta.posVec = mDelta.rotVec = mDelta.headVec = Point3F(0, 0, 0);
-   return true;
-}
-
-void Player::writePacketData(GameConnection *connection, BitStream *stream)
-{
-   Parent::writePacketData(connection, stream);
-   writeMoveState(stream);
-   stream->write(mJumpDelay);
-   stream->write(mJumpSurfaceLastContact);
-}
-
-void Player::readPacketData(GameConnection *connection, BitStream *stream)
-{
-   Parent::readPacketData(connection, stream);
-   if (NetConnection::getPacketError()[0])
-      return;
-   S32 jumpDelay = 0;
-   U32 lastContact = 0;
-   if (!readMoveState(stream) || (stream->read(&jumpDelay), stream->read(&lastContact), !stream->isValid()))
-   {
-      connection->setPacketError("Invalid packet.");
-      return;
-   }
-   mJumpDelay = jumpDelay < 0 ? 0 : (jumpDelay > PlayerData::MaxDelayTicks ? PlayerData::MaxDelayTicks : jumpDelay);
-   mJumpSurfaceLastContact = lastContact;
-}
-
-U32 Player::packUpdate(NetConnection *connection, U32 mask, BitStream *stream)
-{
-   const U32 left = Parent::packUpdate(connection, mask, stream);
-   // The controlling client's copy takes its state from the control state.
-   const GameConnection *game = dynamic_cast<GameConnection *>(connection);
-   const bool controlled = game && game->getControlObject() == this;
-   if (stream->writeBit(!controlled && (mask & (MoveMask | InitialUpdateMask)) != 0))
-      writeMoveState(stream);
-   return left;
-}
-
-void Player::unpackUpdate(NetConnection *connection, BitStream *stream)
-{
-   Parent::unpackUpdate(connection, stream);
-   if (NetConnection::getPacketError()[0] || !stream->readBit())
-      return;
-   if (!readMoveState(stream))
-      connection->setPacketError("Invalid packet Player::unpackUpdate()");
 }

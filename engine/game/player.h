@@ -19,19 +19,41 @@
 // - findContact, updatePos and step share process-wide poly lists: they are
 //   not reentrant, except that moveBy may nest updatePos 16 deep.
 //
+// Ticks: on the server and on the controlling client (prediction) every
+// move runs movement and collision; other clients' ghosts run their last
+// move for at most $Player::maxPredictionTicks ticks after an update, and
+// only while they are drawn or updated. A ghost corrected by the server
+// warps there over at most $Player::maxWarpTicks ticks.
+//
 // Dirty bits: 0x80 no warp (a transform set from outside), 0x2000000 the
 // action animation, 0x4000000 the move state, 0x8000000 the impact sound.
 //
-// Ghost update, after ShapeBase's (not to the controlling client):
-//   1 bit   move state follows (MoveMask or the initial update); then
-//   F32 x9  position x y z, rot.z, velocity x y z, head.x, head.z
-// Control state, after ShapeBase's: the same nine F32, then S32 jump delay
-// left and U32 ticks since the last jump surface.
+// Ghost update, after ShapeBase's (playerNet.cpp):
+//   1 bit   impact follows (not initial): 3 bits impact-sound flag
+//   1 bit   script action follows: action 9 bits; hold, atEnd, firstPerson
+//           bits; unless atEnd, 1 bit position follows and 6-bit signed pos
+//   1 bit   arm action follows: 9 bits
+//   1 bit   the controlling client's own copy: nothing more follows
+//   1 bit   move state follows: falling bit; state 3 bits; recover bit and
+//           7 bits recoverTicks; position (packed point, 0.01); 1 bit moving
+//           and velocity direction (normal as angles, 10) and speed x 32 (13
+//           bits, at most 8191); yaw / 2 pi (7 bits); head.x and head.z over
+//           maxLookAngle (6-bit signed each, clamped); the last move; 1 bit
+//           warp allowed
+//   5 bits  energy / maxEnergy
+// Control state, after ShapeBase's: state 3 bits; 1 bit + 7 bits recover
+// ticks; 1 bit + 7 bits jump delay; 1 bit not mounted: position and velocity
+// (6 x F32) and min(ticks since the jump surface, 15) in 4 bits; head.x,
+// head.z, rot.z (3 x F32); 1 bit control object: its ghost index (12 bits)
+// and its own control state.
 #pragma once
 #include "collision/boxConvex.h"
 #include "game/moveManager.h"
 #include "game/playerData.h"
 #include "game/shapeBase.h"
+
+class ParticleEmitter;
+class TSThread;
 
 class Player : public ShapeBase
 {
@@ -108,6 +130,10 @@ public:
       Point3F posVec = Point3F(0, 0, 0);
       Point3F rotVec = Point3F(0, 0, 0);
       Point3F headVec = Point3F(0, 0, 0);
+      /// Ticks of warp left and the change of position and rotation each.
+      S32 warpTicks = 0;
+      Point3F warpOffset = Point3F(0, 0, 0);
+      Point3F rotOffset = Point3F(0, 0, 0);
    };
 
    /// The action animation the player shows (a table entry or a shape
@@ -115,31 +141,70 @@ public:
    struct ActionAnimation
    {
       U32 action = PlayerData::NullAnimation;
+      TSThread *thread = nullptr;
+      /// Ticks before another action may replace this one.
+      S32 delayTicks = 0;
       bool forward = true;
-      bool holdAtEnd = false;
-      bool waitForEnd = false;
       bool firstPerson = false;
+      bool waitForEnd = false;
+      bool holdAtEnd = false;
+      bool animateOnServer = false;
       bool atEnd = false;
    };
+   /// The arm pose (the look action, or one script asked for).
+   struct ArmAnimation
+   {
+      U32 action = PlayerData::NullAnimation;
+      TSThread *thread = nullptr;
+   };
+
+   /// "$Player::minWarpTicks", "$Player::maxWarpTicks",
+   /// "$Player::maxPredictionTicks".
+   static F32 sMinWarpTicks;
+   static S32 sMaxWarpTicks;
+   static S32 sMaxPredictionTicks;
+   static bool sRenderMyPlayer;
+   static bool sRenderMyItems;
+   /// A new action keeps this many ticks before motion may replace it.
+   static constexpr S32 ActionDelayTicks = 4;
+   /// The landing plays backward at this rate to end a recovery.
+   static constexpr F32 LandReverseScale = 0.25f;
+   /// Above this squared speed the backward landing ends at once.
+   static constexpr F32 SlowStandSpeedSquared = 1.69f;
+   static constexpr F32 AnimationTransitionTime = 0.25f;
+   static constexpr F32 JumpTransitionTime = 0.15f;
+   /// Ticks a sitting action holds a client's copy before it may change
+   /// (13 x 32).
+   static constexpr S32 SittingMountPending = 416;
+   /// Head pitch range the arm and head threads map onto 0..1 (+-80 deg).
+   static constexpr F32 LookPitchRange = 1.396263f;
 
    Player();
    ~Player() override;
    static void declareFields();
+   static void consoleInit();
 
    bool onAdd() override;
    void onRemove() override;
    bool onNewDataBlock(GameBaseData *db) override;
-   /// Movement and collision for one move (null: the null move).
+   /// One tick: the control object's share of the move, warping, then
+   /// movement and collision for the move (null: the AI's move on the
+   /// server, the last move on a predicting ghost).
    void processTick(const Move *move) override;
+   /// Client: shows the player dt (1..0) of a tick before the last tick.
+   void interpolateTick(F32 dt) override;
+   /// Client: animation, effects and the camera effects once a frame.
+   void advanceTime(F32 dt) override;
    PlayerData *getPlayerData() const { return static_cast<PlayerData *>(mDataBlock); }
-   // Until the full replication: the move state only.
    void writePacketData(GameConnection *connection, BitStream *stream) override;
-   /// Refuses ("Invalid packet.") a state that is not finite numbers.
+   /// Refuses ("Invalid packet.") a state that is not finite numbers or a
+   /// control object with no ghost.
    void readPacketData(GameConnection *connection, BitStream *stream) override;
    U32 packUpdate(NetConnection *connection, U32 mask, BitStream *stream) override;
    /// Refuses ("Invalid packet Player::unpackUpdate()") a state that is not
    /// finite numbers.
    void unpackUpdate(NetConnection *connection, BitStream *stream) override;
+   bool prepRenderImage(SceneState *state, U32 stateKey, U32 startZone, bool modifyBaseState) override;
 
    // Movement.
    /// One tick of movement for a move (look, run, jump, forces, callbacks).
@@ -166,6 +231,9 @@ public:
    /// The transform from a position and a rotation about z (on a mount: from
    /// the mount point).
    void setPosition(const Point3F &position, const Point3F &rotation);
+   /// The drawn transform; dt -1 (not between ticks) takes a mount's
+   /// transform of the tick, else its drawn one.
+   void setRenderPosition(const Point3F &position, const Point3F &rotation, F32 dt);
    /// The rotation by angle about z: columns 0 and 1 are the body's right
    /// and forward.
    static MatrixF rotationAboutZ(F32 angle);
@@ -186,12 +254,41 @@ public:
    bool collectPolys(AbstractPolyList *list, const Box3F &box, const SphereF &sphere) override;
    bool castRay(const Point3F &start, const Point3F &end, RayHit *hit) override;
 
-   // Animation hooks that the animation code fills in.
-   /// Starts an action animation; here the record only.
+   // Animation (playerAnimation.cpp).
+   /// Plays an arm pose by action index; false when it cannot or already
+   /// plays.
+   virtual bool setArmThread(U32 action);
+   bool setArmThread(const char *name);
+   /// Starts an action by index; an index past the datablock's actions is
+   /// refused with a console error.
    virtual void setActionThread(U32 action, bool forward, bool hold, bool wait, bool firstPerson, bool force);
+   /// Starts a script action by name (never "root"); false when none has it.
+   bool setActionThread(const char *name, bool hold, bool wait, bool firstPerson);
+   /// Per tick on the server, per frame on clients: ends, replaces and
+   /// paces the action.
+   virtual void updateActionThread();
+   /// The motion action: root, run, back, side or fall.
+   virtual void pickActionAnimation();
    /// The move an AI controller supplies on the server; false without one.
    virtual bool getAIMove(Move *move);
+   void updateAnimation(F32 dt);
+   void updateAnimationTree(bool firstPerson);
+   /// The arm and head threads follow the head angles.
+   void updateLookAnimation();
+   bool inDeathAnim() const;
+   bool inSittingAnim() const;
+   void onImageRecoil(U32 slot, U32 recoil) override;
    const ActionAnimation &getActionAnimation() const { return mActionAnimation; }
+   const ArmAnimation &getArmAnimation() const { return mArmAnimation; }
+   TSThread *getHeadVThread() const { return mHeadVThread; }
+   TSThread *getHeadHThread() const { return mHeadHThread; }
+   TSThread *getRecoilThread() const { return mRecoilThread; }
+
+   /// Server, after each move: "onLeaveMissionArea" / "onEnterMissionArea"
+   /// and the mission regions.
+   void updateMissionArea();
+   bool isInMissionArea() const { return mInMissionArea; }
+   S32 getMissionRegion() const { return mMissionRegion; }
 
    // State that tests and the game read.
    const Point3F &getHead() const { return mHead; }
@@ -206,6 +303,8 @@ public:
    bool getImpactSound() const { return mImpactSound; }
    const Box3F &getScaledBox() const { return mScaledBox; }
    const Delta &getDelta() const { return mDelta; }
+   S32 getPredictionCount() const { return mPredictionCount; }
+   S32 getMountPending() const { return mMountPending; }
 
 protected:
    void writeMoveState(BitStream *stream) const;
@@ -215,6 +314,15 @@ protected:
    /// connection to its server.
    bool isClientControlObject() const;
    void setScaledBox();
+   /// The threads of a new datablock (previous: the one before, or null).
+   void rebuildThreads(PlayerData *previous);
+   /// A ghost's move state from the server: warp there or jump there.
+   void warpTo(const Point3F &position, F32 yaw, F32 oldSpeed);
+   /// Whether a ghost was drawn or updated in the current client frame.
+   bool seenThisFrame() const;
+   void createSplashEmitters();
+   /// "onLeaveMissionRegion" with the old id, then "onEnterMissionRegion".
+   void changeMissionRegion(S32 region);
 
    Delta mDelta;
    Point3F mHead;
@@ -230,9 +338,22 @@ protected:
    U32 mRecoverTicks;
    U32 mReversePending;
    ActionAnimation mActionAnimation;
+   ArmAnimation mArmAnimation;
+   TSThread *mHeadVThread;
+   TSThread *mHeadHThread;
+   TSThread *mRecoilThread;
+   S32 mPredictionCount;
    bool mImpactSound;
-   /// Ticks until a mount may finish (sitting animation); 0 for none.
-   U32 mMountPending;
+   /// Ticks during which a client's sitting action is kept; 0 for none.
+   S32 mMountPending;
+   bool mInMissionArea;
+   S32 mMissionRegion;
+   SimObjectRef<ParticleEmitter> mSplashEmitter[PlayerData::NumSplashEmitters];
+   Point3F mLastWaterPos;
+   Point3F mLastPos;
+   /// The client process time at the last draw and the last update.
+   U32 mLastRenderTime;
+   U32 mLastUpdateTime;
    /// The death animation's displacement not yet applied (object axes).
    Point3F mDeathPosAdd;
 

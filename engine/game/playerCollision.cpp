@@ -352,7 +352,10 @@ bool Player::updatePos(F32 time)
    markDirty(MoveMask);
    updateLiquidState();
    if (isServerObject())
+   {
       notifyCollision();
+      updateMissionArea();
+   }
    return totalMotion >= 0.001f * initialSpeed;
 }
 

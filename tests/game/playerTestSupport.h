@@ -69,7 +69,23 @@ public:
    void setWaterCoverage(F32 coverage) { mWaterCoverage = coverage; }
    void setJumpSurfaceLastContact(U32 ticks) { mJumpSurfaceLastContact = ticks; }
    void makeGhost() { mNetFlags |= IsGhost; }
+   void setHead(const Point3F &head) { mHead = head; }
+   /// An action index set as a ghost update would carry it, unchecked.
+   void setRawAction(U32 action)
+   {
+      mActionAnimation.action = action;
+      markDirty(ActionMask);
+   }
+   void setContactTimer(S32 ticks) { mContactTimer = ticks; }
+   void setFalling(bool falling) { mFalling = falling; }
+   void setDeltaDt(F32 dt) { mDelta.dt = dt; }
 };
+
+/// Bit-for-bit equal points.
+inline bool samePoint(const Point3F &a, const Point3F &b)
+{
+   return a.x == b.x && a.y == b.y && a.z == b.z;
+}
 
 /// A move with the axes given and the jump trigger (trigger 2) set or not.
 inline Move makeMove(F32 x = 0, F32 y = 0, F32 yaw = 0, F32 pitch = 0, bool jump = false)
@@ -114,6 +130,21 @@ protected:
       EXPECT_TRUE(player->registerObject());
       Sim::getRootGroup()->addObject(player);
       return player;
+   }
+
+   /// A ghost of player made from its full update (registered when add is
+   /// set), as a client that does not control it gets it.
+   TestPlayer *ghostOfPlayer(Player *player, bool add = true)
+   {
+      TestPlayer *ghost = new TestPlayer;
+      ghost->makeGhost();
+      feed(player, ghost, 0xFFFFFFFF);
+      if (add)
+      {
+         EXPECT_TRUE(ghost->registerObject());
+         Sim::getRootGroup()->addObject(ghost);
+      }
+      return ghost;
    }
 
    /// A registered static box from min to max, turned by the rotation.
