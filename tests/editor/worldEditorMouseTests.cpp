@@ -171,6 +171,8 @@ TEST_F(WorldEditorMouseTest, TheZArmRaisesByTheMouseTimesTheMoveScale)
    ASSERT_TRUE(mEditor->collideAxisGizmo(event(400, 250, onArm(2))));
    EXPECT_EQ(mEditor->getSelectedAxis(), 2);
    mEditor->on3DMouseDown(event(400, 250, onArm(2)));
+   // The move popup waits for the first drag step.
+   EXPECT_EQ(mEditor->mousePopupText(), "");
    mEditor->on3DMouseDragged(event(400, 245, onArm(2)));
    mEditor->on3DMouseDragged(event(400, 240, onArm(2)));
    expectNear(a->getPosition(), Point3F(0, 0, 2), "up 10 pixels at 0.2");
