@@ -28,6 +28,7 @@ protected:
    void SetUp() override
    {
       GuiRenderTest::SetUp();
+      clearTestVariables();
       sceneUp();
       for (const char *name : {"DefaultHandle", "SelectHandle", "LockedHandle"})
          putBitmap(std::string("common/editor/") + name + ".png", 8, 8,

@@ -47,6 +47,13 @@ protected:
       gServerSceneGraph = nullptr;
    }
 
+   // The variables the tests' callbacks write live on between tests.
+   static void clearTestVariables()
+   {
+      for (const char *name : {"$log", "$clicked", "$double", "$unselected", "$cleared", "$x"})
+         Con::setVariableString(name, "");
+   }
+
    static const char *editorSetup()
    {
       return "new GuiCursor(EditorHandCursor); new GuiCursor(EditorRotateCursor);"
@@ -109,6 +116,7 @@ protected:
    void SetUp() override
    {
       GuiTest::SetUp();
+      clearTestVariables();
       sceneUp();
       for (const char *name : {"DefaultHandle", "SelectHandle", "LockedHandle"})
          putPng(std::string("common/editor/") + name + ".png", 8, 8);
