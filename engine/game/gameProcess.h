@@ -88,9 +88,11 @@ bool getControlCameraState(MatrixF *transform, Point3F *velocity);
 /// passed since the audio was last updated.
 bool gameAudioUpdateDue(U32 nowMs);
 
-/// The frame counter, one more for each time event the main loop processes
-/// (it starts at 0 and wraps). Shape-based objects note it at each ghost
-/// update and render preparation, to tell whether that happened this frame.
+/// The frame counter, one more for each time event the main loop processes,
+/// raised after the ticks and just before the frame would be drawn (it
+/// starts at 0 and wraps). Shape-based objects note it at each ghost update
+/// and render preparation; a tick that finds its object's note equal to the
+/// counter knows the object was drawn, or updated, since the last ticks.
 U32 getGameFrameCount();
 void advanceGameFrameCount();
 

@@ -405,7 +405,6 @@ void DemoGame::processTimeEvent(const TimeEvent *event)
 {
    {
       PROFILE_SCOPE(ProcessTimeEvent);
-      advanceGameFrameCount();
       U32 elapsed = event->elapsedTime < MaxElapsedMs ? event->elapsedTime : MaxElapsedMs;
       U32 timeDelta = computeTimeDelta(elapsed);
       Platform::advanceTime(elapsed);
@@ -435,6 +434,11 @@ void DemoGame::processTimeEvent(const TimeEvent *event)
       }
       U32 realNow = Platform::getRealMilliseconds();
       ObjectShadows::upkeep(realNow);
+
+      // A new game frame begins where it would be drawn, drawn or not: what
+      // is prepared now, or read from the server before the next time event,
+      // counts as seen by the next event's ticks.
+      advanceGameFrameCount();
 
       // Frames on demand: one is drawn when something on the screen changed
       // or a control animates, at most at the frame-rate cap.
