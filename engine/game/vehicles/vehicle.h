@@ -1,0 +1,165 @@
+// Vehicle: the base of every driven vehicle kind. A shape-based object
+// whose motion is simulated: a rigid body pushed by the forces each kind
+// computes (updateForces), integrated in `integration` sub-steps of each
+// 32 ms tick, and kept out of the world through the vehicle's convex hull.
+// Server and clients run the same float code, so one tick of either side
+// from the same state gives the same state bit for bit.
+//
+// Invariants a caller must know:
+// - The rigid body is the truth; the scene transform follows it at the end
+//   of each tick (setPosition) or walks to a received state over a warp.
+// - A body at rest skips collision and integration but still gets
+//   updateForces each step; any impulse, setTransform or a received state
+//   that moves wakes it.
+// - The impact pass of a step runs at most MaxImpactPasses passes, so a
+//   body wedged between surfaces that keep re-activating each other cannot
+//   hang the tick.
+// - Kinds extend updateMove, updateForces and getCollisionMask and call
+//   the base's updateMove first.
+//
+// Ghost update (packUpdate; unpackUpdate reads the same), after ShapeBase's:
+//   1 bit   jetting
+//   1 bit   skip: the receiver controls this vehicle and the update is not
+//           the initial one; nothing more follows
+//   9 bits  (steering.x + m) / 2m as a unit float, then steering.y alike
+//           (m = maxSteeringAngle)
+//   move    lastMove (Move::pack)
+//   1 bit   position (mask PositionMask); then the rigid position as a
+//           packed point (scale 0.01), orientation 4 x F32, linear and
+//           angular momentum 3 x F32 each, 1 bit at rest
+//   1 bit   a passenger's energy (mask EnergyMask, the first mounted object
+//           the receiver controls, the vehicle not its control object);
+//           then the energy fraction as an 8-bit unit float
+#pragma once
+#include "collision/collision.h"
+#include "game/moveManager.h"
+#include "game/rigid.h"
+#include "game/shapeBase.h"
+#include "game/shapeBaseConvex.h"
+#include "game/vehicles/vehicleData.h"
+
+class ParticleEmitter;
+
+/// The render and warp record of a vehicle.
+struct VehicleDelta
+{
+   F32 dt = 1.0f;
+   Point3F pos;
+   Point3F posVec;
+   QuaternionF rot[2];
+   S32 warpTicks = 0;
+   S32 warpCount = 0;
+   Point3F warpOffset;
+   QuaternionF warpRot[2];
+};
+
+class Vehicle : public ShapeBase
+{
+   DeclareConsoleClass(Vehicle, ShapeBase);
+
+public:
+   enum
+   {
+      PositionMask = 0x2000000,
+      EnergyMask = 0x4000000,
+   };
+   enum
+   {
+      InteriorObjectType = 0x8,
+      TriggerObjectType = 0x20,
+      StaticShapeObjectType = 0x2000,
+      VehicleObjectType = 0x10000,
+      VehicleBlockerObjectType = 0x20000,
+      CorpseObjectType = 0x100000,
+      StaticTSObjectType = 0x1000000,
+   };
+   enum
+   {
+      /// Consecutive slow steps with contacts before the body rests.
+      RestSteps = 10,
+      /// Ticks a ghost runs on its last move without an update.
+      PredictionTicks = 30,
+      /// The most impact passes one step makes over its contacts.
+      MaxImpactPasses = 16,
+   };
+   static constexpr F32 TickSeconds = 0.032f;
+
+   Vehicle();
+   ~Vehicle() override;
+   static void declareFields();
+
+   bool onAdd() override;
+   void onRemove() override;
+   bool onNewDataBlock(GameBaseData *db) override;
+   void processTick(const Move *move) override;
+   void interpolateTick(F32 delta) override;
+   U32 packUpdate(NetConnection *connection, U32 mask, BitStream *stream) override;
+   void unpackUpdate(NetConnection *connection, BitStream *stream) override;
+
+   void setTransform(const MatrixF &transform) override;
+   Point3F getVelocity() const override { return rigid.linearVelocity; }
+   void applyImpulse(const Point3F &point, const Point3F &impulse) override;
+   void suspendCollision() override;
+   void resumeCollision() override;
+   bool mountObject(ShapeBase *object, U32 node) override;
+   void setEnergyLevel(F32 energy) override;
+
+   /// Places the scene object without touching the rigid body.
+   void setPosition(const Point3F &position, const QuaternionF &orientation);
+
+   // The kinds' hooks.
+   virtual void updateMove(const Move *move);
+   virtual void updateForces(F32 dt);
+   virtual U32 getCollisionMask();
+   virtual bool getAIMove(Move *move);
+
+   VehicleData *getVehicleData() const { return dataBlock; }
+   const CollisionContactList &getCollisionList() const { return collisionList; }
+   S32 getRestCount() const { return restCount; }
+   bool isInLiquid() const { return inLiquid; }
+   const VehicleDelta &getDelta() const { return delta; }
+   S32 getPredictionCount() const { return predictionCount; }
+   ShapeBaseConvex &getConvex() { return convex; }
+
+   RigidBody rigid;
+
+protected:
+   /// One integration step of dt seconds.
+   void updatePos(F32 dt);
+   /// The collision query at the rigid body's transform; true on an impact.
+   bool updateCollision(F32 dt);
+   bool resolveCollisions();
+   void resolveContacts(F32 dt);
+   void updateWorkingCollisionSet(U32 mask);
+   void notifyOverlappingObjects();
+   /// Client: impact and water sounds after a step.
+   void playStepSounds(bool collided, const Point3F &before);
+   /// Server: onImpact, onEnterLiquid and onLeaveLiquid after a step.
+   void reportStep(bool collided, const Point3F &before);
+   /// The client's walk from where it is drawn to a received state.
+   void setUpWarp(const Point3F &position, const QuaternionF &orientation, F32 previousSpeed);
+   /// Whether the receiver of an update is a passenger's client.
+   bool sendsPassengerEnergy(NetConnection *connection) const;
+
+   Move lastMove;
+   VehicleDelta delta;
+   S32 predictionCount;
+   VehicleData *dataBlock;
+   bool inLiquid;
+   AudioHandle waterWakeHandle;
+   Point3F cameraLagOffset;
+   Point2F steering;
+   F32 throttle;
+   bool jetting;
+   bool disableMove;
+   CollisionContactList collisionList;
+   CollisionContactList contacts;
+   ShapeBaseConvex convex;
+   MatrixF convexTransform;
+   S32 restCount;
+   ParticleEmitter *dustEmitter;
+   ParticleEmitter *damageEmitterList[VehicleData::VC_NUM_DAMAGE_EMITTERS];
+   ParticleEmitter *splashEmitterList[VehicleData::VC_NUM_SPLASH_EMITTERS];
+   /// A ghost whose first update placed it before it was added.
+   bool placedByUpdate;
+};
