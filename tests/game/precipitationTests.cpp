@@ -458,7 +458,7 @@ TEST_F(PrecipitationTest, DropsLandAndSplashOnTheGroundOnlyWithCollision)
       {
          EXPECT_GT(landed, 0u);
          for (const PrecipDrop *splash = rain->getSplashes(); splash; splash = splash->splashNext)
-            EXPECT_NEAR(splash->groundPoint.z, 0.0f, 1e-4f);
+            EXPECT_NEAR(splash->splashPoint.z, 0.0f, 1e-4f);
       }
       else
          EXPECT_EQ(landed, 0u);

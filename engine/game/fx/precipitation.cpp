@@ -125,16 +125,20 @@ bool Precipitation::onAdd()
 {
    if (!Parent::onAdd())
       return false;
+   mObjBox = Box3F(-1000000.0f, -1000000.0f, -1000000.0f, 1000000.0f, 1000000.0f, 1000000.0f);
+   recomputeWorldBox();
+   if (!enterScene())
+      return false;
+   // In the scene first, so that every drop finds what it falls onto: those
+   // an update made before the ghost was added are made again.
    if (isGhost())
    {
       startSound();
+      loadTextures();
+      freeDrops();
       resizeDropList();
    }
-   mObjBox = Box3F(-1000000.0f, -1000000.0f, -1000000.0f, 1000000.0f, 1000000.0f, 1000000.0f);
-   if (isGhost())
-      loadTextures();
-   recomputeWorldBox();
-   return enterScene();
+   return true;
 }
 
 void Precipitation::onRemove()

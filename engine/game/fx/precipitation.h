@@ -46,6 +46,9 @@ struct PrecipDrop
    bool active = true;
    /// Where a ray along its fall meets the world; z = -1000 for nothing.
    Point3F groundPoint = Point3F(0, 0, 0);
+   /// Where its splash plays: the ground point when it landed (a drop moves
+   /// on and finds new ground while its splash still plays).
+   Point3F splashPoint = Point3F(0, 0, 0);
    PrecipDrop *splashNext = nullptr;
    PrecipDrop *splashPrev = nullptr;
    U32 splashStart = 0;

@@ -229,6 +229,7 @@ void Precipitation::createSplash(PrecipDrop *drop)
          mSplashHead->splashPrev = drop;
       mSplashHead = drop;
    }
+   drop->splashPoint = drop->groundPoint;
    drop->splashStart = Platform::getVirtualMilliseconds();
    drop->splashFrame = 0;
 }

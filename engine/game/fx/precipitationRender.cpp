@@ -207,7 +207,7 @@ void Precipitation::renderSplash(SceneState *state)
    PassArrays &arrays = sharedArrays();
    arrays.clear();
    for (const PrecipDrop *splash = mSplashHead; splash; splash = splash->splashNext)
-      arrays.addQuad(splash->groundPoint, right, up, splashCoordinates(splash->splashFrame));
+      arrays.addQuad(splash->splashPoint, right, up, splashCoordinates(splash->splashFrame));
    beginPass(glName(mSplashTexture));
    mLastBatches += arrays.draw();
    endPass();
