@@ -317,7 +317,7 @@ TEST(FxReplicaLimits, CountsTriesAndRadiiAreHeldWithinTheirLimits)
 
 TEST_F(FxShapeReplicatorTest, ACountBeyondTheLimitWarnsOnceAndIsHeld)
 {
-   ground(false, Terrain, 0);
+   ground(false, Terrain, 0, 0, -200000, 200000);
    PrintCapture printed;
    fxShapeReplicator *rocks = server("ShapeCount = 4; OuterRadiusX = 200000;");
    EXPECT_EQ(linesWith(printed, "[Rocks] - ShapeCount held to at most 10000 and radii to 0 .. 100000."), 1u);

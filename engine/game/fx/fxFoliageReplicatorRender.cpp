@@ -168,7 +168,9 @@ void fxFoliageReplicator::drawItems() const
    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
    glEnable(GL_ALPHA_TEST);
    glAlphaFunc(GL_GREATER, f.alphaCutoff);
-   glEnable(GL_CULL_FACE);
+   // No face culling: a billboard always faces the camera, and its quad is
+   // wound clockwise on screen, which culling would throw away.
+   glDisable(GL_CULL_FACE);
    for (const DrawnItem &drawn : mDrawn)
    {
       const FoliageBillboard &item = *drawn.item;
@@ -201,7 +203,6 @@ void fxFoliageReplicator::drawItems() const
       glPopMatrix();
    }
    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-   glDisable(GL_CULL_FACE);
    glDisable(GL_ALPHA_TEST);
    glDisable(GL_BLEND);
    glDisable(GL_TEXTURE_2D);
