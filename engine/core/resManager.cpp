@@ -325,6 +325,14 @@ void ResourceManager::freeObject(ResourceObject *object)
    mRemovalCount++;
 }
 
+bool ResourceManager::forgetResource(ResourceObject *object)
+{
+   if (!object || object->lockCount > 0)
+      return false;
+   freeObject(object);
+   return true;
+}
+
 ResourceObject *ResourceManager::firstResource() const
 {
    return mResourceList.nextResource == &mResourceList ? nullptr : mResourceList.nextResource;

@@ -176,6 +176,9 @@ public:
    // Destroys the instance of one object that no handle holds (taking it off
    // the purge list); a locked object keeps its instance.
    void dropInstance(ResourceObject *object);
+   // Forgets an object that no handle holds, as for a file deleted from
+   // disk; false (and nothing changes) while it is locked.
+   bool forgetResource(ResourceObject *object);
 
    // Opens a file for writing (creating the directories along its path) and
    // records it as a plain file; refuses names that isWritableFileName does.

@@ -214,8 +214,9 @@ TEST_F(GameFunctionsTest, LightingTheSceneNeedsAConnectionAndEndsAtOnceWithItsCa
    GameConnection *connection = new GameConnection;
    ASSERT_TRUE(connection->registerObject());
    NetConnection::setServerConnection(connection);
-   // Nothing takes light maps yet: each run ends before lightScene returns,
-   // whatever its mode, and its callback has run.
+   // A mission without interiors or terrain has nothing to light: each run
+   // ends before lightScene returns, whatever its mode, and its callback has
+   // run.
    for (const char *mode : {"", "forceAlways", "FORCEWRITABLE"})
    {
       EXPECT_EQ(call({"lightScene", "onSceneLit", mode}), "0") << mode;
