@@ -44,7 +44,7 @@ namespace
 Player::Player()
    : mHead(0, 0, 0), mRot(0, 0, 0), mVelocity(0, 0, 0), mState(MoveState), mFalling(false), mJumpDelay(0),
      mContactTimer(0), mJumpSurfaceNormal(0, 0, 1), mJumpSurfaceLastContact(0), mInWater(false), mRecoverTicks(0),
-     mReversePending(0), mHeadVThread(nullptr), mHeadHThread(nullptr), mRecoilThread(nullptr),
+     mReversePending(0), mStoredActionPos(-1), mHeadVThread(nullptr), mHeadHThread(nullptr), mRecoilThread(nullptr),
      mPredictionCount(sMaxPredictionTicks), mImpactSound(false), mMountPending(0), mInMissionArea(true),
      mMissionRegion(0), mLastWaterPos(0, 0, 0), mLastPos(0, 0, 0), mLastRenderTime(NoFrame),
      mLastUpdateTime(NoFrame), mDeathPosAdd(0, 0, 0), mWorkingQueryBox(NeverBuilt), mScaledBox(0, 0, 0, 0, 0, 0),
@@ -91,12 +91,16 @@ bool Player::onAdd()
       const bool atEnd = mActionAnimation.atEnd;
       mActionAnimation.action = PlayerData::NullAnimation;
       setActionThread(stored, true, mActionAnimation.holdAtEnd, true, false, true);
-      if (atEnd && mActionAnimation.action == stored && mActionAnimation.thread)
+      TSThread *thread = mActionAnimation.thread;
+      if (mActionAnimation.action == stored && thread && (atEnd || mStoredActionPos > 0))
       {
-         mShapeInstance->endTransition(mActionAnimation.thread);
-         mShapeInstance->setPos(mActionAnimation.thread, 1);
-         mActionAnimation.atEnd = true;
+         // Where the server's copy is: at the end, or at the place the
+         // first update gave.
+         mShapeInstance->endTransition(thread);
+         mShapeInstance->setPos(thread, atEnd ? 1.0f : mStoredActionPos);
+         mActionAnimation.atEnd = atEnd;
       }
+      mStoredActionPos = -1;
    }
    mMountPending = isGhost() && inSittingAnim() ? SittingMountPending : 0;
    if (mArmAnimation.action != PlayerData::NullAnimation)

@@ -338,6 +338,9 @@ protected:
    U32 mRecoverTicks;
    U32 mReversePending;
    ActionAnimation mActionAnimation;
+   /// The place of an action that came before the player was added; -1 for
+   /// its start.
+   F32 mStoredActionPos;
    ArmAnimation mArmAnimation;
    TSThread *mHeadVThread;
    TSThread *mHeadHThread;

@@ -163,6 +163,7 @@ void Player::unpackUpdate(NetConnection *connection, BitStream *stream)
          mActionAnimation.holdAtEnd = hold;
          mActionAnimation.atEnd = atEnd;
          mActionAnimation.firstPerson = firstPerson;
+         mStoredActionPos = pos;
       }
    }
 
