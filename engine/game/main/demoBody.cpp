@@ -2,6 +2,9 @@
 
 #include "console/console.h"
 
+#include <cstdio>
+#include <cstring>
+
 ImplementNetObjectClass(DemoBody);
 
 DemoBody::DemoBody()
@@ -34,4 +37,23 @@ U32 DemoBody::getCollisionMask()
 ConsoleMethod(DemoBody, isAtRest, bool, 2, 2, "()")
 {
    return object->rigid.atRest;
+}
+
+ConsoleMethod(DemoBody, getStateBits, const char *, 2, 2,
+              "() The body's position x y z and orientation x y z w as the hexadecimal bits of each float.")
+{
+   const F32 values[] = {object->rigid.position.x,    object->rigid.position.y,    object->rigid.position.z,
+                         object->rigid.orientation.x, object->rigid.orientation.y, object->rigid.orientation.z,
+                         object->rigid.orientation.w};
+   char *buffer = Con::allocReturnBuffer(7 * 9 + 1);
+   buffer[0] = 0;
+   for (F32 value : values)
+   {
+      U32 bits;
+      std::memcpy(&bits, &value, sizeof(bits));
+      char word[10];
+      snprintf(word, sizeof(word), buffer[0] ? " %08x" : "%08x", bits);
+      strcat(buffer, word);
+   }
+   return buffer;
 }
