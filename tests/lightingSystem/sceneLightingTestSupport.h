@@ -195,6 +195,7 @@ protected:
 
    void TearDown() override
    {
+      Con::setVariableString("$pref::LightManager::qnLightingProfileQuality", "0");
       SceneLighting::setProxyMaker(previousMaker);
       NetConnection::setServerConnection(nullptr);
       if (connection)
