@@ -8,6 +8,7 @@
 #include "game/gameCamera.h"
 #include "game/gameConnection.h"
 #include "game/gameProcess.h"
+#include "game/lavaOverlay.h"
 #include "game/shapeBase.h"
 #include "platform/platformGL.h"
 #include "platform/profiler.h"
@@ -150,10 +151,11 @@ void gameRenderFilters(const CameraView &camera)
       drawOverlay(0, 0, 0, std::min(blackOut, 1.0f));
    if (shape->getInvincibleEffect() > 0)
       drawOverlay(0, 0, 1, std::min(shape->getInvincibleEffect(), 1.0f));
-   // Lava's screen overlay belongs to the special effects, which do not
-   // exist yet; quicksand has none.
+   // Water tints the view, lava wobbles it; quicksand has no overlay.
    if (underLiquid && WaterBlock::isWaterLiquid(liquid))
       drawOverlay(0.2f, 0.6f, 0.6f, 0.3f);
+   else if (underLiquid && WaterBlock::isLavaLiquid(liquid))
+      drawLavaOverlay();
 }
 
 bool GameTSCtrl::queryCamera(CameraView &camera)
