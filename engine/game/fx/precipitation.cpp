@@ -390,3 +390,8 @@ ConsoleMethod(Precipitation, modifyStorm, void, 4, 4, "precipitation.modifyStorm
       duration = U32(ms);
    object->modifyStorm(strToFloat(argv[2]), duration);
 }
+
+ConsoleMethod(Precipitation, getDropCount, S32, 2, 2, "() The drops a client's precipitation holds now.")
+{
+   return S32(object->getDropCount());
+}
