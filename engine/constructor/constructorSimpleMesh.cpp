@@ -23,6 +23,8 @@
 #include "dgl/gBitmap.h"
 #include "dgl/textureManager.h"
 #include "interior/countedRead.h"
+#include "interior/interiorLMManager.h"
+#include "platform/platformGL.h"
 #include "ts/tsMaterialList.h"
 #include "ts/tsShape.h"
 
@@ -208,4 +210,63 @@ bool ConstructorSimpleMesh::checkReferences(U32 meshIndex) const
       }
    }
    return true;
+}
+
+//-----------------------------------------------------------------------------
+// Drawing.
+
+void ConstructorSimpleMesh::render(bool translucentPass, bool textured, bool lightmapped, S32 interiorLightmapHandle,
+                                   S32 instanceLightmapHandle) const
+{
+   if (!materialList || vertices.empty())
+      return;
+   const U32 count = vertices.size();
+   // Arrays shorter than the positions would be read past their ends.
+   if (normals.size() < count || diffuseCoords.size() < count || lightmapCoords.size() < count)
+      return;
+   glEnableClientState(GL_VERTEX_ARRAY);
+   glVertexPointer(3, GL_FLOAT, sizeof(Point3F), vertices.address());
+   glEnableClientState(GL_NORMAL_ARRAY);
+   glNormalPointer(GL_FLOAT, sizeof(Point3F), normals.address());
+   glClientActiveTextureARB(GL_TEXTURE0_ARB);
+   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+   glTexCoordPointer(2, GL_FLOAT, sizeof(Point2F), diffuseCoords.address());
+   glClientActiveTextureARB(GL_TEXTURE1_ARB);
+   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+   glTexCoordPointer(2, GL_FLOAT, sizeof(Point2F), lightmapCoords.address());
+   glClientActiveTextureARB(GL_TEXTURE0_ARB);
+
+   for (const MeshPrimitive &primitive : primitives)
+   {
+      if (primitive.translucent != translucentPass)
+         continue;
+      if (U64(primitive.firstIndex) + primitive.indexCount > indices.size())
+         continue;
+      if (textured)
+      {
+         const GLuint name = primitive.materialIndex < materialList->size()
+                                ? materialList->getMaterial(primitive.materialIndex).getGLTexture()
+                                : 0;
+         glBindTexture(GL_TEXTURE_2D, name);
+         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(primitive.wrapS));
+         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLint(primitive.wrapT));
+      }
+      if (lightmapped)
+      {
+         glActiveTextureARB(GL_TEXTURE1_ARB);
+         const TextureRef *lightmap =
+            gInteriorLMManager.getHandle(interiorLightmapHandle, instanceLightmapHandle, primitive.lightmapIndex);
+         glBindTexture(GL_TEXTURE_2D, lightmap ? lightmap->getGLTexture() : 0);
+         glActiveTextureARB(GL_TEXTURE0_ARB);
+      }
+      glDrawElements(GL_TRIANGLE_STRIP, GLsizei(primitive.indexCount), GL_UNSIGNED_SHORT,
+                     indices.address() + primitive.firstIndex);
+   }
+
+   glClientActiveTextureARB(GL_TEXTURE1_ARB);
+   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+   glClientActiveTextureARB(GL_TEXTURE0_ARB);
+   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+   glDisableClientState(GL_NORMAL_ARRAY);
+   glDisableClientState(GL_VERTEX_ARRAY);
 }

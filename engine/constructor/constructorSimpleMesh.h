@@ -56,6 +56,13 @@ public:
    // The internal references (see the header comment); false with an error
    // naming the mesh (its index in the interior) and the list.
    bool checkReferences(U32 meshIndex) const;
+   // Draws the primitives of one pass (translucent or opaque) as strips,
+   // each with its material texture (textured) and its lightmap on unit 1
+   // (lightmapped, through the interior lightmap manager). The caller has
+   // placed the mesh in the modelview and set texturing and blending up.
+   // Nothing without a material list.
+   void render(bool translucentPass, bool textured, bool lightmapped, S32 interiorLightmapHandle,
+               S32 instanceLightmapHandle) const;
 
    bool firstFlag, secondFlag;
    Box3F bounds;

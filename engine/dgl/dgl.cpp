@@ -14,11 +14,6 @@
 
 namespace
 {
-   enum : GLenum
-   {
-      GL_FOG_COORDINATE_ARRAY_EXT = 0x8457,
-   };
-
    // One vertex of a text batch (20 bytes):
    //
    //   offset  size  field

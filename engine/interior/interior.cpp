@@ -9,6 +9,7 @@
 #include "interior/interiorLMManager.h"
 #include "interior/interiorSubObject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -293,10 +294,13 @@ void Interior::computeVertexColors(S32 instanceHandle, Vector<ColorI> &normal, V
          return;
       const F32 s = (mathDot(planes.planeS.getNormal(), p) + planes.planeS.d) * F32(bitmap->getWidth());
       const F32 t = (mathDot(planes.planeT.getNormal(), p) + planes.planeT.d) * F32(bitmap->getHeight());
-      if (!(s >= 0.0f && t >= 0.0f && s < F32(bitmap->getWidth()) && t < F32(bitmap->getHeight())))
+      if (!(s >= 0.0f && t >= 0.0f && s <= F32(bitmap->getWidth()) && t <= F32(bitmap->getHeight())))
          return; // off the bitmap: the colour stays white
+      // A vertex on the bitmap's far edge takes the last texel.
+      const U32 x = std::min(U32(std::floor(s)), bitmap->getWidth() - 1);
+      const U32 y = std::min(U32(std::floor(t)), bitmap->getHeight() - 1);
       ColorI texel;
-      if (bitmap->getColor(U32(std::floor(s)), U32(std::floor(t)), texel))
+      if (bitmap->getWidth() && bitmap->getHeight() && bitmap->getColor(x, y, texel))
          colour = ColorI(texel.red, texel.green, texel.blue, 255);
    };
    for (U32 i = 0; i < surfaces.size(); i++)

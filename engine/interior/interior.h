@@ -34,6 +34,12 @@ struct RayHit;
 class RecordBytes;
 class SceneState;
 class InteriorSubObject;
+struct qnLightRecord;
+namespace InteriorBatch
+{
+   struct Setup;
+}
+struct ZoneVisibilitySource;
 class MaterialList;
 class Stream;
 
@@ -230,6 +236,66 @@ public:
    // (interior space) through the portals; answers whether the outside is.
    bool scopeVisibleZones(S32 startZone, const Point3F &cameraPoint, bool *zonesSeen);
 
+   // The frame's active surfaces and fog (interiorActiveSurfaces.cpp): the
+   // surfaces of the visible zones facing the camera (interior space), the
+   // environment-mapped ones, and the fog of the building, into
+   // gInteriorActiveSurfaces. upRow is the third row of the instance's
+   // rotation, translationZ its height; scale its scale.
+   void setupActivePolyList(const ZoneVisibilitySource &source, SceneState *state, const Point3F &cameraPosition,
+                            const Point3F &cameraForward, const Point3F &upRow, F32 translationZ,
+                            const Point3F &scale);
+   // GL multitexture is usable, the preference shows them and some
+   // material has one.
+   bool environmentMapsUsable() const;
+   // Fog from GL fog coordinates (else from the fog texture).
+   static bool usesFogCoords();
+
+   // Drawing (interiorRender.cpp), from the active surfaces, with the
+   // modelview holding the instance's placement.
+   //
+   // The active surfaces and the static meshes: lightmapped, or coloured
+   // from the instance's vertex colours (alarm or normal list, one per
+   // winding entry) without multitexture or with vertex lighting.
+   void render(bool alarm, MaterialList *instanceMaterials, S32 instanceLightmapHandle,
+               const Vector<ColorI> *normalColours, const Vector<ColorI> *alarmColours);
+   // Whether render takes the coloured path (no multitexture, or vertex
+   // lighting asked for), which needs the instance's vertex colours.
+   static bool drawsColoured();
+   // Every surface with GL lighting.
+   void renderLit();
+   // One point light added onto the listed surfaces (light through
+   // worldToInterior, then divided by scale).
+   void renderDynamicLight(const qnLightRecord &light, const MatrixF &worldToInterior, const Point3F &scale,
+                           const Vector<U16> &surfaceList);
+   void renderStaticMeshes(bool modulate2x, bool lightmapUnit, S32 instanceLightmapHandle);
+   // GL fog from fog coordinates around render; nothing unless the frame
+   // is fogged and fog coordinates are in use.
+   static void beginFogCoords(SceneState *state);
+   static void endFogCoords();
+   // The camera (interior space) the environment maps reflect.
+   static void setRenderCameraPosition(const Point3F &point) { smRenderCameraPosition = point; }
+   // The fog colour of the fog-texture pass (the state's, set by the
+   // instance).
+   static void setFogColour(const ColorF &colour) { smFogColour = colour; }
+   static Point3F smRenderCameraPosition;
+   static ColorF smFogColour;
+
+   // The sphere-map coordinates of the view ray from the render camera
+   // reflected at p on the surface (its normal flipped with the plane).
+   void environmentMapCoords(const Surface &surface, const Point3F &p, F32 *coords) const;
+   // Where a point light of the radius (interior space) meets the surface:
+   // the circle's centre, radius and axes on the plane and the pass's alpha;
+   // false when the light is behind it (unless backFaces) or out of reach.
+   struct DynamicLightCircle
+   {
+      Point3F centre;
+      F32 radius;
+      Point3F axisA, axisB;
+      F32 alpha;
+   };
+   bool dynamicLightCircle(const Surface &surface, const Point3F &lightPosition, F32 radius, bool backFaces,
+                           DynamicLightCircle &circle) const;
+
    // Per winding entry the colour of the lightmap texel under it, for the
    // given instance (the alarm list only when the level is alarm capable).
    void computeVertexColors(S32 instanceHandle, Vector<ColorI> &normal, Vector<ColorI> &alarm) const;
@@ -375,6 +441,10 @@ public:
    void advanceQueryStamp();
 
 private:
+   void renderLightmapped(const InteriorBatch::Setup &setup, bool fogCoordPath);
+   void renderColoured(const InteriorBatch::Setup &setup, bool fogCoordPath);
+   void renderEnvironmentMaps(bool fogCoordFade);
+
    // Every reference of the level against its list (interiorCheck.cpp);
    // false with an error naming the list and index.
    bool checkReferences() const;

@@ -12,6 +12,7 @@
 #include "interior/interior.h"
 #include "interior/interiorConvex.h"
 #include "interior/interiorLMManager.h"
+#include "interior/interiorPrefs.h"
 #include "interior/interiorRes.h"
 #include "interior/interiorSubObject.h"
 #include "interior/lightUpdateGrouper.h"
@@ -31,15 +32,6 @@ ImplementNetObjectClass(InteriorInstance);
 
 namespace
 {
-   // The interior preferences.
-   S32 gLightUpdatePeriod = 66;
-   bool gShowEnvironmentMaps = true;
-   bool gDynamicLights = true;
-   bool gVertexLighting = false;
-   bool gTexturedFog = false;
-   bool gLockArrays = true;
-   F32 gDetailAdjust = 1.0f;
-
    // inspectPreApply's record of the audio fields, for inspectPostApply.
    struct
    {
@@ -109,13 +101,13 @@ void InteriorInstance::declareFields()
 
 void InteriorInstance::consoleInit()
 {
-   Con::bindVariable("pref::Interior::LightUpdatePeriod", TypeS32, &gLightUpdatePeriod);
-   Con::bindVariable("pref::Interior::ShowEnvironmentMaps", TypeBool, &gShowEnvironmentMaps);
-   Con::bindVariable("pref::Interior::DynamicLights", TypeBool, &gDynamicLights);
-   Con::bindVariable("pref::Interior::VertexLighting", TypeBool, &gVertexLighting);
-   Con::bindVariable("pref::Interior::TexturedFog", TypeBool, &gTexturedFog);
-   Con::bindVariable("pref::Interior::lockArrays", TypeBool, &gLockArrays);
-   Con::bindVariable("pref::Interior::detailAdjust", TypeF32, &gDetailAdjust);
+   Con::bindVariable("pref::Interior::LightUpdatePeriod", TypeS32, &InteriorPrefs::lightUpdatePeriod);
+   Con::bindVariable("pref::Interior::ShowEnvironmentMaps", TypeBool, &InteriorPrefs::showEnvironmentMaps);
+   Con::bindVariable("pref::Interior::DynamicLights", TypeBool, &InteriorPrefs::dynamicLights);
+   Con::bindVariable("pref::Interior::VertexLighting", TypeBool, &InteriorPrefs::vertexLighting);
+   Con::bindVariable("pref::Interior::TexturedFog", TypeBool, &InteriorPrefs::texturedFog);
+   Con::bindVariable("pref::Interior::lockArrays", TypeBool, &InteriorPrefs::lockArrays);
+   Con::bindVariable("pref::Interior::detailAdjust", TypeF32, &InteriorPrefs::detailAdjust);
 }
 
 //-----------------------------------------------------------------------------

@@ -92,6 +92,10 @@ public:
       Vector<LightInstanceState> lights;
       Vector<bool> dirtySurfaces;
       Vector<LightStateEntry> entries;
+      // Without sub-image uploads: per lightmap index the lightmap as this
+      // instance shows it (RGB rows), rebuilt rectangle by rectangle from
+      // the untouched base and uploaded whole.
+      std::vector<std::vector<U8>> shownLightmaps;
    };
 
    InteriorInstance();
@@ -115,6 +119,10 @@ public:
    bool onAddToScene(SceneGraph *sceneGraph) override;
    void onRemoveFromScene() override;
    bool getLightingAmbientColor(ColorF *colour) override;
+   // Drawing (interiorInstanceRender.cpp): detail level 0 with every zone
+   // seen; a camera inside keeps the outside drawn.
+   bool prepRenderImage(SceneState *state, U32 stateKey, U32 startZone, bool modifyBaseState) override;
+   void renderObject(SceneState *state, SceneRenderImage *image) override;
 
    bool sampleAmbientLight(const RayHit &hit, ColorF &colour) override;
    bool castRay(const Point3F &start, const Point3F &end, RayHit *hit) override;
@@ -165,6 +173,21 @@ public:
    void activateLight(U32 detail, U32 index);
    void deactivateLight(U32 detail, U32 index);
    void installLight(U32 detail, U32 index);
+   // Advances every running light by ms: in alarm mode the alarm lights
+   // (active or not), else the active lights that are not alarm lights.
+   void updateAllLights(U32 ms);
+   // One light by ms through the update of its kind; installs it when its
+   // key frame or colour changed.
+   void updateLightTime(U32 detail, U32 index, U32 ms);
+   void updateLoopingLight(Interior &interior, LightInstanceState &state, U32 index, U32 ms);
+   void updateRampLight(Interior &interior, LightInstanceState &state, U32 index, U32 ms);
+   void updateFlickerLight(Interior &interior, LightInstanceState &state, U32 index, U32 ms);
+   // Rebuilds the lightmap rectangles of the active surfaces that are dirty
+   // (nothing under vertex lighting).
+   void updateDirtyLightMaps(SceneState *state, Interior *interior, InstanceLightData *data);
+   // The surface's rectangle: base lightmap plus each of its entries of the
+   // current alarm mode, uploaded to the lightmap's texture.
+   void updateLightMap(Interior *interior, InstanceLightData *data, U32 surface);
    void dumpTriggerableLights();
    // Makes the file's game entities and its doors with their paths and
    // triggers, all in this instance's group.
@@ -185,6 +208,9 @@ private:
    // valid stream only, else "Invalid packet.".
    bool acceptPlace(NetConnection *connection, BitStream *stream, const MatrixF &transform, const Point3F &scale);
    bool lightKeyActive(U32 key) const;
+   // The frame's active surfaces of the level from the state's camera.
+   void setupActiveSurfaces(SceneState *state, Interior &interior);
+   void renderDynamicLights(Interior &interior);
    void setLightFromKey(U32 key, bool active);
 
    InternedString mInteriorFile;

@@ -731,6 +731,22 @@ namespace difWriter
                light.cycleTime = u();
                l.lights.push_back(light);
             }
+            else if (k == "lit")
+            {
+               // Gives a surface made earlier (by room) its light entries
+               // and lightmap rectangle.
+               const uint32_t index = u();
+               if (index >= l.surfaces.size())
+                  return fail("lit names surface " + std::to_string(index) + " of " +
+                              std::to_string(l.surfaces.size()));
+               Surface &lit = l.surfaces[index];
+               lit.lightCount = uint16_t(u());
+               lit.lightInfoStart = u();
+               lit.lightmapX = u();
+               lit.lightmapY = u();
+               lit.lightmapWidth = u();
+               lit.lightmapHeight = u();
+            }
             else if (k == "keyframe")
             {
                KeyFrame key;

@@ -23,6 +23,8 @@
 //      leafsurfaces I... | lightname TEXT (appends TEXT and a 0)
 //      light NAMEOFFSET FIRSTKEY KEYCOUNT FLAGS CYCLE
 //      keyframe R G B TIME FIRSTSURFACE COUNT | keysurface SURFACE MAP ENTRY
+//      lit SURFACE LIGHTCOUNT LIGHTINFO X Y W H   (light entries and lightmap
+//         rectangle of a surface made before)
 //      intensity B...
 //      mirror DETAIL ZONE OPACITY COUNT START CX CY CZ | subobject KEY
 //      hull PSTART PCOUNT MINX MAXX MINY MAXY MINZ MAXZ SSTART SCOUNT

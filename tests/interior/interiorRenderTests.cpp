@@ -1,0 +1,344 @@
+// Buildings drawn for real: a ghost of a placed building in the client
+// scene, drawn by the scene graph from a camera inside it in the engine's
+// window on a private Xvfb and read back with glReadPixels; the batches the
+// renderer hands to GL, watched as they are drawn; animated lights seen in
+// the lightmap texels.
+//
+// The building: a 1 x 1 x 1 room with a white material and a uniform
+// lightmap, its floor (surface 4) lit by one looping red light; a second
+// room (8, 0, 0)-(12, 4, 3) on lightmap 1; and surfaces of 300 and 512
+// winding entries.
+#include "dgl/dgl.h"
+#include "dgl/materialList.h"
+#include "interior/interior.h"
+#include "interior/interiorActiveSurfaces.h"
+#include "interior/interiorInstanceFixture.h"
+#include "interior/interiorPrefs.h"
+#include "interior/interiorRenderBatch.h"
+#include "platform/platformGL.h"
+#include "platform/platformProcess.h"
+#include "platform/platformVideo.h"
+#include "platform/platformWindow.h"
+#include "testing/glTestWindow.h"
+#include "testing/xvfbDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+   // A winding of count entries over the room's floor corners, as a strip.
+   std::string longWinding(U32 count)
+   {
+      std::string text = "   winding";
+      const char *corners[4] = {" 0", " 1", " 2", " 3"};
+      for (U32 i = 0; i < count; i++)
+         text += corners[i % 4];
+      return text + "\n";
+   }
+
+   std::string buildingText(U32 baseLightmap, U32 redKey)
+   {
+      std::string intensity = "   intensity";
+      for (int i = 0; i < 16; i++)
+         intensity += " 255";
+      return "level 13\n"
+             "   box 0 0 0 12 4 3\n"
+             "   lightstates 1\n"
+             "   room 0 0 0 1 1 1 0 0 0\n"
+             "   room 8 0 0 12 4 3 0 0 1\n"
+             "   texgen 1 0 0 0  0 1 0 0\n"
+             "   material white\n"
+             "   lightmap 4 4 " +
+             std::to_string(baseLightmap) + " 100 100\n" + "   lightmap 4 4 100 100 100\n" + longWinding(300) +
+             longWinding(300) + longWinding(512) +
+             "   surface 48 300 4 0 0\n"
+             "   surface 348 300 4 0 0\n"
+             "   surface 648 512 4 0 0\n"
+             "   lit 4 1 0 0 0 4 4\n"
+             "   zone 0 0 0 0\n"
+             "   zone 0 0 0 6\n"
+             "   zonesurfaces 0 1 2 3 4 5\n"
+             "   node 0 z1 s0\n"
+             "   leaf 0 1\n"
+             "   leafsurfaces 0\n"
+             "   lightname porch\n"
+             "   light 0 0 2 3 1000\n"
+             "   keyframe " +
+             std::to_string(redKey) +
+             " 0 0 0 0 1\n"
+             "   keyframe 0 0 0 500 1 1\n"
+             "   keysurface 4 0 0\n"
+             "   keysurface 4 0 0\n" +
+             intensity + "\nend\n";
+   }
+
+   struct Draw
+   {
+      U32 vertices, indices, surface;
+      U32 firstWord;
+   };
+   std::vector<Draw> gDraws;
+
+   void recordDraw(const InteriorBatch::Vertex *vertices, U32 vertexCount, const U32 *, U32 indexCount, U32 surface)
+   {
+      gDraws.push_back(Draw{vertexCount, indexCount, surface, vertices ? vertices[0].word : 0});
+   }
+
+   class InteriorRenderTest : public InteriorInstanceTest
+   {
+   protected:
+      void SetUp() override
+      {
+         ASSERT_TRUE(mXvfb.start());
+         InteriorInstanceTest::SetUp();
+         Platform::init();
+         openGLTestWindow("Interior Render Test");
+         ASSERT_NE(Platform::getMainWindow(), 0u);
+         ASSERT_TRUE(TextureManager::isGLUsable());
+         Platform::getWindowSize(mWidth, mHeight);
+         GBitmap white(16, 16);
+         std::memset(white.getBits(), 255, 16 * 16 * 3);
+         FileStream stream;
+         ASSERT_TRUE(stream.open("game/interiors/white.png", File::Write));
+         ASSERT_TRUE(white.writePNG(stream));
+         stream.close();
+         mSavedPeriod = InteriorPrefs::lightUpdatePeriod;
+         // Only the test steps the lights.
+         InteriorPrefs::lightUpdatePeriod = 1 << 30;
+      }
+
+      void TearDown() override
+      {
+         InteriorPrefs::lightUpdatePeriod = mSavedPeriod;
+         InteriorPrefs::vertexLighting = false;
+         InteriorPrefs::texturedFog = false;
+         for (const char *name : {"$pref::OpenGL::disableARBMultitexture", "$pref::OpenGL::disableEXTFogCoord",
+                                  "$pref::OpenGL::disableEXTCompiledVertexArray", "$pref::OpenGL::disableSubImage"})
+            Con::setVariableBool(name, false);
+         InteriorBatch::setDrawObserver(nullptr);
+         gDraws.clear();
+         InteriorInstanceTest::TearDown();
+         if (TextureManager::isActive())
+         {
+            TextureManager::preDestroy();
+            TextureManager::destroy();
+         }
+         Platform::shutdown();
+      }
+
+      InteriorInstance *building(U32 baseLightmap = 100, U32 redKey = 60)
+      {
+         writeBytes("game/interiors/lit.dif", difWriter::write(interiorTest::parse(buildingText(baseLightmap, redKey))));
+         InteriorInstance *server = place("game/interiors/lit.dif");
+         EXPECT_NE(server, nullptr);
+         InteriorInstance *ghost = server ? ghostOf(server) : nullptr;
+         EXPECT_NE(ghost, nullptr);
+         return ghost;
+      }
+
+      // The client scene from (0.5, 0.5, 0.9) looking down at the floor; the
+      // window's centre pixel.
+      void drawScene(S32 rgb[3])
+      {
+         MatrixF camera;
+         camera.setColumn(0, Point3F(1, 0, 0));
+         camera.setColumn(1, Point3F(0, 0, -1));
+         camera.setColumn(2, Point3F(0, 1, 0));
+         camera.setPosition(Point3F(0.5f, 0.5f, 0.9f));
+         dgl::SetViewport(RectI(0, 0, mWidth, mHeight));
+         const F64 nearPlane = 0.1, halfWidth = nearPlane, halfHeight = halfWidth * mHeight / mWidth;
+         glMatrixMode(GL_PROJECTION);
+         glLoadIdentity();
+         dgl::SetFrustum(-halfWidth, halfWidth, -halfHeight, halfHeight, nearPlane, 1000.0, false);
+         glMatrixMode(GL_MODELVIEW);
+         glLoadIdentity();
+         MatrixF worldToCamera = camera;
+         worldToCamera.fullInverse();
+         dgl::MultMatrix(worldToCamera);
+         glClearColor(1, 0, 1, 1);
+         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+         gClientSceneGraph->renderScene();
+         glFinish();
+         U8 pixel[3] = {};
+         glPixelStorei(GL_PACK_ALIGNMENT, 1);
+         glReadPixels(mWidth / 2, mHeight / 2, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, pixel);
+         for (U32 c = 0; c < 3; c++)
+            rgb[c] = pixel[c];
+      }
+
+      // The level's surfaces drawn straight through the renderer.
+      void renderSurfaces(InteriorInstance *ghost, const std::vector<U16> &surfaces)
+      {
+         gInteriorActiveSurfaces = InteriorActiveSurfaces{surfaces.data(), U32(surfaces.size()), nullptr, 0, false,
+                                                          nullptr};
+         InteriorBatch::setDrawObserver(recordDraw);
+         ghost->getDetailLevel(0)->render(false, ghost->getMaterialList(0), ghost->getLightmapHandle(), nullptr,
+                                          nullptr);
+         InteriorBatch::setDrawObserver(nullptr);
+         gInteriorActiveSurfaces = InteriorActiveSurfaces{nullptr, 0, nullptr, 0, false, nullptr};
+      }
+
+      XvfbDisplay mXvfb;
+      S32 mWidth = 0, mHeight = 0;
+      S32 mSavedPeriod = 66;
+   };
+
+   void expectGrey(const S32 rgb[3], S32 red, S32 grey, const char *what)
+   {
+      EXPECT_LE(std::abs(rgb[0] - red), 2) << what << " red " << rgb[0];
+      EXPECT_LE(std::abs(rgb[1] - grey), 2) << what << " green " << rgb[1];
+      EXPECT_LE(std::abs(rgb[2] - grey), 2) << what << " blue " << rgb[2];
+   }
+}
+
+TEST_F(InteriorRenderTest, AWhiteWallShowsTwiceItsLightmapOnEveryPath)
+{
+   InteriorInstance *ghost = building(100, 0);
+   ASSERT_NE(ghost, nullptr);
+   struct Case
+   {
+      const char *variable;
+      bool vertexLighting, texturedFog;
+   } cases[] = {
+      {nullptr, false, false},
+      {"$pref::OpenGL::disableEXTFogCoord", false, false},
+      {"$pref::OpenGL::disableEXTCompiledVertexArray", false, false},
+      {nullptr, false, true},
+      {nullptr, true, false},
+      {"$pref::OpenGL::disableARBMultitexture", false, false},
+   };
+   for (const Case &c : cases)
+   {
+      if (c.variable)
+         Con::setVariableBool(c.variable, true);
+      InteriorPrefs::vertexLighting = c.vertexLighting;
+      InteriorPrefs::texturedFog = c.texturedFog;
+      S32 rgb[3];
+      drawScene(rgb);
+      expectGrey(rgb, 200, 200, c.variable ? c.variable : c.vertexLighting ? "vertex lighting" : "default");
+      if (c.variable)
+         Con::setVariableBool(c.variable, false);
+   }
+   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(InteriorRenderTest, ALoopingRedLightCyclesTheLitTexelsBetweenItsKeys)
+{
+   InteriorInstance *ghost = building(50, 60);
+   ASSERT_NE(ghost, nullptr);
+   // Lightmap red 50 plus the light's red through a full intensity map;
+   // the wall shows twice that.
+   struct Step
+   {
+      U32 ms;
+      S32 red;
+   } steps[] = {{0, 2 * (50 + 60)}, {250, 2 * (50 + 30)}, {250, 2 * 50}, {250, 2 * (50 + 30)}, {250, 2 * (50 + 60)}};
+   for (bool subImage : {true, false})
+   {
+      Con::setVariableBool("$pref::OpenGL::disableSubImage", !subImage);
+      for (const Step &step : steps)
+      {
+         ghost->updateAllLights(step.ms);
+         S32 rgb[3];
+         drawScene(rgb);
+         expectGrey(rgb, step.red, 200, subImage ? "sub-image" : "whole image");
+      }
+   }
+}
+
+TEST_F(InteriorRenderTest, SurfacesShareADrawUntilTheLightmapChangesOrTheBufferFills)
+{
+   InteriorInstance *ghost = building();
+   ASSERT_NE(ghost, nullptr);
+   struct Case
+   {
+      std::vector<U16> surfaces;
+      // Per draw: vertices, indices (none for a surface drawn by itself)
+      // and the first surface.
+      std::vector<U32> vertices, indices, firstSurfaces;
+   } cases[] = {
+      // Two walls of room 0 (lightmap 0), then one of room 1 (lightmap 1).
+      {{0, 1, 6}, {8, 4}, {12, 6}, {0, 6}},
+      // 300 entries after 300 would reach 512 vertices.
+      {{12, 13}, {300, 300}, {894, 894}, {12, 13}},
+      // 512 entries are drawn by themselves, between the batches.
+      {{0, 14, 1}, {4, 512, 4}, {6, 0, 6}, {0, 14, 1}},
+   };
+   for (const Case &c : cases)
+   {
+      gDraws.clear();
+      renderSurfaces(ghost, c.surfaces);
+      ASSERT_EQ(gDraws.size(), c.vertices.size());
+      for (size_t i = 0; i < gDraws.size(); i++)
+      {
+         EXPECT_EQ(gDraws[i].vertices, c.vertices[i]) << i;
+         EXPECT_EQ(gDraws[i].indices, c.indices[i]) << i;
+         EXPECT_EQ(gDraws[i].surface, c.firstSurfaces[i]) << i;
+      }
+   }
+   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(InteriorRenderTest, VertexLightingDrawsTheColouredLayout)
+{
+   InteriorInstance *ghost = building();
+   ASSERT_NE(ghost, nullptr);
+   InteriorPrefs::vertexLighting = true;
+   Vector<ColorI> colours;
+   colours.resize(ghost->getDetailLevel(0)->windings.size());
+   for (ColorI &colour : colours)
+      colour = ColorI(10, 20, 30, 255);
+   std::vector<U16> surfaces = {0};
+   gInteriorActiveSurfaces = InteriorActiveSurfaces{surfaces.data(), 1, nullptr, 0, false, nullptr};
+   InteriorBatch::setDrawObserver(recordDraw);
+   ghost->getDetailLevel(0)->render(false, ghost->getMaterialList(0), ghost->getLightmapHandle(), &colours, &colours);
+   InteriorBatch::setDrawObserver(nullptr);
+   gInteriorActiveSurfaces = InteriorActiveSurfaces{nullptr, 0, nullptr, 0, false, nullptr};
+   ASSERT_EQ(gDraws.size(), 1u);
+   const U8 *rgba = reinterpret_cast<const U8 *>(&gDraws[0].firstWord);
+   EXPECT_EQ(rgba[0], 10);
+   EXPECT_EQ(rgba[1], 20);
+   EXPECT_EQ(rgba[2], 30);
+   // No lightmap is bound on the one unit the coloured path uses.
+   GLint bound = -1;
+   glActiveTextureARB(GL_TEXTURE0_ARB);
+   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+   EXPECT_EQ(GLuint(bound), ghost->getMaterialList(0)->getMaterial(0).getGLTexture());
+}
+
+TEST(InteriorBatch, AStripBecomesTrianglesThatKeepItsWinding)
+{
+   U32 indices[9] = {};
+   ASSERT_EQ(InteriorBatch::stripToTriangles(10, 5, indices), 9u);
+   const U32 expected[9] = {10, 11, 12, 12, 11, 13, 12, 13, 14};
+   for (U32 i = 0; i < 9; i++)
+      EXPECT_EQ(indices[i], expected[i]) << i;
+   EXPECT_EQ(InteriorBatch::stripToTriangles(0, 2, indices), 0u);
+}
+
+TEST(InteriorDynamicLight, ALightInFrontLightsACircleOnTheSurface)
+{
+   std::unique_ptr<InteriorResource> resource = interiorTest::load(interiorTest::parse(interiorTest::roomLevel(13)));
+   ASSERT_TRUE(resource);
+   const Interior &interior = *resource->detailLevels[0];
+   // Surface 4 is the floor, facing up.
+   const Interior::Surface &floor = interior.surfaces[4];
+   Interior::DynamicLightCircle circle;
+   ASSERT_TRUE(interior.dynamicLightCircle(floor, Point3F(1, 2, 3), 5.0f, false, circle));
+   EXPECT_FLOAT_EQ(circle.radius, 4.0f);
+   EXPECT_FLOAT_EQ(circle.alpha, 0.4f);
+   EXPECT_NEAR(circle.centre.x, 1.0f, 1e-6f);
+   EXPECT_NEAR(circle.centre.z, 0.0f, 1e-6f);
+   EXPECT_NEAR(mathDot(circle.axisA, circle.axisB), 0.0f, 1e-6f);
+   EXPECT_NEAR(circle.axisA.length(), 1.0f, 1e-6f);
+
+   Interior::Surface flipped = floor;
+   flipped.planeRef |= Interior::PlaneFlipBit;
+   EXPECT_FALSE(interior.dynamicLightCircle(flipped, Point3F(1, 2, 3), 5.0f, false, circle)) << "behind it";
+   EXPECT_TRUE(interior.dynamicLightCircle(flipped, Point3F(1, 2, 3), 5.0f, true, circle));
+   EXPECT_FALSE(interior.dynamicLightCircle(floor, Point3F(1, 2, 5), 5.0f, false, circle)) << "out of reach";
+}
