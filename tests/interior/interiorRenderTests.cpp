@@ -8,6 +8,7 @@
 // lightmap, its floor (surface 4) lit by one looping red light; a second
 // room (8, 0, 0)-(12, 4, 3) on lightmap 1; and surfaces of 300 and 512
 // winding entries.
+#include "constructor/constructorSimpleMesh.h"
 #include "dgl/dgl.h"
 #include "dgl/materialList.h"
 #include "interior/interior.h"
@@ -341,4 +342,68 @@ TEST(InteriorDynamicLight, ALightInFrontLightsACircleOnTheSurface)
    EXPECT_FALSE(interior.dynamicLightCircle(flipped, Point3F(1, 2, 3), 5.0f, false, circle)) << "behind it";
    EXPECT_TRUE(interior.dynamicLightCircle(flipped, Point3F(1, 2, 3), 5.0f, true, circle));
    EXPECT_FALSE(interior.dynamicLightCircle(floor, Point3F(1, 2, 5), 5.0f, false, circle)) << "out of reach";
+}
+
+namespace
+{
+   // A mesh of two quads: an opaque red one over x -1..0 and a translucent
+   // green one over x 0..1, with embedded textures.
+   std::string meshLevel(bool materials)
+   {
+      std::string text = interiorTest::roomLevel(13,
+                                                 "   mesh\n"
+                                                 "      primitive 0 0 0 4\n"
+                                                 "      primitive 1 0 4 4 translucent\n"
+                                                 "      indices 0 1 2 3 4 5 6 7\n"
+                                                 "      mvertex -1 -1 0\n      mvertex 0 -1 0\n"
+                                                 "      mvertex -1 1 0\n      mvertex 0 1 0\n"
+                                                 "      mvertex 0 -1 0\n      mvertex 1 -1 0\n"
+                                                 "      mvertex 0 1 0\n      mvertex 1 1 0\n");
+      const size_t end = text.rfind("end\n");
+      std::string mesh;
+      for (int i = 0; i < 8; i++)
+         mesh += "      mnormal 0 0 1\n      diffuse 0.5 0.5\n      lmcoord 0 0\n";
+      if (materials)
+         mesh += "      mmaterial red\n      mmaterial green\n"
+                 "      texture 0 4 4 255 0 0\n      texture 1 4 4 0 255 0\n";
+      mesh += "   end\n";
+      return text.substr(0, end) + mesh + "end\n";
+   }
+}
+
+TEST_F(InteriorRenderTest, AStaticMeshDrawsEachPrimitiveInItsOwnPassAndNothingWithoutMaterials)
+{
+   for (bool materials : {true, false})
+   {
+      std::unique_ptr<InteriorResource> resource = interiorTest::load(interiorTest::parse(meshLevel(materials)));
+      ASSERT_TRUE(resource);
+      ASSERT_EQ(resource->detailLevels[0]->staticMeshes.size(), 1u);
+      const ConstructorSimpleMesh &mesh = *resource->detailLevels[0]->staticMeshes[0];
+      for (bool translucent : {false, true})
+      {
+         dgl::SetViewport(RectI(0, 0, mWidth, mHeight));
+         glMatrixMode(GL_PROJECTION);
+         glLoadIdentity();
+         glOrtho(-1, 1, -1, 1, -1, 1);
+         glMatrixMode(GL_MODELVIEW);
+         glLoadIdentity();
+         glDisable(GL_DEPTH_TEST);
+         glClearColor(0, 0, 0, 1);
+         glClear(GL_COLOR_BUFFER_BIT);
+         glActiveTextureARB(GL_TEXTURE0_ARB);
+         glEnable(GL_TEXTURE_2D);
+         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+         mesh.render(translucent, true, false, -1, -1);
+         glDisable(GL_TEXTURE_2D);
+         glFinish();
+         U8 left[3] = {}, right[3] = {};
+         glPixelStorei(GL_PACK_ALIGNMENT, 1);
+         glReadPixels(mWidth / 4, mHeight / 2, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, left);
+         glReadPixels(3 * mWidth / 4, mHeight / 2, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, right);
+         const bool redShown = materials && !translucent, greenShown = materials && translucent;
+         EXPECT_EQ(left[0], redShown ? 255 : 0) << materials << translucent;
+         EXPECT_EQ(right[1], greenShown ? 255 : 0) << materials << translucent;
+      }
+   }
+   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

@@ -33,7 +33,7 @@ TEST_F(HouseWindowTest, CtrlMTellsTheMoversZoneAndCtrlUAddsTheHousesParts)
    ASSERT_TRUE(waitForOutput(game, "Screen: Play.")) << game.output();
    key("ctrl+m");
    for (const char *line : {"House: the mover is outside every building.", "Interior: data/interiors/house.dif",
-                            "  1 Triggerable lights:", "  - hall_lamp [TriggerableLoop, Duration: 2000, NumStates: 2]"})
+                            "  2 Triggerable lights:", "  - cellar [TriggerableLoop, Duration: 2000, NumStates: 2]"})
       EXPECT_TRUE(waitForOutput(game, line)) << line << "\n" << game.output();
    key("ctrl+u");
    for (const char *line : {"Created entity: WayPoint: WayPointMarker", "Failed to register entity: StaticShape: LampPostData",

@@ -37,11 +37,12 @@ TEST_F(InteriorDumpWindowTest, CtrlIOnTheWorldScreenDescribesTheHouse)
    ASSERT_TRUE(waitForOutput(game, "World shown")) << game.output();
    mXvfb.run("xdotool key ctrl+i");
    for (const char *line : {"Interior: data/interiors/house.dif, 2 detail levels, 1 moving parts, 1 triggers, 3 entities",
-                            "Level 0 (file version 13, from 250 pixels): 12 surfaces, 20 vertices",
-                            "3 zones, 1 portals:", "- zone 0 (outside): 0 surfaces, 0 portals",
-                            "- zone 2: 6 surfaces, 1 portals", "2 lights (1 triggerable):",
-                            "- hall_lamp [TriggerableLoop, Duration: 2000, NumStates: 2]",
-                            "- fireplace [AmbientFlicker, Duration: 300, NumStates: 2]",
+                            "Level 0 (file version 13, from 250 pixels): 22 surfaces, 20 vertices",
+                            "3 zones, 1 portals:", "- zone 0 (outside): 10 surfaces, 0 portals",
+                            "- zone 2: 6 surfaces, 1 portals", "4 lights (2 triggerable):",
+                            "- cellar [TriggerableLoop, Duration: 2000, NumStates: 2]",
+                            "- hall_lamp [AmbientFlicker, Duration: 600, NumStates: 3]",
+                            "- porch [AmbientLooping, Duration: 3000, NumStates: 2]",
                             "Level 1 (file version 9, from 64 pixels): 6 surfaces"})
       EXPECT_TRUE(waitForOutput(game, line)) << line << "\n" << game.output();
    mXvfb.run("xdotool key ctrl+q");
