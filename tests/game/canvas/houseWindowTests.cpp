@@ -4,7 +4,8 @@
 // data/interiors/house.txt. On the play screen "ctrl m" (a real key stroke
 // through xdotool) tells where the mover stands and lists the house's
 // triggerable lights; "ctrl u" makes the file's door group and entities,
-// refusing the entity whose class is no scene object.
+// refusing the entity whose class is no scene object; "alt h" and "alt m"
+// have the server switch the cellar light and the alarm.
 #include "testing/gameWindowTest.h"
 
 #include <cstdlib>
@@ -41,6 +42,28 @@ TEST_F(HouseWindowTest, CtrlMTellsTheMoversZoneAndCtrlUAddsTheHousesParts)
       EXPECT_TRUE(waitForOutput(game, line)) << line << "\n" << game.output();
    EXPECT_EQ(game.output().find("Unable to load interior"), std::string::npos) << game.output();
    EXPECT_EQ(game.output().find("does not match version"), std::string::npos) << game.output();
+   key("ctrl+q");
+   EXPECT_EQ(game.waitForExit(30), 0) << game.output();
+}
+
+TEST_F(HouseWindowTest, AltHSwitchesTheCellarLightAndAltMTheAlarmOnTheServer)
+{
+   EngineProcess game({"main.cs", "-window"}, "game.txt");
+   mWindow = findWindow(game);
+   ASSERT_NE(mWindow, 0u);
+   ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return game.output(); })) << game.output();
+   key("F2");
+   ASSERT_TRUE(waitForOutput(game, "Screen: Play.")) << game.output();
+   const char *steps[][2] = {{"alt+h", "House: the cellar light is on."},
+                             {"alt+m", "House: the alarm is on."},
+                             {"alt+h", "House: the cellar light is off."},
+                             {"alt+m", "House: the alarm is off."}};
+   for (const auto &step : steps)
+   {
+      key(step[0]);
+      EXPECT_TRUE(waitForOutput(game, step[1])) << step[1] << "\n" << game.output();
+   }
+   EXPECT_EQ(game.output().find("Could not load this GL function"), std::string::npos) << game.output();
    key("ctrl+q");
    EXPECT_EQ(game.waitForExit(30), 0) << game.output();
 }
