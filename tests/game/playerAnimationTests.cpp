@@ -228,3 +228,27 @@ TEST_F(PlayerAnimationTest, ANewDataBlockKeepsTheArmPoseByName)
    EXPECT_EQ(player->getArmAnimation().thread->getSequenceIndex(), other->actionList[arm].sequence);
    EXPECT_EQ(player->getActionAnimation().action, U32(PlayerData::NullAnimation));
 }
+
+TEST_F(PlayerAnimationTest, ScriptStartsActionsAndArmPosesByNameAndReadsTheState)
+{
+   TestPlayer *player = serverPlayer(data);
+   player->assignName("Actor");
+   auto run = [](const char *text) { return std::string(Con::evaluateText(text, false, nullptr)); };
+   EXPECT_EQ(run("return Actor.getState();"), "Move");
+   EXPECT_EQ(run("return Actor.setActionThread(\"nothing\");"), "0");
+   EXPECT_EQ(player->getActionAnimation().action, U32(PlayerData::NullAnimation));
+   EXPECT_EQ(run("return Actor.setActionThread(\"wave\");"), "1");
+   const Player::ActionAnimation &a = player->getActionAnimation();
+   EXPECT_EQ(a.action, action("wave"));
+   EXPECT_TRUE(a.waitForEnd);
+   EXPECT_FALSE(a.holdAtEnd);
+   EXPECT_TRUE(a.firstPerson) << "plays in first person unless told otherwise";
+   EXPECT_EQ(run("return Actor.setActionThread(\"death1\", true, false);"), "1");
+   EXPECT_TRUE(a.holdAtEnd);
+   EXPECT_FALSE(a.firstPerson);
+   EXPECT_EQ(run("return Actor.setArmThread(\"wave\");"), "1");
+   EXPECT_EQ(player->getArmAnimation().action, action("wave"));
+   EXPECT_EQ(run("return Actor.setArmThread(\"wave\");"), "0") << "already playing";
+   player->setState(Player::RecoverState, 10);
+   EXPECT_EQ(run("return Actor.getState();"), "Recover");
+}

@@ -531,3 +531,75 @@ TEST(NetGameWindowTest, TheHostScreenServesAndTheJoinScreenFindsAndJoinsIt)
    EXPECT_EQ(join->waitForExit(30), 0) << join->output();
    EXPECT_EQ(host->waitForExit(30), 0) << host->output();
 }
+
+TEST(NetGameWindowTest, AJoinedCopyWalksAPlayerThatTheServerStopsWhereItPredictedAndTheHostSeesItsGhost)
+{
+   // A copy joins with "-walk" and gets a player of its own beside the
+   // host's walker. Real keys run it over the hills, turn it with the mouse
+   // and jump it; once they stop, the server's player stands where the
+   // joined copy predicted (also with a tenth of the packets dropped), the
+   // host's ghost of it rests there too, and a drop from 20 units up makes
+   // it land hard on both copies.
+   for (const char *loss : {"0", "0.1"})
+   {
+      SCOPED_TRACE(std::string("loss ") + loss);
+      TempDirectory directory;
+      for (const char *copy : {"server", "client"})
+      {
+         ASSERT_TRUE(gameWindow::copyGame(copy));
+         ASSERT_EQ(std::system((std::string("cd ") + copy + " && for d in shapes/*.txt; do '" + CRELIX_SHAPEWRITER +
+                                "' \"$d\" \"${d%.txt}.dts\" || exit 1; done && '" + CRELIX_TERRAINWRITER +
+                                "' data/terrains/hills.txt data/terrains/hills.ter")
+                                  .c_str()),
+                   0);
+      }
+      const std::string port = std::to_string(freeLoopbackPort(SOCK_DGRAM));
+      XvfbDisplay serverDisplay;
+      ASSERT_TRUE(serverDisplay.start());
+      std::unique_ptr<EngineProcess> server(startIn("server", {"main.cs", "-window", "-server", port, "-loss", loss}));
+      ASSERT_TRUE(waitForOutput(*server, "Serving other copies on port " + port)) << server->output();
+      XvfbDisplay clientDisplay;
+      ASSERT_TRUE(clientDisplay.start());
+      std::unique_ptr<EngineProcess> client(
+         startIn("client", {"main.cs", "-window", "-walk", "-join", "127.0.0.1:" + port, "-loss", loss}));
+      ASSERT_TRUE(waitForOutput(*server, "walks player")) << client->output() << server->output();
+      ASSERT_NE(findWindow(clientDisplay), 0u) << client->output();
+      ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return client->output(); })) << client->output();
+      clientDisplay.run("xdotool mousemove --sync 400 300 && xdotool key F2");
+      ASSERT_TRUE(waitForOutput(*client, "Screen: Play.")) << client->output();
+      // The walk needs the player as the control object.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+      clientDisplay.run("xdotool keydown w && sleep 1 && xdotool mousemove_relative -- 60 0 && sleep 0.5 && "
+                        "xdotool key space && sleep 1.2 && xdotool keydown a && sleep 0.4 && xdotool keyup a && "
+                        "sleep 0.6 && xdotool keyup w");
+      const std::string clientMarker = "Player stopped at ", serverMarker = "Server: the player of client ";
+      ASSERT_TRUE(waitForOutput(*client, clientMarker)) << client->output();
+      ASSERT_TRUE(waitForOutput(*server, serverMarker)) << server->output();
+      ASSERT_TRUE(waitForOutput(*server, "Ghost player ", 10)) << server->output();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+      const std::string predicted = lastAfter(client->output(), clientMarker);
+      std::string authoritative = lastAfter(server->output(), serverMarker);
+      authoritative = authoritative.substr(authoritative.find(" stopped at ") + 12);
+      EXPECT_EQ(predicted.substr(0, predicted.find(" (the client's")), authoritative)
+         << client->output() << server->output();
+      float place[4];
+      ASSERT_TRUE(readState(authoritative, place)) << server->output();
+      EXPECT_GT(place[1], -70 + 8) << "it ran north from beside the walker\n" << server->output();
+      // The host's own client sees the joined player's ghost rest there.
+      const std::string ghostLine = lastAfter(server->output(), "Ghost player ");
+      float ghostPlace[3];
+      ASSERT_EQ(std::sscanf(ghostLine.substr(ghostLine.find("stopped at ") + 11).c_str(), "%f %f %f", &ghostPlace[0],
+                            &ghostPlace[1], &ghostPlace[2]),
+                3)
+         << server->output();
+      for (int i = 0; i < 3; i++)
+         // Ghost places travel in hundredths, cut towards the reference.
+         EXPECT_NEAR(ghostPlace[i], place[i], 0.0105f) << i << "\n" << server->output();
+
+      // A hard landing: one's own player recovers, the host's ghost lands.
+      clientDisplay.run("xdotool key ctrl+e");
+      EXPECT_TRUE(waitForOutput(*client, "Your player landed hard and recovers")) << client->output();
+      EXPECT_TRUE(waitForOutput(*server, "landed hard and plays its landing")) << server->output();
+   }
+}
