@@ -1,4 +1,4 @@
-// The editing mode's view (F11 opens and closes it): an edit manager wakes,
+// The editing mode's view (ctrl F11 opens and closes it): an edit manager wakes,
 // so the mission's markers and editor icons show as with F6, and the
 // mission fills the window through the editor's 3D view: the mission
 // area's red walls, and the decorations that three mission objects draw
@@ -131,7 +131,7 @@ function toggleEditorView(%val)
    lockMouse(false);
    editorFrameSample();
    echo("Editor view: the mission area's walls and the mission's decorations; hold the right button to look " @
-        "with the mouse; drag the points of the Edit curve; F11 leaves.");
+        "with the mouse; drag the points of the Edit curve; ctrl F11 leaves.");
 }
-screenKeyHold("Everywhere", "F11", toggleEditorView,
+screenKeyHold("Everywhere", "ctrl F11", toggleEditorView,
               "the editor view: mission area walls, editor decorations, a frame-rate graph and a curve to edit");

@@ -11,8 +11,9 @@
 # tree's folders and the tree view's 30 default icons, each in a colour of its
 # own so that a row's icon tells its kind, and the white texture lit particles
 # modulate by into game/common, and the GUI editor's sizing and moving
-# cursors and the inspector's delete button. Run it again after changing a
-# picture.
+# cursors and the inspector's delete button, and into game/common/editor the
+# world editor's three object handles and four cursors. Run it again after
+# changing a picture.
 import colorsys
 import os
 import struct
@@ -547,3 +548,64 @@ def emap(x, y):
 
 
 write_bmp(os.path.join(root, "..", "emap.bmp"), 16, 16, emap)
+
+
+# The world editor's handles (game/common/editor): a 10 x 10 square on every
+# editable object, blue for the others, orange when selected and grey when
+# locked, each with a dark rim; and its cursors, 16 x 16, black with a white
+# rim: a pointing hand, a turning arrow, a four-way move cross and an arrow.
+editor = os.path.join(common, "editor")
+os.makedirs(editor, exist_ok=True)
+
+
+def handle(colour):
+    def shade(x, y):
+        if x in (0, 9) or y in (0, 9):
+            return (20, 20, 30, 255)
+        return colour
+
+    return shade
+
+
+for name, colour in (("DefaultHandle", (90, 170, 255, 255)), ("SelectHandle", (255, 140, 0, 255)),
+                     ("LockedHandle", (140, 140, 140, 255))):
+    write_png(os.path.join(editor, name + ".png"), 10, 10, handle(colour))
+
+
+def outlined(inside):
+    def shade(x, y):
+        if inside(x, y):
+            return (0, 0, 0, 255)
+        if any(inside(x + i, y + j) for i in (-1, 0, 1) for j in (-1, 0, 1)):
+            return (255, 255, 255, 255)
+        return (0, 0, 0, 0)
+
+    return shade
+
+
+def hand(x, y):
+    finger = 6 <= x <= 7 and 1 <= y <= 8
+    palm = 3 <= x <= 11 and 7 <= y <= 13
+    return finger or palm
+
+
+def turning(x, y):
+    import math
+    r = math.hypot(x - 7.5, y - 7.5)
+    angle = math.degrees(math.atan2(7.5 - y, x - 7.5)) % 360
+    ring = 4.5 <= r <= 6 and angle >= 40
+    head = 11 <= x <= 14 and 3 <= y <= 6 and (x - 11) >= (y - 3) - 1
+    return ring or head
+
+
+def cross(x, y):
+    return (7 <= x <= 8 and 1 <= y <= 14) or (7 <= y <= 8 and 1 <= x <= 14)
+
+
+def arrow(x, y):
+    return 1 <= x <= 9 and 1 <= y <= 12 and x - 1 <= (y - 1) * 0.75
+
+
+for name, inside in (("handCursor", hand), ("rotateCursor", turning), ("moveCursor", cross),
+                     ("arrowCursor", arrow)):
+    write_png(os.path.join(editor, name + ".png"), 16, 16, outlined(inside))

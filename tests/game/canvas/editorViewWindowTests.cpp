@@ -1,5 +1,5 @@
 // The editing mode's view as a person meets it: the game runs as its own
-// program on a private Xvfb; F11 (a real key) shows the mission through the
+// program on a private Xvfb; ctrl F11 (real keys) shows the mission through the
 // editor view with its red decorations, the right button held grabs the
 // pointer and its release frees it, and dragging a point of the "Edit
 // curve" to the top sets it to 1 and runs the curve's command once.
@@ -59,7 +59,7 @@ bool strongRed(int r, int g, int b)
 }
 } // namespace
 
-TEST_F(EditorViewWindowTest, F11ShowsTheDecorationsTheRightButtonGrabsAndTheCurveDrags)
+TEST_F(EditorViewWindowTest, CtrlF11ShowsTheDecorationsTheRightButtonGrabsAndTheCurveDrags)
 {
    EngineProcess game({"main.cs", "-window"}, "game.txt");
    ASSERT_TRUE(waitForOutput(game, "Control object arrived")) << game.output();
@@ -68,7 +68,7 @@ TEST_F(EditorViewWindowTest, F11ShowsTheDecorationsTheRightButtonGrabsAndTheCurv
    ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return game.output(); })) << game.output();
    const int before = countPixels(strongRed);
 
-   key("F11");
+   key("ctrl+F11");
    ASSERT_TRUE(waitForOutput(game, "Editor view:")) << game.output();
    EXPECT_TRUE(gameWindow::waitFor([&] { return countPixels(strongRed) > before + 300; }))
       << before << " " << countPixels(strongRed) << game.output();
@@ -91,7 +91,7 @@ TEST_F(EditorViewWindowTest, F11ShowsTheDecorationsTheRightButtonGrabsAndTheCurv
       << game.output();
    EXPECT_EQ(occurrences(game.output(), "Edit curve: "), 1u) << game.output();
 
-   key("F11");
+   key("ctrl+F11");
    ASSERT_TRUE(waitForOutput(game, "Editor view closed.")) << game.output();
    key("ctrl+q");
    EXPECT_EQ(game.waitForExit(30), 0) << game.output();
