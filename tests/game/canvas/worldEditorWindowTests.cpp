@@ -128,14 +128,14 @@ TEST_F(WorldEditorWindowTest, ClicksSelectTheGizmoLiftsKeysEditAndTheSavedMissio
       EXPECT_GT(countIn(x - unit, y - unit, x + unit, y + unit, red), 15);
       EXPECT_GT(countIn(x - 2 * unit, y + 3, x + 2 * unit, y + 25, white), 15);
 
-      // A band from the ground left of crate A to the sky right of crate B:
-      // held until it is drawn at its full size (what it holds is gathered
-      // as it draws), then let go.
+      // A band from the ground right of crate B (the car park's blockers
+      // stand left) to the sky left of crate A: held until it is drawn at
+      // its full size (what it holds is gathered as it draws), then let go.
       const size_t cleared = game.output().size();
-      moveTo(x - unit, y + 2 * unit);
+      moveTo(bx() + unit, y + 2 * unit);
       mXvfb.run("xdotool mousedown 1");
       moveTo(mWidth / 2, y);
-      moveTo(bx() + unit, y - unit);
+      moveTo(x - unit, y - unit);
       EXPECT_TRUE(gameWindow::waitFor(
          [&] { return countIn(mWidth / 2, y - unit - 1, bx() + unit - 1, y - unit + 2, yellow) > unit; }));
       mXvfb.run("xdotool mouseup 1");
@@ -214,12 +214,12 @@ TEST_F(WorldEditorWindowTest, ClicksSelectTheGizmoLiftsKeysEditAndTheSavedMissio
 
       ASSERT_NO_FATAL_FAILURE(openEditor(game, 5));
       const int unit = mWidth / 20;
-      moveTo(ax() - unit, ay() - 7 * unit);
+      moveTo(bx() + unit, ay() + 2 * unit);
       mXvfb.run("xdotool mousedown 1");
       moveTo(mWidth / 2, ay() - 3 * unit);
-      moveTo(bx() + unit, ay() - 4 * unit);
+      moveTo(ax() - unit, ay() - 6 * unit);
       EXPECT_TRUE(gameWindow::waitFor([&] {
-         return countIn(mWidth / 2, ay() - 4 * unit - 1, bx() + unit - 1, ay() - 4 * unit + 2, yellow) > unit;
+         return countIn(mWidth / 2, ay() - 6 * unit - 1, bx() + unit - 1, ay() - 6 * unit + 2, yellow) > unit;
       }));
       mXvfb.run("xdotool mouseup 1");
       ASSERT_TRUE(waitForOutput(game, "(EditorCrateB)")) << game.output();
