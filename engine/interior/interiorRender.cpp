@@ -398,9 +398,12 @@ void Interior::renderLit()
    InteriorBatch::enableArrays(InteriorBatch::LitOnly, setup.fogCoords);
    for (U32 i = 0; i < surfaces.size(); i++)
    {
-      const Plane3F &plane = planes[surfaces[i].planeRef & PlaneIndexMask];
+      // The surface faces its plane's front, or its back when flipped.
+      Plane3F plane;
+      if (!getSurfacePlane(i, plane))
+         continue;
       glNormal3f(plane.x, plane.y, plane.z);
-      InteriorBatch::emitSurface(U16(i), false);
+      InteriorBatch::emitSurface(U16(i), true);
       InteriorBatch::flush();
    }
    InteriorBatch::disableArrays(InteriorBatch::LitOnly, setup.fogCoords);

@@ -19,6 +19,7 @@
 #include "platform/platformGL.h"
 #include "platform/platformProcess.h"
 #include "platform/platformVideo.h"
+#include "sceneGraph/sceneGraph.h"
 #include "platform/platformWindow.h"
 #include "testing/glTestWindow.h"
 #include "testing/xvfbDisplay.h"
@@ -405,5 +406,89 @@ TEST_F(InteriorRenderTest, AStaticMeshDrawsEachPrimitiveInItsOwnPassAndNothingWi
          EXPECT_EQ(right[1], greenShown ? 255 : 0) << materials << translucent;
       }
    }
+   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(InteriorRenderTest, FogCoordinatesFadeTheFloorIntoTheFogColour)
+{
+   InteriorInstance *ghost = building(100, 0);
+   ASSERT_NE(ghost, nullptr);
+   // Haze from 0 to 1 unit: the floor, 0.9 ahead of the camera, takes
+   // 1 - 0.1^2 = 0.99 of the blue fog.
+   gClientSceneGraph->setFogColor(ColorF(0, 0, 1, 1));
+   gClientSceneGraph->setFogDistance(0);
+   gClientSceneGraph->setVisibleDistance(1);
+   for (bool vertexLit : {false, true})
+   {
+      InteriorPrefs::vertexLighting = vertexLit;
+      S32 rgb[3];
+      drawScene(rgb);
+      EXPECT_LE(rgb[0], 5) << vertexLit;
+      EXPECT_LE(rgb[1], 5) << vertexLit;
+      EXPECT_GE(rgb[2], 250) << vertexLit;
+   }
+   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(InteriorEnvironmentMap, TheReflectedViewRaySphereMapsOntoTheMap)
+{
+   std::unique_ptr<InteriorResource> resource = interiorTest::load(interiorTest::parse(interiorTest::roomLevel(13)));
+   ASSERT_TRUE(resource);
+   const Interior &interior = *resource->detailLevels[0];
+   // Seen from (0, 0, 1), the floor point (1, 0, 0) reflects the ray
+   // (1, 0, -1) into (1, 0, 1): s = 1 / (2 sqrt(1 + 4)) + 0.5, t = 0.5;
+   // straight down it reflects straight up into the map's centre. The
+   // flipped plane's negated normal reflects alike.
+   Interior::setRenderCameraPosition(Point3F(0, 0, 1));
+   Interior::Surface floor = interior.surfaces[4];
+   for (bool flipped : {false, true})
+   {
+      if (flipped)
+         floor.planeRef |= Interior::PlaneFlipBit;
+      F32 coords[2];
+      interior.environmentMapCoords(floor, Point3F(1, 0, 0), coords);
+      EXPECT_NEAR(coords[0], 0.5f + 1.0f / (2.0f * std::sqrt(5.0f)), 1e-6f);
+      EXPECT_NEAR(coords[1], 0.5f, 1e-6f);
+      interior.environmentMapCoords(floor, Point3F(0, 0, 0), coords);
+      EXPECT_NEAR(coords[0], 0.5f, 1e-6f);
+      EXPECT_NEAR(coords[1], 0.5f, 1e-6f);
+   }
+   Interior::setRenderCameraPosition(Point3F(0, 0, 0));
+}
+
+TEST_F(InteriorRenderTest, GLLightingLightsAFlippedSurfaceFromItsOwnSide)
+{
+   std::unique_ptr<InteriorResource> resource = interiorTest::load(interiorTest::parse(interiorTest::roomLevel(13)));
+   ASSERT_TRUE(resource);
+   Interior &interior = *resource->detailLevels[0];
+   // Only the floor, turned to face down, with a light from below.
+   const Interior::Surface floor = interior.surfaces[4];
+   interior.surfaces.clear();
+   interior.surfaces.pushBack(floor);
+   interior.surfaces[0].planeRef |= Interior::PlaneFlipBit;
+   dgl::SetViewport(RectI(0, 0, mWidth, mHeight));
+   glMatrixMode(GL_PROJECTION);
+   glLoadIdentity();
+   glOrtho(0, 4, 0, 4, -1, 1);
+   glMatrixMode(GL_MODELVIEW);
+   glLoadIdentity();
+   glDisable(GL_DEPTH_TEST);
+   glClearColor(0, 0, 1, 1);
+   glClear(GL_COLOR_BUFFER_BIT);
+   const GLfloat none[4] = {0, 0, 0, 1}, white[4] = {1, 1, 1, 1}, below[4] = {0, 0, -1, 0};
+   glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+   glLightfv(GL_LIGHT0, GL_AMBIENT, none);
+   glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+   glLightfv(GL_LIGHT0, GL_POSITION, below);
+   glEnable(GL_LIGHT0);
+   gInteriorActiveSurfaces = InteriorActiveSurfaces{nullptr, 0, nullptr, 0, false, nullptr};
+   interior.renderLit();
+   glDisable(GL_LIGHT0);
+   glFinish();
+   U8 pixel[3] = {};
+   glPixelStorei(GL_PACK_ALIGNMENT, 1);
+   glReadPixels(mWidth / 2, mHeight / 2, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, pixel);
+   EXPECT_GE(pixel[0], 250) << "the face toward the light is lit";
+   EXPECT_GE(pixel[2], 250);
    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
