@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -352,4 +353,25 @@ TEST_F(VehicleTest, ItemsTouchedAreCollisionsExceptTheDriversOwn)
    item("Away", Point3F(10, 0, 20));
    tick(crate);
    EXPECT_EQ(Con::getVariableString("hits"), std::string("Found;"));
+}
+
+TEST_F(VehicleTest, UpdateWhoseStateIsNoNumberIsRefused)
+{
+   const F32 values[] = {std::numeric_limits<F32>::quiet_NaN(), std::numeric_limits<F32>::infinity(), 2e6f};
+   for (F32 value : values)
+   {
+      DropBody *server = body(Point3F(0, 0, 10));
+      server->rigid.angularMomentum.set(0, value, 0);
+      DropBody ghost;
+      ghost.makeGhost();
+      U8 buffer[512] = {};
+      BitStream out(buffer, sizeof(buffer));
+      server->packUpdate(connection(), 0xFFFFFFFF, &out);
+      BitStream in(buffer, sizeof(buffer));
+      connection()->setPacketError("%s", "");
+      ghost.unpackUpdate(connection(), &in);
+      EXPECT_STREQ(NetConnection::getPacketError(), "Invalid packet Vehicle::unpackUpdate()") << value;
+      EXPECT_TRUE(ghost.rigid.angularMomentum.equals(Point3F())) << value;
+      server->deleteObject();
+   }
 }

@@ -588,8 +588,9 @@ void Vehicle::unpackUpdate(NetConnection *connection, BitStream *stream)
       return;
 
    const F32 limit = dataBlock ? dataBlock->maxSteeringAngle : 0.785f;
-   steering.x = stream->readUnitFloat(9) * 2 * limit - limit;
-   steering.y = stream->readUnitFloat(9) * 2 * limit - limit;
+   // Rounding may carry a value just past the limit.
+   steering.x = clampSteering(stream->readUnitFloat(9) * 2 * limit - limit, limit);
+   steering.y = clampSteering(stream->readUnitFloat(9) * 2 * limit - limit, limit);
    lastMove.unpack(*stream);
    if (stream->readBit())
    {
@@ -612,7 +613,8 @@ void Vehicle::unpackUpdate(NetConnection *connection, BitStream *stream)
       for (F32 value : values)
          if (!std::isfinite(value) || std::fabs(value) > 1e6f)
          {
-            connection->setPacketError("Invalid packet Vehicle::unpackUpdate()");
+            if (connection)
+               connection->setPacketError("Invalid packet Vehicle::unpackUpdate()");
             return;
          }
       rigid.position = position;

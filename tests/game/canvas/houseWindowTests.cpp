@@ -32,6 +32,8 @@ TEST_F(HouseWindowTest, CtrlMTellsTheMoversZoneAndCtrlUAddsTheHousesParts)
    ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return game.output(); })) << game.output();
    key("F2");
    ASSERT_TRUE(waitForOutput(game, "Screen: Play.")) << game.output();
+   // The mover arrives after every scope-always object of the mission.
+   ASSERT_TRUE(waitForOutput(game, "Control object arrived")) << game.output();
    key("ctrl+m");
    for (const char *line : {"House: the mover is outside every building.", "Interior: data/interiors/house.dif",
                             "  2 Triggerable lights:", "  - cellar [TriggerableLoop, Duration: 2000, NumStates: 2]"})
