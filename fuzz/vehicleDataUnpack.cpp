@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
    FuzzConsole::start(FuzzConsole::WithSimulation);
    U8 buffer[2048] = {};
    const size_t length = size < sizeof(buffer) ? size : sizeof(buffer);
-   memcpy(buffer, data, length);
+   if (length)
+      memcpy(buffer, data, length);
    BitStream stream(buffer, S32(length));
    VehicleData vehicle;
    vehicle.unpackData(&stream);
