@@ -150,6 +150,9 @@ void qnObjectInfo::build(const Box3F &bounds)
       box.max.componentMax(own.max);
    }
    mRoot = makeNode(box, 0);
+   mBoxes.reserve(mTriangles.size());
+   for (const Triangle &triangle : mTriangles)
+      mBoxes.push_back(triangleBox(triangle));
    for (U32 i = 0; i < mTriangles.size(); i++)
       insert(i);
 }
@@ -178,7 +181,7 @@ std::unique_ptr<qnObjectInfo::Node> qnObjectInfo::makeNode(const Box3F &box, U32
 
 void qnObjectInfo::insert(U32 triangle)
 {
-   const Box3F own = triangleBox(mTriangles[triangle]);
+   const Box3F &own = mBoxes[triangle];
    Node *node = mRoot.get();
    for (U32 depth = 0;; depth++)
    {
@@ -201,51 +204,91 @@ void qnObjectInfo::insert(U32 triangle)
    node->triangles.push_back(triangle);
 }
 
-void qnObjectInfo::collect(const Node *node, const Point3F &start, const Point3F &end,
-                           std::vector<U32> &found) const
+bool qnObjectInfo::walk(const Point3F &clippedStart, const Point3F &clippedEnd, const Point3F &start,
+                        const Point3F &end) const
 {
-   while (node)
+   // Depth-first, the part nearer the segment's start first, so that a hit
+   // near the lexel ends the walk early. Each level pushes at most one
+   // entry, so the stack never holds more than MaxDepth + 2.
+   struct Entry
    {
-      found.insert(found.end(), node->triangles.begin(), node->triangles.end());
-      if (node->axis == NoAxis)
-         return;
-      // Within a sliver of the plane a point counts on both sides, so that
-      // rounding never routes a segment away from a triangle it meets.
-      const F32 middle = -node->plane.d;
-      const F32 margin = (component(node->box.max, node->axis) - component(node->box.min, node->axis)) * 1e-4f;
-      const F32 a = component(start, node->axis) - middle;
-      const F32 b = component(end, node->axis) - middle;
-      if (a >= margin && b >= margin)
-         node = node->positive.get();
-      else if (a < -margin && b < -margin)
-         node = node->negative.get();
-      else if (std::fabs(a - b) <= margin)
+      const Node *node;
+      Point3F from, to;
+   };
+   Entry stack[MaxDepth + 2];
+   U32 count = 0;
+   stack[count++] = {mRoot.get(), clippedStart, clippedEnd};
+   while (count > 0)
+   {
+      const Entry entry = stack[--count];
+      const Node *node = entry.node;
+      Point3F from = entry.from, to = entry.to;
+      while (node)
       {
-         collect(node->positive.get(), start, end, found);
-         node = node->negative.get();
-      }
-      else
-      {
-         // Each side takes its part of the segment, a little past the plane.
-         const F32 crossing = a / (a - b);
-         const F32 overlap = margin / std::fabs(a - b);
-         const Point3F direction = end.minus(start);
-         const Point3F early = start.plus(direction.times(std::min(1.0f, crossing + overlap)));
-         const Point3F late = start.plus(direction.times(std::max(0.0f, crossing - overlap)));
+         if (!node->triangles.empty())
+         {
+            // A triangle of this node can only meet the part of the segment
+            // inside the node: its box must reach that part's box.
+            Box3F part(from, from);
+            part.min.componentMin(to);
+            part.max.componentMax(to);
+            const Point3F grow = node->box.max.minus(node->box.min).times(1e-4f).plus(Point3F(1e-6f, 1e-6f, 1e-6f));
+            part.min.subtractInPlace(grow);
+            part.max.addInPlace(grow);
+            for (U32 index : node->triangles)
+               if (testTriangle(index, start, end, &part))
+                  return true;
+         }
+         if (node->axis == NoAxis)
+            break;
+         // Within a sliver of the plane a point counts on both sides, so
+         // that rounding never routes a segment away from a triangle it
+         // meets.
+         const F32 middle = -node->plane.d;
+         const F32 margin =
+            (component(node->box.max, node->axis) - component(node->box.min, node->axis)) * 1e-4f;
+         const F32 a = component(from, node->axis) - middle;
+         const F32 b = component(to, node->axis) - middle;
          const bool startPositive = a >= 0.0f;
-         collect(startPositive ? node->positive.get() : node->negative.get(), start, early, found);
-         collect(startPositive ? node->negative.get() : node->positive.get(), late, end, found);
-         return;
+         const Node *near = startPositive ? node->positive.get() : node->negative.get();
+         const Node *far = startPositive ? node->negative.get() : node->positive.get();
+         if (a >= margin && b >= margin)
+            node = node->positive.get();
+         else if (a < -margin && b < -margin)
+            node = node->negative.get();
+         else if (std::fabs(a - b) <= margin)
+         {
+            if (far)
+               stack[count++] = {far, from, to};
+            node = near;
+         }
+         else
+         {
+            // Each side takes its part of the segment, a little past the
+            // plane.
+            const F32 crossing = a / (a - b);
+            const F32 overlap = margin / std::fabs(a - b);
+            const Point3F direction = to.minus(from);
+            const Point3F early = from.plus(direction.times(std::min(1.0f, crossing + overlap)));
+            const Point3F late = from.plus(direction.times(std::max(0.0f, crossing - overlap)));
+            if (far)
+               stack[count++] = {far, late, to};
+            node = near;
+            to = early;
+         }
       }
    }
+   return false;
 }
 
-bool qnObjectInfo::testTriangle(U32 index, const Point3F &start, const Point3F &end) const
+bool qnObjectInfo::testTriangle(U32 index, const Point3F &start, const Point3F &end, const Box3F *part) const
 {
    const Triangle &triangle = mTriangles[index];
    if (mathDot(end.minus(start), triangle.plane.getNormal()) >= 0.0f)
       return false;
    gLightingStats.staticMeshSurfaceOccluderCount++;
+   if (part && !mBoxes[index].overlaps(*part))
+      return false;
    return qnSegmentHitsTriangle(start, end, triangle.corners[0], triangle.corners[1], triangle.corners[2]);
 }
 
@@ -262,14 +305,9 @@ bool qnObjectInfo::castRay(const Point3F &start, const Point3F &end) const
    box.max.addInPlace(grow);
    if (!clipToBox(box, from, to))
       return false;
-   std::vector<U32> found;
-   collect(mRoot.get(), from, to, found);
    // The triangles are tested against the whole segment: clipping only
-   // chose the nodes.
-   for (U32 index : found)
-      if (testTriangle(index, start, end))
-         return true;
-   return false;
+   // chooses the nodes.
+   return walk(from, to, start, end);
 }
 
 bool qnObjectInfo::castRayAll(const Point3F &start, const Point3F &end) const

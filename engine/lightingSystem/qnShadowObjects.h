@@ -75,11 +75,17 @@ private:
    void build(const Box3F &bounds);
    void insert(U32 triangle);
    static std::unique_ptr<Node> makeNode(const Box3F &box, U32 depth);
-   void collect(const Node *node, const Point3F &start, const Point3F &end, std::vector<U32> &found) const;
-   bool testTriangle(U32 triangle, const Point3F &start, const Point3F &end) const;
+   /// Tests the triangles of every node the clipped segment passes against
+   /// the whole segment; true at the first hit.
+   bool walk(const Point3F &clippedStart, const Point3F &clippedEnd, const Point3F &start, const Point3F &end) const;
+   /// The facing and segment tests; with part, first whether the
+   /// triangle's box reaches it.
+   bool testTriangle(U32 triangle, const Point3F &start, const Point3F &end, const Box3F *part = nullptr) const;
 
    MatrixF mInverseTransform;
    std::vector<Triangle> mTriangles;
+   /// Each triangle's bounding box.
+   std::vector<Box3F> mBoxes;
    std::unique_ptr<Node> mRoot;
 };
 
