@@ -218,8 +218,6 @@ bool SceneLighting::startLighting(const char *callback, U32 mode)
    smCallback = callback;
    smMissionCRC = U32(connection->getMissionCRC());
 
-   gInteriorLMManager.deleteGLTextures();
-
    if (run->light(mode))
       return true;
    run->completed(true);
@@ -267,6 +265,11 @@ bool SceneLighting::light(U32 mode)
    }
    if (mProxies.empty())
       return false;
+   // Only a run with objects to light lets the interiors' light-map
+   // textures go: their proxies have their bitmaps loaded to make them
+   // again, while a run with nothing to light could not remake a texture
+   // whose bitmap was freed after the last run.
+   gInteriorLMManager.deleteGLTextures();
 
    if (!makeFileName())
       return false;

@@ -57,6 +57,8 @@ namespace sceneLightingTest
       bool terrain;
       U32 crc;
       bool loads = true;
+      /// Whether the proxy fills its cache chunk.
+      bool persists = true;
       /// How long each light takes to apply, in milliseconds.
       U32 lightMilliseconds = 0;
       std::vector<U8> lightmap = std::vector<U8>(4, 0);
@@ -99,6 +101,8 @@ namespace sceneLightingTest
       bool getPersistInfo(PersistInfo::PersistChunk *chunk) override
       {
          ObjectProxy::getPersistInfo(chunk);
+         if (!mThing->persists)
+            return false;
          if (mThing->terrain)
          {
             auto *terrain = static_cast<PersistInfo::TerrainChunk *>(chunk);

@@ -290,3 +290,18 @@ TEST_F(SceneLightingTest, ALumagridStepYieldsAfterHalfASecond)
    ASSERT_EQ(lightTimes.size(), 2u);
    EXPECT_LT(lightTimes[0], lightTimes[1]);
 }
+
+TEST_F(SceneLightingTest, ASaveThatFailsKeepsTheOldCache)
+{
+   LitThing *interior = addThing("interior", false, 0x2222);
+   addLight(qnLightRecord::StaticPoint, 0.25f);
+   const std::string cache = expectedCacheName({0x2222});
+   TempDirectory::writeFile(cache, "the old cache");
+   interior->persists = false;
+   PrintCapture capture;
+   EXPECT_TRUE(SceneLighting::startLighting(nullptr, SceneLighting::ForceAlways));
+   finishRun();
+   EXPECT_TRUE(capture.hasError("SceneLighting::light: unable to persist lighting!"));
+   EXPECT_EQ(TempDirectory::readFile(cache), "the old cache");
+   EXPECT_FALSE(fileExists(cache + ".tmp"));
+}
