@@ -10,12 +10,15 @@
 // winding entries.
 #include "constructor/constructorSimpleMesh.h"
 #include "dgl/dgl.h"
+#include "console/simManager.h"
 #include "dgl/materialList.h"
 #include "interior/interior.h"
 #include "interior/interiorActiveSurfaces.h"
 #include "interior/interiorInstanceFixture.h"
 #include "interior/interiorPrefs.h"
 #include "interior/interiorRenderBatch.h"
+#include "lightingSystem/lightManager.h"
+#include "lightingSystem/qnLightRecord.h"
 #include "platform/platformGL.h"
 #include "platform/platformProcess.h"
 #include "platform/platformVideo.h"
@@ -163,6 +166,9 @@ namespace
          dgl::MultMatrix(worldToCamera);
          glClearColor(1, 0, 1, 1);
          glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+         // As the game's views draw the scene (each test has a context of
+         // its own).
+         glDepthFunc(GL_LEQUAL);
          gClientSceneGraph->renderScene();
          glFinish();
          U8 pixel[3] = {};
@@ -491,4 +497,48 @@ TEST_F(InteriorRenderTest, GLLightingLightsAFlippedSurfaceFromItsOwnSide)
    EXPECT_GE(pixel[0], 250) << "the face toward the light is lit";
    EXPECT_GE(pixel[2], 250);
    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+namespace
+{
+   // A point light of the frame, registered as the light set's members are.
+   class FrameLight : public SimObject
+   {
+   public:
+      FrameLight(const Point3F &position, F32 radius)
+      {
+         record.type = qnLightRecord::Point;
+         record.position = position;
+         record.colour = ColorF(0.5f, 0.5f, 0.5f, 1);
+         record.radius = radius;
+      }
+      void registerLights(LightManager *manager, bool) override { manager->addLight(&record); }
+      qnLightRecord record;
+   };
+}
+
+TEST_F(InteriorRenderTest, APointLightBrightensTheFloorItReaches)
+{
+   InteriorInstance *ghost = building(100, 0);
+   ASSERT_NE(ghost, nullptr);
+   ASSERT_NE(Sim::gLightSet, nullptr);
+   // 0.2 above the floor: one of radius 1 adds its colour twice over at
+   // alpha 0.8; one of radius 0.1 does not reach it.
+   struct Case
+   {
+      F32 radius;
+      bool brighter;
+   } cases[] = {{1.0f, true}, {0.1f, false}};
+   for (const Case &c : cases)
+   {
+      FrameLight light(Point3F(0.5f, 0.5f, 0.2f), c.radius);
+      Sim::gLightSet->addObject(&light);
+      S32 rgb[3];
+      drawScene(rgb);
+      Sim::gLightSet->removeObject(&light);
+      if (c.brighter)
+         EXPECT_GE(rgb[0], 250) << c.radius;
+      else
+         EXPECT_LE(std::abs(rgb[0] - 200), 2) << c.radius;
+   }
 }
