@@ -5,9 +5,10 @@
 // the lightmap texels.
 //
 // The building: a 1 x 1 x 1 room with a white material and a uniform
-// lightmap, its floor (surface 4) lit by one looping red light; a second
-// room (8, 0, 0)-(12, 4, 3) on lightmap 1; and surfaces of 300 and 512
-// winding entries.
+// lightmap, its floor (surface 4) lit by one looping red light, its wall
+// x = 0 turned outward as the outside's surface 15 on lightmap 1 (60); a
+// second room (8, 0, 0)-(12, 4, 3) on lightmap 1; and surfaces of 300 and
+// 512 winding entries.
 #include "constructor/constructorSimpleMesh.h"
 #include "dgl/dgl.h"
 #include "console/simManager.h"
@@ -58,15 +59,16 @@ namespace
              "   texgen 1 0 0 0  0 1 0 0\n"
              "   material white\n"
              "   lightmap 4 4 " +
-             std::to_string(baseLightmap) + " 100 100\n" + "   lightmap 4 4 100 100 100\n" + longWinding(300) +
+             std::to_string(baseLightmap) + " 100 100\n" + "   lightmap 4 4 60 60 60\n" + longWinding(300) +
              longWinding(300) + longWinding(512) +
              "   surface 48 300 4 0 0\n"
              "   surface 348 300 4 0 0\n"
              "   surface 648 512 4 0 0\n"
+             "   surface 0 4 -0 0 0 normal=1 alarm=1\n"
              "   lit 4 1 0 0 0 4 4\n"
-             "   zone 0 0 0 0\n"
+             "   zone 0 0 6 1\n"
              "   zone 0 0 0 6\n"
-             "   zonesurfaces 0 1 2 3 4 5\n"
+             "   zonesurfaces 0 1 2 3 4 5 15\n"
              "   node 0 z1 s0\n"
              "   leaf 0 1\n"
              "   leafsurfaces 0\n"
@@ -145,15 +147,17 @@ namespace
          return ghost;
       }
 
-      // The client scene from (0.5, 0.5, 0.9) looking down at the floor; the
-      // window's centre pixel.
-      void drawScene(S32 rgb[3])
+      // The client scene from the eye along forward (by default from
+      // (0.5, 0.5, 0.9) looking down at the floor); the window's centre
+      // pixel.
+      void drawScene(S32 rgb[3], const Point3F &eye = Point3F(0.5f, 0.5f, 0.9f),
+                     const Point3F &forward = Point3F(0, 0, -1), const Point3F &up = Point3F(0, 1, 0))
       {
          MatrixF camera;
-         camera.setColumn(0, Point3F(1, 0, 0));
-         camera.setColumn(1, Point3F(0, 0, -1));
-         camera.setColumn(2, Point3F(0, 1, 0));
-         camera.setPosition(Point3F(0.5f, 0.5f, 0.9f));
+         camera.setColumn(0, mathCross(forward, up));
+         camera.setColumn(1, forward);
+         camera.setColumn(2, up);
+         camera.setPosition(eye);
          dgl::SetViewport(RectI(0, 0, mWidth, mHeight));
          const F64 nearPlane = 0.1, halfWidth = nearPlane, halfHeight = halfWidth * mHeight / mWidth;
          glMatrixMode(GL_PROJECTION);
@@ -541,4 +545,18 @@ TEST_F(InteriorRenderTest, APointLightBrightensTheFloorItReaches)
       else
          EXPECT_LE(std::abs(rgb[0] - 200), 2) << c.radius;
    }
+}
+
+TEST_F(InteriorRenderTest, FromOutsideTheOutsidesSurfaceHidesTheRoomsFarWall)
+{
+   InteriorInstance *ghost = building(100, 0);
+   ASSERT_NE(ghost, nullptr);
+   S32 rgb[3];
+   drawScene(rgb, Point3F(-2, 0.5f, 0.5f), Point3F(1, 0, 0), Point3F(0, 0, 1));
+   expectGrey(rgb, 120, 120, "the outside wall (lightmap 60)");
+   // Without the outside's surface the near wall faces away, and the far
+   // wall's inside (lightmap 100) shows through.
+   ghost->getDetailLevel(0)->zones[0].surfaceCount = 0;
+   drawScene(rgb, Point3F(-2, 0.5f, 0.5f), Point3F(1, 0, 0), Point3F(0, 0, 1));
+   expectGrey(rgb, 200, 200, "the far wall");
 }
