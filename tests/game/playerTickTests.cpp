@@ -167,3 +167,33 @@ TEST_F(PlayerTickTest, AControllingPlayerPassesItsMoveOnButKeepsJumpWhenMountedA
    EXPECT_FLOAT_EQ(rider->getDelta().move.yaw, 0.25f);
    EXPECT_FLOAT_EQ(rider->getDelta().move.pitch, 0.1f);
 }
+
+TEST_F(PlayerTickTest, TheServerTellsTheDatablockWhenThePlayerCrossesTheMissionAreaAndItsRegions)
+{
+   PlayerData *data = playerData("Roamer");
+   ASSERT_NE(data, nullptr);
+   eval("function Roamer::onLeaveMissionArea(%db, %obj) { $log = $log @ \"leave;\"; }"
+        "function Roamer::onEnterMissionArea(%db, %obj) { $log = $log @ \"enter;\"; }"
+        "function Roamer::onLeaveMissionRegion(%db, %obj, %id) { $log = $log @ \"-\" @ (%id == WestRegion.getId() ? \"west\" : %id) @ \";\"; }"
+        "function Roamer::onEnterMissionRegion(%db, %obj, %id) { $log = $log @ \"+\" @ (%id == WestRegion.getId() ? \"west\" : %id) @ \";\"; }"
+        "new MissionArea(MissionArea) { area = \"-10 -10 20 20\"; };"
+        "new SimGroup(MissionRegions) { new MissionRegion(WestRegion) { area = \"-10 -10 10 20\"; }; };");
+   TestPlayer *player = serverPlayer(data, Point3F(5, 0, 20));
+   struct Step
+   {
+      F32 x;          // where the player is put
+      const char *log;   // the callbacks its next move gives
+   } steps[] = {
+      {5, ""}, {10, ""}, {10.5f, "leave;"}, {12, ""}, {-5, "enter;-0;+west;"}, {-4, ""}, {3, "-west;+0;"},
+   };
+   for (const Step &step : steps)
+   {
+      Con::setVariableString("log", "");
+      player->setPosition(Point3F(step.x, 0, 20), Point3F(0, 0, 0));
+      player->setVelocity(Point3F(0, 0, 0));
+      player->updatePos();
+      EXPECT_EQ(log(), step.log) << step.x;
+   }
+   EXPECT_TRUE(player->isInMissionArea());
+   EXPECT_EQ(player->getMissionRegion(), 0);
+}
