@@ -1,7 +1,8 @@
 // A ghost vehicle's impact sounds as heard through OpenAL Soft's wave
 // backend: a crate dropped onto a client floor plays the hard (or soft)
 // sound when its largest speed change reaches hardImpactSpeed (or
-// softImpactSpeed) exactly, and nothing when the limit lies just above it.
+// softImpactSpeed) exactly, and nothing when the limit lies just above it;
+// entering water fast plays the hard splash once.
 #include "playerTestSupport.h"
 
 #include "audio/audioDataBlock.h"
@@ -23,6 +24,13 @@ namespace
    {
    public:
       SoundBody() { mNetFlags |= IsGhost; }
+      void updateForces(F32 dt) override
+      {
+         DemoBody::updateForces(dt);
+         if (coverage >= 0)
+            mWaterCoverage = coverage;
+      }
+      F32 coverage = -1;
    };
 
    class ClientFloor : public TestBlock
@@ -123,4 +131,37 @@ TEST_F(VehicleSoundTest, EachImpactSoundPlaysFromExactlyItsSpeed)
       else
          EXPECT_NEAR(pitch, c.pitch, c.pitch * 0.05) << c.soft << " " << c.hard;
    }
+}
+
+TEST_F(VehicleSoundTest, FastEntryIntoWaterPlaysTheHardSplashOnce)
+{
+   soundWriter::Tone tone;
+   tone.seconds = 0.2;
+   tone.frequency = 1000;
+   ASSERT_TRUE(soundWriter::writeTone("game/sounds/splash.wav", tone));
+   eval("datablock AudioProfile(Splash) { filename = \"game/sounds/splash.wav\"; description = Flat; };"
+        "Crate.impactWaterHard = Splash; Crate.softImpactSound = \"\"; Crate.hardImpactSound = \"\";");
+   ASSERT_TRUE(alxOpenDevice());
+   SoundBody *crate = new SoundBody;
+   crate->setDataBlock(data);
+   MatrixF place;
+   place.setPosition(Point3F(0, 0, 30));
+   crate->setTransform(place);
+   ASSERT_TRUE(crate->registerObject());
+   crate->rigid.linearMomentum.set(0, 0, -2 * 5.0f);   // 5 units a second, above the hard 3
+   crate->rigid.updateVelocity();
+   crate->coverage = 1;
+   for (int i = 0; i < 20; i++)
+      crate->processTick(&NullMove);
+   EXPECT_TRUE(crate->isInLiquid());
+   std::this_thread::sleep_for(std::chrono::milliseconds(400));
+   crate->deleteObject();
+   alxCloseDevice();
+   WavReader wav;
+   ASSERT_TRUE(wav.load(waveBackend::outputFile()));
+   const long first = wav.onset(0, 0.001f);
+   ASSERT_GE(first, 0) << "the splash was heard";
+   EXPECT_NEAR(wav.pitch(0, size_t(first) + 500, size_t(first) + 6000), 1000, 50);
+   // Once: the sound ends with the tone, 0.2 s after it began.
+   EXPECT_NEAR(double(wav.lastSound(0, 0.001f) - first) / 44100, 0.2, 0.03);
 }
