@@ -1,5 +1,6 @@
 #include "lightingSystem/qnLightRecord.h"
 #include "lightingSystem/qnDynamicLightingCache.h"
+#include "lightingSystem/sceneLighting.h"
 
 #include <cstring>
 
@@ -19,6 +20,7 @@ qnLightRecord &qnLightRecord::operator=(const qnLightRecord &other) = default;
 qnLightRecord::~qnLightRecord()
 {
    qnDTSDynamicLightingCache::forgetLight(this);
+   SceneLighting::forgetLight(this);
 }
 
 bool qnLightRecord::isFinite() const

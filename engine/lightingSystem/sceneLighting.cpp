@@ -176,6 +176,15 @@ void SceneLighting::onRemove()
    Parent::onRemove();
 }
 
+void SceneLighting::forgetLight(const qnLightRecord *light)
+{
+   if (!smCurrent)
+      return;
+   for (qnLightRecord *&record : smCurrent->mLights)
+      if (record == light)
+         record = nullptr;
+}
+
 PersistInfo::Options SceneLighting::getPersistOptions() const
 {
    PersistInfo::Options options;
@@ -413,7 +422,7 @@ void SceneLighting::crxLightState(S32 index)
       return;
    }
    qnLightRecord *light = mLights[index];
-   if (light->type != qnLightRecord::Directional)
+   if (!light || light->type != qnLightRecord::Directional)
    {
       postStep(7, index + 1);
       return;
@@ -442,7 +451,7 @@ void SceneLighting::crxObjectState(S32 index, S32 object)
    const U32 start = Platform::getRealMilliseconds();
    printObjectLine("      ", object);
    ObjectProxy *proxy = mCurrentObjects[object];
-   if (proxy->isTerrain() && proxy->getObject())
+   if (proxy->isTerrain() && proxy->getObject() && mLights[index])
       proxy->light(mLights[index]);
    setProgress(index, object, false);
    Con::printNormal("      Object lighting complete (%3.3f seconds)", secondsSince(start));
@@ -494,7 +503,8 @@ void SceneLighting::lumagridObjectStates(S32 state, S32 light, S32 object)
          printObjectLine("    ", object);
          ObjectProxy *proxy = mCurrentObjects[object];
          for (qnLightRecord *record : mLights)
-            proxy->qnAddLight(record);
+            if (record)
+               proxy->qnAddLight(record);
          mObjectStartTime = Platform::getRealMilliseconds();
          state = 5;
          light = 0;
@@ -512,7 +522,7 @@ void SceneLighting::lumagridObjectStates(S32 state, S32 light, S32 object)
          while (light < S32(mLights.size()))
          {
             qnLightRecord *record = mLights[light];
-            if (!(proxy->isTerrain() && record->type == qnLightRecord::Directional) && proxy->getObject())
+            if (record && !(proxy->isTerrain() && record->type == qnLightRecord::Directional) && proxy->getObject())
                proxy->light(record);
             light++;
             setProgress(light, object, true);

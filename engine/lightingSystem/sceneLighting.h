@@ -133,6 +133,8 @@ public:
    PersistInfo::Options getPersistOptions() const;
 
    static bool getVertexLightingSnapshot() { return smVertexLightingSnapshot; }
+   /// A light record going away: the current run passes over it from now on.
+   static void forgetLight(const qnLightRecord *light);
 
 private:
    void postStep(S32 state, S32 first = 0, S32 second = 0);

@@ -305,3 +305,17 @@ TEST_F(SceneLightingTest, ASaveThatFailsKeepsTheOldCache)
    EXPECT_EQ(TempDirectory::readFile(cache), "the old cache");
    EXPECT_FALSE(fileExists(cache + ".tmp"));
 }
+
+TEST_F(SceneLightingTest, ALightDeletedDuringTheRunIsPassedOver)
+{
+   LitThing *interior = addThing("interior", false, 0x2222);
+   addLight(qnLightRecord::StaticPoint, 0.25f);
+   addLight(qnLightRecord::Directional, 0.5f);
+   SimObject *sunOwner = Sim::gLightSet->last();
+   EXPECT_TRUE(SceneLighting::startLighting(nullptr, SceneLighting::ForceAlways));
+   Sim::advanceTime(2);
+   sunOwner->deleteObject();
+   finishRun();
+   EXPECT_EQ(entriesOf("interior "), (std::vector<std::string>{"start", "add 4", "light 4", "completed"}));
+   EXPECT_EQ(interior->lightmap[0], 1);
+}
