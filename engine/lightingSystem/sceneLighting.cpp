@@ -256,6 +256,9 @@ bool SceneLighting::light(U32 mode)
       &objects);
    for (SceneObject *object : objects)
    {
+      // An interior draws with GL lighting as its field asks from now on.
+      if (InteriorInstance *instance = dynamic_cast<InteriorInstance *>(object))
+         instance->setDoesGLLighting(instance->getUseGLLighting());
       ObjectProxy *proxy = smProxyMaker(object);
       if (!proxy)
          continue;
