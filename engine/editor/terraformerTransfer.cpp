@@ -146,11 +146,19 @@ bool Terraformer::setTerrain(S32 r)
          const F64 height = (F64(v - min) * F64(toHeight) + F64(mMinHeight)) * 32.0;
          file->heightMap[TerrainFile::indexOf(x, y)] = clampToU16(truncateToS32(height < 0.0 ? 0.0 : (height > 65535.0 ? 65535.0 : height)));
       }
+   // The local client's block draws the ground: its grid and light map are
+   // brought up to date as well as the server's.
+   const ColorF light(0.8f, 0.8f, 0.8f, 1.0f), ambient(0.35f, 0.35f, 0.35f, 1.0f);
+   const Point3F direction(0.5f, 0.5f, -0.5f);
    terrain->rebuildGridLevels();
-   terrain->relight(ColorF(0.8f, 0.8f, 0.8f, 1.0f), ColorF(0.35f, 0.35f, 0.35f, 1.0f), Point3F(0.5f, 0.5f, -0.5f));
-   if (TerrainBlock *client = clientTerrainOf(terrain))
-      if (client != terrain && client->getFile() != file)
+   terrain->relight(light, ambient, direction);
+   TerrainBlock *client = clientTerrainOf(terrain);
+   if (client && client != terrain)
+   {
+      if (client->getFile() != file)
          client->rebuildGridLevels();
+      client->relight(light, ambient, direction);
+   }
    if (GameBase *camera = EditManager::getControlObject())
    {
       const Point3F position = camera->getPosition();
