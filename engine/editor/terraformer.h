@@ -100,8 +100,10 @@ public:
    void mergeMasks(const char *list, S32 dst);
 
    // Terrain, files and materials.
-   void terrainData(S32 r);
-   void terrainFile(S32 r, const char *fileName);
+   // False (the register cleared) without the terrain or the file, or at a
+   // block size other than 256.
+   bool terrainData(S32 r);
+   bool terrainFile(S32 r, const char *fileName);
    bool setTerrain(S32 r);
    bool saveGreyscale(S32 r, const char *fileName);
    bool loadGreyscale(S32 r, const char *fileName);
@@ -142,7 +144,10 @@ private:
    };
    void smoothPasses(S32 src, S32 dst, F32 factor, S32 iterations, SmoothKind kind, F32 threshold);
    void applyDistort(TerraformRegister &mask, bool distort, S32 distortReg);
-   void writeTestTexture(const Vector<S32> &maskNumbers, const Vector<const char *> &materialNames);
+   // The 2048 x 2048 picture of the materials' blend, "terrain.png" beside
+   // the terrain file.
+   void writeTestTexture(const Vector<S32> &maskNumbers, const Vector<const char *> &materialNames,
+                         const char *terrainFileName);
    bool writeFile(const char *fileName, bool (*writer)(Terraformer &, S32, Stream &), S32 r);
 
    RegisterList mRegisters;

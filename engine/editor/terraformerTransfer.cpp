@@ -75,36 +75,37 @@ TerrainBlock *clientTerrainOf(TerrainBlock *server)
 }
 } // namespace
 
-void Terraformer::terrainData(S32 r)
+bool Terraformer::terrainData(S32 r)
 {
    TerraformRegister *reg = getRegister(r);
    if (mBlockSize != TerrainSide)
    {
       Con::printError("Terraformer::terrainData - invalid blocksize.");
       reg->fill(0.0f);
-      return;
+      return false;
    }
    TerrainBlock *terrain = findTerrain();
    if (!terrain)
    {
       Con::printWarning("Terraformer::terrainData - TerrainBlock 'terrain' not found.");
       reg->fill(0.0f);
-      return;
+      return false;
    }
    const TerrainFile *file = terrain->getFile();
    for (S32 y = 0; y < TerrainSide; y++)
       for (S32 x = 0; x < TerrainSide; x++)
          reg->at(x, y) = F32(file->getHeight(x, y)) / 32.0f;
+   return true;
 }
 
-void Terraformer::terrainFile(S32 r, const char *fileName)
+bool Terraformer::terrainFile(S32 r, const char *fileName)
 {
    TerraformRegister *reg = getRegister(r);
    if (mBlockSize != TerrainSide)
    {
       Con::printError("Terraformer::terrainFile - invalid blocksize.");
       reg->fill(0.0f);
-      return;
+      return false;
    }
    ResourceHandle<TerrainFile> file;
    file.assign(ResourceManager->load(fileName));
@@ -112,11 +113,12 @@ void Terraformer::terrainFile(S32 r, const char *fileName)
    {
       Con::printError("Terraformer::terrainFile - invalid terrain file '%s'.", fileName);
       reg->fill(0.0f);
-      return;
+      return false;
    }
    for (S32 y = 0; y < TerrainSide; y++)
       for (S32 x = 0; x < TerrainSide; x++)
          reg->at(x, y) = F32(file->getHeight(x, y)) / 32.0f;
+   return true;
 }
 
 bool Terraformer::setTerrain(S32 r)
@@ -425,16 +427,23 @@ bool Terraformer::setMaterials(const char *masks, const char *materials)
    client->reloadMaterials();
 
    if (Con::getVariableBool("$terrainTestBmp"))
-      writeTestTexture(maskNumbers, maskMaterialNames);
+      writeTestTexture(maskNumbers, maskMaterialNames, client->getTerrainFileName());
    return true;
 }
 
-void Terraformer::writeTestTexture(const Vector<S32> &maskNumbers, const Vector<const char *> &materialNames)
+void Terraformer::writeTestTexture(const Vector<S32> &maskNumbers, const Vector<const char *> &materialNames,
+                                   const char *terrainFileName)
 {
    if (maskNumbers.empty())
       return;
-   // Each mask's picture: the first texture of its material list, or plain
-   // grey when there is none.
+   // Beside the terrain file: a plain name in the working directory is not
+   // a writable file name.
+   std::string directory(terrainFileName ? terrainFileName : "");
+   const size_t end = directory.rfind('/');
+   directory = end == std::string::npos ? std::string() : directory.substr(0, end + 1);
+   // Each mask's picture: the first texture of its material list, else the
+   // material's own texture (by name, then beside the terrain file), else
+   // plain grey.
    std::vector<std::unique_ptr<GBitmap>> images;
    for (U32 k = 0; k < maskNumbers.size(); k++)
    {
@@ -448,6 +457,10 @@ void Terraformer::writeTestTexture(const Vector<S32> &maskNumbers, const Vector<
          path = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
          image = TextureManager::loadBitmap((path + list->getMaterialName(0)).c_str(), true);
       }
+      if (!image)
+         image = TextureManager::loadBitmap(materialNames[k], false);
+      if (!image && !directory.empty())
+         image = TextureManager::loadBitmap((directory + materialNames[k]).c_str(), false);
       if (!image || image->getBytesPerPixel() < 3)
       {
          delete image;
@@ -502,21 +515,20 @@ void Terraformer::writeTestTexture(const Vector<S32> &maskNumbers, const Vector<
                pixel[c] = source[c];
          }
       }
+   const std::string target = directory + "terrain.png";
    FileReplacement replacement;
-   if (!replacement.open(expandName("terrain.png").c_str()) || !texture.writePNG(replacement.stream()) || !replacement.commit())
-      Con::printError("Terraformer::setMaterials - could not write terrain.png.");
+   if (!replacement.open(target.c_str()) || !texture.writePNG(replacement.stream()) || !replacement.commit())
+      Con::printError("Terraformer::setMaterials - could not write %s.", target.c_str());
 }
 
 ConsoleMethod(Terraformer, terrainData, bool, 3, 3, "(int register)")
 {
-   object->terrainData(strToInt(argv[2]));
-   return true;
+   return object->terrainData(strToInt(argv[2]));
 }
 
 ConsoleMethod(Terraformer, terrainFile, bool, 4, 4, "(int register, string filename)")
 {
-   object->terrainFile(strToInt(argv[2]), argv[3]);
-   return true;
+   return object->terrainFile(strToInt(argv[2]), argv[3]);
 }
 
 ConsoleMethod(Terraformer, setTerrain, bool, 3, 3, "(int register)")

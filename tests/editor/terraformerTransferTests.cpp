@@ -94,6 +94,7 @@ protected:
       NetConnection::setServerConnection(mServer.get());
       mClient.reset(new TestTerrain);
       mClient->setFile(mFile);
+      mClient->setTerrainFileName("terrains/mission.ter");
       mServer->place(0, mClient.get());
       mControl.reset(new GameBase);
       mToClient->setControlObject(mControl.get());
@@ -153,7 +154,7 @@ TEST_F(TerraformerTransferTest, TransfersNeedTheTerrainAndTheBlockSize)
    {
       PrintCapture capture;
       reg(1).fill(3.0f);
-      eval("TF.terrainData(1);");
+      EXPECT_EQ(evalText("return TF.terrainData(1);"), "0");
       EXPECT_TRUE(capture.has("Terraformer::terrainData - TerrainBlock 'terrain' not found."));
       EXPECT_EQ(reg(1).at(5, 5), 0.0f);
       EXPECT_EQ(evalText("return TF.setTerrain(1);"), "0");
@@ -162,7 +163,7 @@ TEST_F(TerraformerTransferTest, TransfersNeedTheTerrainAndTheBlockSize)
    {
       PrintCapture capture;
       reg(2).fill(3.0f);
-      EXPECT_EQ(evalText("return TF.terrainFile(2, \"terrains/none.ter\");"), "1");
+      EXPECT_EQ(evalText("return TF.terrainFile(2, \"terrains/none.ter\");"), "0");
       EXPECT_TRUE(capture.hasError("Terraformer::terrainFile - invalid terrain file 'terrains/none.ter'."));
       EXPECT_EQ(reg(2).at(5, 5), 0.0f);
    }
@@ -179,7 +180,7 @@ TEST_F(TerraformerTransferTest, TerrainFileReadsTheFilesHeights)
    for (S32 i = 0; i < TerrainFile::SquareCount; i++)
       file->heightMap[i] = U16(i % 4096);
    ResourceHandle<TerrainFile> handle = addMemoryTerrain("terrains/other.ter", file);
-   eval("TF.terrainFile(4, \"terrains/other.ter\");");
+   EXPECT_EQ(evalText("return TF.terrainFile(4, \"terrains/other.ter\");"), "1");
    EXPECT_FLOAT_EQ(reg(4).at(3, 2), F32((2 * 256 + 3) % 4096) / 32.0f);
 }
 
@@ -405,4 +406,48 @@ TEST_F(TerraformerTransferTest, PreviewTileFollowsTheTerrainSquareSize)
    EXPECT_EQ(GuiTerrPreviewCtrl::currentTerrainSize(), 2048.0f);
    makeTerrain([](S32, S32) { return U16(0); }, 16);
    EXPECT_EQ(GuiTerrPreviewCtrl::currentTerrainSize(), 4096.0f);
+}
+
+TEST_F(TerraformerTransferTest, TheTestTextureBlendsTheMaterialsTexturesByTheMasks)
+{
+   makeTerrain([](S32, S32) { return U16(0); });
+   putBitmap("out/grass.png", 16, 16, [](U32, U32) { return ColorI(10, 200, 30, 255); });
+   putBitmap("out/rock.png", 16, 16, [](U32, U32) { return ColorI(200, 10, 10, 255); });
+   for (S32 y = 0; y < 256; y++)
+      for (S32 x = 0; x < 256; x++)
+      {
+         reg(1).at(x, y) = x < 128 ? 1.0f : 0.0f;
+         reg(2).at(x, y) = x < 128 ? 0.0f : 1.0f;
+      }
+   eval("$terrainTestBmp = true;");
+   ASSERT_TRUE(mTerraformer->setMaterials("1 2", "out/grass out/rock"));
+   eval("$terrainTestBmp = false;");
+   std::unique_ptr<ResourceInstance> written(ResourceManager->loadUnmanaged("terrains/terrain.png"));
+   GBitmap *texture = dynamic_cast<GBitmap *>(written.get());
+   ASSERT_NE(texture, nullptr) << mConsole.text();
+   ASSERT_EQ(texture->getWidth(), 2048u);
+   ColorI pixel;
+   ASSERT_TRUE(texture->getColor(80, 80, pixel));
+   EXPECT_EQ(pixel.green, 200);
+   ASSERT_TRUE(texture->getColor(1600, 900, pixel));
+   EXPECT_EQ(pixel.red, 200);
+   // Halfway across the edge between squares 127 and 128 the weights are
+   // the squares of the bilinear masks: equal, so half of each.
+   ASSERT_TRUE(texture->getColor(127 * 8 + 4, 40, pixel));
+   EXPECT_NEAR(pixel.red, 105, 1);
+   EXPECT_NEAR(pixel.green, 105, 1);
+}
+
+TEST_F(TerraformerTransferTest, HeightsAboveTheStoredRangeAreClamped)
+{
+   TerrainBlock *terrain = makeTerrain([](S32, S32) { return U16(0); });
+   ASSERT_TRUE(mTerraformer->setTerrainInfo(256, 8.0f, 3000.0f, 100.0f, 0.0f));
+   for (S32 x = 0; x < 256; x++)
+      reg(1).at(x, 4) = F32(x);
+   ASSERT_TRUE(mTerraformer->setTerrain(1));
+   // 3000 x 32 is beyond 16 bits: the top, not a wrapped value.
+   EXPECT_EQ(terrain->getFile()->getHeight(200, 4), 65535);
+   ASSERT_TRUE(mTerraformer->setTerrainInfo(256, 8.0f, -500.0f, 100.0f, 0.0f));
+   ASSERT_TRUE(mTerraformer->setTerrain(1));
+   EXPECT_EQ(terrain->getFile()->getHeight(200, 4), 0);
 }
