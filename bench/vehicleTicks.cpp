@@ -1,8 +1,9 @@
 // Vehicles at work on the server: 64 crates (DemoBody, gravity only) dropped
 // in an 8 x 8 grid, close enough to land on and knock into each other, onto
 // a hilly terrain, printed as text: milliseconds per server tick over their
-// first 10 s (falling, tumbling, piling, coming to rest), with 1 and with 4
-// integration steps a tick, beside the anchor of 4 ms a tick.
+// first 3 s (falling, landing, tumbling against each other) and over their
+// first 10 s (as they come to rest), with 1 and with 4 integration steps a
+// tick, beside the anchor of 4 ms a tick.
 #include "console/console.h"
 #include "console/simManager.h"
 #include "core/resManager.h"
@@ -25,7 +26,8 @@
 namespace
 {
    const int Side = 8;
-   const int Ticks = 312;   // 10 s
+   const int Ticks = 312;      // 10 s
+   const int BusyTicks = 94;   // 3 s
    const double AnchorMs = 4.0;
 
    TerrainFile *hills()
@@ -40,8 +42,9 @@ namespace
       return file;
    }
 
-   /// Milliseconds per tick of 64 crates with the given integration steps.
-   double run(int integration, int *resting)
+   /// Milliseconds per tick of 64 crates with the given integration steps,
+   /// over all ticks and (busy) over the first BusyTicks.
+   double run(int integration, int *resting, double *busy)
    {
       Con::evaluateText(("datablock VehicleData(Crate" + std::to_string(integration) +
                          ") { shapeFile = \"game/shapes/crate.dts\"; mass = 4; bodyRestitution = 0.2; "
@@ -65,8 +68,13 @@ namespace
       }
       const auto start = std::chrono::steady_clock::now();
       for (int tick = 0; tick < Ticks; tick++)
+      {
+         if (tick == BusyTicks)
+            *busy = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+                    BusyTicks;
          for (DemoBody *body : bodies)
             body->processTick(nullptr);
+      }
       const double ms =
          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / Ticks;
       *resting = 0;
@@ -113,10 +121,11 @@ int main()
    for (int integration : {1, 4})
    {
       int resting = 0;
-      const double ms = run(integration, &resting);
+      double busy = 0;
+      const double ms = run(integration, &resting, &busy);
       std::printf("vehicles: %d crates tumbling on terrain and each other, integration %d: %.3f ms per server tick "
-                  "(%d resting after 10 s); anchor %.1f ms\n",
-                  Side * Side, integration, ms, resting, AnchorMs);
+                  "over the first 3 s, %.3f ms over 10 s (%d resting by then); anchor %.1f ms\n",
+                  Side * Side, integration, busy, ms, resting, AnchorMs);
    }
 
    terrain->deleteObject();
