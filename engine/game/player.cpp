@@ -31,8 +31,6 @@ namespace
 {
    const Box3F NeverBuilt(Player::UnbuiltBoxValue, Player::UnbuiltBoxValue, Player::UnbuiltBoxValue,
                           Player::UnbuiltBoxValue, Player::UnbuiltBoxValue, Player::UnbuiltBoxValue);
-   /// The client process time no frame has.
-   const U32 NoFrame = 0xFFFFFFFFu;
 
    const char *nameOf(const SimObject *object)
    {
@@ -46,8 +44,7 @@ Player::Player()
      mContactTimer(0), mJumpSurfaceNormal(0, 0, 1), mJumpSurfaceLastContact(0), mInWater(false), mRecoverTicks(0),
      mReversePending(0), mStoredActionPos(-1), mHeadVThread(nullptr), mHeadHThread(nullptr), mRecoilThread(nullptr),
      mPredictionCount(sMaxPredictionTicks), mImpactSound(false), mMountPending(0), mInMissionArea(true),
-     mMissionRegion(0), mLastWaterPos(0, 0, 0), mLastPos(0, 0, 0), mLastRenderTime(NoFrame),
-     mLastUpdateTime(NoFrame), mDeathPosAdd(0, 0, 0), mWorkingQueryBox(NeverBuilt), mScaledBox(0, 0, 0, 0, 0, 0),
+     mMissionRegion(0), mLastWaterPos(0, 0, 0), mLastPos(0, 0, 0), mDeathPosAdd(0, 0, 0), mWorkingQueryBox(NeverBuilt), mScaledBox(0, 0, 0, 0, 0, 0),
      mMoveByNesting(0)
 {
    mTypeMask |= PlayerObjectType;
@@ -278,14 +275,7 @@ void Player::processTick(const Move *move)
 
 bool Player::seenThisFrame() const
 {
-   const U32 now = clientProcessList.getTotalTime();
-   return mLastRenderTime == now || mLastUpdateTime == now;
-}
-
-bool Player::prepRenderImage(SceneState *state, U32 stateKey, U32 startZone, bool modifyBaseState)
-{
-   mLastRenderTime = clientProcessList.getTotalTime();
-   return Parent::prepRenderImage(state, stateKey, startZone, modifyBaseState);
+   return getLastUpdateFrame() == S32(getGameFrameCount());
 }
 
 void Player::interpolateTick(F32 dt)

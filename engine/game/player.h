@@ -204,7 +204,6 @@ public:
    /// Refuses ("Invalid packet Player::unpackUpdate()") a state that is not
    /// finite numbers.
    void unpackUpdate(NetConnection *connection, BitStream *stream) override;
-   bool prepRenderImage(SceneState *state, U32 stateKey, U32 startZone, bool modifyBaseState) override;
 
    // Movement.
    /// One tick of movement for a move (look, run, jump, forces, callbacks).
@@ -318,7 +317,8 @@ protected:
    void rebuildThreads(PlayerData *previous);
    /// A ghost's move state from the server: warp there or jump there.
    void warpTo(const Point3F &position, F32 yaw, F32 oldSpeed);
-   /// Whether a ghost was drawn or updated in the current client frame.
+   /// Whether a ghost was drawn or updated since the last ticks (the game
+   /// frame its shape noted is the current one).
    bool seenThisFrame() const;
    void createSplashEmitters();
    /// "onLeaveMissionRegion" with the old id, then "onEnterMissionRegion".
@@ -355,8 +355,6 @@ protected:
    Point3F mLastWaterPos;
    Point3F mLastPos;
    /// The client process time at the last draw and the last update.
-   U32 mLastRenderTime;
-   U32 mLastUpdateTime;
    /// The death animation's displacement not yet applied (object axes).
    Point3F mDeathPosAdd;
 

@@ -125,7 +125,6 @@ void Player::unpackUpdate(NetConnection *connection, BitStream *stream)
    Parent::unpackUpdate(connection, stream);
    if (NetConnection::getPacketError()[0])
       return;
-   mLastUpdateTime = clientProcessList.getTotalTime();
    PlayerData *data = getPlayerData();
 
    if (stream->readBit())
