@@ -1,9 +1,10 @@
-// The Terraform window (F9 on the play screen): the terraformer builds the
-// mission's ground from noise. Type a seed (or leave the field empty for a
-// new one) and press Generate: register 0 fills with fBm noise, is smoothed
-// and eroded, and the preview shows it as the terrain's tile, green land
-// above the water line, blue below, following the camera (the red wedge
-// points the way it looks). Apply writes it into the terrain "Terrain",
+// The Terraform window (F9 on the play screen, also over the world editor,
+// F11): the terraformer builds the mission's ground from noise. Type a seed
+// (or leave the field empty for a new one) and press Generate: register 0
+// fills with fBm noise, is smoothed and eroded, and the preview shows it as
+// the terrain's tile, green land above the water line, blue below,
+// following the camera (the red wedge points the way it looks; in the world
+// editor, the editor camera's). Apply writes it into the terrain "Terrain",
 // relights it, lifts the camera 10 above the ground and spreads grass over
 // the low ground and rock over the high. Save writes the preview as
 // terraform/heights.png and the heights as terraform/heights.raw (256 x 256
@@ -135,8 +136,12 @@ function toggleTerraform(%val)
    if (TerraformDialog.isAwake())
    {
       Canvas.popDialog(TerraformDialog);
-      Canvas.cursorOff();
-      lockMouse(true);
+      // Over the world editor the pointer stays for the editor.
+      if (!isObject(WorldEditorGui) || !WorldEditorGui.isAwake())
+      {
+         Canvas.cursorOff();
+         lockMouse(true);
+      }
       echo("Terraform window closed.");
       return;
    }

@@ -3,7 +3,8 @@
 // xdotool types a seed and clicks Generate, Save and Apply. The preview's
 // pixels are the colour preview of the saved heights (green land, blue
 // water), scrolled by the camera; the saved raw file holds 256 x 256 words,
-// and the terrain's heights are the register's, scaled to 0..60.
+// and the terrain's heights are the register's, scaled to 0..60. Over the
+// world editor the window follows the editor camera.
 #include "testing/gameWindowTest.h"
 
 #include <cstdint>
@@ -149,6 +150,37 @@ TEST_F(TerraformerWindowTest, ASeedGeneratesAPreviewThatApplyWritesIntoTheTerrai
 
    key("F9");
    ASSERT_TRUE(waitForOutput(game, "Terraform window closed.")) << game.output();
+   key("ctrl+q");
+   EXPECT_EQ(game.waitForExit(30), 0) << game.output();
+}
+
+TEST_F(TerraformerWindowTest, TheWindowOpensOverTheWorldEditorAndFollowsItsCamera)
+{
+   EngineProcess game({"main.cs", "-window"}, "game.txt");
+   mWindow = findWindow(game);
+   ASSERT_NE(mWindow, 0u);
+   ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return game.output(); })) << game.output();
+   key("F2");
+   ASSERT_TRUE(waitForOutput(game, "Screen: Play.")) << game.output();
+   key("F11");
+   ASSERT_TRUE(waitForOutput(game, "World editor: click to select")) << game.output();
+   key("F9");
+   ASSERT_TRUE(waitForOutput(game, "Terraform window:")) << game.output();
+   click(8 + 12 + 128, 8 + 32 + 12);
+   mXvfb.run("xdotool type --delay 20 '77'");
+   click(8 + 12 + 40, 8 + 64 + 14);
+   ASSERT_TRUE(waitForOutput(game, "Terraform: generated seed 77; camera at 20 -14 ")) << game.output();
+   // Green land or blue water fills the preview.
+   EXPECT_TRUE(gameWindow::waitFor([&] {
+      int coloured = 0;
+      for (const Rgb &rgb : previewPixels())
+         coloured += rgb.g > rgb.r + 40 || rgb.b > rgb.r + 40;
+      return coloured > Side * Side * 9 / 10;
+   })) << game.output();
+   key("F9");
+   ASSERT_TRUE(waitForOutput(game, "Terraform window closed.")) << game.output();
+   key("F11");
+   ASSERT_TRUE(waitForOutput(game, "World editor closed.")) << game.output();
    key("ctrl+q");
    EXPECT_EQ(game.waitForExit(30), 0) << game.output();
 }
