@@ -172,7 +172,7 @@ void Terraformer::setCameraPosition(F32 x, F32 y, F32 z)
    if (TerrainBlock *terrain = findTerrain())
    {
       const Point3F origin = terrain->getPosition();
-      F32 ground;
+      F32 ground = 0.0f;
       // Over an empty square (no height) the camera stays where asked.
       if (terrain->getHeight(Point2F(x - origin.x, y - origin.y), &ground) && z - ground < 2.0f)
          z = ground + 10.0f;

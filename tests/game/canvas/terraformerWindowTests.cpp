@@ -166,6 +166,13 @@ TEST_F(TerraformerWindowTest, TheWindowOpensOverTheWorldEditorAndFollowsItsCamer
    ASSERT_TRUE(waitForOutput(game, "World editor: click to select")) << game.output();
    key("F9");
    ASSERT_TRUE(waitForOutput(game, "Terraform window:")) << game.output();
+   // Nothing generated yet: black under the markers.
+   EXPECT_TRUE(gameWindow::waitFor([&] {
+      int black = 0;
+      for (const Rgb &rgb : previewPixels())
+         black += rgb.r + rgb.g + rgb.b < 6;
+      return black > Side * Side * 9 / 10;
+   })) << game.output();
    click(8 + 12 + 128, 8 + 32 + 12);
    mXvfb.run("xdotool type --delay 20 '77'");
    click(8 + 12 + 40, 8 + 64 + 14);
