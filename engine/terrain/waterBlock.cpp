@@ -579,7 +579,12 @@ void WaterBlock::renderObject(SceneState *state, SceneRenderImage *)
    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
    dgl::SetViewport(viewport);
    if (cameraUnder)
+   {
+      // The screen under the surface shows this block's own pictures.
+      gSubmerge[0] = mSubmerge[0];
+      gSubmerge[1] = mSubmerge[1];
       reportCameraUnderLiquid(U32(mLiquidType));
+   }
 }
 
 //-----------------------------------------------------------------------------

@@ -102,8 +102,9 @@ public:
    static void reportCameraUnderLiquid(U32 type);
    /// This frame's report, cleared for the next; false when there was none.
    static bool takeCameraUnderLiquid(U32 *type);
-   /// The submerge textures of the last block a client added or updated
-   /// (0 or 1); empty once any block is removed.
+   /// The submerge textures of the last block a client added or updated,
+   /// or drew with the camera under its surface (0 or 1); empty once any
+   /// block is removed.
    static const TextureRef &getSubmergeTexture(U32 index);
 
    /// Snaps the block onto the terrain grid and hands the fluid its settings.
