@@ -243,6 +243,30 @@ TEST_F(WaterViewTest, BelowTheSurfaceTheEyeReportsTheLiquidAndSeesTheUnderMap)
    }
 }
 
+TEST_F(WaterViewTest, UnderASurfaceTheScreenTakesThePicturesOfTheBlockTheEyeIsIn)
+{
+   writeTexture("game/water/lakeBelow.png", 20, 200, 200);
+   writeTexture("game/water/poolBelow.png", 250, 120, 20);
+   WaterBlock *lake = makeLake("OceanWater", "submergeTexture[0] = \"game/water/lakeBelow\";");
+   // A small pool of lava away from the eye, added last.
+   WaterBlock *pool = makeLake("Lava", "position = \"-176 -176 -10\"; scale = \"16 16 20\";"
+                                       " submergeTexture[0] = \"game/water/poolBelow\";");
+   ASSERT_TRUE(lake && pool);
+   const CachedTexture *lakeBelow = TextureRef("game/water/lakeBelow", TextureKind::Mipped).getEntry();
+   const CachedTexture *poolBelow = TextureRef("game/water/poolBelow", TextureKind::Mipped).getEntry();
+   ASSERT_NE(lakeBelow, poolBelow);
+   // Drawn with the eye under the pool, the pool's pictures.
+   draw(Point3F(-168, -168, 5), Point3F(0, 0, 1), Point3F(0, -1, 0));
+   U32 type = 99;
+   EXPECT_TRUE(WaterBlock::takeCameraUnderLiquid(&type));
+   EXPECT_EQ(type, pool->getLiquidType());
+   EXPECT_EQ(WaterBlock::getSubmergeTexture(0).getEntry(), poolBelow);
+   draw(Point3F(-64, -64, 5), Point3F(0, 0, 1), Point3F(0, -1, 0));
+   EXPECT_TRUE(WaterBlock::takeCameraUnderLiquid(&type));
+   EXPECT_EQ(type, lake->getLiquidType());
+   EXPECT_EQ(WaterBlock::getSubmergeTexture(0).getEntry(), lakeBelow) << "the block the eye is under";
+}
+
 TEST_F(WaterViewTest, TheWireFrameDrawsYellowLines)
 {
    WaterBlock *lake = makeLake();
