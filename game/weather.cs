@@ -32,32 +32,32 @@ function startWeather()
    {
       dropTexture = "data/weather/drop";
       splashTexture = "data/weather/splash";
-      dropSize = 0.35;
-      splashSize = 0.25;
+      dropSize = 0.2;
+      splashSize = 0.2;
       splashMS = 250;
       useTrueBillboards = false;
    };
    datablock PrecipitationData(SnowFlakes)
    {
       dropTexture = "data/weather/flake";
-      dropSize = 0.2;
+      dropSize = 0.15;
       useTrueBillboards = true;
    };
    MissionGroup.add(new Precipitation(Rain)
    {
       dataBlock = RainDrops;
-      numDrops = 1500;
-      boxWidth = 60;
-      boxHeight = 40;
+      numDrops = 800;
+      boxWidth = 40;
+      boxHeight = 30;
       minSpeed = 1.1;
       maxSpeed = 1.5;
    });
    MissionGroup.add(new Precipitation(Snow)
    {
       dataBlock = SnowFlakes;
-      numDrops = 1200;
-      boxWidth = 50;
-      boxHeight = 30;
+      numDrops = 600;
+      boxWidth = 40;
+      boxHeight = 25;
       minSpeed = 0.08;
       maxSpeed = 0.14;
       minMass = 0.8;
