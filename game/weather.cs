@@ -1,22 +1,22 @@
 // The mission's weather (made on the serving copy; every client receives it
-// and keeps its own drops). Rain falls round the camera wherever it goes,
-// streaks turned along their fall and leaning as the mover speeds through
-// them, splashing on the ground and never under the house's roof. "alt r" on
-// the play screen fades the rain into snow (soft flakes that sway as they
-// fall, without splashes), then to a clear sky, then back to rain, over three
-// seconds each. On the serving copy's console "Rain.modifyStorm(0, 10);"
-// clears the rain over ten seconds and "Rain.setPercentage(1);" brings it
-// back at once.
+// and keeps its own drops). Half a minute after the start rain rolls in over
+// ten seconds and falls round the camera wherever it goes, its streaks
+// turned along their fall and leaning as the mover speeds through them,
+// splashing on the ground and never under the house's roof. "alt r" on the
+// play screen fades the weather on: rain, then snow (soft flakes that sway
+// as they fall, without splashes), then a clear sky, over three seconds
+// each. On the serving copy's console "Rain.modifyStorm(0, 10);" clears the
+// rain over ten seconds and "Rain.setPercentage(1);" brings it back at once.
 //
 // At times a fireball falls out of the sky somewhere round the player,
-// burning and trailing smoke (a FireballAtmosphere drops one a few times a
-// minute). West of the start a pool of lava stands on the ground: walking
-// into it, or "alt j" (which takes what the client controls into it and
-// back), puts the eye under its surface, and the view wobbles under the
-// lava's shimmering overlay. The pictures come from
+// burning and trailing smoke (a FireballAtmosphere drops one every half
+// minute). Behind the start, to the south-west, a pool of lava stands on
+// the ground: walking into it, or "alt j" (which takes what the client
+// controls into it and back), puts the eye under its surface, and the view
+// wobbles under the lava's shimmering overlay. The pictures come from
 // tools/make-weather-textures.py.
 
-$Weather::lavaPool = "-64 32";
+$Weather::lavaPool = "-48 -56";
 $Weather::states = "rain snow clear";
 
 function startWeather()
@@ -66,11 +66,14 @@ function startWeather()
       maxTurbulence = 0.5;
       turbulenceSpeed = 0.12;
    });
+   // The sky is clear at first; the rain rolls in half a minute later.
+   Rain.setPercentage(0);
    Snow.setPercentage(0);
-   $Weather::state = 0;
+   $Weather::state = 2;
+   schedule(30000, 0, nextWeather, 10);
    startFireballs();
    startLavaPool();
-   echo("Weather: rain round the camera; alt r turns it to snow, a clear sky and back.");
+   echo("Weather: a clear sky; rain rolls in in half a minute, alt r turns it to snow, a clear sky and back.");
 }
 
 function startFireballs()
@@ -107,7 +110,7 @@ function startFireballs()
    {
       dataBlock = FireballShower;
       dropRadius = 90;
-      dropsPerMinute = 5;
+      dropsPerMinute = 2;
       dropHeight = 160;
       startVelocity = 30;
       dropDir = "0.3 0.2 -1";
@@ -146,16 +149,22 @@ function startLavaPool()
    echo("Weather: a lava pool at " @ $Weather::lavaPool @ ".");
 }
 
-// Rain, then snow, then a clear sky, each fading in as the last fades out.
-function serverCmdNextWeather(%client)
+// Rain, then snow, then a clear sky, each fading in over the seconds as the
+// last fades out.
+function nextWeather(%seconds)
 {
    if (!isObject(Rain))
       return;
    $Weather::state = ($Weather::state + 1) % 3;
    %name = getWord($Weather::states, $Weather::state);
-   Rain.modifyStorm(%name $= "rain", 3);
-   Snow.modifyStorm(%name $= "snow", 3);
+   Rain.modifyStorm(%name $= "rain", %seconds);
+   Snow.modifyStorm(%name $= "snow", %seconds);
    echo("Weather: " @ %name @ ".");
+}
+
+function serverCmdNextWeather(%client)
+{
+   nextWeather(3);
 }
 
 function serverCmdIntoLava(%client)
@@ -178,9 +187,9 @@ function serverCmdIntoLava(%client)
    }
 }
 
-screenKey("Play", "alt r", "commandToServer('NextWeather');", "the weather: rain fades to snow, a clear sky, rain");
+screenKey("Play", "alt r", "commandToServer('NextWeather');", "the weather fades on: rain, snow, a clear sky");
 screenKey("Play", "alt j", "commandToServer('IntoLava');",
-          "the mover or the walking player into the lava pool west of the start (the view wobbles) and back");
+          "the mover or the walking player into the lava pool south-west of the start (the view wobbles) and back");
 
 if ($Net::hosting)
    startWeather();
