@@ -271,13 +271,14 @@ screenKeyHold("Everywhere", "F7", takePanorama, "a panorama: three screenshots t
 // datablock names its trail's), the mover the player drives and its
 // heads-up display, the mission path, sound, the placed sounds, the ambient light demo, the world's quads and shape, the
 // mission's terrain and the house's interior file, the house standing in the
-// mission, then the particles by the
+// mission, the grass, rocks and logo around the start and the house
+// (foliage.cs), then the particles by the
 // start, the explosions and splashes, the lights, the mission's area, markers, trigger and physical
 // zone, the items and static shapes, the observer camera, the fly-through
 // and pole cameras, the bots, the torch and sun flare, the sky and sun, the
 // storm's lightning, the lake, the weather (rain, snow, fireballs and the lava pool), the editor view, the start screen's player view and shape viewer, and the
 // player that walks. A new layer adds its name here.
-$Game::layers = "net bans netChat circling decals drive hud shapeDemo paths sound emitters ambient world terrain interior house houseLights particles explosions lighting missionObjects items bodies camera flyThrough bots fxLights sky storm water weather editorView worldEditor playerView showTool player walkers sceneLighting terraformer";
+$Game::layers = "net bans netChat circling decals drive hud shapeDemo paths sound emitters ambient world terrain interior house houseLights foliage particles explosions lighting missionObjects items bodies camera flyThrough bots fxLights sky storm water weather editorView worldEditor playerView showTool player walkers sceneLighting terraformer";
 for ($Game::at = 0; $Game::at < getWordCount($Game::layers); $Game::at++)
    exec(getWord($Game::layers, $Game::at) @ ".cs");
 

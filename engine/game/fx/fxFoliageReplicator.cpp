@@ -7,6 +7,7 @@
 #include "core/bitStream.h"
 #include "core/resManager.h"
 #include "math/mathFinite.h"
+#include "platform/platformString.h"
 #include "platform/platformTime.h"
 #include "sim/container.h"
 #include "sim/editorActive.h"
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 
 ImplementNetObjectClass(fxFoliageReplicator);
 
@@ -584,4 +586,22 @@ ConsoleFunction(StartFoliageReplication, void, 1, 1, "StartFoliageReplication()"
       }
    }
    Con::printNormal("fxFoliageReplicator - Client Foliage Replication Startup is complete.");
+}
+
+ConsoleMethod(fxFoliageReplicator, getItemCount, S32, 2, 2, "() How many items this copy placed.")
+{
+   return S32(object->getItems().size());
+}
+
+ConsoleMethod(fxFoliageReplicator, getItemPosition, const char *, 3, 3,
+              "(index) The base point of an item this copy placed (\"\" outside the items).")
+{
+   const S32 index = atoi(argv[2]);
+   const std::vector<FoliageBillboard> &items = object->getItems();
+   if (index < 0 || size_t(index) >= items.size())
+      return "";
+   const Point3F at = items[size_t(index)].transform.getPosition();
+   char *text = Con::allocReturnBuffer(96);
+   strFormat(text, 96, "%g %g %g", at.x, at.y, at.z);
+   return text;
 }

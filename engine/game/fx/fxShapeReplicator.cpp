@@ -9,6 +9,7 @@
 #include "core/stringTable.h"
 #include "dgl/dgl.h"
 #include "math/mathFinite.h"
+#include "platform/platformString.h"
 #include "math/mathQuaternion.h"
 #include "math/mathTypes.h"
 #include "platform/platformGL.h"
@@ -20,6 +21,7 @@
 #include "sim/netConnection.h"
 
 #include <cmath>
+#include <cstdlib>
 
 ImplementNetObjectClass(fxShapeReplicatedStatic);
 ImplementNetObjectClass(fxShapeReplicator);
@@ -484,3 +486,21 @@ ConsoleFunction(StartClientReplication, void, 1, 1, "StartClientReplication()")
 }
 
 ConsoleFunctionGroupEnd(GameFunctions);
+
+ConsoleMethod(fxShapeReplicator, getCopyCount, S32, 2, 2, "() How many copies this machine made.")
+{
+   return S32(object->getCopies().size());
+}
+
+ConsoleMethod(fxShapeReplicator, getCopyPosition, const char *, 3, 3,
+              "(index) Where a copy this machine made stands (\"\" outside the copies).")
+{
+   const S32 index = atoi(argv[2]);
+   const Vector<fxShapeReplicatedStatic *> &copies = object->getCopies();
+   if (index < 0 || U32(index) >= copies.size())
+      return "";
+   const Point3F at = copies[U32(index)]->getPosition();
+   char *text = Con::allocReturnBuffer(96);
+   strFormat(text, 96, "%g %g %g", at.x, at.y, at.z);
+   return text;
+}
