@@ -4,7 +4,8 @@
 // logo quad by the house's entrance spins a quarter turn a second. The
 // server sends only the replicators' settings: each copy grows its own grass
 // ("StartFoliageReplication") and lays its own rocks
-// ("StartClientReplication") once the scope-always ghosts are in. The
+// ("StartClientReplication") once the server hears that its scope-always
+// ghosts are in. The
 // world editor (F6) shows both placement areas as turning rings.
 
 if ($Net::hosting)
@@ -60,9 +61,10 @@ if ($Net::hosting)
    echo("Foliage: grass around the start, rocks around the house and a spinning logo by its door.");
 }
 
-// Each copy grows what the server's replicators describe once every
-// scope-always ghost (the terrain with them) has arrived.
-function startReplications()
+// Each copy grows what the server's replicators describe once it holds
+// every scope-always ghost (the terrain with them): the server hears of it
+// and tells that copy.
+function clientCmdStartReplications()
 {
    StartFoliageReplication();
    StartClientReplication();
@@ -92,10 +94,10 @@ function foliageReport()
 
 package FoliageReplication
 {
-   function GameConnection::onGhostAlwaysObjectsReceived(%this)
+   function GameConnection::onGhostAlwaysObjectsReceived(%client)
    {
-      Parent::onGhostAlwaysObjectsReceived(%this);
-      startReplications();
+      Parent::onGhostAlwaysObjectsReceived(%client);
+      commandToClient(%client, 'StartReplications');
    }
 };
 activatePackage(FoliageReplication);
