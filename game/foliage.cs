@@ -1,5 +1,6 @@
-// Replicated foliage and rocks: grass grows around the start, swaying, and
-// fades out from 50 units away over the next 10; rocks from one seed lie
+// Replicated foliage and rocks: grass grows in a ring 30 to 72 units around
+// the start (the start itself stays clear for the mover), swaying, and fades
+// out from 50 units away over the next 10; rocks from one seed lie
 // around the house, the same on every copy, and collide on the server; a
 // logo quad by the house's entrance spins a quarter turn a second. The
 // server sends only the replicators' settings: each copy grows its own grass
@@ -18,8 +19,8 @@ if ($Net::hosting)
       Seed = 1848;
       FoliageCount = 3000;
       FoliageRetries = 5;
-      InnerRadiusX = 3; InnerRadiusY = 3;
-      OuterRadiusX = 64; OuterRadiusY = 64;
+      InnerRadiusX = 30; InnerRadiusY = 30;
+      OuterRadiusX = 72; OuterRadiusY = 72;
       MinHeight = 0.6; MaxHeight = 1.4;
       FixAspectRatio = true;
       CullResolution = 16;
@@ -40,8 +41,8 @@ if ($Net::hosting)
          Seed = 2026;
          ShapeCount = 30;
          ShapeRetries = 20;
-         InnerRadiusX = 10; InnerRadiusY = 7;
-         OuterRadiusX = 18; OuterRadiusY = 14;
+         InnerRadiusX = 9; InnerRadiusY = 6;
+         OuterRadiusX = 13; OuterRadiusY = 10;
          AllowOnInteriors = false; AllowOnStatics = false;
          AllowedTerrainSlope = 35;
          ShapeRotateMin = "0 0 0"; ShapeRotateMax = "0 0 360";

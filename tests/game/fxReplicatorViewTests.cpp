@@ -3,17 +3,21 @@
 // black background. A white billboard 55 units away with ViewDistance 50 and
 // FadeInRegion 10 reads half white and at 61 units is gone; with GroundAlpha
 // 0.3 a near billboard fades from white at its top edge to 0.3 at its
-// bottom; the quad turns a quarter turn a second of virtual time.
+// bottom; the quad turns a quarter turn a second of virtual time; while the
+// editor is active both replicators show their placement rings unless
+// ShowPlacementArea is off.
 #include "gui/guiRenderTestSupport.h"
 
 #include "core/bitStream.h"
 #include "game/fx/fxFoliageReplicator.h"
 #include "game/fx/fxRenderObject.h"
+#include "game/fx/fxShapeReplicator.h"
 #include "game/gameConnection.h"
 #include "gameTestObjects.h"
 #include "placementGround.h"
 #include "platform/platformTime.h"
 #include "sceneGraph/sceneGraph.h"
+#include "sceneGraph/sceneRoot.h"
 #include "sim/editorActive.h"
 #include "sim/netConnection.h"
 #include "testing/clientScene.h"
@@ -37,6 +41,14 @@ namespace
    public:
       QuadGhost() { mNetFlags |= IsGhost; }
    };
+
+   class ShapeGhost : public fxShapeReplicator
+   {
+   public:
+      ShapeGhost() { mNetFlags |= IsGhost; }
+   };
+
+   S32 blue(U32 pixel) { return S32(pixel & 0xFF); }
 
    /// The quad as a server would send it.
    class QuadSource : public fxRenderObject
@@ -186,6 +198,20 @@ TEST_F(FxReplicatorViewTest, TheQuadTurnsAQuarterTurnASecondOfVirtualTime)
    Sim::getRootGroup()->addObject(logo);
 
    // Face on: 4 units wide at 10 units spans 80 pixels each side of centre.
+   // The server's own object, with the texture on disk, loads none.
+   gServerSceneGraph = new SceneGraph(false);
+   gServerSceneRoot = new SceneRoot;
+   gServerSceneGraph->insertObject(gServerSceneRoot);
+   QuadSource *onServer = new QuadSource("game/logo.png", 4, Point3F(0, 10, 0));
+   ASSERT_TRUE(onServer->registerObject());
+   EXPECT_TRUE(onServer->getTexture().isNull());
+   onServer->deleteObject();
+   gServerSceneGraph->removeObject(gServerSceneRoot);
+   delete gServerSceneRoot;
+   gServerSceneRoot = nullptr;
+   delete gServerSceneGraph;
+   gServerSceneGraph = nullptr;
+
    // It starts turning when it is added.
    sceneAfter(0);
    EXPECT_EQ(logo->getAngle(), 0.0f);
@@ -197,4 +223,60 @@ TEST_F(FxReplicatorViewTest, TheQuadTurnsAQuarterTurnASecondOfVirtualTime)
    sceneAfter(1000);
    EXPECT_NEAR(logo->getAngle(), 180.0f, 0.01f);
    EXPECT_NEAR(red(at(mWidth / 2 + 40, mHeight / 2)), 255, 3);
+}
+
+TEST_F(FxReplicatorViewTest, ThePlacementRingsShowWhileEditingUnlessShowPlacementAreaIsOff)
+{
+   // Rings of radius 10 about (0, 30): the view's centre looks through the
+   // near and far walls.
+   MatrixF place;
+   place.setPosition(Point3F(0, 30, 0));
+   for (bool shown : {true, false})
+      for (int kind = 0; kind < 2; kind++)
+      {
+         editorActive = false;
+         SceneObject *replicator = nullptr;
+         if (kind == 0)
+         {
+            ShapeGhost *rocks = new ShapeGhost;
+            rocks->fields().outerRadiusX = rocks->fields().outerRadiusY = 10;
+            rocks->fields().showPlacementArea = shown;
+            replicator = rocks;
+         }
+         else
+         {
+            grounds.emplace_back(new PlacementGround(true, 0x4, -2));
+            FoliageGhost *grass = new FoliageGhost;
+            grass->fields().foliageFile = StringTable->insert("game/grass.png");
+            grass->fields().outerRadiusX = grass->fields().outerRadiusY = 10;
+            grass->fields().cullResolution = 8;
+            grass->fields().showPlacementArea = shown;
+            grass->fields().hideFoliage = true;
+            replicator = grass;
+         }
+         replicator->setTransform(place);
+         ASSERT_TRUE(replicator->registerObject());
+         Sim::getRootGroup()->addObject(replicator);
+         if (kind == 1)
+            static_cast<FoliageGhost *>(replicator)->startClientReplication();
+         sceneAfter(16);
+         EXPECT_EQ(at(mWidth / 2, mHeight / 2), 0u) << "not editing: kind " << kind;
+         editorActive = true;
+         replicator->onEditorEnable();
+         sceneAfter(16);
+         const U32 centre = at(mWidth / 2, mHeight / 2);
+         if (shown)
+         {
+            EXPECT_GT(blue(centre), 20) << "kind " << kind;
+            EXPECT_GT(blue(centre), red(centre)) << "kind " << kind;
+            EXPECT_EQ(green(centre), 0) << "kind " << kind;
+         }
+         else
+         {
+            EXPECT_EQ(centre, 0u) << "kind " << kind;
+         }
+         editorActive = false;
+         replicator->deleteObject();
+         grounds.clear();
+      }
 }
