@@ -1,5 +1,0 @@
-#include "game/projectile.h"
-
-ImplementDataBlockClass(ProjectileData);
-
-ConsoleDatablockType(TypeProjectileDataPtr, ProjectileData)
