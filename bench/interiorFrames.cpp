@@ -7,6 +7,7 @@
 // the goal is the building's frame within that time.
 //
 //    build-rel/bench/bench_interiorFrames
+#include "benchViewFrames.h"
 #include "benchWindow.h"
 #include "console/console.h"
 #include "console/simBase.h"
@@ -56,24 +57,6 @@ namespace
 
    const int Frames = 20;
    const int Rooms = 29;
-
-   double millisecondsPerFrame(DemoView &view)
-   {
-      auto draw = [&] {
-         dgl::SetClipRect(RectI(0, 0, 800, 600));
-         glClearColor(0, 0, 0, 1);
-         glClear(GL_COLOR_BUFFER_BIT);
-         view.render(Point2I(0, 0), RectI(0, 0, 800, 600));
-         Video::swapBuffers();
-         Platform::pumpMessages();
-      };
-      draw();
-      const auto start = std::chrono::steady_clock::now();
-      for (int i = 0; i < Frames; i++)
-         draw();
-      glFinish();
-      return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / Frames;
-   }
 
    // 29 x 29 rooms 3 apart, every surface in zone 1.
    std::string buildingText()
@@ -208,7 +191,7 @@ int main()
    for (U32 i = 0; i < 2; i++)
    {
       setView(view, cases[i].radius, cases[i].height);
-      terrainMs[i] = millisecondsPerFrame(view);
+      terrainMs[i] = millisecondsPerFrame(view, Frames);
    }
 
    InteriorInstance *server = nullptr;
@@ -223,7 +206,7 @@ int main()
       {
          InteriorPrefs::vertexLighting = vertexLit;
          setView(view, cases[i].radius, cases[i].height);
-         const double ms = millisecondsPerFrame(view);
+         const double ms = millisecondsPerFrame(view, Frames);
          printf("%d-surface building from %s, %s: %6.2f ms per frame with the terrain; anchor: the terrain alone "
                 "%6.2f ms (%.2fx; goal: within it)\n",
                 Rooms * Rooms * 6, cases[i].where, vertexLit ? "vertex-lit" : "lightmapped", ms, terrainMs[i],

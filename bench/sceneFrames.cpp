@@ -4,6 +4,7 @@
 // each frame cleared, rendered through the 3D view and swapped.
 //
 //    build-rel/bench/bench_sceneFrames
+#include "benchViewFrames.h"
 #include "benchWindow.h"
 #include "demoQuads.h"
 #include "console/console.h"
@@ -51,14 +52,7 @@ int main()
    const U32 drawnBefore = DemoQuad::smRenderCount;
    auto start = std::chrono::steady_clock::now();
    for (int i = 0; i < Frames; i++)
-   {
-      dgl::SetClipRect(RectI(0, 0, 800, 600));
-      glClearColor(0, 0, 0, 1);
-      glClear(GL_COLOR_BUFFER_BIT);
-      view.render(Point2I(0, 0), RectI(0, 0, 800, 600));
-      Video::swapBuffers();
-      Platform::pumpMessages();
-   }
+      drawViewFrame(view);
    glFinish();
    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
    printf("pixel scene (60 quads, half translucent) through the 3D view, 800 x 600: %.0f frames per second "

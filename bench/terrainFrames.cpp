@@ -6,6 +6,7 @@
 // a frame. The anchor is the scene figure's 60 quads in the same window.
 //
 //    build-rel/bench/bench_terrainFrames
+#include "benchViewFrames.h"
 #include "benchWindow.h"
 #include "demoQuads.h"
 #include "console/console.h"
@@ -42,24 +43,6 @@ namespace
    };
 
    const int Frames = 60;
-
-   double millisecondsPerFrame(DemoView &view)
-   {
-      auto draw = [&] {
-         dgl::SetClipRect(RectI(0, 0, 800, 600));
-         glClearColor(0, 0, 0, 1);
-         glClear(GL_COLOR_BUFFER_BIT);
-         view.render(Point2I(0, 0), RectI(0, 0, 800, 600));
-         Video::swapBuffers();
-         Platform::pumpMessages();
-      };
-      draw();   // block textures are built on the first frame
-      const auto start = std::chrono::steady_clock::now();
-      for (int i = 0; i < Frames; i++)
-         draw();
-      glFinish();
-      return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / Frames;
-   }
 
    TerrainFile *hills()
    {
@@ -108,7 +91,8 @@ int main()
       DemoQuads quads = addDemoQuads();
       DemoView anchorView;
       anchorView.setExtent(Point2I(800, 600));
-      printf("anchor: 60 quads through the 3D view, 800 x 600: %.2f ms per frame\n", millisecondsPerFrame(anchorView));
+      printf("anchor: 60 quads through the 3D view, 800 x 600: %.2f ms per frame\n",
+             millisecondsPerFrame(anchorView, Frames));
       removeDemoQuads(quads);
    }
 
@@ -137,7 +121,7 @@ int main()
       gClientSceneGraph->setFogDistance(c.farDistance * 0.5f);
       TerrainRender::prefs().screenError = c.screenError;
       const S32 texturesBefore = Con::getVariableInt("$Z4::staticTextureCount");
-      const double ms = millisecondsPerFrame(view);
+      const double ms = millisecondsPerFrame(view, Frames);
       const double textures = double(Con::getVariableInt("$Z4::staticTextureCount") - texturesBefore) / (Frames + 1);
       const TerrainRender::Frame &frame = TerrainRender::frame();
       printf("terrain, far distance %4.0f, screen error %.0f: %6.2f ms per frame, %u chunks (by level -1/0/1/2: "

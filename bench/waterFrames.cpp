@@ -8,6 +8,7 @@
 // are plain bitmaps registered in memory.
 //
 //    build-rel/bench/bench_waterFrames
+#include "benchViewFrames.h"
 #include "benchWindow.h"
 #include "console/console.h"
 #include "console/simBase.h"
@@ -49,24 +50,6 @@ namespace
    };
 
    const int Frames = 40;
-
-   double millisecondsPerFrame(DemoView &view)
-   {
-      auto draw = [&] {
-         dgl::SetClipRect(RectI(0, 0, 800, 600));
-         glClearColor(0, 0, 0, 1);
-         glClear(GL_COLOR_BUFFER_BIT);
-         view.render(Point2I(0, 0), RectI(0, 0, 800, 600));
-         Video::swapBuffers();
-         Platform::pumpMessages();
-      };
-      draw();   // block textures are built on the first frame
-      const auto start = std::chrono::steady_clock::now();
-      for (int i = 0; i < Frames; i++)
-         draw();
-      glFinish();
-      return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / Frames;
-   }
 
    TerrainFile *hills()
    {
@@ -168,7 +151,7 @@ int main()
       const Case &c = cases[i];
       setView(view, c.radius, c.height);
       Con::setVariableBool("$pref::OpenGL::disableARBMultitexture", c.singleTexture);
-      terrainMs[i] = millisecondsPerFrame(view);
+      terrainMs[i] = millisecondsPerFrame(view, Frames);
    }
 
    ClientWater *lake = new ClientWater;
@@ -190,7 +173,7 @@ int main()
       const Case &c = cases[i];
       setView(view, c.radius, c.height);
       Con::setVariableBool("$pref::OpenGL::disableARBMultitexture", c.singleTexture);
-      const double ms = millisecondsPerFrame(view);
+      const double ms = millisecondsPerFrame(view, Frames);
       printf("lake %s, %s path: %6.2f ms per frame, %u triangles in %u batch(es); anchor: the terrain alone "
              "%6.2f ms (%.2fx, goal 1.5x)\n",
              c.where, c.singleTexture ? "single-texture" : "depth-mask", ms, Fluid::getTriangleCount(),
