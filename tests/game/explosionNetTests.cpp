@@ -4,8 +4,8 @@
 // with their values and references resolved, and an explosion it sets off
 // from the received datablock throws its debris and starts its
 // sub-explosion there.
-#include "testing/engineProcess.h"
 #include "testing/loopback.h"
+#include "testing/serverAndClient.h"
 #include "testing/tempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -101,21 +101,11 @@ TEST(ExplosionNet, TheJoinedCopyReceivesTheEffectDataBlocksAndSetsOffAnExplosion
    const U16 port = freeLoopbackPort(SOCK_DGRAM);
    TempDirectory::writeFile("server/main.cs", serverScript(port));
    TempDirectory::writeFile("client/main.cs", clientScript(port));
-   ASSERT_EQ(chdir("server"), 0);
-   EngineProcess serving({"main.cs"}, directory.path + "/server.txt");
-   ASSERT_EQ(chdir("../client"), 0);
-   for (int i = 0; i < 400 && TempDirectory::readFile(directory.path + "/server.txt").find("server ready") ==
-                                  std::string::npos;
-        i++)
-      usleep(25000);
-   EngineProcess joining({"main.cs"}, directory.path + "/client.txt");
-   const int joinedExit = joining.waitForExit(60);
-   const int serverExit = serving.waitForExit(60);
-   ASSERT_EQ(chdir(directory.path.c_str()), 0);
-   const std::string server = TempDirectory::readFile("server.txt");
-   const std::string client = TempDirectory::readFile("client.txt");
-   EXPECT_EQ(joinedExit, 0) << client;
-   EXPECT_EQ(serverExit, 0) << server;
+   ServerAndClientRun run;
+   ASSERT_NO_FATAL_FAILURE(runServerAndClient(directory.path, &run));
+   const std::string &server = run.server, &client = run.client;
+   EXPECT_EQ(run.clientExit, 0) << client;
+   EXPECT_EQ(run.serverExit, 0) << server;
    // The light radius and key time travel as 8-bit fractions (of 20 and of 1).
    EXPECT_NE(client.find("boom debris 1 sub 1 emitter 1 density 12 speed 1.5 life 640 shake 1 light 4.94118"
                          " time 0.498039"),

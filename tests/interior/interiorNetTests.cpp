@@ -4,8 +4,8 @@
 // file, or with another version of it, is dropped with the file's message.
 #include "interior/writer/difText.h"
 #include "interior/writer/difWriter.h"
-#include "testing/engineProcess.h"
 #include "testing/loopback.h"
+#include "testing/serverAndClient.h"
 #include "testing/tempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -129,19 +129,12 @@ schedule(30000, 0, quit);
       TempDirectory::writeFile("client/interiors/wall.blnd.png", textureBytes());
       TempDirectory::writeFile("server/main.cs", serverScript(port));
       TempDirectory::writeFile("client/main.cs", clientScript(port));
-      ASSERT_EQ(chdir("server"), 0);
-      EngineProcess serving({"main.cs"}, directory.path + "/server.txt");
-      ASSERT_EQ(chdir("../client"), 0);
-      for (int i = 0; i < 400 && TempDirectory::readFile(directory.path + "/server.txt").find("server ready") ==
-                                     std::string::npos;
-           i++)
-         usleep(25000);
-      EngineProcess joining({"main.cs"}, directory.path + "/client.txt");
-      EXPECT_EQ(joining.waitForExit(60), 0);
-      EXPECT_EQ(serving.waitForExit(60), 0);
-      ASSERT_EQ(chdir(directory.path.c_str()), 0);
-      *server = TempDirectory::readFile("server.txt");
-      *client = TempDirectory::readFile("client.txt");
+      ServerAndClientRun run;
+      ASSERT_NO_FATAL_FAILURE(runServerAndClient(directory.path, &run));
+      EXPECT_EQ(run.clientExit, 0);
+      EXPECT_EQ(run.serverExit, 0);
+      *server = run.server;
+      *client = run.client;
    }
 }
 

@@ -3,8 +3,8 @@
 // on its own copy of the file with the server's heights and holes; a client
 // whose copy differs is dropped.
 #include "terrain/writer/terrainWriter.h"
-#include "testing/engineProcess.h"
 #include "testing/loopback.h"
+#include "testing/serverAndClient.h"
 #include "testing/tempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -107,20 +107,12 @@ schedule(30000, 0, quit);
       writeFile("client/terrains/hills.ter", terrainBytes(clientTerrain));
       writeFile("server/main.cs", serverScript(port));
       writeFile("client/main.cs", clientScript(port));
-      ASSERT_EQ(chdir("server"), 0);
-      EngineProcess serving({"main.cs"}, directory.path + "/server.txt");
-      ASSERT_EQ(chdir("../client"), 0);
-      // The server's port is open once it said so.
-      for (int i = 0; i < 400 && TempDirectory::readFile(directory.path + "/server.txt").find("server ready") ==
-                                     std::string::npos;
-           i++)
-         usleep(25000);
-      EngineProcess joining({"main.cs"}, directory.path + "/client.txt");
-      EXPECT_EQ(joining.waitForExit(60), 0);
-      EXPECT_EQ(serving.waitForExit(60), 0);
-      ASSERT_EQ(chdir(directory.path.c_str()), 0);
-      *server = TempDirectory::readFile("server.txt");
-      *client = TempDirectory::readFile("client.txt");
+      ServerAndClientRun run;
+      ASSERT_NO_FATAL_FAILURE(runServerAndClient(directory.path, &run));
+      EXPECT_EQ(run.clientExit, 0);
+      EXPECT_EQ(run.serverExit, 0);
+      *server = run.server;
+      *client = run.client;
    }
 }
 
