@@ -26,6 +26,7 @@
 #include "sceneGraph/sceneGraph.h"
 #include "platform/platformWindow.h"
 #include "testing/glTestWindow.h"
+#include "testing/sceneCamera.h"
 #include "testing/xvfbDisplay.h"
 
 #include <gtest/gtest.h>
@@ -153,21 +154,7 @@ namespace
       void drawScene(S32 rgb[3], const Point3F &eye = Point3F(0.5f, 0.5f, 0.9f),
                      const Point3F &forward = Point3F(0, 0, -1), const Point3F &up = Point3F(0, 1, 0))
       {
-         MatrixF camera;
-         camera.setColumn(0, mathCross(forward, up));
-         camera.setColumn(1, forward);
-         camera.setColumn(2, up);
-         camera.setPosition(eye);
-         dgl::SetViewport(RectI(0, 0, mWidth, mHeight));
-         const F64 nearPlane = 0.1, halfWidth = nearPlane, halfHeight = halfWidth * mHeight / mWidth;
-         glMatrixMode(GL_PROJECTION);
-         glLoadIdentity();
-         dgl::SetFrustum(-halfWidth, halfWidth, -halfHeight, halfHeight, nearPlane, 1000.0, false);
-         glMatrixMode(GL_MODELVIEW);
-         glLoadIdentity();
-         MatrixF worldToCamera = camera;
-         worldToCamera.fullInverse();
-         dgl::MultMatrix(worldToCamera);
+         loadSceneCamera(sceneCamera(eye, forward, up), mWidth, mHeight);
          glClearColor(1, 0, 1, 1);
          glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
          // As the game's views draw the scene (each test has a context of

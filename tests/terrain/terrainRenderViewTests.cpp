@@ -16,6 +16,7 @@
 #include "testing/clientScene.h"
 #include "testing/glTestWindow.h"
 #include "testing/printCapture.h"
+#include "testing/sceneCamera.h"
 #include "testing/xvfbDisplay.h"
 
 #include <gtest/gtest.h>
@@ -127,13 +128,7 @@ protected:
    // forward, up) and reads the window back.
    void draw(const Point3F &eye, const Point3F &forward, const Point3F &up)
    {
-      Point3F right = mathCross(forward, up);
-      MatrixF camera;
-      camera.setColumn(0, right);
-      camera.setColumn(1, forward);
-      camera.setColumn(2, up);
-      camera.setPosition(eye);
-      loadCamera(camera);
+      loadSceneCamera(sceneCamera(eye, forward, up), mWidth, mHeight);
       glClearColor(ClearRed / 255.0f, ClearGreen / 255.0f, ClearBlue / 255.0f, 1);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       gClientSceneGraph->renderScene();
@@ -141,20 +136,6 @@ protected:
       mPixels.assign(size_t(mWidth) * size_t(mHeight) * 3, 0);
       glPixelStorei(GL_PACK_ALIGNMENT, 1);
       glReadPixels(0, 0, mWidth, mHeight, GL_RGB, GL_UNSIGNED_BYTE, mPixels.data());
-   }
-
-   void loadCamera(const MatrixF &camera)
-   {
-      dgl::SetViewport(RectI(0, 0, mWidth, mHeight));
-      const F64 nearPlane = 0.1, halfWidth = nearPlane, halfHeight = halfWidth * mHeight / mWidth;
-      glMatrixMode(GL_PROJECTION);
-      glLoadIdentity();
-      dgl::SetFrustum(-halfWidth, halfWidth, -halfHeight, halfHeight, nearPlane, 1000.0, false);
-      glMatrixMode(GL_MODELVIEW);
-      glLoadIdentity();
-      MatrixF worldToCamera = camera;
-      worldToCamera.fullInverse();
-      dgl::MultMatrix(worldToCamera);
    }
 
    void drawFromAbove(F32 height) { draw(Point3F(0, 0, height), Point3F(0, 0, -1), Point3F(0, 1, 0)); }
@@ -284,7 +265,7 @@ TEST_F(TerrainRenderViewTest, FlippedCullingNegatesTheSidePlanes)
    makeTerrain(oneMaterial());
    MatrixF camera;
    camera.setPosition(Point3F(5, 6, 7));
-   loadCamera(camera);
+   loadSceneCamera(camera, mWidth, mHeight);
    TerrainRender::setupClipPlanes(false);
    Plane3F plain[4];
    std::copy(TerrainRender::frame().planes, TerrainRender::frame().planes + 4, plain);

@@ -14,6 +14,7 @@
 #include "terrainTestSupport.h"
 #include "testing/clientScene.h"
 #include "testing/glTestWindow.h"
+#include "testing/sceneCamera.h"
 #include "testing/xvfbDisplay.h"
 
 #include <gtest/gtest.h>
@@ -121,22 +122,7 @@ protected:
 
    void draw(const Point3F &eye, const Point3F &forward, const Point3F &up)
    {
-      const Point3F right = mathCross(forward, up);
-      MatrixF camera;
-      camera.setColumn(0, right);
-      camera.setColumn(1, forward);
-      camera.setColumn(2, up);
-      camera.setPosition(eye);
-      dgl::SetViewport(RectI(0, 0, mWidth, mHeight));
-      const F64 nearPlane = 0.1, halfWidth = nearPlane, halfHeight = halfWidth * mHeight / mWidth;
-      glMatrixMode(GL_PROJECTION);
-      glLoadIdentity();
-      dgl::SetFrustum(-halfWidth, halfWidth, -halfHeight, halfHeight, nearPlane, 1000.0, false);
-      glMatrixMode(GL_MODELVIEW);
-      glLoadIdentity();
-      MatrixF worldToCamera = camera;
-      worldToCamera.fullInverse();
-      dgl::MultMatrix(worldToCamera);
+      loadSceneCamera(sceneCamera(eye, forward, up), mWidth, mHeight);
       glClearColor(1, 0, 1, 1);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       gClientSceneGraph->renderScene();
