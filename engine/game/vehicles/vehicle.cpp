@@ -687,3 +687,62 @@ void Vehicle::setUpWarp(const Point3F &position, const QuaternionF &orientation,
       delta.warpRot[1] = orientation;
    }
 }
+
+//-----------------------------------------------------------------------------
+// Control state (vehicle.h)
+
+void Vehicle::writePacketData(GameConnection *connection, BitStream *stream)
+{
+   Parent::writePacketData(connection, stream);
+   stream->write(steering.x);
+   stream->write(steering.y);
+   stream->writePoint3F(rigid.position);
+   mathWriteFloat4(*stream, &rigid.orientation.x);
+   stream->writePoint3F(rigid.linearMomentum);
+   stream->writePoint3F(rigid.angularMomentum);
+   stream->writeBit(rigid.atRest);
+   stream->writeBit(contacts.count == 0);
+   stream->writeBit(disableMove);
+   stream->setReferencePoint(rigid.position);
+}
+
+void Vehicle::readPacketData(GameConnection *connection, BitStream *stream)
+{
+   Parent::readPacketData(connection, stream);
+   Point2F steer;
+   stream->read(&steer.x);
+   stream->read(&steer.y);
+   Point3F position, linearMomentum, angularMomentum;
+   QuaternionF orientation;
+   stream->readPoint3F(&position);
+   mathReadFloat4(*stream, &orientation.x);
+   stream->readPoint3F(&linearMomentum);
+   stream->readPoint3F(&angularMomentum);
+   const bool atRest = stream->readBit();
+   const bool noContacts = stream->readBit();
+   const bool moveDisabled = stream->readBit();
+   const F32 values[] = {steer.x,       steer.y,       position.x,        position.y,        position.z,
+                         orientation.x, orientation.y, orientation.z,     orientation.w,     linearMomentum.x,
+                         linearMomentum.y, linearMomentum.z, angularMomentum.x, angularMomentum.y, angularMomentum.z};
+   for (F32 value : values)
+      if (!std::isfinite(value))
+      {
+         if (connection)
+            connection->setPacketError("Invalid packet Vehicle::readPacketData()");
+         return;
+      }
+   const F32 limit = dataBlock ? dataBlock->maxSteeringAngle : 0.785f;
+   steering.set(clampSteering(steer.x, limit), clampSteering(steer.y, limit));
+   rigid.position = position;
+   rigid.orientation = orientation;
+   rigid.linearMomentum = linearMomentum;
+   rigid.angularMomentum = angularMomentum;
+   rigid.atRest = atRest;
+   if (noContacts)
+      contacts.count = 0;
+   disableMove = moveDisabled;
+   stream->setReferencePoint(rigid.position);
+   rigid.updateInertialTensor();
+   rigid.updateVelocity();
+   rigid.updateMassCentre();
+}

@@ -30,6 +30,16 @@
 //   1 bit   a passenger's energy (mask EnergyMask, the first mounted object
 //           the receiver controls, the vehicle not its control object);
 //           then the energy fraction as an 8-bit unit float
+//
+// Control state (writePacketData; readPacketData reads the same), after
+// ShapeBase's:
+//   F32 x2  steering x, y
+//   F32     rigid position x y z, orientation x y z w, linear and angular
+//           momentum x y z each
+//   1 bit   at rest; 1 bit no contacts; 1 bit disableMove
+// Later packed points of the packet are relative to the rigid position. A
+// state that is no number is refused with the packet error
+// "Invalid packet Vehicle::readPacketData()".
 #pragma once
 #include "collision/collision.h"
 #include "game/moveManager.h"
@@ -95,6 +105,8 @@ public:
    void interpolateTick(F32 delta) override;
    U32 packUpdate(NetConnection *connection, U32 mask, BitStream *stream) override;
    void unpackUpdate(NetConnection *connection, BitStream *stream) override;
+   void writePacketData(GameConnection *connection, BitStream *stream) override;
+   void readPacketData(GameConnection *connection, BitStream *stream) override;
 
    void setTransform(const MatrixF &transform) override;
    Point3F getVelocity() const override { return rigid.linearVelocity; }
