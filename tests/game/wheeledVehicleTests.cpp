@@ -111,16 +111,16 @@ namespace
               "integration = 4; maxWheelSpeed = 30; engineCrelix = 4000; engineBrake = 600; brakeCrelix = 8000;"
               "maxSteeringAngle = 0.6; maxEnergy = 100; jetForce = 1000; jetEnergyDrain = 1; minJetEnergy = 5;"
               "bodyFriction = 0.5; bodyRestitution = 0.2; };"
-              "datablock WheeledVehicleTire(Tire) { radius = 0.5; staticFriction = 4; kineticFriction = 1.25;"
+              "datablock WheeledVehicleTire(CarTire) { radius = 0.5; staticFriction = 4; kineticFriction = 1.25;"
               "lateralForce = 18000; lateralDamping = 4000; lateralRelaxation = 1; longitudinalForce = 18000;"
               "longitudinalDamping = 4000; logitudinalRelaxation = 1; };"
-              "datablock WheeledVehicleSpring(Spring) { length = 0.5; force = 2800; damping = 300;"
+              "datablock WheeledVehicleSpring(CarSpring) { length = 0.5; force = 2800; damping = 300;"
               "antiSwayForce = 3; };"
               "datablock WheeledVehicleSpring(Limp) { length = 0.5; force = 0; damping = 0; antiSwayForce = 0; };");
          ASSERT_TRUE(Sim::findObject("Car", data));
       }
 
-      TestCar *car(const Point3F &position, const char *spring = "Spring", bool ghost = false)
+      TestCar *car(const Point3F &position, const char *spring = "CarSpring", bool ghost = false)
       {
          TestCar *object = new TestCar;
          if (ghost)
@@ -133,7 +133,7 @@ namespace
          Sim::getRootGroup()->addObject(object);
          for (S32 i = 0; i < object->getWheelCount(); i++)
          {
-            EXPECT_TRUE(object->setWheelTire(i, "Tire"));
+            EXPECT_TRUE(object->setWheelTire(i, "CarTire"));
             EXPECT_TRUE(object->setWheelSpring(i, spring));
          }
          return object;
@@ -172,11 +172,11 @@ TEST_F(WheeledVehicleTest, WheelMethodsRefuseBadIndicesAndDatablocksWithTheirWar
       {"$c.setWheelSteering(4, 1)", "0", "setWheelSteering: wheel index out of bounds, vehicle has 4 hubs"},
       {"$c.setWheelSteering(-1, 1)", "0", "setWheelSteering: wheel index out of bounds, vehicle has 4 hubs"},
       {"$c.setWheelPowered(4, 1)", "0", "setWheelPowered: wheel index out of bounds, vehicle has 4 hubs"},
-      {"$c.setWheelTire(9, Tire)", "0", "setWheelTire: wheel index out of bounds, vehicle has 4 hubs"},
-      {"$c.setWheelSpring(4, Spring)", "0", "setWheelSpring: wheel index out of bounds, vehicle has 4 hubs"},
-      {"$c.setWheelTire(0, Spring)", "0", "setWheelTire: Spring datablock does not exist (or is not a tire)"},
+      {"$c.setWheelTire(9, CarTire)", "0", "setWheelTire: wheel index out of bounds, vehicle has 4 hubs"},
+      {"$c.setWheelSpring(4, CarSpring)", "0", "setWheelSpring: wheel index out of bounds, vehicle has 4 hubs"},
+      {"$c.setWheelTire(0, CarSpring)", "0", "setWheelTire: CarSpring datablock does not exist (or is not a tire)"},
       {"$c.setWheelTire(0, Nothing)", "0", "setWheelTire: Nothing datablock does not exist (or is not a tire)"},
-      {"$c.setWheelSpring(0, Tire)", "0", "setWheelSpring: Tire datablock does not exist (or is not a spring)"},
+      {"$c.setWheelSpring(0, CarTire)", "0", "setWheelSpring: CarTire datablock does not exist (or is not a spring)"},
       {"$c.setWheelSteering(0, 3)", "1", nullptr},
       {"$c.setWheelPowered(1, 0)", "1", nullptr},
       {"$c.getWheelCount()", "4", nullptr},
@@ -197,7 +197,7 @@ TEST_F(WheeledVehicleTest, WheelMethodsRefuseBadIndicesAndDatablocksWithTheirWar
    }
    EXPECT_EQ(object->getWheel(0).steering, 1.0f);
    EXPECT_FALSE(object->getWheel(1).powered);
-   EXPECT_EQ(object->getWheel(0).tire->getName(), std::string("Tire"));
+   EXPECT_EQ(object->getWheel(0).tire->getName(), std::string("CarTire"));
 }
 
 TEST_F(WheeledVehicleTest, FrontWheelsSteerAndRearWheelsDoNot)
@@ -354,7 +354,7 @@ TEST_F(WheeledVehicleTest, ClientPredictionFromTheControlStateMatchesTheServerBi
    tick(server, NullMove, 40);
    tick(server, driveMove(1, false, false, 0.05f), 20);
 
-   TestCar *client = car(Point3F(5, 5, 5), "Spring", true);
+   TestCar *client = car(Point3F(5, 5, 5), "CarSpring", true);
    U8 buffer[1024] = {};
    BitStream out(buffer, sizeof(buffer));
    server->writePacketData(nullptr, &out);
