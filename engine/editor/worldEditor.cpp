@@ -70,12 +70,10 @@ WorldEditor::WorldEditor()
      mDefaultHandle(StringTable->insert("common/editor/DefaultHandle")),
      mLockedHandle(StringTable->insert("common/editor/LockedHandle")), mSelection(new Selection(true)),
      mDragSelection(new Selection(false)), mMode(MoveMode), mRedirectId(0), mDefaultClassEntry{nullptr, false},
-     mCurrentCursor(nullptr), mAxisGizmoLength(0.0f), mSelectedAxis(-1), mGizmoHit(false), mMouseDown(false),
+     mAxisGizmoLength(0.0f), mSelectedAxis(-1), mGizmoHit(false), mMouseDown(false),
      mMouseDownCtrl(false), mDragSelect(false), mDragged(false), mRotationApplied(0.0f),
      mSelectionChangedByClick(false), mPlaneLines{0, 0}
 {
-   for (GuiCursor *&cursor : mCursors)
-      cursor = nullptr;
    mAxisGizmoAxes[0].set(1, 0, 0);
    mAxisGizmoAxes[1].set(0, 1, 0);
    mAxisGizmoAxes[2].set(0, 0, 1);
@@ -159,7 +157,7 @@ bool WorldEditor::grabCursors()
          return false;
       }
       mCursors[i] = dynamic_cast<GuiCursor *>(object);
-      if (!mCursors[i])
+      if (!mCursors[i].get())
       {
          Con::printErrorOfType(ConsoleLogEntry::Script, "WorldEditor::grabCursors: object is not a cursor '%s'.",
                                CursorNames[i]);
@@ -173,9 +171,6 @@ bool WorldEditor::onAdd()
 {
    if (!Parent::onAdd() || !grabCursors())
       return false;
-   // The cursors are watched: one deleted later is forgotten, not used.
-   for (GuiCursor *&cursor : mCursors)
-      addReference(reinterpret_cast<SimObject **>(&cursor));
    setCursor(DefaultCursor);
    return mDefaultHandleTexture.set(mDefaultHandle) && mSelectHandleTexture.set(mSelectHandle) &&
           mLockedHandleTexture.set(mLockedHandle);
@@ -512,14 +507,20 @@ void WorldEditor::dropSelection()
    {
       const Point2I corner = toGlobal(Point2I(0, 0));
       const Point2I middle(corner.x + getExtent().x / 2, corner.y + getExtent().y / 2);
+      // Before the first frame there is no projection to unproject with:
+      // the camera is the target then.
       Point3F farPoint;
-      unproject(Point3F(F32(middle.x), F32(middle.y), 1.0f), farPoint);
-      Gui3DEventInfo event;
-      event.pos = camera;
-      event.vec = farPoint.minus(camera);
-      mathNormalize3F(event.vec);
-      RayHit hit;
-      const Point3F target = collide(event, hit) ? hit.point : camera;
+      Point3F target = camera;
+      if (unproject(Point3F(F32(middle.x), F32(middle.y), 1.0f), farPoint))
+      {
+         Gui3DEventInfo event;
+         event.pos = camera;
+         event.vec = farPoint.minus(camera);
+         mathNormalize3F(event.vec);
+         RayHit hit;
+         if (collide(event, hit))
+            target = hit.point;
+      }
       mSelection->offset(target.minus(centre));
       break;
    }

@@ -21,13 +21,13 @@
 #include "collision/collision.h"
 #include "dgl/textureManager.h"
 #include "editor/editTSCtrl.h"
+#include "gui/core/guiCursor.h"
 #include "lightingSystem/qnRelightFilterEditor.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-class GuiCursor;
 class SceneObject;
 class SimSet;
 
@@ -156,7 +156,7 @@ public:
    bool collide(const Gui3DEventInfo &event, RayHit &hit);
    void updateAxisGizmo();
    bool collideAxisGizmo(const Gui3DEventInfo &event);
-   void setCursor(S32 index) { mCurrentCursor = mCursors[index]; }
+   void setCursor(S32 index) { mCurrentCursor = mCursors[index].get(); }
    /// Lines drawn along x and along y by the last renderPlane.
    U32 getPlaneLines(S32 axis) const { return mPlaneLines[axis]; }
 
@@ -170,8 +170,8 @@ public:
    bool isDirty() const { return mIsDirty; }
    bool isDragSelecting() const { return mDragSelect; }
    const RectI &getDragRect() const { return mDragRect; }
-   GuiCursor *getCurrentCursor() const { return mCurrentCursor; }
-   GuiCursor *getCursor(S32 index) const { return mCursors[index]; }
+   GuiCursor *getCurrentCursor() const { return mCurrentCursor.get(); }
+   GuiCursor *getCursor(S32 index) const { return mCursors[index].get(); }
    F32 getAxisGizmoLength() const { return mAxisGizmoLength; }
    const Point3F &getAxisGizmoCenter() const { return mAxisGizmoCenter; }
    const Point3F &getAxisGizmoAxis(S32 i) const { return mAxisGizmoAxes[i]; }
@@ -209,7 +209,10 @@ private:
    void renderPlane(const Point3F &centre);
    void renderPaths(SimObject *object);
    void renderPath(SimSet *path);
-   void renderObjectHandle(SceneObject *object, const Point2I &point);
+   // Handles are drawn in one batch per bitmap, then the labels.
+   struct HandleBatch;
+   void renderObjectHandle(SceneObject *object, const Point2I &point, HandleBatch &batch);
+   void drawHandleBatch(HandleBatch &batch);
    void renderMousePopupInfo();
 
    // Script fields.
@@ -270,8 +273,9 @@ private:
    TextureRef mDefaultHandleTexture;
    TextureRef mSelectHandleTexture;
    TextureRef mLockedHandleTexture;
-   GuiCursor *mCursors[CursorCount];
-   GuiCursor *mCurrentCursor;
+   // Cursors deleted while the editor lives are forgotten.
+   SimObjectRef<GuiCursor> mCursors[CursorCount];
+   SimObjectRef<GuiCursor> mCurrentCursor;
 
    // Gesture state.
    Point3F mAxisGizmoCenter;

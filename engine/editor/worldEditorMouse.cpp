@@ -384,7 +384,7 @@ void WorldEditor::on3DMouseLeave(const Gui3DEventInfo &)
 
 void WorldEditor::get3DCursor(GuiCursor *&cursor, bool &showCursor, const Gui3DEventInfo &)
 {
-   cursor = mCurrentCursor;
+   cursor = mCurrentCursor.get();
    showCursor = true;
 }
 

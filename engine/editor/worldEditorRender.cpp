@@ -435,35 +435,88 @@ void WorldEditor::renderPath(SimSet *path)
 //------------------------------------------------------------------------------
 // 2D: handles, labels, popup
 
-void WorldEditor::renderObjectHandle(SceneObject *object, const Point2I &point)
+struct WorldEditor::HandleBatch
+{
+   /// Top-left corners of the default, select and locked handles.
+   std::vector<Point2I> corners[3];
+   struct Label
+   {
+      SceneObject *object;
+      Point2I at;
+      bool centred;   ///< under a handle: centred on at
+   };
+   std::vector<Label> labels;
+};
+
+void WorldEditor::renderObjectHandle(SceneObject *object, const Point2I &point, HandleBatch &batch)
 {
    if (object == getControlObject() || object->isHidden())
       return;
-   S32 x = point.x, y = point.y;
+   const S32 x = point.x, y = point.y;
    bool handle = false;
    if (mRenderObjHandle)
    {
-      const TextureRef &texture = object->isLocked()     ? mLockedHandleTexture
-                                  : object->isSelected() ? mSelectHandleTexture
-                                                         : mDefaultHandleTexture;
+      const S32 kind = object->isLocked() ? 2 : (object->isSelected() ? 1 : 0);
+      const TextureRef &texture = kind == 2 ? mLockedHandleTexture : (kind == 1 ? mSelectHandleTexture : mDefaultHandleTexture);
       if (texture)
       {
-         dgl::ClearBitmapTint();
-         dgl::DrawBitmap(texture, Point2I(x - S32(texture.getWidth()) / 2, y - S32(texture.getHeight()) / 2));
+         batch.corners[kind].push_back(Point2I(x - S32(texture.getWidth()) / 2, y - S32(texture.getHeight()) / 2));
          handle = true;
       }
    }
    if (mRenderObjText && mProfile && mProfile->mFont)
    {
-      const std::string text = expandObjText(object, mObjTextFormat);
-      GFont *font = &*mProfile->mFont;
-      if (handle)
+      batch.labels.push_back(HandleBatch::Label{object, Point2I(x, handle ? y + 3 : y), handle});
+   }
+}
+
+void WorldEditor::drawHandleBatch(HandleBatch &batch)
+{
+   const TextureRef *textures[3] = {&mDefaultHandleTexture, &mSelectHandleTexture, &mLockedHandleTexture};
+   for (S32 kind = 0; kind < 3; kind++)
+   {
+      const TextureRef &texture = *textures[kind];
+      if (batch.corners[kind].empty() || !texture || !texture.getTextureWidth() || !texture.getTextureHeight())
+         continue;
+      const F32 w = F32(texture.getWidth()), h = F32(texture.getHeight());
+      const F32 u = w / F32(texture.getTextureWidth()), v = h / F32(texture.getTextureHeight());
+      glDisable(GL_LIGHTING);
+      glEnable(GL_TEXTURE_2D);
+      glBindTexture(GL_TEXTURE_2D, texture.getGLTexture());
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      glColor4ub(255, 255, 255, 255);
+      glBegin(GL_QUADS);
+      for (const Point2I &corner : batch.corners[kind])
       {
-         x -= font->measure(text.c_str()) / 2;
-         y += 3;
+         const F32 x = F32(corner.x), y = F32(corner.y);
+         glTexCoord2f(0, 0);
+         glVertex2f(x, y);
+         glTexCoord2f(u, 0);
+         glVertex2f(x + w, y);
+         glTexCoord2f(u, v);
+         glVertex2f(x + w, y + h);
+         glTexCoord2f(0, v);
+         glVertex2f(x, y + h);
       }
-      dgl::SetBitmapTint(mObjectTextColor.toColorF());
-      dgl::DrawString(font, Point2I(x, y), text.c_str());
+      glEnd();
+      glDisable(GL_BLEND);
+      glDisable(GL_TEXTURE_2D);
+   }
+   if (batch.labels.empty())
+      return;
+   // A label under a handle is centred below the point; one without starts
+   // at the point.
+   GFont *font = &*mProfile->mFont;
+   dgl::SetBitmapTint(mObjectTextColor.toColorF());
+   for (const HandleBatch::Label &label : batch.labels)
+   {
+      const std::string text = expandObjText(label.object, mObjTextFormat);
+      Point2I at = label.at;
+      if (label.centred)
+         at.x -= font->measure(text.c_str()) / 2;
+      dgl::DrawString(font, at, text.c_str());
    }
 }
 
@@ -518,8 +571,8 @@ void WorldEditor::renderMousePopupInfo()
    GFont *font = &*mProfile->mFont;
    const S32 x = mLastHandled.mousePoint.x;
    S32 y = mLastHandled.mousePoint.y;
-   if (mCurrentCursor)
-      y += mCurrentCursor->getExtent().y - mCurrentCursor->getHotSpot().y;
+   if (GuiCursor *cursor = mCurrentCursor.get())
+      y += cursor->getExtent().y - cursor->getHotSpot().y;
    const S32 half = font->measure(text.c_str()) / 2;
    if (mRenderPopupBackground)
       dgl::FillRectCorners(Point2I(x - half - 2, y - 1), Point2I(x + half + 2, y + S32(font->getHeight()) + 1),
@@ -570,6 +623,7 @@ void WorldEditor::renderEditorScene(const RectI &updateRect)
 
    std::vector<SceneObject *> objects;
    gServerContainer.forEachObject(collectEditable, &objects);
+   HandleBatch batch;
    for (SceneObject *object : objects)
    {
       if (objClassIgnored(object))
@@ -583,8 +637,9 @@ void WorldEditor::renderEditorScene(const RectI &updateRect)
           point.x < mDragRect.point.x + mDragRect.extent.x && point.y >= mDragRect.point.y &&
           point.y < mDragRect.point.y + mDragRect.extent.y)
          mDragSelection->addObject(object);
-      renderObjectHandle(object, point);
+      renderObjectHandle(object, point, batch);
    }
+   drawHandleBatch(batch);
 
    if (mShowMousePopupInfo && mMouseDown)
       renderMousePopupInfo();

@@ -50,9 +50,16 @@ TEST_F(WorldEditorTest, AMissingOrWrongCursorFailsTheAdd)
       EXPECT_EQ(find<WorldEditor>("Failing"), nullptr) << c.prepare;
       eval("EditorMoveCursor.delete(); new GuiCursor(EditorMoveCursor);");
    }
-   // The one made with every cursor shows the default cursor.
-   EXPECT_EQ(mEditor->getCurrentCursor(), mEditor->getCursor(WorldEditor::DefaultCursor));
+   // The one made with every cursor shows the default cursor, and forgets a
+   // cursor deleted later.
+   EXPECT_EQ(mEditor->getCurrentCursor(), find<GuiCursor>("DefaultCursor"));
    EXPECT_EQ(mEditor->getCursor(WorldEditor::RotateCursor), mEditor->getCursor(WorldEditor::ScaleCursor));
+   eval("DefaultCursor.delete();");
+   EXPECT_EQ(mEditor->getCurrentCursor(), nullptr);
+   GuiCursor *cursor = find<GuiCursor>("EditorHandCursor");
+   bool shown = false;
+   mEditor->get3DCursor(cursor, shown, Gui3DEventInfo());
+   EXPECT_EQ(cursor, nullptr);
 }
 
 TEST_F(WorldEditorTest, AMissingHandleBitmapFailsTheAdd)
