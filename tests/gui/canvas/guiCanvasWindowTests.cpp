@@ -598,7 +598,9 @@ TEST_F(CanvasWindowTest, TheFoldersPageListsAFoldersSubfoldersOnceAndAPickedFold
 {
    ASSERT_NO_FATAL_FAILURE(enterGameCopy());
    // common/ui holds the game's icons; a, with a folder of its own, below it.
-   ASSERT_EQ(std::system("mkdir -p common/ui/a/b && echo '// a note' > common/ui/a/note.cs"), 0);
+   // The world editor's bitmaps (common/editor) go, so that ui is common's
+   // only folder.
+   ASSERT_EQ(std::system("rm -rf common/editor && mkdir -p common/ui/a/b && echo '// a note' > common/ui/a/note.cs"), 0);
    Engine game({"main.cs"}, "game.txt");
    Window window = findWindow(game);
    ASSERT_NE(window, 0u);
