@@ -145,14 +145,17 @@ TEST_F(WorldEditorWindowTest, ClicksSelectTheGizmoLiftsKeysEditAndTheSavedMissio
       EXPECT_NE(band.find("(EditorCrateA)"), std::string::npos) << band;
 
       // The gizmo now stands between the crates with the world's axes; its
-      // z arm is 100 pixels long whatever the width. Over it the arm is
-      // held yellow, and 25 pixels up it lifts both crates 5 units.
+      // z arm is 100 pixels long whatever the width. Held, the arm is
+      // yellow, and 25 pixels up it lifts both crates 5 units.
       const int middle = mWidth / 2;
       moveTo(middle, y - 50);
       mXvfb.run("xdotool mousedown 1");
       moveTo(middle, y - 60);
       moveTo(middle, y - 75);
-      EXPECT_TRUE(gameWindow::waitFor([&] { return countIn(middle - 4, y - 98, middle + 5, y - 80, yellow) > 15; }));
+      // The gizmo rose with the crates: its held arm runs up from 5 units
+      // above where it started.
+      EXPECT_TRUE(gameWindow::waitFor(
+         [&] { return countIn(middle - 4, y - 5 * unit - 98, middle + 5, y - 5 * unit - 80, yellow) > 15; }));
       mXvfb.run("xdotool mouseup 1");
       ASSERT_TRUE(waitForOutput(game, "World editor: moved EditorCrate")) << game.output();
       float moved[3], ghost[3];
