@@ -104,7 +104,7 @@ int main()
       f.cullResolution = 16;
       f.viewDistance = 300;
       f.fixSizeToMax = true;
-      f.maxHeight = 1;
+      f.maxHeight = 0.25f;
       if (!grass->registerObject())
       {
          printf("the replicator did not register\n");

@@ -34,12 +34,17 @@ void FoliageView::setup(const SceneState &state, F32 farDistance)
 
 bool FoliageView::boxVisible(const Box3F &box, const MatrixF &renderTransform) const
 {
+   MatrixF worldToObject = renderTransform;
+   worldToObject.fullInverse();
+   return boxVisible(box, renderTransform, worldToObject);
+}
+
+bool FoliageView::boxVisible(const Box3F &box, const MatrixF &renderTransform, const MatrixF &worldToObject) const
+{
    if (!box.overlaps(mBounds))
       return false;
    // The box's corners in object space bound an object-aligned box there,
    // which the planes test in world space.
-   MatrixF worldToObject = renderTransform;
-   worldToObject.fullInverse();
    Box3F inObject;
    for (U32 i = 0; i < 8; i++)
    {
@@ -66,7 +71,15 @@ bool FoliageView::boxVisible(const Box3F &box, const MatrixF &renderTransform) c
 
 void FoliageView::gather(const FoliageCell &node, const MatrixF &renderTransform, bool debug)
 {
-   if (!boxVisible(node.box, renderTransform))
+   MatrixF worldToObject = renderTransform;
+   worldToObject.fullInverse();
+   gatherNode(node, renderTransform, worldToObject, debug);
+}
+
+void FoliageView::gatherNode(const FoliageCell &node, const MatrixF &renderTransform, const MatrixF &worldToObject,
+                             bool debug)
+{
+   if (!boxVisible(node.box, renderTransform, worldToObject))
    {
       if (debug)
          drawCellBox(node.box, ColorF(0, 0.1f, 1, 0.2f));
@@ -81,7 +94,7 @@ void FoliageView::gather(const FoliageCell &node, const MatrixF &renderTransform
    }
    for (const FoliageCell *child : node.children)
       if (child)
-         gather(*child, renderTransform, debug);
+         gatherNode(*child, renderTransform, worldToObject, debug);
 }
 
 void FoliageView::drawCellBox(const Box3F &box, const ColorF &colour) const

@@ -39,6 +39,10 @@ public:
    const Box3F &getBounds() const { return mBounds; }
 
 private:
+   bool boxVisible(const Box3F &box, const MatrixF &renderTransform, const MatrixF &worldToObject) const;
+   void gatherNode(const FoliageCell &node, const MatrixF &renderTransform, const MatrixF &worldToObject,
+                   bool debug);
+
    Point3F mCamera;
    Point3F mCorners[4];
    Box3F mBounds;

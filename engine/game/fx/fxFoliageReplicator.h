@@ -176,8 +176,8 @@ private:
    void setupAnimation();
    void splitCell(FoliageCell &node, const std::vector<FoliageBillboard *> &list, U32 quadrant);
    void storeReciprocals();
-   /// The GL part of renderObject.
-   void drawItems() const;
+   /// The GL part of renderObject, under the view's model-view.
+   void drawItems(const MatrixF &modelview) const;
    void drawPlacementArea(F32 dt);
 
    Fields mFields;

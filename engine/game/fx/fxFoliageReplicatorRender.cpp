@@ -158,7 +158,7 @@ void fxFoliageReplicator::drawPlacementArea(F32 dt)
    mPlacementStartAngle = U32(std::fmod(F32(mPlacementStartAngle) + dt * 1000.0f, 360.0f));
 }
 
-void fxFoliageReplicator::drawItems() const
+void fxFoliageReplicator::drawItems(const MatrixF &modelview) const
 {
    const Fields &f = mFields;
    glEnable(GL_TEXTURE_2D);
@@ -171,19 +171,20 @@ void fxFoliageReplicator::drawItems() const
    // No face culling: a billboard always faces the camera, and its quad is
    // wound clockwise on screen, which culling would throw away.
    glDisable(GL_CULL_FACE);
+   // Each item's model-view is the view times its place with the first two
+   // axes replaced by eye space's x and y: the quad's width runs along the
+   // screen while its height keeps the world's up (the view's third column).
+   // It is built here rather than read back from GL for every item.
+   GLfloat billboard[16] = {1, 0, 0, 0, 0, 1, 0, 0, modelview(0, 2), modelview(1, 2), modelview(2, 2), 0, 0, 0, 0, 1};
    for (const DrawnItem &drawn : mDrawn)
    {
       const FoliageBillboard &item = *drawn.item;
-      glPushMatrix();
-      dgl::MultMatrix(item.transform);
-      // Keep the third axis (world up through the view) and the place; the
-      // quad's width runs along the screen.
-      GLfloat modelview[16];
-      glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
-      for (U32 column = 0; column < 2; column++)
-         for (U32 row = 0; row < 3; row++)
-            modelview[column * 4 + row] = column == row ? 1.0f : 0.0f;
-      glLoadMatrixf(modelview);
+      Point3F place = item.transform.getPosition();
+      modelview.transformPoint(place);
+      billboard[12] = place.x;
+      billboard[13] = place.y;
+      billboard[14] = place.z;
+      glLoadMatrixf(billboard);
       const F32 w = item.width * 0.5f, h = item.height;
       const F32 u0 = item.flipped ? 1.0f : 0.0f, u1 = 1.0f - u0;
       const F32 l = drawn.luminance;
@@ -200,8 +201,8 @@ void fxFoliageReplicator::drawItems() const
       glTexCoord2f(u0, 1);
       glVertex3f(-w, 0, 0);
       glEnd();
-      glPopMatrix();
    }
+   dgl::LoadMatrix(modelview);
    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
    glDisable(GL_ALPHA_TEST);
    glDisable(GL_BLEND);
@@ -230,7 +231,7 @@ void fxFoliageReplicator::renderObject(SceneState *state, SceneRenderImage *)
    {
       chooseItems(*state, dt);
       if (!mDrawn.empty())
-         drawItems();
+         drawItems(state->getModelview());
    }
 
    glMatrixMode(GL_MODELVIEW);
