@@ -10,6 +10,7 @@
 // the default rate). Each process collides with a terrain of its own; the
 // player shape is the demonstration's, written by the test shape writer.
 #include "benchGameProcesses.h"
+#include "benchPlayerWorld.h"
 #include "console/console.h"
 #include "console/simManager.h"
 #include "core/resManager.h"
@@ -23,36 +24,20 @@
 #include "sceneGraph/sceneRoot.h"
 #include "terrain/terrData.h"
 #include "terrain/terrFile.h"
-#include "ts/writer/shapeText.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace
 {
+   using namespace benchPlayers;
    using namespace benchGame;
 
    const int Clients = 64;
-
-   /// Gentle hills round the players.
-   TerrainFile *hills()
-   {
-      TerrainFile *file = new TerrainFile;
-      for (S32 y = 0; y < 256; y++)
-         for (S32 x = 0; x < 256; x++)
-         {
-            const F64 h = 10 + 4 * std::sin(x * 0.2) * std::cos(y * 0.15);
-            file->heightMap[TerrainFile::indexOf(x, y)] = U16(h * 32);
-         }
-      file->buildGridLevels();
-      return file;
-   }
 
    /// The terrain each process collides with on its own: never ghosted, and
    /// in the clients' process moved to the client container, where the
@@ -78,25 +63,6 @@ namespace
          gClientContainer.addObject(terrain);
       }
       return terrain;
-   }
-
-   /// The demonstration's player shape as <directory>/shapes/player.dts.
-   bool writePlayerShape(const std::string &directory)
-   {
-      std::ifstream in(CRELIX_SOURCE_DIR "/game/shapes/player.txt");
-      std::stringstream text;
-      text << in.rdbuf();
-      shapeWriter::Shape shape;
-      shapeWriter::Breakage breakage;
-      std::string error;
-      if (!shapeWriter::parseShapeText(text.str(), &shape, &breakage, &error))
-         return false;
-      const std::vector<uint8_t> bytes = shapeWriter::write(shape);
-      if (std::system(("mkdir -p '" + directory + "/shapes'").c_str()) != 0)
-         return false;
-      std::ofstream out(directory + "/shapes/player.dts", std::ios::binary);
-      out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-      return bool(out);
    }
 
    struct PlayerServerFigures : ServerFigures
