@@ -87,7 +87,20 @@ bool qnSegmentHitsTriangle(const Point3F &start, const Point3F &end, const Point
    if (v < 0.0f || u + v > 1.0f)
       return false;
    const F32 t = mathDot(edge2, q) * inverse;
-   return t >= 0.0f && t <= 1.0f;
+   if (!(t >= 0.0f && t <= 1.0f))
+      return false;
+   // A sliver of a triangle and a long segment leave u and v rounded: the
+   // point found must lie in the triangle's box (a little grown).
+   Box3F box(a, a);
+   box.min.componentMin(b);
+   box.max.componentMax(b);
+   box.min.componentMin(c);
+   box.max.componentMax(c);
+   const Point3F grow = box.max.minus(box.min).times(1e-4f).plus(Point3F(1e-6f, 1e-6f, 1e-6f));
+   box.min.subtractInPlace(grow);
+   box.max.addInPlace(grow);
+   const Point3F hit = start.plus(direction.times(t));
+   return box.containsBox(Box3F(hit, hit));
 }
 
 //-----------------------------------------------------------------------------
@@ -265,15 +278,20 @@ bool qnObjectInfo::walk(const Point3F &clippedStart, const Point3F &clippedEnd, 
          else
          {
             // Each side takes its part of the segment, a little past the
-            // plane.
+            // plane. The early part belongs to the side the segment leaves,
+            // which its direction tells: a start within the sliver may lie
+            // on the side it is heading for.
+            const bool leavesPositive = b < a;
+            const Node *leaving = leavesPositive ? node->positive.get() : node->negative.get();
+            const Node *entering = leavesPositive ? node->negative.get() : node->positive.get();
             const F32 crossing = a / (a - b);
             const F32 overlap = margin / std::fabs(a - b);
             const Point3F direction = to.minus(from);
             const Point3F early = from.plus(direction.times(std::min(1.0f, crossing + overlap)));
             const Point3F late = from.plus(direction.times(std::max(0.0f, crossing - overlap)));
-            if (far)
-               stack[count++] = {far, late, to};
-            node = near;
+            if (entering)
+               stack[count++] = {entering, late, to};
+            node = leaving;
             to = early;
          }
       }

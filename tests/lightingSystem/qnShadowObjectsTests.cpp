@@ -92,6 +92,27 @@ TEST(qnObjectInfo, TheTreeFindsWhatALoopOverEveryTriangleFindsAndOnlyFacingOnes)
    EXPECT_FALSE(single.castRay(Point3F(5, 5, 1), Point3F(5, 5, -1))) << "outside the root box";
 }
 
+TEST(qnObjectInfo, ASegmentStartingOnASplitPlaneIsFollowedToTheSideItHeadsFor)
+{
+   // The root (-1..1 each way) splits at x = 0; the segment starts on that
+   // plane and ends on the triangle's corner in the positive half.
+   std::vector<qnObjectInfo::Triangle> one = {
+      triangle(Point3F(1, -1, 0.5f), Point3F(1, -1, -1), Point3F(0.5f, 1, -1))};
+   MatrixF identity;
+   qnObjectInfo info(one, Box3F(-1, -1, -1, 1, 1, 1), identity);
+   const Point3F start(0, 0, 0), end(1, -1, 0.5f);
+   ASSERT_TRUE(info.castRayAll(start, end));
+   EXPECT_TRUE(info.castRay(start, end));
+}
+
+TEST(qnSegmentTriangle, ASliverMetByALongSegmentHitsOnlyWithinItsBox)
+{
+   // Rounding in a triangle a millionth wide once put the hit far below it.
+   EXPECT_FALSE(qnSegmentHitsTriangle(Point3F(13, 500, 2.25f), Point3F(-1e-7f, 0, -0.375f),
+                                      Point3F(1e-30f, 1e-30f, 1e-30f), Point3F(1e-30f, 1e-30f, 5.5f),
+                                      Point3F(0, 7e-7f, 20)));
+}
+
 TEST(qnObjectInfo, DegenerateTrianglesStopDescendingAtTheDepthLimit)
 {
    // Points, lines and a huge spread: no split separates a point's box, so
