@@ -1,0 +1,63 @@
+// The car as a person meets it: the engine on a private Xvfb with a copy of
+// the game whose terrain, car and tire shapes the writers made. On the play
+// screen the car stands in the car park; "alt d" (a real key stroke through
+// xdotool) gives it to the player, W held drives it forward and it rolls to
+// a stop once released.
+#include "testing/gameWindowTest.h"
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+namespace
+{
+   /// The x y z after the first occurrence of prefix.
+   bool placeAfter(const std::string &text, const std::string &prefix, float *x, float *y, float *z)
+   {
+      const size_t at = text.find(prefix);
+      if (at == std::string::npos)
+         return false;
+      std::istringstream words(text.substr(at + prefix.size()));
+      return bool(words >> *x >> *y >> *z);
+   }
+}
+
+class CarWindowTest : public GameWindowTest
+{
+protected:
+   void SetUp() override
+   {
+      ASSERT_NO_FATAL_FAILURE(enterGameWithTerrain());
+      for (const char *name : {"car", "tire"})
+         ASSERT_EQ(std::system((std::string("'") + CRELIX_SHAPEWRITER + "' shapes/" + name + ".txt shapes/" + name +
+                                ".dts")
+                                  .c_str()),
+                   0);
+   }
+};
+
+TEST_F(CarWindowTest, DrivenCarMovesForwardAndStopsWhenReleased)
+{
+   EngineProcess game({"main.cs", "-window"}, "game.txt");
+   mWindow = findWindow(game);
+   ASSERT_NE(mWindow, 0u);
+   ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return game.output(); })) << game.output();
+   key("F2");
+   ASSERT_TRUE(waitForOutput(game, "Screen: Play.")) << game.output();
+   ASSERT_TRUE(waitForOutput(game, "Car: parked at")) << game.output();
+   float x0, y0, z0;
+   ASSERT_TRUE(placeAfter(game.output(), "Car: parked at ", &x0, &y0, &z0));
+
+   key("alt+d");
+   ASSERT_TRUE(waitForOutput(game, "Driving the car")) << game.output();
+   mXvfb.run("xdotool keydown w && sleep 0.6 && xdotool keyup w");
+   ASSERT_TRUE(waitForOutput(game, "Car: moving at")) << game.output();
+   ASSERT_TRUE(waitForOutput(game, "Car: stopped at")) << game.output();
+   float x, y, z;
+   ASSERT_TRUE(placeAfter(game.output(), "Car: stopped at ", &x, &y, &z));
+   // The car is parked facing south (-y).
+   EXPECT_LT(y, y0 - 1) << game.output();
+   EXPECT_NEAR(x, x0, 1.0f) << game.output();
+   key("ctrl+q");
+   EXPECT_EQ(game.waitForExit(30), 0) << game.output();
+}
