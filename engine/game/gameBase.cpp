@@ -8,7 +8,9 @@
 #include "game/gameConnection.h"
 #include "game/gameProcess.h"
 #include "platform/platformString.h"
+#include "sim/container.h"
 #include "sim/netConnection.h"
+#include "terrain/waterBlock.h"
 
 #include <cmath>
 
@@ -371,4 +373,23 @@ ConsoleMethod(GameBase, setDataBlock, bool, 3, 3, "(DataBlock db)Assign this Gam
       return false;
    }
    return object->setDataBlock(db);
+}
+
+bool GameBase::isPointInWater(const Point3F &point) const
+{
+   struct Probe
+   {
+      Point3F point;
+      bool inWater;
+   } probe = {point, false};
+   Container &container = isClientObject() ? gClientContainer : gServerContainer;
+   container.forEachObjectInBox(
+      Box3F(point, point), WaterObjectType,
+      [](SceneObject *found, void *key) {
+         Probe &p = *static_cast<Probe *>(key);
+         if (WaterBlock *water = dynamic_cast<WaterBlock *>(found))
+            p.inWater |= water->isUnderwater(p.point);
+      },
+      &probe);
+   return probe.inWater;
 }

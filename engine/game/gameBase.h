@@ -98,6 +98,7 @@ public:
       PlayerObjectType = 0x4000,
       ItemObjectType = 0x8000,
       ProjectileObjectType = 0x40000,
+      WaterObjectType = 0x10,
    };
 
    GameBase();
@@ -141,6 +142,8 @@ public:
    /// Before registration (and not a ghost) only stores db; afterwards
    /// binds it through onNewDataBlock when it changes.
    bool setDataBlock(GameBaseData *db);
+   /// Whether a water block of this object's side holds the point.
+   bool isPointInWater(const Point3F &point) const;
    GameBaseData *getDataBlock() const { return mDataBlock; }
    /// The GameBaseData a text names (by name or id), else null.
    static GameBaseData *findDataBlock(const char *text);

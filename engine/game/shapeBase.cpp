@@ -634,25 +634,6 @@ void ShapeBase::updateLiquidState()
    }
 }
 
-bool ShapeBase::isPointInWater(const Point3F &point) const
-{
-   struct Probe
-   {
-      Point3F point;
-      bool inWater;
-   } probe = {point, false};
-   Container &container = isClientObject() ? gClientContainer : gServerContainer;
-   container.forEachObjectInBox(
-      Box3F(point, point), WaterObjectType,
-      [](SceneObject *found, void *key) {
-         Probe &p = *static_cast<Probe *>(key);
-         if (WaterBlock *water = dynamic_cast<WaterBlock *>(found))
-            p.inWater |= water->isUnderwater(p.point);
-      },
-      &probe);
-   return probe.inWater;
-}
-
 //-----------------------------------------------------------------------------
 // Replication
 

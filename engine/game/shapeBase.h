@@ -477,8 +477,6 @@ public:
    F32 getBuoyancy() const { return mBuoyancy; }
    F32 getGravityMod() const { return mGravityMod; }
    const Point3F &getAppliedForce() const { return mAppliedForce; }
-   /// Whether a water block of this object's side holds the point.
-   bool isPointInWater(const Point3F &point) const;
 
    // The control chain.
    /// Makes this object control object (null: nothing); an object that
