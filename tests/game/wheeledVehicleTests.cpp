@@ -375,3 +375,91 @@ TEST_F(WheeledVehicleTest, ClientPredictionFromTheControlStateMatchesTheServerBi
          ASSERT_EQ(std::memcmp(&server->getWheel(i).avel, &client->getWheel(i).avel, sizeof(F32)), 0) << i;
    }
 }
+
+TEST_F(WheeledVehicleTest, SteeringHeldAtItsLimitMovesBackAsSoonAsTheYawReversesAndTheNullMoveCentresIt)
+{
+   TestCar *object = car(Point3F(0, 0, 50));
+   const F32 limit = 0.6f;
+   for (S32 i = 0; i < 4; i++)
+   {
+      const Move move = driveMove(0, false, false, 0.25f);
+      object->updateMove(&move);
+   }
+   EXPECT_EQ(object->getSteering().x, limit);
+   const Move back = driveMove(0, false, false, -0.1f);
+   object->updateMove(&back);
+   EXPECT_FLOAT_EQ(object->getSteering().x, limit - 0.1f);
+   Move pitch = NullMove;
+   pitch.pitch = -2;
+   object->updateMove(&pitch);
+   EXPECT_EQ(object->getSteering().y, -limit);
+   object->updateMove(&NullMove);
+   EXPECT_EQ(object->getSteering().x, 0.0f);
+   EXPECT_EQ(object->getSteering().y, 0.0f);
+}
+
+TEST_F(WheeledVehicleTest, JetsStartAtExactlyTheMinimumEnergyAndStopWhenTheEnergyWouldRunOut)
+{
+   // minJetEnergy 5, jetEnergyDrain 1 a tick.
+   TestCar *object = car(Point3F(0, 0, 50));
+   const Move jet = driveMove(1, false, true);
+   object->setEnergyLevel(4.99f);
+   object->updateMove(&jet);
+   EXPECT_FALSE(object->isJetting());
+   object->setEnergyLevel(5);
+   object->updateMove(&jet);
+   EXPECT_TRUE(object->isJetting());
+   EXPECT_FLOAT_EQ(object->getEnergyLevel(), 4);
+   // Once jetting, the energy may fall below the minimum.
+   object->setEnergyLevel(1.5f);
+   object->updateMove(&jet);
+   EXPECT_TRUE(object->isJetting());
+   EXPECT_FLOAT_EQ(object->getEnergyLevel(), 0.5f);
+   object->updateMove(&jet);
+   EXPECT_FALSE(object->isJetting());
+   EXPECT_EQ(object->getEnergyLevel(), 0.0f);
+}
+
+TEST_F(WheeledVehicleTest, ReceivedPositionFarAwayWarpsOverThreeTicksAndOneWithinTheTickIsInterpolated)
+{
+   struct Case
+   {
+      F32 offset;
+      S32 warpTicks;
+   };
+   // Half a tick drawn; 10 units a second: 0.16 a tick on average with the
+   // ghost at rest.
+   const Case cases[] = {{5, 3}, {0.05f, 0}};
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.offset);
+      TestCar *server = car(Point3F(c.offset, 0, 50));
+      server->rigid.linearMomentum.set(200 * 10.0f, 0, 0);
+      server->rigid.updateVelocity();
+      TestCar *ghost = car(Point3F(0, 0, 50), "CarSpring", true);
+      ghost->warpRecord().dt = 0.5f;
+      feed(server, ghost, 0xFFFFFFFF);
+      EXPECT_EQ(ghost->getDelta().warpTicks, c.warpTicks);
+      EXPECT_TRUE(sameBits(server->rigid, ghost->rigid));
+      server->deleteObject();
+      ghost->deleteObject();
+   }
+}
+
+TEST_F(WheeledVehicleTest, ControllingClientGetsNoRigidStateInUpdatesAfterTheFirst)
+{
+   TestCar *object = car(Point3F(0, 0, 50));
+   connection()->setControlObject(object);
+   ASSERT_EQ(object->getControllingClient(), connection());
+   TestCar *ghost = car(Point3F(3, 3, 3), "CarSpring", true);
+   const RigidBody before = ghost->rigid;
+   object->getWheel(0).avel = 9;
+   feed(object, ghost, Vehicle::PositionMask);
+   EXPECT_TRUE(sameBits(before, ghost->rigid));
+   EXPECT_EQ(ghost->getWheel(0).avel, 0.0f);
+   // The initial update carries it all.
+   feed(object, ghost, 0xFFFFFFFF);
+   EXPECT_TRUE(sameBits(object->rigid, ghost->rigid));
+   EXPECT_EQ(ghost->getWheel(0).avel, 9.0f);
+   connection()->setControlObject(nullptr);
+}
