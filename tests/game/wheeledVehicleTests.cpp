@@ -463,3 +463,39 @@ TEST_F(WheeledVehicleTest, ControllingClientGetsNoRigidStateInUpdatesAfterTheFir
    EXPECT_EQ(ghost->getWheel(0).avel, 9.0f);
    connection()->setControlObject(nullptr);
 }
+
+TEST_F(WheeledVehicleTest, ChaseCameraPullsBackFromTheCameraNodeOrWithoutOneFromTheEye)
+{
+   TestCar *object = car(Point3F(0, 0, 50));
+   data->cameraMinDist = 0.2f;
+   data->cameraMaxDist = 6.2f;
+   struct Case
+   {
+      const char *name;
+      bool cameraNode;
+      F32 fraction;
+      Point3F expected;
+   };
+   // The car's "cam" node is at (0, -1, 1.5), its "eye" at (0, 0.5, 1).
+   const Case cases[] = {
+      {"full pull-back from the camera node", true, 1, Point3F(0, -7, 51.5f)},
+      {"half pull-back", true, 0.5f, Point3F(0, -4, 51.5f)},
+      {"no camera node: from the eye", false, 1, Point3F(0, -5.5f, 51)},
+      {"fraction 0: the eye itself", true, 0, Point3F(0, 0.5f, 51)},
+   };
+   const S32 cameraNode = data->cameraNode;
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.name);
+      data->cameraNode = c.cameraNode ? cameraNode : -1;
+      F32 fraction = c.fraction;
+      MatrixF camera;
+      object->getCameraTransform(&fraction, &camera);
+      const Point3F at = camera.getPosition();
+      EXPECT_NEAR(at.x, c.expected.x, 1e-4f);
+      EXPECT_NEAR(at.y, c.expected.y, 1e-4f);
+      EXPECT_NEAR(at.z, c.expected.z, 1e-4f);
+      EXPECT_NEAR(camera.getColumn(1).y, 1, 1e-5f);
+   }
+   data->cameraNode = cameraNode;
+}

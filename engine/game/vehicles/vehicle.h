@@ -107,6 +107,14 @@ public:
    void unpackUpdate(NetConnection *connection, BitStream *stream) override;
    void writePacketData(GameConnection *connection, BitStream *stream) override;
    void readPacketData(GameConnection *connection, BitStream *stream) override;
+   /// Client frame: the chase camera's lag follows the velocity.
+   void advanceTime(F32 dt) override;
+   void getCameraParameters(F32 *minDist, F32 *maxDist, Point3F *offset, MatrixF *rotation) override;
+   /// The chase camera: pulled back from the camera node (or the eye)
+   /// along the eye's view by the fraction *pos of the distance range, kept
+   /// level unless cameraRoll, and stopped short of what it would pass into.
+   void getCameraTransform(F32 *pos, MatrixF *transform) override;
+   const Point3F &getCameraLagOffset() const { return cameraLagOffset; }
 
    void setTransform(const MatrixF &transform) override;
    Point3F getVelocity() const override { return rigid.linearVelocity; }
