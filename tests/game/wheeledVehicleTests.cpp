@@ -499,3 +499,32 @@ TEST_F(WheeledVehicleTest, ChaseCameraPullsBackFromTheCameraNodeOrWithoutOneFrom
    }
    data->cameraNode = cameraNode;
 }
+
+TEST_F(WheeledVehicleTest, PassengersClientGetsTheEnergyFractionAndTheDriversDoesNot)
+{
+   TestCar *object = car(Point3F(0, 0, 50));
+   // Any shape-based object rides; a second car does here.
+   ShapeBase *passenger = car(Point3F(0, 0, 60));
+   ASSERT_TRUE(object->mountObject(passenger, 0));
+   object->setEnergyLevel(25);
+   struct Case
+   {
+      const char *name;
+      bool passengerControlled;
+      F32 energy;
+   };
+   // maxEnergy 100: 0.25 of it, an 8-bit fraction.
+   const Case cases[] = {{"passenger's client", true, 25}, {"driver's client", false, 0}};
+   for (const Case &c : cases)
+   {
+      SCOPED_TRACE(c.name);
+      connection()->setControlObject(c.passengerControlled ? static_cast<ShapeBase *>(passenger) : object);
+      passenger->setControllingClient(connection());
+      TestCar *ghost = car(Point3F(3, 3, 3), "CarSpring", true);
+      ghost->setEnergyLevel(0);
+      feed(object, ghost, Vehicle::EnergyMask);
+      EXPECT_NEAR(ghost->getEnergyLevel(), c.energy, 0.5f);
+      ghost->deleteObject();
+   }
+   connection()->setControlObject(nullptr);
+}
