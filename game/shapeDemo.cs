@@ -47,6 +47,8 @@ if (!$Net::clientOnly && isFile("shapes/gun.dts"))
 function DemoGunImage::onFire(%data, %obj, %slot)
 {
    echo("onFire " @ %obj @ " slot " @ %slot @ ": shot " @ %obj.getGunShots());
+   if (isFunction("fireDemoShot"))
+      fireDemoShot(%obj, %slot, DemoBullet, 0);
 }
 
 function DemoMoverData::onCollision(%data, %obj, %other, %velocity, %speed)
