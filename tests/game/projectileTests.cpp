@@ -5,7 +5,12 @@
 
 #include "collision/collision.h"
 #include "core/bitStream.h"
+#include "game/fx/explosion.h"
+#include "game/fx/particlePool.h"
 #include "ghostSlots.h"
+#include "sim/decalData.h"
+#include "sim/decalManager.h"
+#include "testing/clientScene.h"
 #include "shapeBaseTestSupport.h"
 #include "testing/printCapture.h"
 
@@ -298,4 +303,73 @@ TEST_F(ProjectileTest, CalculateImpactIsNeverUsed)
    EXPECT_EQ(time, 0.0f);
    EXPECT_EQ(point.length(), 0.0f);
    EXPECT_TRUE(console.has("Projectile::calculateImpact: Should never be called"));
+}
+
+namespace
+{
+   /// A client with its scene, particles and decal manager.
+   class ProjectileClientTest : public ProjectileTest
+   {
+   protected:
+      void SetUp() override
+      {
+         ProjectileTest::SetUp();
+         openClientScene();
+         ParticlePool::init();
+         NetConnection::setServerConnection(connection());
+         gDecalManager = new DecalManager;
+      }
+      void TearDown() override
+      {
+         NetConnection::setServerConnection(nullptr);
+         ProjectileTest::TearDown();
+         delete gDecalManager;
+         gDecalManager = nullptr;
+         closeClientScene();
+         ParticlePool::destroy();
+      }
+   };
+}
+
+TEST_F(ProjectileClientTest, ExplosionLeavesADecalOnlyOnTerrainAndInteriors)
+{
+   eval("datablock ExplosionData(ShotBoom) { lifetimeMS = 1000; };");
+   ExplosionData *boom = nullptr;
+   ASSERT_TRUE(Sim::findObject("ShotBoom", boom));
+   DecalData *mark = new DecalData;
+   mark->assignId();
+   ASSERT_TRUE(mark->registerObject());
+
+   // The client's copy of the datablock, its decal in the last place.
+   ProjectileData *block = new ProjectileData;
+   block->explosion = boom;
+   block->decals[5] = mark;
+   block->assignId();
+   ASSERT_TRUE(block->registerObject());
+   char error[256] = "";
+   ASSERT_TRUE(block->preload(false, error, sizeof(error))) << error;
+
+   struct Case
+   {
+      U32 type;
+      U32 decals;
+   } cases[] = {{GameBase::TerrainObjectType, 1}, {Projectile::InteriorObjectType, 1}, {GameBase::PlayerObjectType, 0}};
+   for (const Case &c : cases)
+   {
+      gDecalManager->removeDataDecals(mark);
+      ProjectileGhost *ghost = new ProjectileGhost;
+      ghost->setDataBlock(block);
+      ASSERT_TRUE(ghost->registerObject());
+      ghost->explode(Point3F(1, 2, 0), Point3F(0, 0, 1), c.type);
+      EXPECT_TRUE(ghost->isHidden());
+      EXPECT_EQ(gDecalManager->getDecalCount(), c.decals) << c.type;
+      if (c.decals)
+      {
+         const DecalRecord *decal = gDecalManager->getDecal(0);
+         const Point3F centre = decal->corners[0].plus(decal->corners[2]).times(0.5f);
+         EXPECT_NEAR(centre.x, 1.0f, 1e-4f);
+         EXPECT_NEAR(centre.y, 2.0f, 1e-4f);
+      }
+      ghost->deleteObject();
+   }
 }
