@@ -1,6 +1,7 @@
 // Frames of a 3D view drawn over the whole of the bench window (see
 // benchWindow.h) and shown, as the game's canvas shows them.
 #pragma once
+#include "core/stringTable.h"
 #include "dgl/dgl.h"
 #include "game/main/demoView.h"
 #include "platform/platformGL.h"
@@ -32,4 +33,12 @@ inline double millisecondsPerFrame(DemoView &view, int frames)
       drawViewFrame(view);
    glFinish();
    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
+}
+
+/// Puts the view's camera on its orbit: the radius and height as the
+/// fields' texts.
+inline void setViewOrbit(DemoView &view, const char *radius, const char *height)
+{
+   view.setDataField(StringTable->insert("orbitRadius"), nullptr, radius);
+   view.setDataField(StringTable->insert("orbitHeight"), nullptr, height);
 }

@@ -118,12 +118,6 @@ namespace
          return nullptr;
       return ghost;
    }
-
-   void setView(DemoView &view, const char *radius, const char *height)
-   {
-      view.setDataField(StringTable->insert("orbitRadius"), nullptr, radius);
-      view.setDataField(StringTable->insert("orbitHeight"), nullptr, height);
-   }
 }
 
 int main()
@@ -190,7 +184,7 @@ int main()
    double terrainMs[2];
    for (U32 i = 0; i < 2; i++)
    {
-      setView(view, cases[i].radius, cases[i].height);
+      setViewOrbit(view, cases[i].radius, cases[i].height);
       terrainMs[i] = millisecondsPerFrame(view, Frames);
    }
 
@@ -205,7 +199,7 @@ int main()
       for (U32 i = 0; i < 2; i++)
       {
          InteriorPrefs::vertexLighting = vertexLit;
-         setView(view, cases[i].radius, cases[i].height);
+         setViewOrbit(view, cases[i].radius, cases[i].height);
          const double ms = millisecondsPerFrame(view, Frames);
          printf("%d-surface building from %s, %s: %6.2f ms per frame with the terrain; anchor: the terrain alone "
                 "%6.2f ms (%.2fx; goal: within it)\n",

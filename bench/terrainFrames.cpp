@@ -82,8 +82,7 @@ int main()
 
    DemoView view;
    view.setExtent(Point2I(800, 600));
-   view.setDataField(StringTable->insert("orbitRadius"), nullptr, "200");
-   view.setDataField(StringTable->insert("orbitHeight"), nullptr, "90");
+   setViewOrbit(view, "200", "90");
    view.setDataField(StringTable->insert("orbitSpeed"), nullptr, "20");
 
    // The anchor: the scene figure's quads.

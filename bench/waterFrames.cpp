@@ -81,12 +81,6 @@ namespace
       }
       TextureManager::registerTexture(StringTable->insert(name), bitmap, TextureKind::Mipped, false);
    }
-
-   void setView(DemoView &view, const char *radius, const char *height)
-   {
-      view.setDataField(StringTable->insert("orbitRadius"), nullptr, radius);
-      view.setDataField(StringTable->insert("orbitHeight"), nullptr, height);
-   }
 }
 
 int main()
@@ -149,7 +143,7 @@ int main()
    for (U32 i = 0; i < 4; i++)
    {
       const Case &c = cases[i];
-      setView(view, c.radius, c.height);
+      setViewOrbit(view, c.radius, c.height);
       Con::setVariableBool("$pref::OpenGL::disableARBMultitexture", c.singleTexture);
       terrainMs[i] = millisecondsPerFrame(view, Frames);
    }
@@ -171,7 +165,7 @@ int main()
    for (U32 i = 0; i < 4; i++)
    {
       const Case &c = cases[i];
-      setView(view, c.radius, c.height);
+      setViewOrbit(view, c.radius, c.height);
       Con::setVariableBool("$pref::OpenGL::disableARBMultitexture", c.singleTexture);
       const double ms = millisecondsPerFrame(view, Frames);
       printf("lake %s, %s path: %6.2f ms per frame, %u triangles in %u batch(es); anchor: the terrain alone "
