@@ -43,10 +43,16 @@ listPlaced(Grass, Rocks);
 function GameConnection::onConnect(%client) { %client.transmitDataBlocks(1); }
 function GameConnection::onDataBlocksDone(%client, %sequence) { %client.activateGhosting(); }
 // The client holds every scope-always ghost: it may grow its copies.
-function GameConnection::onGhostAlwaysObjectsReceived(%client) { commandToClient(%client, 'Replicate'); }
+function GameConnection::onGhostAlwaysObjectsReceived(%client)
+{
+   %client.replicated = true;
+   commandToClient(%client, 'Replicate');
+}
+// The server stays until both clients that replicated have gone: no other
+// drop (a connection that never got so far) ends it under a joined client.
 function GameConnection::onDrop(%client, %reason)
 {
-   if ($dropped++ == 1)
+   if (%client.replicated && $dropped++ == 1)
       schedule(100, 0, quit);
 }
 setNetPort()" + std::to_string(port) + R"();
