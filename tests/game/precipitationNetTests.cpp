@@ -2,8 +2,8 @@
 // server places rain of 1000 drops; once the joined program's copy holds
 // them, it asks the server for half the rain, and within a second its copy
 // holds 500.
-#include "testing/engineProcess.h"
 #include "testing/loopback.h"
+#include "testing/serverAndClient.h"
 #include "testing/tempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -86,21 +86,11 @@ TEST(PrecipitationNet, TheServersSetPercentageHalvesTheJoinedCopysDropsWithinASe
    const U16 port = freeLoopbackPort(SOCK_DGRAM);
    TempDirectory::writeFile("server/main.cs", serverScript(port));
    TempDirectory::writeFile("client/main.cs", clientScript(port));
-   ASSERT_EQ(chdir("server"), 0);
-   EngineProcess serving({"main.cs"}, directory.path + "/server.txt");
-   ASSERT_EQ(chdir("../client"), 0);
-   for (int i = 0; i < 400 && TempDirectory::readFile(directory.path + "/server.txt").find("server ready") ==
-                                  std::string::npos;
-        i++)
-      usleep(25000);
-   EngineProcess joining({"main.cs"}, directory.path + "/client.txt");
-   const int joinedExit = joining.waitForExit(60);
-   const int serverExit = serving.waitForExit(60);
-   ASSERT_EQ(chdir(directory.path.c_str()), 0);
-   const std::string server = TempDirectory::readFile("server.txt");
-   const std::string client = TempDirectory::readFile("client.txt");
-   EXPECT_EQ(joinedExit, 0) << client;
-   EXPECT_EQ(serverExit, 0) << server;
+   ServerAndClientRun run;
+   ASSERT_NO_FATAL_FAILURE(runServerAndClient(directory.path, &run));
+   const std::string &server = run.server, &client = run.client;
+   EXPECT_EQ(run.clientExit, 0) << client;
+   EXPECT_EQ(run.serverExit, 0) << server;
    EXPECT_NE(client.find("client rain of 1000 drops"), std::string::npos) << client;
    EXPECT_NE(server.find("server halved the rain"), std::string::npos) << server;
    EXPECT_NE(client.find("client rain of 500 drops after "), std::string::npos) << client;
