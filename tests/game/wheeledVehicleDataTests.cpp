@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstring>
 #include <string>
 
@@ -120,6 +122,20 @@ TEST_F(WheeledVehicleDataTest, TireTakesItsRadiusFromItsShapeOrFailsWithTheMessa
    missing.shapeName = StringTable->insert("game/shapes/missing.dts");
    EXPECT_FALSE(missing.preload(true, error, sizeof(error)));
    EXPECT_STREQ(error, "WheeledVehicleTire: Couldn't load shape \"game/shapes/missing.dts\"");
+}
+
+TEST_F(WheeledVehicleDataTest, ASpringOfNoLengthFailsItsPreload)
+{
+   char error[256] = "";
+   WheeledVehicleSpring plain;
+   EXPECT_TRUE(plain.preload(false, error, sizeof(error))) << error;
+   for (F32 length : {0.0f, -1.0f, NAN})
+   {
+      WheeledVehicleSpring flat;
+      flat.length = length;
+      EXPECT_FALSE(flat.preload(false, error, sizeof(error))) << length;
+      EXPECT_STREQ(error, "WheeledVehicleSpring: length must be above 0");
+   }
 }
 
 TEST_F(WheeledVehicleDataTest, LongitudinalRelaxationIsSetOnlyUnderItsOwnSpelling)

@@ -168,6 +168,18 @@ void WheeledVehicleSpring::declareFields()
    addField("antiSwayForce", TypeF32, FieldOffset(antiSwayForce, WheeledVehicleSpring));
 }
 
+bool WheeledVehicleSpring::preload(bool server, char *errorText, U32 errorSize)
+{
+   if (!Parent::preload(server, errorText, errorSize))
+      return false;
+   if (!(length > 0))
+   {
+      strFormat(errorText, errorSize, "WheeledVehicleSpring: length must be above 0");
+      return false;
+   }
+   return true;
+}
+
 void WheeledVehicleSpring::packData(BitStream *stream)
 {
    Parent::packData(stream);

@@ -63,6 +63,9 @@ class WheeledVehicleSpring : public SimDataBlock
 public:
    WheeledVehicleSpring();
    static void declareFields();
+   /// A length at or below 0 (or not a number) fails: the suspension
+   /// divides by it.
+   bool preload(bool server, char *errorText, U32 errorSize) override;
    void packData(BitStream *stream) override;
    void unpackData(BitStream *stream) override;
 
