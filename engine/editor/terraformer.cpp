@@ -1,5 +1,6 @@
 #include "editor/terraformer.h"
 
+#include "game/shapeBase.h"
 #include "console/console.h"
 #include "console/consoleRegistration.h"
 #include "console/simManager.h"
@@ -148,17 +149,13 @@ TerrainBlock *Terraformer::findTerrain()
 
 const char *Terraformer::getCameraPosition()
 {
-   char *buffer = Con::allocReturnBuffer(64);
    GameBase *camera = EditManager::getControlObject();
    if (!camera)
    {
       Con::printWarning("Terraformer::getCameraPosition: could not get camera.");
-      std::snprintf(buffer, 64, "0 0 0");
-      return buffer;
+      return scriptPointText(Point3F(0, 0, 0));
    }
-   const Point3F position = camera->getPosition();
-   std::snprintf(buffer, 64, "%g %g %g", position.x, position.y, position.z);
-   return buffer;
+   return scriptPointText(camera->getPosition());
 }
 
 void Terraformer::setCameraPosition(F32 x, F32 y, F32 z)

@@ -1,5 +1,6 @@
 #include "editor/worldEditor.h"
 
+#include "game/shapeBase.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "console/simManager.h"
@@ -606,10 +607,7 @@ ConsoleMethod(WorldEditor, getSelectedObject, S32, 3, 3, "(int index)")
 
 ConsoleMethod(WorldEditor, getSelectionCentroid, const char *, 2, 2, "")
 {
-   const Point3F &c = object->getSelection().getCentroid();
-   char *text = Con::allocReturnBuffer(100);
-   strFormat(text, 100, "%g %g %g", c.x, c.y, c.z);
-   return text;
+   return scriptPointText(object->getSelection().getCentroid());
 }
 
 ConsoleMethod(WorldEditor, dropSelection, void, 2, 2, "")

@@ -1,5 +1,6 @@
 #include "game/fx/fxFoliageReplicator.h"
 
+#include "game/shapeBase.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "console/simManager.h"
@@ -600,8 +601,5 @@ ConsoleMethod(fxFoliageReplicator, getItemPosition, const char *, 3, 3,
    const std::vector<FoliageBillboard> &items = object->getItems();
    if (index < 0 || size_t(index) >= items.size())
       return "";
-   const Point3F at = items[size_t(index)].transform.getPosition();
-   char *text = Con::allocReturnBuffer(96);
-   strFormat(text, 96, "%g %g %g", at.x, at.y, at.z);
-   return text;
+   return scriptPointText(items[size_t(index)].transform.getPosition());
 }

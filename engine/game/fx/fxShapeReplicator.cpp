@@ -1,5 +1,6 @@
 #include "game/fx/fxShapeReplicator.h"
 
+#include "game/shapeBase.h"
 #include "console/console.h"
 #include "console/consoleTypes.h"
 #include "console/simManager.h"
@@ -499,8 +500,5 @@ ConsoleMethod(fxShapeReplicator, getCopyPosition, const char *, 3, 3,
    const Vector<fxShapeReplicatedStatic *> &copies = object->getCopies();
    if (index < 0 || U32(index) >= copies.size())
       return "";
-   const Point3F at = copies[U32(index)]->getPosition();
-   char *text = Con::allocReturnBuffer(96);
-   strFormat(text, 96, "%g %g %g", at.x, at.y, at.z);
-   return text;
+   return scriptPointText(copies[U32(index)]->getPosition());
 }
