@@ -373,9 +373,10 @@ public:
    bool readOldShape(Stream &stream, Vector<U32> &words, Vector<U16> &halves, Vector<U8> &bytes);
 
 private:
-   // Assembles the shape from one buffer of the three streams (16- and
-   // 8-bit parts starting at the given words); false with a console error.
-   bool assembleBuffer(U8 *words, U32 start16, U32 start8, U32 bufferWords);
+   // Assembles the shape from its three streams (32-, 16- and 8-bit, each
+   // from its start to its end); false with a console error.
+   bool assembleStreams(const U8 *start32, const U8 *end32, const U8 *start16, const U8 *end16, const U8 *start8,
+                        const U8 *end8);
    // One pass over the buffer's streams through gShapeAlloc (file order);
    // false when the data is out of step or out of range.
    bool assemble(bool secondPass);

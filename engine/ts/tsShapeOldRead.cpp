@@ -85,12 +85,15 @@ namespace
       }
    }
 
-   // The three streams being written; the n-th guard holds n in each.
+   // The three streams being written, straight into the caller's vectors;
+   // the n-th guard holds n in each.
    struct Buffers
    {
-      Vector<U32> words;
-      Vector<U16> halves;
-      Vector<U8> bytes;
+      Buffers(Vector<U32> &w, Vector<U16> &h, Vector<U8> &b) : words(w), halves(h), bytes(b) {}
+
+      Vector<U32> &words;
+      Vector<U16> &halves;
+      Vector<U8> &bytes;
       U32 guardCount = 0;
 
       void put32(U32 value) { append(words, value); }
@@ -291,7 +294,10 @@ namespace
 bool TSShape::readOldShape(Stream &stream, Vector<U32> &words, Vector<U16> &halves, Vector<U8> &bytes)
 {
    const S32 v = shapeReadVersion;
-   Buffers out;
+   words.clear();
+   halves.clear();
+   bytes.clear();
+   Buffers out(words, halves, bytes);
    OldReader in(stream, v, out);
    enum
    {
@@ -385,6 +391,8 @@ bool TSShape::readOldShape(Stream &stream, Vector<U32> &words, Vector<U16> &halv
       // States are read in blocks and split: rotations to 16, translations
       // to 32.
       const U32 Block = 4096;
+      makeRoom(out.halves, out.halves.size() + states * 4);
+      makeRoom(out.words, out.words.size() + states * 3);
       Vector<U8> chunk;
       for (U32 done = 0; done < states && in.ok(); done += Block)
       {
@@ -544,9 +552,5 @@ bool TSShape::readOldShape(Stream &stream, Vector<U32> &words, Vector<U16> &halv
             return false;
       }
    }
-
-   words = out.words;
-   halves = out.halves;
-   bytes = out.bytes;
    return true;
 }

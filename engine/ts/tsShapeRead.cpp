@@ -201,20 +201,12 @@ bool TSShape::read(Stream &stream)
          Con::printError("%s", BadShapeFile);
          return false;
       }
-      // One buffer of the three, each padded to whole words.
-      const U32 start16 = words32.size();
-      const U32 start8 = start16 + (words16.size() + 1) / 2;
-      const U32 bufferWords = start8 + (words8.size() + 3) / 4;
-      ShapeBuffer buffer(bufferWords * 4);
-      U8 *const bytes = buffer.get();
-      memset(bytes, 0, bufferWords * 4);
-      if (!words32.empty())
-         memcpy(bytes, words32.address(), words32.size() * 4);
-      if (!words16.empty())
-         memcpy(bytes + start16 * 4, words16.address(), words16.size() * 2);
-      if (!words8.empty())
-         memcpy(bytes + start8 * 4, words8.address(), words8.size());
-      return assembleBuffer(bytes, start16, start8, bufferWords);
+      // The three streams are assembled where the translation left them.
+      const U8 *const start32 = reinterpret_cast<const U8 *>(words32.address());
+      const U8 *const start16 = reinterpret_cast<const U8 *>(words16.address());
+      const U8 *const start8 = words8.address();
+      return assembleStreams(start32, start32 + 4 * U64(words32.size()), start16, start16 + 2 * U64(words16.size()),
+                             start8, start8 + words8.size());
    }
 
    U32 bufferWords = 0, start16 = 0, start8 = 0;
@@ -250,22 +242,22 @@ bool TSShape::read(Stream &stream)
    materialList = new TSMaterialList;
    materialList->read(stream);
 
-   return assembleBuffer(words, start16, start8, bufferWords);
-}
-
-bool TSShape::assembleBuffer(U8 *words, U32 start16, U32 start8, U32 bufferWords)
-{
    U8 *const end32 = words + 4 * U64(start16);
    U8 *const end16 = words + 4 * U64(start8);
-   U8 *const end8 = words + 4 * U64(bufferWords);
+   return assembleStreams(words, end32, end32, end16, end16, words + 4 * U64(bufferWords));
+}
+
+bool TSShape::assembleStreams(const U8 *start32, const U8 *end32, const U8 *start16, const U8 *end16,
+                              const U8 *start8, const U8 *end8)
+{
    TSShapeAlloc &alloc = gShapeAlloc;
-   alloc.setRead(words, end32, end32, end16, end16, end8, true);
+   alloc.setRead(start32, end32, start16, end16, start8, end8, true);
    bool ok = assemble(false);
    if (ok)
    {
       const dsize_t counted = alloc.getByteCount();
       memoryBlock = alloc.allocateDestination();
-      alloc.setRead(words, end32, end32, end16, end16, end8, false);
+      alloc.setRead(start32, end32, start16, end16, start8, end8, false);
       ok = assemble(true) && alloc.getByteCount() == counted && validate();
    }
    if (!ok)
