@@ -6,6 +6,7 @@
 
 #include "collision/boxConvex.h"
 #include "collision/collision.h"
+#include "collision/concretePolyList.h"
 #include "game/vehicles/wheeledVehicle.h"
 
 #include <gtest/gtest.h>
@@ -206,6 +207,35 @@ TEST_F(WheeledVehicleTest, FrontWheelsSteerAndRearWheelsDoNot)
    const F32 expected[] = {1, 1, 0, 0};
    for (S32 i = 0; i < 4; i++)
       EXPECT_EQ(object->getWheel(i).steering, expected[i]) << i;
+}
+
+TEST_F(WheeledVehicleTest, CollisionPolygonsAreTheBodysAndABoxAtEachUsedWheelsCentre)
+{
+   TestCar *object = car(Point3F(0, 0, 10));
+   auto collect = [&](ConcretePolyList &list) {
+      return object->collectPolys(&list, Box3F(-100, -100, -100, 100, 100, 100), SphereF(Point3F(), 200));
+   };
+   ConcretePolyList all;
+   ASSERT_TRUE(collect(all));
+   auto hasPoint = [](const ConcretePolyList &list, const Point3F &p) {
+      for (const Point3F &q : list.points)
+         if (q.minus(p).length() < 1e-4f)
+            return true;
+      return false;
+   };
+   // Wheel 0: hub (1, 1.4, -0.5) at z 10, its spring of 0.5 fully
+   // extended; the tire's radius 0.5 gives a box 0.5 wide and 1 across.
+   EXPECT_TRUE(hasPoint(all, Point3F(1.25f, 1.9f, 9.5f)));
+   EXPECT_TRUE(hasPoint(all, Point3F(0.75f, 0.9f, 8.5f)));
+
+   // A wheel without its tire adds no box; half compressed, the box rises.
+   object->getWheel(0).tire = nullptr;
+   object->getWheel(2).extension = 0.5f;
+   ConcretePolyList fewer;
+   ASSERT_TRUE(collect(fewer));
+   EXPECT_EQ(all.polygons.size() - fewer.polygons.size(), 6u);
+   EXPECT_FALSE(hasPoint(fewer, Point3F(1.25f, 1.9f, 9.5f)));
+   EXPECT_TRUE(hasPoint(fewer, Point3F(1.25f, -0.9f, 9.75f))) << "wheel 2 at (1, -1.4) lowered by 0.25";
 }
 
 TEST_F(WheeledVehicleTest, MissedRayLeavesTheSpringExtendedSlippingAndRelaxesTheDeflections)

@@ -82,6 +82,8 @@ bool Vehicle::onAdd()
    if (mShapeInstance && data && data->collisionDetails.size() > 0)
       convex.node = hullNode(*mShapeInstance->getShape(), data->collisionDetails[0]);
    enterScene();
+   if (isGhost())
+      createEmitters();
    if (isServerObject())
       scriptOnAdd();
    return true;
@@ -90,6 +92,7 @@ bool Vehicle::onAdd()
 void Vehicle::onRemove()
 {
    convex.clearWorkingList();
+   releaseEmitters();
    if (isServerObject())
       scriptOnRemove();
    leaveScene();
@@ -755,6 +758,9 @@ void Vehicle::advanceTime(F32 dt)
    Parent::advanceTime(dt);
    if (!dataBlock)
       return;
+   updateDustTrail(dt);
+   updateDamageSmoke(dt);
+   updateWaterEffects(dt);
    const Point3F pull =
       cameraLagOffset.times(dataBlock->cameraDecay).plus(rigid.linearVelocity.times(dataBlock->cameraLag));
    cameraLagOffset.subtractInPlace(pull.times(dt));

@@ -140,6 +140,21 @@ public:
    const VehicleDelta &getDelta() const { return delta; }
    S32 getPredictionCount() const { return predictionCount; }
    ShapeBaseConvex &getConvex() { return convex; }
+   ParticleEmitter *getDustEmitter() const { return dustEmitter; }
+   ParticleEmitter *getDamageEmitter(S32 i) const { return damageEmitterList[i]; }
+   ParticleEmitter *getSplashEmitter(S32 i) const { return splashEmitterList[i]; }
+   AudioHandle getWaterWakeHandle() const { return waterWakeHandle; }
+
+   // Client frame effects (vehicleEffects.cpp), run by advanceTime.
+   void updateDustTrail(F32 dt);
+   void updateDamageSmoke(F32 dt);
+   void updateWaterEffects(F32 dt);
+   /// The water surface below: a ray from the top of the object box's
+   /// height above the position down to the position.
+   bool findWaterSurface(Point3F *surface);
+   /// The emitter's colours from the terrain's first material's property
+   /// entry, when "MaterialPropertyMap" has one.
+   static void takeTerrainColours(ParticleEmitter *emitter, SceneObject *terrain);
 
    RigidBody rigid;
 
@@ -158,6 +173,10 @@ protected:
    void reportStep(bool collided, const Point3F &before);
    /// The client's walk from where it is drawn to a received state.
    void setUpWarp(const Point3F &position, const QuaternionF &orientation, F32 previousSpeed);
+   /// Client: the datablock's dust, damage and splash emitters; released
+   /// to fade out on their own.
+   void createEmitters();
+   void releaseEmitters();
    /// Whether the receiver of an update is a passenger's client.
    bool sendsPassengerEnergy(NetConnection *connection) const;
 

@@ -5,6 +5,8 @@
 #include "console/console.h"
 #include "console/simManager.h"
 #include "core/bitStream.h"
+#include "game/fx/particleEmitter.h"
+#include "game/fx/particleEmitterData.h"
 #include "game/gameConnection.h"
 #include "sim/container.h"
 #include "sim/netConnection.h"
@@ -91,6 +93,9 @@ void WheeledVehicle::releaseWheels()
 {
    for (Wheel &wheel : wheels)
    {
+      if (wheel.emitter)
+         wheel.emitter->deleteWhenEmpty();
+      wheel.emitter = nullptr;
       delete wheel.shapeInstance;
       wheel.shapeInstance = nullptr;
       wheel.springThread = nullptr;
@@ -130,7 +135,22 @@ bool WheeledVehicle::onNewDataBlock(GameBaseData *db)
          mShapeInstance->setThreadSequence(wheel.springThread, wheel.data->springSequence, 0);
       }
       if (isGhost())
+      {
          buildWheelShape(wheel);
+         if (data->tireEmitter)
+         {
+            ParticleEmitter *emitter = new ParticleEmitter;
+            emitter->setDataBlock(data->tireEmitter);
+            if (emitter->registerObject())
+               wheel.emitter = emitter;
+            else
+            {
+               Con::printWarning("Could not register tire emitter for class: %s",
+                                 data->getName() ? data->getName() : "");
+               delete emitter;
+            }
+         }
+      }
    }
 
    steeringThread = nullptr;
@@ -377,7 +397,9 @@ void WheeledVehicle::advanceTime(F32 dt)
    Parent::advanceTime(dt);
    if (!wheeledData)
       return;
-   updateWheels(getTransform());
+   MatrixF body;
+   rigid.getTransform(body);
+   updateWheels(body);
    F32 skid = 0;
    F32 drive = 0;
    for (S32 i = 0; i < getWheelCount(); i++)
@@ -392,6 +414,36 @@ void WheeledVehicle::advanceTime(F32 dt)
    }
    updateSounds(skid, drive);
    updateThreads(dt);
+   updateTireEmitters(dt);
+}
+
+void WheeledVehicle::updateTireEmitters(F32 dt)
+{
+   // The drawn place may lie where a ray misses that the body's hits: the
+   // miss must not leave the wheel slipping for the next predicted step,
+   // or the client's tick would part from the server's.
+   bool slipping[WheeledVehicleData::MaxWheels];
+   for (S32 i = 0; i < getWheelCount(); i++)
+      slipping[i] = wheels[i].slipping;
+   updateWheels(getRenderTransform());
+   for (S32 i = 0; i < getWheelCount(); i++)
+      wheels[i].slipping = slipping[i];
+   const Point3F velocity = getVelocity();
+   const F32 speed = velocity.length();
+   if (!(speed > 1) || wheeledData->maxWheelSpeed <= 0)
+      return;
+   const Point3F travel = velocity.dividedBy(speed);
+   for (S32 i = 0; i < getWheelCount(); i++)
+   {
+      Wheel &wheel = wheels[i];
+      SceneObject *ground = wheel.surface.object;
+      if (!wheel.isUsed() || !wheel.emitter || !wheel.surface.contact || !ground ||
+          !(ground->getTypeMask() & TerrainObjectType))
+         continue;
+      takeTerrainColours(wheel.emitter, ground);
+      const F32 ms = speed / wheeledData->maxWheelSpeed * dt * 1000 * wheel.skid;
+      wheel.emitter->emitAtPoint(wheel.surface.pos, true, travel, velocity, ms > 0 ? U32(ms) : 0);
+   }
 }
 
 void WheeledVehicle::updateSounds(F32 skid, F32 drive)

@@ -103,6 +103,15 @@ public:
    void updateForces(F32 dt) override;
    U32 getCollisionMask() override;
 
+   // Drawing: the body as every shape-based object, then each wheel's tire
+   // at its hub, lowered by its spring, turned by the steering and spun.
+   bool prepRenderImage(SceneState *state, U32 stateKey, U32 startZone, bool modifyBaseState) override;
+   void renderPrimary(SceneState *state, SceneRenderImage *image) override;
+   /// The body's polygons and a box of each used wheel at its centre.
+   bool collectPolys(AbstractPolyList *list, const Box3F &box, const SphereF &sphere) override;
+   /// Wheel i's tire in object space: hub, spring, steering and spin.
+   void getWheelTransform(S32 index, MatrixF *transform) const;
+
    S32 getWheelCount() const { return wheeledData ? wheeledData->wheelCount : 0; }
    Wheel &getWheel(S32 index) { return wheels[index]; }
    bool isBraking() const { return braking; }
@@ -127,6 +136,8 @@ protected:
    void releaseWheels();
    void updateSounds(F32 skid, F32 drive);
    void updateThreads(F32 dt);
+   /// Client: tire particles from the wheels on terrain.
+   void updateTireEmitters(F32 dt);
 
    WheeledVehicleData *wheeledData;
    bool braking;
