@@ -11,9 +11,12 @@
 // mover throw an item ahead: it falls, bounces and rests, and the server
 // prints where ("Server: thrown item rests at"), as does every client
 // ("Client: thrown item rests at"). An item dropped into the physical zone
-// (missionObjects.cs) at the start falls at half gravity.
+// (missionObjects.cs) at the start falls at half gravity. A third pillar
+// just ahead of the start breaks: "ctrl k" destroys it on the server, and every
+// client blows it up into its three blocks (shapes/pillar_parts), which fly,
+// bounce and fade; five seconds later it stands again.
 //
-// The shapes are shapes/pad, ramp, pillar, pickup, generator and beacon
+// The shapes are shapes/pad, ramp, pillar, pillar_parts, pickup, generator and beacon
 // (their descriptions are written by tools/itemShapes.py; tools/run-engine.sh
 // makes the .dts files); a missing one leaves its objects out.
 
@@ -48,6 +51,27 @@ if (!$Net::clientOnly && isFile("shapes/pickup.dts"))
 }
 if (!$Net::clientOnly && isFile("shapes/generator.dts"))
    datablock StaticShapeData(GeneratorData) { category = "Items"; shapeFile = "shapes/generator.dts"; };
+if (!$Net::clientOnly && isFile("shapes/pillar.dts") && isFile("shapes/pillar_parts.dts"))
+{
+   datablock DebrisData(PillarChunks)
+   {
+      velocity = 5; velocityVariance = 2;
+      elasticity = 0.4; friction = 0.5;
+      numBounces = 3; lifetime = 4;
+      minSpinSpeed = 60; maxSpinSpeed = 240;
+   };
+   datablock StaticShapeData(BreakablePillarData)
+   {
+      category = "Items";
+      shapeFile = "shapes/pillar.dts";
+      debrisShapeName = "shapes/pillar_parts.dts";
+      debris = PillarChunks;
+      explosion = isObject(MoverBoom) ? MoverBoom : "";
+      renderWhenDestroyed = false;
+      maxDamage = 1;
+      destroyedLevel = 1;
+   };
+}
 if (!$Net::clientOnly && isFile("shapes/beacon.dts"))
    datablock ScopeAlwaysShapeData(BeaconData) { category = "Items"; shapeFile = "shapes/beacon.dts"; };
 
@@ -79,6 +103,9 @@ function startItems()
    itemsScenery(Ramp, "ramp", -13, -20);
    itemsScenery(WestPillar, "pillar", -5, -3);
    itemsScenery(EastPillar, "pillar", 5, -3);
+   if (isObject(BreakablePillarData))
+      MissionGroup.add(new StaticShape(BreakablePillar)
+         { dataBlock = BreakablePillarData; position = "-2.5 -6" SPC itemsGround(-2.5, -6); });
    if (isObject(GeneratorData))
       MissionGroup.add(new StaticShape(Generator)
          { dataBlock = GeneratorData; position = "6 -19" SPC itemsGround(6, -19); });
@@ -202,3 +229,14 @@ screenKeyHold("Play", "ctrl p", itemsPower, "switch the generator's power (its v
 if ($Net::hosting)
    startItems();
 schedule(100, 0, watchClientItems);
+
+// The breakable pillar: destroyed on demand, standing again five seconds on.
+function serverCmdBreakPillar(%client)
+{
+   if (!isObject(BreakablePillar) || BreakablePillar.getDamageState() $= "Destroyed")
+      return;
+   BreakablePillar.setDamageState("Destroyed");
+   echo("Server: the pillar breaks");
+   BreakablePillar.schedule(5000, setDamageState, "Enabled");
+}
+screenKey("Play", "ctrl k", "commandToServer('BreakPillar');", "break the pillar ahead of the start into its blocks");

@@ -143,3 +143,10 @@ shape_base('beacon', ['The far beacon of the items demonstration: a magenta mast
                       '12 high, a scope-always shape every client has wherever it stands.'] + tail,
            [('mast', 'root', box_faces(-0.3, -0.3, 0, 0.3, 0.3, 12), 'beacon_b.png')],
            [('root', None, None)], [])
+shape_base('pillar_parts', ['The breakable pillar in pieces (items.cs): its three blocks, one a node',
+                            'each, which a destroyed pillar throws out as debris.'] + tail,
+           [('low', 'low', box_faces(-0.5, -0.5, 0, 0.5, 0.5, 1), 'far_base.png'),
+            ('middle', 'middle', box_faces(-0.5, -0.5, 0, 0.5, 0.5, 1), 'far_base.png'),
+            ('top', 'top', box_faces(-0.5, -0.5, 0, 0.5, 0.5, 1), 'far_base.png')],
+           [('root', None, None), ('low', 'root', (0, 0, 0)), ('middle', 'root', (0, 0, 1)),
+            ('top', 'root', (0, 0, 2))], [], 16)

@@ -7,17 +7,21 @@
 #include "core/bitStream.h"
 #include "core/crc.h"
 #include "core/stringTable.h"
+#include "game/fx/debris.h"
+#include "game/fx/explosion.h"
 #include "game/gameConnection.h"
 #include "game/gameProcess.h"
 #include "game/moveManager.h"
 #include "game/physicalZone.h"
 #include "collision/collision.h"
+#include "math/mathDirections.h"
 #include "math/mathMatrix.h"
 #include "math/mathRoutineTable.h"
 #include "platform/platformString.h"
 #include "sceneGraph/sceneGraph.h"
 #include "sim/container.h"
 #include "terrain/waterBlock.h"
+#include "ts/tsPartInstance.h"
 #include "ts/tsShape.h"
 #include "ts/tsShapeInstance.h"
 #include "ts/tsThread.h"
@@ -426,9 +430,64 @@ void ShapeBase::updateDamageState()
 
 void ShapeBase::explode()
 {
-   // The explosion and the debris pieces come with the special effects;
-   // what stands is where they would go and the direction's reset.
+   ShapeBaseData *data = getShapeDataBlock();
+   if (data)
+   {
+      const Point3F center = mObjBox.getCenter().plus(getPosition());
+      MatrixF transform = getTransform();
+      transform.setPosition(center);
+
+      ExplosionData *blast =
+         data->underwaterExplosion && isPointInWater(center) ? data->underwaterExplosion : data->explosion;
+      if (blast)
+      {
+         Explosion *explosion = new Explosion;
+         explosion->setDataBlock(blast);
+         explosion->setTransform(transform);
+         explosion->place(center, mDamageDir, 1.0f);
+         if (!explosion->registerObject())
+         {
+            Con::printError("ShapeBase(%s)::explode: couldn't register explosion",
+                            data->getName() ? data->getName() : "");
+            delete explosion;
+         }
+      }
+
+      if (bool(data->debrisShapeResource))
+         throwDebris(*data, center, transform);
+   }
    mDamageDir.set(0, 0, 1);
+}
+
+void ShapeBase::throwDebris(ShapeBaseData &data, const Point3F &center, const MatrixF &transform)
+{
+   // A datablock without debris of its own throws the default pieces.
+   static DebrisData *const defaultDebris = new DebrisData;
+   if (!data.debris)
+      data.debris = defaultDebris;
+
+   TSShapeInstance *source = new TSShapeInstance(data.debrisShapeResource, true);
+   Vector<TSPartInstance *> parts;
+   TSPartInstance::breakShape(source, 0, parts, nullptr, nullptr, 0);
+   for (TSPartInstance *part : parts)
+   {
+      VectorF direction;
+      mathRandomConeDirection(direction, mDamageDir, 0.0f, 50.0f, 0.0f, 360.0f);
+      Debris *piece = new Debris;
+      piece->setPartInstance(part);
+      piece->setDataBlock(data.debris);
+      piece->setTransform(transform);
+      piece->init(center, direction);
+      if (!piece->registerObject())
+      {
+         Con::printWarning("Could not register debris for class: %s", data.getName() ? data.getName() : "");
+         source->releaseDebrisRef();
+         delete piece;
+      }
+   }
+   // Each piece keeps the broken instance; with none left it goes now.
+   if (source->getDebrisRefCount() == 0)
+      delete source;
 }
 
 //-----------------------------------------------------------------------------

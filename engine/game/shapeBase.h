@@ -289,6 +289,9 @@ public:
    virtual void updateDamageState();
    /// The destruction effects (clients, as a ghost becomes Destroyed).
    virtual void explode();
+   /// The debris shape broken into parts, each thrown from the centre as a
+   /// piece of debris within 50 degrees of the damage direction.
+   void throwDebris(ShapeBaseData &data, const Point3F &center, const MatrixF &transform);
 
    // Energy.
    virtual void setEnergyLevel(F32 energy);

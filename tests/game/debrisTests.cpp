@@ -366,3 +366,52 @@ TEST_F(DebrisTest, SnappingStandsThePieceUprightEvenWhenItsAxisPointsStraightUp)
       debris->deleteObject();
    }
 }
+
+TEST_F(DebrisTest, AGhostDestroyedThrowsItsDebrisShapesPartsAndItsExplosion)
+{
+   // A shape whose debris shape breaks into parts: one piece each, thrown
+   // from the box centre within 50 degrees of the damage direction, with the
+   // default debris when the datablock names none; the explosion too.
+   const std::string whole = putShape("whole");
+   const std::string broken = putShape("broken");
+   eval("datablock ExplosionData(Blast) { lifetimeMS = 500; };");
+   ShapeBaseData *shapeData = dataBlock("Breakable", "shapeFile = \"" + whole + "\"; debrisShapeName = \"" +
+                                                        broken + "\"; explosion = Blast;");
+   ASSERT_TRUE(shapeData);
+   char error[256] = "";
+   ASSERT_TRUE(shapeData->preload(false, error, sizeof(error))) << error << " (the client's load)";
+   ASSERT_TRUE(shapeData->debrisShapeResource && shapeData->explosion);
+   ASSERT_FALSE(shapeData->debris);
+   TSShapeInstance reference(shapeData->debrisShapeResource, false);
+   Vector<TSPartInstance *> expected;
+   TSPartInstance::breakShape(&reference, 0, expected, nullptr, nullptr, 0);
+   ASSERT_GT(expected.size(), 0u);
+   const U32 partCount = expected.size();
+   for (TSPartInstance *part : expected)
+      delete part;
+
+   ShapeBase *object = serverObject(shapeData);
+   TestGhost *ghost = ghostOf(object);
+   object->setDamageState(ShapeBase::Destroyed);
+   feed(object, ghost, 0xFFFFFFFF);
+
+   EXPECT_EQ(explosionCount(), 1u);
+   ASSERT_TRUE(shapeData->debris) << "the default debris is kept in the datablock";
+   const Point3F center = ghost->getObjBox().getCenter().plus(ghost->getPosition());
+   std::vector<Debris *> pieces;
+   for (SimObject *simObject : *mConnection)
+      if (Debris *debris = dynamic_cast<Debris *>(simObject))
+         pieces.push_back(debris);
+   ASSERT_EQ(pieces.size(), partCount);
+   for (Debris *debris : pieces)
+   {
+      EXPECT_EQ(debris->getDebrisData(), shapeData->debris);
+      EXPECT_NEAR(debris->getPosition().minus(center).length(), 0.0f, 1e-4f);
+      const Point3F velocity = debris->getVelocity();
+      EXPECT_NEAR(velocity.length(), 1.0f, 1e-4f);
+      EXPECT_GE(velocity.z, std::cos(50.0f * 3.14159265f / 180.0f) - 1e-4f) << "within 50 degrees of straight up";
+   }
+   // The pieces share the broken instance, which the last one frees.
+   for (Debris *debris : pieces)
+      debris->deleteObject();
+}

@@ -41,6 +41,13 @@ TEST(WorldShapeFiles, TheVersion15ShapeGainsTheDanceSequence)
    ASSERT_TRUE(shape) << (capture.lines.empty() ? "" : capture.lines.back().text);
    EXPECT_EQ(shape->readVersion, 15);
    EXPECT_GE(shape->findSequence(shape->findName("spin")), 0);
+   // The far billboard level comes through the old layout whole, so the
+   // world screen's shape still turns billboard in the distance.
+   ASSERT_EQ(shape->details.size(), 3u);
+   EXPECT_LT(shape->details[2].subShape, 0);
+   EXPECT_EQ(U32(shape->details[2].objectDetail) & 0x7F, 8u);
+   EXPECT_EQ(U32(shape->details[2].objectDetail) >> 23 & 0xFF, 64u);
+   EXPECT_EQ(shape->smallestVisibleDetail, 2);
 
    std::vector<uint8_t> danceBytes = written("anims/dance.txt", nullptr, true);
    MemStream danceStream(U32(danceBytes.size()), danceBytes.data(), true, false);
