@@ -9,7 +9,6 @@
 #include "game/fx/particleEmitterData.h"
 #include "game/gameConnection.h"
 #include "game/gameProcess.h"
-#include "game/missionArea.h"
 #include "math/mathRoutineTable.h"
 #include "platform/profiler.h"
 #include "sim/netConnection.h"
@@ -44,7 +43,7 @@ Player::Player()
      mContactTimer(0), mJumpSurfaceNormal(0, 0, 1), mJumpSurfaceLastContact(0), mInWater(false), mRecoverTicks(0),
      mReversePending(0), mStoredActionPos(-1), mHeadVThread(nullptr), mHeadHThread(nullptr), mRecoilThread(nullptr),
      mPredictionCount(sMaxPredictionTicks), mImpactSound(false), mMountPending(0), mInMissionArea(true),
-     mMissionRegion(0), mLastWaterPos(0, 0, 0), mLastPos(0, 0, 0), mDeathPosAdd(0, 0, 0), mWorkingQueryBox(NeverBuilt), mScaledBox(0, 0, 0, 0, 0, 0),
+     mMissionRegion(0), mWeaponBackFraction(0), mStateDamage(0), mLastWaterPos(0, 0, 0), mLastPos(0, 0, 0), mDeathPosAdd(0, 0, 0), mWorkingQueryBox(NeverBuilt), mScaledBox(0, 0, 0, 0, 0, 0),
      mMoveByNesting(0)
 {
    mTypeMask |= PlayerObjectType;
@@ -374,56 +373,6 @@ void Player::updateState()
       mActionAnimation.waitForEnd = false;
       setState(MoveState);
    }
-}
-
-//-----------------------------------------------------------------------------
-// The mission area and regions
-
-void Player::updateMissionArea()
-{
-   MissionArea *area = nullptr;
-   if (!Sim::findObject("MissionArea", area))
-      return;
-   const Point3F position = getPosition();
-   const RectI &r = area->getArea();
-   const bool inside = !(position.x < F32(r.point.x) || position.x > F32(r.point.x + r.extent.x) ||
-                         position.y < F32(r.point.y) || position.y > F32(r.point.y + r.extent.y));
-   if (inside != mInMissionArea)
-   {
-      mInMissionArea = inside;
-      Con::callMethod(mDataBlock, 2, inside ? "onEnterMissionArea" : "onLeaveMissionArea", getIdText());
-   }
-
-   SimGroup *regions = nullptr;
-   if (!Sim::findObject("MissionRegions", regions))
-      return;
-   bool inRegion = false;
-   for (SimObject *member : *regions)
-   {
-      MissionRegion *region = dynamic_cast<MissionRegion *>(member);
-      if (!region)
-         continue;
-      const RectI &a = region->getArea();
-      if (position.x < F32(a.point.x) || position.x > F32(a.point.x + a.extent.x) || position.y < F32(a.point.y) ||
-          position.y > F32(a.point.y + a.extent.y))
-         continue;
-      inRegion = true;
-      const S32 id = S32(region->getId());
-      if (id != mMissionRegion)
-         changeMissionRegion(id);
-   }
-   if (!inRegion && mMissionRegion != 0)
-      changeMissionRegion(0);
-}
-
-void Player::changeMissionRegion(S32 region)
-{
-   char text[16];
-   snprintf(text, sizeof(text), "%d", mMissionRegion);
-   Con::callMethod(mDataBlock, 3, "onLeaveMissionRegion", getIdText(), text);
-   mMissionRegion = region;
-   snprintf(text, sizeof(text), "%d", region);
-   Con::callMethod(mDataBlock, 3, "onEnterMissionRegion", getIdText(), text);
 }
 
 bool Player::isClientControlObject() const

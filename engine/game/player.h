@@ -283,6 +283,41 @@ public:
    TSThread *getHeadHThread() const { return mHeadHThread; }
    TSThread *getRecoilThread() const { return mRecoilThread; }
 
+   // Control, mounting, damage and the camera (playerControl.cpp).
+   /// The object this player passes its moves to (itself or null: none);
+   /// it takes this player's controlling client, and whoever controlled it
+   /// before lets go.
+   void setControlObject(ShapeBase *object) override;
+   void setControllingClient(GameConnection *connection) override;
+   /// With a control object it does not ride on, the control object's
+   /// view decides the rest of the scope.
+   void queryCameraScope(NetConnection *connection, CameraScopeQuery *query) override;
+   void onUnmount(ShapeBase *object, S32 node) override;
+   /// Server, when the damage changed: Disabled at maxDamage and Enabled
+   /// below it (a Destroyed player stays so until script changes it).
+   void updateDamageLevel() override;
+   /// A player that is not Enabled is a corpse (CorpseObjectType).
+   void updateDamageState() override;
+   /// The body part a world point hits: vertical "legs", "torso" or "head";
+   /// quadrant "front_left" ... "back_right", or on the head one of nine
+   /// "left_back" ... "right_front".
+   void getDamageLocation(const Point3F &point, const char *&vertical, const char *&quadrant);
+   /// Whether the player could get from old to new: nothing of its move
+   /// mask on the line, and nothing in its box at the new place.
+   bool checkDismountPoint(const MatrixF &oldTransform, const MatrixF &newTransform);
+   void getCameraParameters(F32 *minDist, F32 *maxDist, Point3F *offset, MatrixF *rotation) override;
+   /// The eye node (or the box centre) looking along the head angles.
+   void getEyeTransform(MatrixF *transform) override;
+   void getRenderEyeTransform(MatrixF *transform) override;
+   /// A living player's muzzle is pulled back to what lies between its
+   /// weapon and the muzzle; during table actions it follows the head's
+   /// pitch.
+   void getMuzzleTransform(U32 slot, MatrixF *transform) override;
+   void getRenderMuzzleTransform(U32 slot, MatrixF *transform) override;
+   /// How far the weapon in slot 0 is sunk into something, once a frame.
+   void calcRenderData() override;
+   F32 getWeaponBackFraction() const { return mWeaponBackFraction; }
+
    /// Server, after each move: "onLeaveMissionArea" / "onEnterMissionArea"
    /// and the mission regions.
    void updateMissionArea();
@@ -323,6 +358,8 @@ protected:
    void createSplashEmitters();
    /// "onLeaveMissionRegion" with the old id, then "onEnterMissionRegion".
    void changeMissionRegion(S32 region);
+   void eyeTransformFrom(const MatrixF &object, MatrixF *transform);
+   void muzzleTransformFrom(U32 slot, bool render, MatrixF *transform);
 
    Delta mDelta;
    Point3F mHead;
@@ -351,6 +388,10 @@ protected:
    S32 mMountPending;
    bool mInMissionArea;
    S32 mMissionRegion;
+   /// How far the weapon in slot 0 is sunk into geometry, 0 to 1.
+   F32 mWeaponBackFraction;
+   /// The damage the damage state was last decided for.
+   F32 mStateDamage;
    SimObjectRef<ParticleEmitter> mSplashEmitter[PlayerData::NumSplashEmitters];
    Point3F mLastWaterPos;
    Point3F mLastPos;

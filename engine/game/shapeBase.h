@@ -430,8 +430,8 @@ public:
    /// shellVelocity; nothing for an image without a casing.
    void ejectShellCasing(U32 slot);
    void getRenderImageNamedNodeTransform(U32 slot, const char *name, MatrixF *transform);
-   void getMuzzleTransform(U32 slot, MatrixF *transform);
-   void getRenderMuzzleTransform(U32 slot, MatrixF *transform);
+   virtual void getMuzzleTransform(U32 slot, MatrixF *transform);
+   virtual void getRenderMuzzleTransform(U32 slot, MatrixF *transform);
    void getRetractionTransform(U32 slot, MatrixF *transform);
    void getRenderRetractionTransform(U32 slot, MatrixF *transform);
    /// The muzzle's forward axis, aimed at what the eye looks at when the
@@ -484,7 +484,7 @@ public:
    // The control chain.
    /// Makes this object control object (null: nothing); an object that
    /// controls this one, however far down, is refused.
-   void setControlObject(ShapeBase *object);
+   virtual void setControlObject(ShapeBase *object);
    ShapeBase *getControlObject() const { return mControlObject; }
    /// The camera looks from the eye point (the datablock's "useEyePoint").
    bool usesEyePoint() const { return getShapeDataBlock() && getShapeDataBlock()->useEyePoint; }
