@@ -174,8 +174,10 @@ public:
       F32 weight = info.weight < 0.0f ? 0.0f : (info.weight > 1.0f ? 1.0f : info.weight);
       const U32 e = U32(weight * 255.0f);
       U8 *alpha = info.materialAlpha;
-      if (alpha[m] < e)
-         alpha[m] = U8(e);
+      // A weaker stroke over a stronger one leaves the square as it is.
+      if (alpha[m] >= e)
+         return;
+      alpha[m] = U8(e);
       U32 nonZero = 0, total = 0;
       for (U32 j = 0; j < TerrainFile::MaterialSlots; j++)
       {

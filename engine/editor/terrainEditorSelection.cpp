@@ -26,8 +26,9 @@ U32 Selection::hashIndex(const Point2I &pos)
 
 S32 Selection::find(const Point2I &pos) const
 {
-   for (S32 i = mHashLists[hashIndex(pos)]; i != -1; i = (*this)[U32(i)].next)
-      if ((*this)[U32(i)].gridPos.equals(pos))
+   const GridInfo *entries = address();
+   for (S32 i = mHashLists[hashIndex(pos)]; i != -1; i = entries[i].next)
+      if (entries[i].gridPos.x == pos.x && entries[i].gridPos.y == pos.y)
          return i;
    return -1;
 }
@@ -44,6 +45,9 @@ bool Selection::add(const GridInfo &info)
    if (entry.next != -1)
       (*this)[U32(entry.next)].prev = index;
    mHashLists[bucket] = index;
+   // The shared growth step is small; whole-terrain selections double.
+   if (size() == capacity())
+      reserve(capacity() < 64 ? 64 : capacity() * 2);
    pushBack(entry);
    return true;
 }
