@@ -97,8 +97,11 @@ TEST_F(TerrainEditorUndoTest, MirroringCopiesHalfAndKeepsTheLine)
       EXPECT_EQ(S32(mEditor->getUndoList()[0]->size()), c.copied);
       // The source half and the diagonal modes' mirror line keep their heights.
       EXPECT_EQ(raw(c.source.x, c.source.y), U16(c.source.x + 256 * c.source.y));
+      const S32 lineY = c.mode == 1 || c.mode == 5 ? 77 : 178;
       if (c.mode & 1)
-         EXPECT_EQ(raw(77, c.mode == 1 || c.mode == 5 ? 77 : 178), U16(77 + 256 * (c.mode == 1 || c.mode == 5 ? 77 : 178)));
+      {
+         EXPECT_EQ(raw(77, lineY), U16(77 + 256 * lineY));
+      }
    }
    EXPECT_TRUE(mEditor->isDirty());
 }
