@@ -3,7 +3,7 @@
 #include "editor/missionAreaEditor.h"
 
 #include "dgl/dgl.h"
-#include "game/gameTSCtrl.h"
+#include "game/gameConnection.h"
 #include "game/missionArea.h"
 #include "platform/platformGL.h"
 #include "sim/container.h"
@@ -162,11 +162,12 @@ void MissionAreaEditor::renderHandles() const
 
 void MissionAreaEditor::renderCamera() const
 {
-   // Without a camera (no connection or control object) no wedge is drawn.
-   CameraView camera;
-   if (!gameCameraQuery(camera))
+   // The view's transform alone: the wedge needs no field of view. Without
+   // a camera (no connection or control object) no wedge is drawn.
+   GameConnection *connection = GameConnection::getServerConnection();
+   MatrixF m;
+   if (!connection || !connection->getControlCameraTransform(0.032f, &m))
       return;
-   const MatrixF &m = camera.cameraMatrix;
    const Point3F c = m.getPosition();
    Point3F left, right;
    m.transformVectorTo(Point3F(-250.0f, 433.0127f, 0.0f), left);

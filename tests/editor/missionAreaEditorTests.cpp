@@ -318,11 +318,13 @@ TEST_F(MissionAreaEditorTest, CenterWorldShiftsTheTerrainAndTheObjectsUnderTheAr
    ContainerTestBox *crate = new ContainerTestBox;
    crate->placeAt(Box3F(Point3F(-1000, 500, 3), Point3F(-998, 502, 5)));
    ASSERT_TRUE(crate->registerObject());
+   Sim::getRootGroup()->addObject(crate);
    eval("MissionGroup.add(new SimGroup(Inner));");
    find<SimGroup>("Inner")->addObject(crate);
    ContainerTestBox *outside = new ContainerTestBox;
    outside->placeAt(Box3F(Point3F(0, 0, 0), Point3F(1, 1, 1)));
    ASSERT_TRUE(outside->registerObject());
+   Sim::getRootGroup()->addObject(outside);
 
    eval("function Map::onWorldOffset(%this, %offset) { $offset = %offset; }");
    MissionAreaEditor *editor = makeEditor();
