@@ -3,7 +3,9 @@
 // view the joined copy draws its mover with the gun on top, a real click of
 // the left button fires it once on both sides (the server's "onFire" and the
 // client's shot carry the same count), and "alt c" cloaks the mover, whose
-// top then fades toward the backdrop.
+// top then fades toward the backdrop. The joined copy draws its mover's
+// ghost as a copy playing alone draws its own mover: the same pixels round
+// the middle of the view.
 #include "testing/engineProcess.h"
 #include "testing/gameWindow.h"
 #include "testing/loopback.h"
@@ -22,6 +24,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -42,6 +45,40 @@ namespace
       EngineProcess *engine = new EngineProcess(arguments, std::string(previous) + "/" + directory + "/game.txt");
       EXPECT_EQ(chdir(previous), 0);
       return engine;
+   }
+
+   /// Which pixels of the window's middle half near the colour, row by row.
+   std::vector<bool> middleColourMask(Display *display, Window window, const Rgb &colour)
+   {
+      std::vector<bool> mask;
+      XWindowAttributes attributes;
+      if (!XGetWindowAttributes(display, window, &attributes))
+         return mask;
+      const int x0 = attributes.width / 4, y0 = attributes.height / 4;
+      const int width = attributes.width / 2, height = attributes.height / 2;
+      XImage *image = XGetImage(display, window, x0, y0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+      if (!image)
+         return mask;
+      for (int y = 0; y < height; y++)
+         for (int x = 0; x < width; x++)
+         {
+            const unsigned long value = XGetPixel(image, x, y);
+            mask.push_back(nearColour({int(value >> 16) & 0xFF, int(value >> 8) & 0xFF, int(value) & 0xFF}, colour, 12));
+         }
+      XDestroyImage(image);
+      return mask;
+   }
+
+   /// Pixels set in both masks over pixels set in either.
+   double overlap(const std::vector<bool> &a, const std::vector<bool> &b)
+   {
+      size_t both = 0, either = 0;
+      for (size_t i = 0; i < a.size() && i < b.size(); i++)
+      {
+         both += a[i] && b[i];
+         either += a[i] || b[i];
+      }
+      return either ? double(both) / double(either) : 0.0;
    }
 
    /// The number after the last occurrence of the marker, -1 without one.
@@ -92,6 +129,8 @@ TEST(MoverGunWindowTest, AClickFiresOnceOnBothSidesAndTheCloakFadesTheMover)
    EXPECT_TRUE(gameWindow::waitFor([&] { return (opaque = countWindowColour(display, window, MoverTop)) > 100; }))
       << opaque;
 
+   const std::vector<bool> ghostMask = middleColourMask(display, window, MoverTop);
+
    // One click: one shot, counted alike on both sides.
    clientDisplay.run("xdotool click 1");
    ASSERT_TRUE(waitForOutput(*server, "slot 0: shot ")) << server->output();
@@ -116,4 +155,24 @@ TEST(MoverGunWindowTest, AClickFiresOnceOnBothSidesAndTheCloakFadesTheMover)
    }
    clientDisplay.run("xdotool key ctrl+q");
    EXPECT_EQ(client->waitForExit(30), 0) << client->output();
+   server->stop(30);
+
+   // The same view in one process: a copy playing alone draws its own mover,
+   // which stands on the flat pad as the ghost did with the chase camera
+   // behind it, over the same pixels round the middle of the window.
+   std::unique_ptr<EngineProcess> alone(startIn("client", {"main.cs", "-window"}));
+   const std::string aloneId = gameWindow::focusEngineWindow(clientDisplay);
+   ASSERT_FALSE(aloneId.empty()) << alone->output();
+   ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return alone->output(); })) << alone->output();
+   clientDisplay.run("xdotool mousemove --sync 400 300 && xdotool key F2");
+   ASSERT_TRUE(waitForOutput(*alone, "Driving: arrow keys")) << alone->output();
+   display = XOpenDisplay(clientDisplay.name().c_str());
+   ASSERT_NE(display, nullptr);
+   double shared = 0;
+   EXPECT_TRUE(gameWindow::waitFor([&] {
+      return (shared = overlap(ghostMask, middleColourMask(display, Window(std::stoul(aloneId)), MoverTop))) > 0.85;
+   })) << shared;
+   XCloseDisplay(display);
+   clientDisplay.run("xdotool key ctrl+q");
+   EXPECT_EQ(alone->waitForExit(30), 0) << alone->output();
 }
