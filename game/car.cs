@@ -1,15 +1,26 @@
 // The car: a WheeledVehicle on shapes/car.dts with four tires
 // (shapes/tire.dts) on springs, which tools/run-engine.sh writes from their
 // descriptions. The serving copy parks it in the car park beside the mover
-// ("Car: parked at"). On the play screen "alt d" gives the local client the
-// car to drive (and back to the mover): W and S are throttle forward and
-// back, the mouse steers (the steering stays where it is left), space
-// brakes while held.
+// ("Car: parked at"). On the play screen E gets the walking player (ctrl w)
+// in when it stands within $Car::reach of the car, and out again beside it;
+// "alt d" gives the car to the client straight from the mover (and back).
+// While driving: W and S are throttle forward and back, A and D steer (the
+// wheels turn while held and come back when released), the mouse steers
+// too, space brakes while held (the brake light shows). "-atCar" on the
+// command line starts the player beside the car.
 // Every client sees it drive: its wheels come with its ghost. The serving
 // copy prints when the car starts to move ("Car: moving at") and when it
 // has stopped again ("Car: stopped at").
 
-$Car::place = "6 -4";
+$Car::place = "16 -66";
+$Car::limit = 0.6;        // the car's largest steering angle, radians
+$Car::reach = 6;          // how near the player must stand to get in
+$Car::steerRate = 0.06;   // radians of steering a tick while A or D is held
+$Car::steerTime = 32;     // ms between steering steps (a tick)
+
+for (%i = 1; %i < $Game::argc; %i++)
+   if ($Game::argv[%i] $= "-atCar")
+      $Car::walkerBeside = true;
 
 if (!$Net::clientOnly && isFile("shapes/car.dts"))
 {
@@ -37,7 +48,7 @@ if (!$Net::clientOnly && isFile("shapes/car.dts"))
       shapeFile = "shapes/car.dts";
       mass = 200;
       integration = 4;
-      maxSteeringAngle = 0.6;
+      maxSteeringAngle = $Car::limit;
       maxWheelSpeed = 30;
       engineCrelix = 4000;
       engineBrake = 2400;
@@ -95,25 +106,201 @@ function carIsDriven()
    return isObject(Car) && isObject(LocalClientConnection) && LocalClientConnection.getControlObject() == Car.getId();
 }
 
+/// Client: whether this copy's control object is a car.
+function carDrivenHere()
+{
+   %own = isObject(ServerConnection) ? ServerConnection.getControlObject() : 0;
+   return isObject(%own) && (%own.getClassName() $= "WheeledVehicle" || %own.getClassName() $= "AIWheeledVehicle");
+}
+
+/// Server: the client's player gets in when it stands near the car, or out
+/// of the car it drives.
+function serverCmdCarDoor(%client)
+{
+   if (!isObject(Car))
+      return;
+   %control = %client.getControlObject();
+   if (%control == Car.getId())
+   {
+      %driver = %client.carDriver;
+      %client.carDriver = "";
+      if (!isObject(%driver))
+         return;
+      %driver.unmount();
+      %place = VectorAdd(Car.getPosition(), "3 0 0");
+      %ground = isObject(Terrain) ? getTerrainHeight(%place) : 0;
+      %driver.setTransform(getWord(%place, 0) SPC getWord(%place, 1) SPC %ground);
+      %client.setControlObject(%driver);
+      echo("Car: the player got out at " @ %driver.getPosition());
+      return;
+   }
+   if (!isObject(%control) || %control.getClassName() !$= "Player")
+      return;
+   %distance = VectorDist(%control.getPosition(), Car.getPosition());
+   if (%distance > $Car::reach || Car.getMountedObjectCount() > 0)
+   {
+      echo("Car: too far to get in (" @ %distance @ " units)");
+      return;
+   }
+   Car.mountObject(%control, 0);
+   %client.carDriver = %control;
+   %client.setControlObject(Car);
+   echo("Car: the player got in; W S throttle, A D steer, space brakes, E gets out.");
+}
+
+function carDoor()
+{
+   if (isObject(ServerConnection))
+      commandToServer('CarDoor');
+}
+screenKey("Play", "e", "carDoor();", "get the walking player into the car standing near, or out of it");
+
+/// Client: one steering step a tick while A or D is held, then back to
+/// straight once both are up. $Car::steer keeps the steering sent, within
+/// the car's limit as the car keeps it.
+function carSteerStep()
+{
+   $Car::steering = false;
+   %want = ($Car::right - $Car::left) * $Car::limit;
+   %change = %want - $Car::steer;
+   if (%change > $Car::steerRate)
+      %change = $Car::steerRate;
+   else if (%change < -$Car::steerRate)
+      %change = -$Car::steerRate;
+   if (%change == 0 || !carDrivenHere())
+      return;
+   $Car::steer += %change;
+   $mvYaw += %change;
+   $Car::steering = true;
+   schedule($Car::steerTime, 0, carSteerStep);
+}
+
+function carSteer(%side, %val)
+{
+   if (%side < 0)
+      $Car::left = %val ? 1 : 0;
+   else
+      $Car::right = %val ? 1 : 0;
+   if (!$Car::steering)
+      carSteerStep();
+}
+
 function toggleCar()
 {
    if (!isObject(Car) || !isObject(LocalClientConnection))
       return;
    %drive = !carIsDriven();
    LocalClientConnection.setControlObject(%drive ? Car : LocalClientConnection.mover);
-   echo(%drive ? "Driving the car: W S throttle, the mouse steers, space brakes." : "Driving the mover again.");
+   $Car::steer = 0;
+   echo(%drive ? "Driving the car: W S throttle, A D or the mouse steer, space brakes." : "Driving the mover again.");
 }
-screenKey("Play", "alt d", "toggleCar();", "drive the car (W S throttle, the mouse steers, space brakes), or the mover");
+screenKey("Play", "alt d", "toggleCar();", "drive the car (W S throttle, A D or the mouse steer, space brakes), or the mover");
+
+/// Server: a joined copy started with -atCar asks for its player beside the
+/// car (on the side away from the host's), once it walks one.
+function serverCmdCarBeside(%client, %tries)
+{
+   %player = %client.getControlObject();
+   if (!isObject(Car) || !isObject(%client))
+      return;
+   if (!isObject(%player) || %player.getClassName() !$= "Player")
+   {
+      if (%tries < 50)
+         schedule(100, 0, serverCmdCarBeside, %client, %tries + 1);
+      return;
+   }
+   %place = VectorAdd(Car.getPosition(), "-3 0 0");
+   %ground = isObject(Terrain) ? getTerrainHeight(%place) : 0;
+   %player.setTransform(getWord(%place, 0) SPC getWord(%place, 1) SPC %ground);
+   echo("Car: client " @ %client @ "'s player stands beside the car; E gets in.");
+}
+
+/// The state both sides compare once the car stands still.
+function carState(%car)
+{
+   return %car.getTransform() SPC %car.getVelocity();
+}
+
+new ScriptObject(CarClientState);
+new ScriptObject(CarServerState);
+
+/// Each copy prints where the car it drives came to rest ("Car stopped at
+/// ... (the client's prediction)"), the server where the car did ("Server:
+/// the car stopped at"); the two agree.
+function carStateWatch()
+{
+   if (carDrivenHere() && driveStopped(CarClientState, carState(ServerConnection.getControlObject())))
+      echo("Car stopped at " @ CarClientState.driveState @ " (the client's prediction)");
+   if (!$Net::clientOnly && isObject(Car) && driveStopped(CarServerState, carState(Car)))
+      echo("Server: the car stopped at " @ CarServerState.driveState);
+   schedule(16, 0, carStateWatch);
+}
+carStateWatch();
+
+/// Server, with -atCar: the walking player stands beside the car.
+function carPlaceWalker()
+{
+   if (!isObject(Walker) || !isObject(Car))
+      return;
+   %place = VectorAdd(Car.getPosition(), "3 0 0");
+   %ground = isObject(Terrain) ? getTerrainHeight(%place) : 0;
+   Walker.setTransform(getWord(%place, 0) SPC getWord(%place, 1) SPC %ground);
+   echo("Car: the player stands beside the car at " @ Walker.getPosition() @ "; E gets in.");
+}
 
 package CarKeys
 {
    // Space brakes the car while it is held (an odd count is held).
    function observerFast(%val)
    {
-      if (carIsDriven())
+      if (carDrivenHere())
          $mvTriggerCount2++;
       else
          Parent::observerFast(%val);
+   }
+
+   // A and D steer the car; the mouse turns it as it turns the mover.
+   function driveLeft(%val)
+   {
+      if (carDrivenHere())
+         carSteer(-1, %val);
+      else
+         Parent::driveLeft(%val);
+   }
+
+   function driveRight(%val)
+   {
+      if (carDrivenHere())
+         carSteer(1, %val);
+      else
+         Parent::driveRight(%val);
+   }
+
+   function driveTurn(%val)
+   {
+      Parent::driveTurn(%val);
+      if (carDrivenHere())
+      {
+         %steer = $Car::steer + %val * 0.005;
+         $Car::steer = %steer > $Car::limit ? $Car::limit : (%steer < -$Car::limit ? -$Car::limit : %steer);
+      }
+   }
+
+   function startDriving()
+   {
+      Parent::startDriving();
+      if ($Car::walkerBeside)
+         schedule(0, 0, carPlaceWalker);
+   }
+
+   function GameConnection::initialControlSet(%this)
+   {
+      Parent::initialControlSet(%this);
+      if ($Car::walkerBeside && $Net::clientOnly && !$Car::askedBeside)
+      {
+         $Car::askedBeside = true;
+         commandToServer('CarBeside');
+      }
    }
 };
 activatePackage(CarKeys);

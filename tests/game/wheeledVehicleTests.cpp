@@ -341,6 +341,46 @@ TEST_F(WheeledVehicleTest, CarSettlesOnItsSpringsDrivesForwardAndTurns)
    EXPECT_GT(object->getTransform().getColumn(2).z, 0.8f);
 }
 
+TEST_F(WheeledVehicleTest, CarWithItsDriverMountedDrivesAsFarAsItDoesEmpty)
+{
+   putGameShape("player");
+   eval("datablock PlayerData(Driver) { shapeFile = \"game/shapes/player.dts\"; };");
+   floor();
+   F32 reached[2] = {0, 0};
+   for (S32 driven = 0; driven < 2; driven++)
+   {
+      TestCar *object = car(Point3F(0, 0, 1.2f));
+      if (driven)
+      {
+         ShapeBase *player = nullptr;
+         eval("$p = new Player() { dataBlock = Driver; position = \"3 0 0\"; };");
+         ASSERT_TRUE(Sim::findObject(Con::getVariableString("p"), player));
+         ASSERT_TRUE(object->mountObject(player, 0));
+         for (S32 i = 0; i < 60; i++)
+         {
+            player->processTick(nullptr);
+            object->processTick(&NullMove);
+         }
+         const Move move = driveMove(1);
+         for (S32 i = 0; i < 60; i++)
+         {
+            player->processTick(nullptr);
+            object->processTick(&move);
+         }
+         player->deleteObject();
+      }
+      else
+      {
+         tick(object, NullMove, 60);
+         tick(object, driveMove(1), 60);
+      }
+      reached[driven] = object->rigid.position.y;
+      object->deleteObject();
+   }
+   EXPECT_GT(reached[0], 1.0f);
+   EXPECT_NEAR(reached[1], reached[0], 0.01f);
+}
+
 TEST_F(WheeledVehicleTest, GhostUpdateCarriesTheWheelsAndRefusesAnUnknownTire)
 {
    TestCar *object = car(Point3F(0, 0, 10));

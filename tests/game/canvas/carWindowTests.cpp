@@ -2,7 +2,9 @@
 // the game whose terrain, car and tire shapes the writers made. On the play
 // screen the car stands in the car park; "alt d" (a real key stroke through
 // xdotool) gives it to the player, W held drives it forward and it rolls to
-// a stop once released.
+// a stop once released. Started with "-walk -atCar", the walking player
+// stands beside the car: E gets it in, W with D held drives the car through
+// a right turn, and E gets it out again.
 #include "testing/gameWindowTest.h"
 
 #include <cstdlib>
@@ -58,6 +60,51 @@ TEST_F(CarWindowTest, DrivenCarMovesForwardAndStopsWhenReleased)
    // The car is parked facing south (-y).
    EXPECT_LT(y, y0 - 1) << game.output();
    EXPECT_NEAR(x, x0, 1.0f) << game.output();
+   key("ctrl+q");
+   EXPECT_EQ(game.waitForExit(30), 0) << game.output();
+}
+
+class CarDoorWindowTest : public GameWindowTest
+{
+protected:
+   void SetUp() override
+   {
+      ASSERT_NO_FATAL_FAILURE(enterGameWithTerrain());
+      // Every shape of the game: the player's as well as the car's.
+      ASSERT_EQ(std::system((std::string("for d in shapes/*.txt; do '") + CRELIX_SHAPEWRITER +
+                             "' \"$d\" \"${d%.txt}.dts\" || exit 1; done")
+                               .c_str()),
+                0);
+   }
+};
+
+TEST_F(CarDoorWindowTest, EGetsThePlayerInWASDDriveThroughATurnAndEGetsItOut)
+{
+   EngineProcess game({"main.cs", "-window", "-walk", "-atCar"}, "game.txt");
+   mWindow = findWindow(game);
+   ASSERT_NE(mWindow, 0u);
+   ASSERT_TRUE(waitForOutput(game, "Walking the player")) << game.output();
+   ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return game.output(); })) << game.output();
+   key("F2");
+   ASSERT_TRUE(waitForOutput(game, "Screen: Play.")) << game.output();
+   ASSERT_TRUE(waitForOutput(game, "Car: the player stands beside the car")) << game.output();
+   float x0, y0, z0;
+   ASSERT_TRUE(placeAfter(game.output(), "Car: parked at ", &x0, &y0, &z0));
+
+   key("e");
+   ASSERT_TRUE(waitForOutput(game, "Car: the player got in")) << game.output();
+   // Facing south, a right turn heads west (-x).
+   mXvfb.run("xdotool keydown w && sleep 0.8 && xdotool keydown d && sleep 0.5 && xdotool keyup d && sleep 0.3 && "
+             "xdotool keyup w");
+   ASSERT_TRUE(waitForOutput(game, "Car: moving at")) << game.output();
+   ASSERT_TRUE(waitForOutput(game, "Car: stopped at")) << game.output();
+   float x, y, z;
+   ASSERT_TRUE(placeAfter(game.output(), "Car: stopped at ", &x, &y, &z));
+   EXPECT_LT(y, y0 - 1) << game.output();
+   EXPECT_LT(x, x0 - 0.3f) << "it turned right, to the west\n" << game.output();
+
+   key("e");
+   ASSERT_TRUE(waitForOutput(game, "Car: the player got out")) << game.output();
    key("ctrl+q");
    EXPECT_EQ(game.waitForExit(30), 0) << game.output();
 }
