@@ -12,8 +12,8 @@
 # own so that a row's icon tells its kind, and the white texture lit particles
 # modulate by into game/common, and the GUI editor's sizing and moving
 # cursors and the inspector's delete button, and into game/common/editor the
-# world editor's three object handles and four cursors. Run it again after
-# changing a picture.
+# world editor's three object handles and four cursors and the mission area
+# editor's four sizing cursors. Run it again after changing a picture.
 import colorsys
 import os
 import struct
@@ -609,3 +609,11 @@ def arrow(x, y):
 for name, inside in (("handCursor", hand), ("rotateCursor", turning), ("moveCursor", cross),
                      ("arrowCursor", arrow)):
     write_png(os.path.join(editor, name + ".png"), 16, 16, outlined(inside))
+
+
+# The mission area editor's sizing cursors (game/common/editor): the GUI
+# editor's double arrows, across the edge a handle drags, and along the
+# diagonal a corner drags (top-left and bottom-right the diagonal-left one).
+for name, directions in (("upDownCursor", [(0, 1)]), ("leftRightCursor", [(1, 0)]),
+                         ("diagRightCursor", [(1, -1)]), ("diagLeftCursor", [(1, 1)])):
+    write_png(os.path.join(editor, name + ".png"), 16, 16, arrow_shape(directions))
