@@ -11,6 +11,7 @@
 #include "terrain/terrData.h"
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -19,55 +20,56 @@ void setColour(const ColorI &colour, U8 alpha)
    glColor4ub(colour.red, colour.green, colour.blue, alpha);
 }
 
-// The footprint pass's state, handed through the container's callback.
+// The footprint pass's state, handed through the container's callback: the
+// quads' corners on the map and their colours, drawn in one array.
 struct FootprintPass
 {
    const MissionAreaEditor *editor;
    ColorI defaultColour;
    ColorI waterColour;
+   std::vector<F32> &points;
+   std::vector<U8> &colours;
 };
 
 // The faces of an object box that look up in the world, as quads on the map.
 void drawFootprint(SceneObject *object, void *key)
 {
-   const FootprintPass &pass = *static_cast<const FootprintPass *>(key);
+   FootprintPass &pass = *static_cast<FootprintPass *>(key);
    const ColorI &colour = (object->getTypeMask() & MissionAreaEditor::WaterType) ? pass.waterColour : pass.defaultColour;
    const MatrixF &transform = object->getTransform();
    const Point3F &scale = object->getScale();
    const Box3F &box = object->getObjBox();
-   const F32 lows[3] = {box.min.x, box.min.y, box.min.z};
-   const F32 highs[3] = {box.max.x, box.max.y, box.max.z};
+   const F32 lows[3] = {box.min.x * scale.x, box.min.y * scale.y, box.min.z * scale.z};
+   const F32 highs[3] = {box.max.x * scale.x, box.max.y * scale.y, box.max.z * scale.z};
    const F32 scales[3] = {scale.x, scale.y, scale.z};
-   setColour(colour, colour.alpha);
-   glBegin(GL_QUADS);
    for (S32 axis = 0; axis < 3; axis++)
-      for (S32 side = 0; side < 2; side++)
+   {
+      // A face plane's normal goes to the world by the inverse transpose:
+      // its z is the rotation's (2, axis) over the scale, signed by the side.
+      const F32 up = transform(2, axis) / (scales[axis] != 0.0f ? scales[axis] : 1.0f);
+      if (up == 0.0f)
+         continue;
+      const S32 u = (axis + 1) % 3, v = (axis + 2) % 3;
+      const F32 us[4] = {lows[u], highs[u], highs[u], lows[u]};
+      const F32 vs[4] = {lows[v], lows[v], highs[v], highs[v]};
+      const F32 at = up > 0.0f ? highs[axis] : lows[axis];
+      for (S32 k = 0; k < 4; k++)
       {
-         // A plane's normal goes to the world by the inverse transpose: the
-         // rotation of the normal divided by the scale.
-         Point3F normal(0.0f, 0.0f, 0.0f);
-         F32 *n = &normal.x;
-         n[axis] = (side ? 1.0f : -1.0f) / (scales[axis] != 0.0f ? scales[axis] : 1.0f);
-         Point3F worldNormal;
-         transform.transformVectorTo(normal, worldNormal);
-         if (!(worldNormal.z > 0.0f))
-            continue;
-         const S32 u = (axis + 1) % 3, v = (axis + 2) % 3;
-         const F32 us[4] = {lows[u], highs[u], highs[u], lows[u]};
-         const F32 vs[4] = {lows[v], lows[v], highs[v], highs[v]};
-         for (S32 k = 0; k < 4; k++)
-         {
-            Point3F corner(0.0f, 0.0f, 0.0f);
-            F32 *c = &corner.x;
-            c[axis] = (side ? highs[axis] : lows[axis]) * scales[axis];
-            c[u] = us[k] * scales[u];
-            c[v] = vs[k] * scales[v];
-            transform.transformPoint(corner);
-            const Point2F screen = pass.editor->worldToScreen(Point2F(corner.x, corner.y));
-            glVertex2f(screen.x, screen.y);
-         }
+         F32 corner[3];
+         corner[axis] = at;
+         corner[u] = us[k];
+         corner[v] = vs[k];
+         // x and y of the corner in the world, then on the map.
+         const F32 x = transform(0, 0) * corner[0] + transform(0, 1) * corner[1] + transform(0, 2) * corner[2] +
+                       transform(0, 3);
+         const F32 y = transform(1, 0) * corner[0] + transform(1, 1) * corner[1] + transform(1, 2) * corner[2] +
+                       transform(1, 3);
+         const Point2F screen = pass.editor->worldToScreen(Point2F(x, y));
+         pass.points.push_back(screen.x);
+         pass.points.push_back(screen.y);
+         pass.colours.insert(pass.colours.end(), {colour.red, colour.green, colour.blue, colour.alpha});
       }
-   glEnd();
+   }
 }
 } // namespace
 
@@ -125,9 +127,24 @@ void MissionAreaEditor::renderFootprints() const
    glDisable(GL_TEXTURE_2D);
    glEnable(GL_BLEND);
    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-   FootprintPass pass{this, mDefaultObjectColor, mWaterObjectColor};
+   // Kept between frames: the map redraws every frame.
+   static std::vector<F32> points;
+   static std::vector<U8> colours;
+   points.clear();
+   colours.clear();
+   FootprintPass pass{this, mDefaultObjectColor, mWaterObjectColor, points, colours};
    const Box3F everywhere(Point3F(-1e30f, -1e30f, -1e30f), Point3F(1e30f, 1e30f, 1e30f));
    gServerContainer.forEachObjectInBox(everywhere, FootprintTypes, drawFootprint, &pass);
+   if (!points.empty())
+   {
+      glEnableClientState(GL_VERTEX_ARRAY);
+      glEnableClientState(GL_COLOR_ARRAY);
+      glVertexPointer(2, GL_FLOAT, 0, points.data());
+      glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours.data());
+      glDrawArrays(GL_QUADS, 0, GLsizei(points.size() / 2));
+      glDisableClientState(GL_COLOR_ARRAY);
+      glDisableClientState(GL_VERTEX_ARRAY);
+   }
    glDisable(GL_BLEND);
 }
 
