@@ -11,6 +11,7 @@
 #include "dgl/materialList.h"
 #include "interior/interior.h"
 #include "interior/interiorConvex.h"
+#include "interior/interiorDynamicLightCache.h"
 #include "interior/interiorLMManager.h"
 #include "interior/interiorPrefs.h"
 #include "interior/interiorRes.h"
@@ -54,6 +55,7 @@ InteriorInstance::InteriorInstance()
 
 InteriorInstance::~InteriorInstance()
 {
+   InteriorDynamicLightCache::forgetInstance(this);
    freeLevelData();
    delete mOwnedResource;
 }
@@ -317,6 +319,8 @@ void InteriorInstance::setTransform(const MatrixF &transform)
 {
    Parent::setTransform(transform);
    setRenderMatrix(transform);
+   // What the frame's lights reach moved with the building.
+   InteriorDynamicLightCache::forgetInstance(this);
    for (Vector<InteriorSubObject *> *level : mSubObjects)
       for (InteriorSubObject *object : *level)
          object->ownerTransformChanged();

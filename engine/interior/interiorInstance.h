@@ -41,6 +41,7 @@ class InteriorResource;
 class InteriorSubObject;
 class LightUpdateGrouper;
 class MaterialList;
+struct qnLightRecord;
 
 class InteriorInstance : public SceneObject
 {
@@ -119,10 +120,21 @@ public:
    bool onAddToScene(SceneGraph *sceneGraph) override;
    void onRemoveFromScene() override;
    bool getLightingAmbientColor(ColorF *colour) override;
-   // Drawing (interiorInstanceRender.cpp): detail level 0 with every zone
-   // seen; a camera inside keeps the outside drawn.
+   // Drawing (interiorInstanceRender.cpp). prepRenderImage walks the zones
+   // seen at detail level 0 into the state's zone records and answers
+   // whether the outside is seen; it queues the building's image and its
+   // sub-objects' images once per state and key.
    bool prepRenderImage(SceneState *state, U32 stateKey, U32 startZone, bool modifyBaseState) override;
    void renderObject(SceneState *state, SceneRenderImage *image) override;
+   // The level for the camera (world space): "pref::Interior::detailAdjust"
+   // clamped into 0.3..1 first; a forced level in range; 0 from inside the
+   // object box; else the first level whose minimum pixel size is below
+   // detailAdjust x the building's size on screen.
+   U32 chooseDetailLevel(SceneState *state, const Point3F &camera);
+   // The level's surfaces within a point light's reach (a light restricted
+   // to zones: only those in its zones), from the cache unless the light's
+   // contents or change count moved or it is dynamic.
+   const Vector<U16> &litSurfaces(Interior &interior, const qnLightRecord &light);
 
    bool sampleAmbientLight(const RayHit &hit, ColorF &colour) override;
    bool castRay(const Point3F &start, const Point3F &end, RayHit *hit) override;
@@ -208,8 +220,11 @@ private:
    // valid stream only, else "Invalid packet.".
    bool acceptPlace(NetConnection *connection, BitStream *stream, const MatrixF &transform, const Point3F &scale);
    bool lightKeyActive(U32 key) const;
+   // A scene zone as this building's local zone (0 for one not its own).
+   U32 toLocalZone(U32 sceneZone) const;
+   void prepSubObjectImages(SceneState *state, U32 detail, bool modifyBaseState);
    // The frame's active surfaces of the level from the state's camera.
-   void setupActiveSurfaces(SceneState *state, Interior &interior);
+   void setupActiveSurfaces(SceneState *state, Interior &interior, U32 detail);
    void renderDynamicLights(Interior &interior);
    void setLightFromKey(U32 key, bool active);
 

@@ -10,17 +10,34 @@ qnLightRecord::qnLightRecord()
      score(0), spotAngle(90.0f), linked(false), castsShadows(true), diffuseRestrictZone(false),
      ambientRestrictZone(false), zone(-1), secondZone(-1), localAmbientAmount(0.0f), smoothSpotLight(false),
      doubleSidedAmbient(false), attachedColour(false), lightingModelName(nullptr), useNormals(true),
-     spotPlane(0, 0, 0, 0), occlusionFactor(1.0f), changeCount(0), isLightObject(false), selectionMark(0)
+     spotPlane(0, 0, 0, 0), occlusionFactor(1.0f), changeCount(0), isLightObject(false), lightsBackFaces(false), dynamic(false), selectionMark(0)
 {
 }
 
 qnLightRecord::qnLightRecord(const qnLightRecord &other) = default;
 qnLightRecord &qnLightRecord::operator=(const qnLightRecord &other) = default;
 
+namespace
+{
+   qnLightRecord::DestroyListener destroyListeners[qnLightRecord::MaxDestroyListeners];
+   U32 destroyListenerCount = 0;
+}
+
+void qnLightRecord::addDestroyListener(DestroyListener listener)
+{
+   for (U32 i = 0; i < destroyListenerCount; i++)
+      if (destroyListeners[i] == listener)
+         return;
+   if (destroyListenerCount < MaxDestroyListeners)
+      destroyListeners[destroyListenerCount++] = listener;
+}
+
 qnLightRecord::~qnLightRecord()
 {
    qnDTSDynamicLightingCache::forgetLight(this);
    SceneLighting::forgetLight(this);
+   for (U32 i = 0; i < destroyListenerCount; i++)
+      destroyListeners[i](this);
 }
 
 bool qnLightRecord::isFinite() const

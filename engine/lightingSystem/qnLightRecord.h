@@ -84,6 +84,20 @@ struct qnLightRecord
    /// Grows whenever a light object moves and is re-zoned.
    U32 changeCount;
    bool isLightObject;
+   /// Lights surfaces that face away from it too (the interiors' light pass).
+   bool lightsBackFaces;
+   /// Moves every frame (lit projectiles): caches of what it lights are
+   /// never reused.
+   bool dynamic;
+
+   /// Caches keyed on records in other subsystems hear of every record being
+   /// destroyed; at most MaxDestroyListeners.
+   typedef void (*DestroyListener)(const qnLightRecord *light);
+   enum
+   {
+      MaxDestroyListeners = 4,
+   };
+   static void addDestroyListener(DestroyListener listener);
 
    /// The light manager's mark against scoring one record twice in one
    /// selection (not part of the light).

@@ -30,6 +30,12 @@ public:
              min.z <= other.max.z && max.z >= other.min.z;
    }
 
+   // A point on a minimum face is inside, one on a maximum face outside.
+   bool containsPoint(const Point3F &p) const
+   {
+      return p.x >= min.x && p.x < max.x && p.y >= min.y && p.y < max.y && p.z >= min.z && p.z < max.z;
+   }
+
    // Whether other lies wholly inside (faces may touch).
    bool containsBox(const Box3F &other) const
    {

@@ -29,6 +29,17 @@ struct RectI
       set(left, top, right - left + 1, bottom - top + 1);
       return extent.x > 0 && extent.y > 0;
    }
+   /// Grows this rectangle to hold the other: the smaller left and top, the
+   /// larger right (x + width) and bottom (y + height).
+   void unite(const RectI &other)
+   {
+      const S32 right = point.x + extent.x > other.point.x + other.extent.x ? point.x + extent.x
+                                                                           : other.point.x + other.extent.x;
+      const S32 bottom = point.y + extent.y > other.point.y + other.extent.y ? point.y + extent.y
+                                                                            : other.point.y + other.extent.y;
+      point.set(point.x < other.point.x ? point.x : other.point.x, point.y < other.point.y ? point.y : other.point.y);
+      extent.set(right - point.x, bottom - point.y);
+   }
    bool isValidRect() const { return extent.x > 0 && extent.y > 0; }
    bool pointInRect(const Point2I &p) const
    {

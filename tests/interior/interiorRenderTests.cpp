@@ -70,9 +70,11 @@ namespace
              "   zone 0 0 6 1\n"
              "   zone 0 0 0 6\n"
              "   zonesurfaces 0 1 2 3 4 5 15\n"
-             "   node 0 z1 s0\n"
+             "   node 4 1 s0\n"
+             "   node 0 z1 s1\n"
              "   leaf 0 1\n"
-             "   leafsurfaces 0\n"
+             "   leaf 1 1\n"
+             "   leafsurfaces 4 0\n"
              "   lightname porch\n"
              "   light 0 0 2 3 1000\n"
              "   keyframe " +
@@ -534,16 +536,18 @@ TEST_F(InteriorRenderTest, APointLightBrightensTheFloorItReaches)
    }
 }
 
-TEST_F(InteriorRenderTest, FromOutsideTheOutsidesSurfaceHidesTheRoomsFarWall)
+TEST_F(InteriorRenderTest, FromOutsideOnlyTheOutsidesSurfaceShowsWhenNoPortalLeadsIn)
 {
    InteriorInstance *ghost = building(100, 0);
    ASSERT_NE(ghost, nullptr);
    S32 rgb[3];
    drawScene(rgb, Point3F(-2, 0.5f, 0.5f), Point3F(1, 0, 0), Point3F(0, 0, 1));
    expectGrey(rgb, 120, 120, "the outside wall (lightmap 60)");
-   // Without the outside's surface the near wall faces away, and the far
-   // wall's inside (lightmap 100) shows through.
+   // Without the outside's surface nothing shows: the room is seen only
+   // through a portal, and none leads into it.
    ghost->getDetailLevel(0)->zones[0].surfaceCount = 0;
    drawScene(rgb, Point3F(-2, 0.5f, 0.5f), Point3F(1, 0, 0), Point3F(0, 0, 1));
-   expectGrey(rgb, 200, 200, "the far wall");
+   EXPECT_EQ(rgb[0], 255);
+   EXPECT_EQ(rgb[1], 0);
+   EXPECT_EQ(rgb[2], 255);
 }
