@@ -155,6 +155,11 @@ enum : GLenum
    GL_POINT_SIZE = 0x0B11,
    GL_LINE_WIDTH = 0x0B21,
    GL_LEQUAL = 0x0203,
+   GL_EQUAL = 0x0202,
+   GL_ALWAYS = 0x0207,
+   GL_STENCIL_TEST = 0x0B90,
+   GL_STENCIL_BITS = 0x0D57,
+   GL_KEEP = 0x1E00,
    GL_DEPTH_COMPONENT = 0x1902,
    GL_LIGHTING = 0x0B50,
    GL_FOG = 0x0B60,
@@ -228,6 +233,8 @@ enum : GLenum
 };
 const GLbitfield GL_DEPTH_BUFFER_BIT = 0x00000100;
 const GLbitfield GL_STENCIL_BUFFER_BIT = 0x00000400;
+const GLboolean GL_FALSE = 0;
+const GLboolean GL_TRUE = 1;
 const GLbitfield GL_COLOR_BUFFER_BIT = 0x00004000;
 
 // The call pointers, under the entries' own names.
