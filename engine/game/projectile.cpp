@@ -667,6 +667,8 @@ void Projectile::registerLights(LightManager *manager, bool lightingScene)
    if (lightingScene || !mDataBlock || !mDataBlock->hasLight || mHidden)
       return;
    mLight.type = qnLightRecord::Point;
+   // It moves every frame: what it lit last frame is never reused.
+   mLight.dynamic = true;
    mLight.position = getRenderedPosition();
    mLight.radius = mDataBlock->lightRadius;
    mLight.colour = mDataBlock->hasWaterLight && isPointInWater(mLight.position) ? mDataBlock->waterLightColor

@@ -475,7 +475,7 @@ void Interior::renderDynamicLight(const qnLightRecord &light, const MatrixF &wor
          continue;
       const Surface &surface = surfaces[index];
       DynamicLightCircle circle;
-      if (!dynamicLightCircle(surface, position, radius, false, circle))
+      if (!dynamicLightCircle(surface, position, radius, light.lightsBackFaces, circle))
          continue;
       if (S32(surface.textureIndex) != boundMaterial)
       {

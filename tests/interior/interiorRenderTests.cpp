@@ -516,23 +516,26 @@ TEST_F(InteriorRenderTest, APointLightBrightensTheFloorItReaches)
    ASSERT_NE(ghost, nullptr);
    ASSERT_NE(Sim::gLightSet, nullptr);
    // 0.2 above the floor: one of radius 1 adds its colour twice over at
-   // alpha 0.8; one of radius 0.1 does not reach it.
+   // alpha 0.8; one of radius 0.1 does not reach it. 0.2 below it, behind
+   // the floor, only a light that asks for back faces lights it.
    struct Case
    {
-      F32 radius;
-      bool brighter;
-   } cases[] = {{1.0f, true}, {0.1f, false}};
+      F32 height, radius;
+      bool backFaces, brighter;
+   } cases[] = {{0.2f, 1.0f, false, true}, {0.2f, 0.1f, false, false}, {-0.2f, 1.0f, false, false},
+                {-0.2f, 1.0f, true, true}};
    for (const Case &c : cases)
    {
-      FrameLight light(Point3F(0.5f, 0.5f, 0.2f), c.radius);
+      FrameLight light(Point3F(0.5f, 0.5f, c.height), c.radius);
+      light.record.lightsBackFaces = c.backFaces;
       Sim::gLightSet->addObject(&light);
       S32 rgb[3];
       drawScene(rgb);
       Sim::gLightSet->removeObject(&light);
       if (c.brighter)
-         EXPECT_GE(rgb[0], 250) << c.radius;
+         EXPECT_GE(rgb[0], 250) << c.height << " " << c.radius << " " << c.backFaces;
       else
-         EXPECT_LE(std::abs(rgb[0] - 200), 2) << c.radius;
+         EXPECT_LE(std::abs(rgb[0] - 200), 2) << c.height << " " << c.radius << " " << c.backFaces;
    }
 }
 
