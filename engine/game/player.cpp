@@ -43,7 +43,7 @@ Player::Player()
      mContactTimer(0), mJumpSurfaceNormal(0, 0, 1), mJumpSurfaceLastContact(0), mInWater(false), mRecoverTicks(0),
      mReversePending(0), mStoredActionPos(-1), mHeadVThread(nullptr), mHeadHThread(nullptr), mRecoilThread(nullptr),
      mPredictionCount(sMaxPredictionTicks), mImpactSound(false), mMountPending(0), mInMissionArea(true),
-     mMissionRegion(0), mWeaponBackFraction(0), mStateDamage(0), mLastWaterPos(0, 0, 0), mLastPos(0, 0, 0), mDeathPosAdd(0, 0, 0), mWorkingQueryBox(NeverBuilt), mScaledBox(0, 0, 0, 0, 0, 0),
+     mMissionRegion(0), mWeaponBackFraction(0), mStateDamage(0), mLastWaterPos(0, 0, 0), mLastPos(0, 0, 0), mWorkingQueryBox(NeverBuilt), mScaledBox(0, 0, 0, 0, 0, 0),
      mMoveByNesting(0)
 {
    mTypeMask |= PlayerObjectType;
@@ -230,6 +230,7 @@ void Player::processTick(const Move *move)
       mDelta.rot = mDelta.rot.plus(mDelta.rotOffset);
       setPosition(mDelta.pos, mDelta.rot);
       setRenderPosition(mDelta.pos, mDelta.rot, -1);
+      updateDeathOffsets();
       updateLookAnimation();
       mDelta.posVec = mDelta.warpOffset.times(-1);
       mDelta.rotVec = mDelta.rotOffset.times(-1);
@@ -261,6 +262,7 @@ void Player::processTick(const Move *move)
          updateState();
          updateMove(move);
          updateLookAnimation();
+         updateDeathOffsets();
          updatePos();
       }
    }
@@ -432,6 +434,18 @@ void Player::setRenderPosition(const Point3F &position, const Point3F &rotation,
    {
       transform = rotationAboutZ(rotation.z);
       transform.setPosition(position);
+      if (inDeathAnim())
+      {
+         MatrixF pose;
+         const PlayerData *data = getPlayerData();
+         if (deathPose(dt, position, rotation.z, data->boundingBox.x * 0.5f, &pose))
+            transform = pose;
+      }
+      else
+      {
+         mDeathState.curNormal = Point3F(0, 0, 1);
+         mDeathState.curSink = 0;
+      }
    }
    setRenderMatrix(transform);
 }

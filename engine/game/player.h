@@ -318,6 +318,39 @@ public:
    void calcRenderData() override;
    F32 getWeaponBackFraction() const { return mWeaponBackFraction; }
 
+   // Drawing and the death pose (playerRender.cpp).
+   /// The death animation's ground movement not yet applied and how the
+   /// body lies: cleared whenever no death animation plays.
+   struct DeathState
+   {
+      /// The death thread's position at the last offset, 0 to 1.
+      F32 lastPos = 0;
+      /// Ground movement of the animation not yet applied (object axes).
+      Point3F posAdd = Point3F(0, 0, 0);
+      /// The ground normal the body leans to.
+      Point3F curNormal = Point3F(0, 0, 1);
+      F32 curSink = 0;
+   };
+   /// After each tick's movement and each warp step: the death animation's
+   /// ground movement since the last time.
+   void updateDeathOffsets();
+   /// The body laid along the ground under position, turned by yaw (box
+   /// radius r); false where it keeps its plain transform (nothing within
+   /// 4 below, a drop of 2.2 or more, a wall). adjust > 0 (the frame's
+   /// share of a tick) moves the lean and the sink at most a step further.
+   bool deathPose(F32 adjust, const Point3F &position, F32 yaw, F32 r, MatrixF *pose);
+   const DeathState &getDeathState() const { return mDeathState; }
+   /// Overall alpha of a cloaked body (and of its cloakable images).
+   static F32 cloakedAlpha(F32 cloakLevel);
+   /// One's own player in first person is left out unless the datablock's
+   /// renderFirstPerson and "pref::Player::renderMyPlayer" are both on.
+   bool isOwnBodyDrawn() const;
+   void renderPrimary(SceneState *state, SceneRenderImage *image) override;
+   void renderMountedImage(SceneState *state, ShapeImageRenderImage *image) override;
+   /// Where the image of slot is drawn: slot 0 of a living player is
+   /// pulled back out of what its muzzle is sunk in.
+   void getWeaponRenderTransform(U32 slot, MatrixF *transform);
+
    /// Server, after each move: "onLeaveMissionArea" / "onEnterMissionArea"
    /// and the mission regions.
    void updateMissionArea();
@@ -360,6 +393,9 @@ protected:
    void changeMissionRegion(S32 region);
    void eyeTransformFrom(const MatrixF &object, MatrixF *transform);
    void muzzleTransformFrom(U32 slot, bool render, MatrixF *transform);
+   /// Whether this is one's own player in first person with the switch
+   /// for drawing it off.
+   bool isHiddenFirstPerson(bool firstPersonSwitch) const;
 
    Delta mDelta;
    Point3F mHead;
@@ -395,9 +431,7 @@ protected:
    SimObjectRef<ParticleEmitter> mSplashEmitter[PlayerData::NumSplashEmitters];
    Point3F mLastWaterPos;
    Point3F mLastPos;
-   /// The client process time at the last draw and the last update.
-   /// The death animation's displacement not yet applied (object axes).
-   Point3F mDeathPosAdd;
+   DeathState mDeathState;
 
    OrthoBoxConvex mConvex;
    Box3F mWorkingQueryBox;

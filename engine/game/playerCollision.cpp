@@ -182,13 +182,13 @@ bool Player::updatePos(F32 time)
    S32 count = 0;
    for (; count < MoveRetryCount; count++)
    {
-      if (mVelocity.length() == 0 && mDeathPosAdd.x == 0 && mDeathPosAdd.y == 0)
+      if (mVelocity.length() == 0 && mDeathState.posAdd.x == 0 && mDeathState.posAdd.y == 0)
          break;
       Point3F end = start.plus(mVelocity.times(time));
-      if (mDeathPosAdd.x != 0 || mDeathPosAdd.y != 0)
+      if (mDeathState.posAdd.x != 0 || mDeathState.posAdd.y != 0)
       {
-         Point3F add = mDeathPosAdd;
-         mDeathPosAdd = Point3F(0, 0, 0);
+         Point3F add = mDeathState.posAdd;
+         mDeathState.posAdd = Point3F(0, 0, 0);
          getTransform().transformVector(add);
          end.addInPlace(add);
       }

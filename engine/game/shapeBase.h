@@ -535,7 +535,7 @@ public:
    void renderObject(SceneState *state, SceneRenderImage *image) override;
    /// The object's own shape (and, from its translucent image, its shadow).
    virtual void renderPrimary(SceneState *state, SceneRenderImage *image);
-   void renderMountedImage(SceneState *state, ShapeImageRenderImage *image);
+   virtual void renderMountedImage(SceneState *state, ShapeImageRenderImage *image);
    virtual void renderShadow(F32 distance, F32 fog);
    virtual void calcRenderData() {}
    /// Whether this object is the client's control object or carries it.
@@ -635,10 +635,13 @@ protected:
    SceneState *mLastRenderState;   ///< the traversal last prepared, compared only
    U32 mLastRenderKey;
 
+   /// The scene's environment map on the instance when emap is set, the
+   /// preference is on and the object is not cloaked; off otherwise.
+   void setupEnvironmentMap(SceneState *state, TSShapeInstance *instance, bool emap);
+
 private:
    void clearImageSlot(U32 slot);
    void clearCollisionTimeouts();
-   void setupEnvironmentMap(SceneState *state, TSShapeInstance *instance, bool emap);
    void updateMass();
    void callImageScript(U32 slot, const char *method);
    void startImageEmitter(MountedImage &image, const ShapeBaseImageStateData &state);
