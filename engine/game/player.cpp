@@ -43,7 +43,7 @@ Player::Player()
      mContactTimer(0), mJumpSurfaceNormal(0, 0, 1), mJumpSurfaceLastContact(0), mInWater(false), mRecoverTicks(0),
      mReversePending(0), mStoredActionPos(-1), mHeadVThread(nullptr), mHeadHThread(nullptr), mRecoilThread(nullptr),
      mPredictionCount(sMaxPredictionTicks), mImpactSound(false), mMountPending(0), mInMissionArea(true),
-     mMissionRegion(0), mWeaponBackFraction(0), mStateDamage(0), mLastWaterPos(0, 0, 0), mLastPos(0, 0, 0), mWorkingQueryBox(NeverBuilt), mScaledBox(0, 0, 0, 0, 0, 0),
+     mMissionRegion(0), mWeaponBackFraction(0), mStateDamage(0), mLastWaterPos(0, 0, 0), mBubbleEmitterTime(10), mMovingBubblesSound(NullAudioHandle), mWaterBreathSound(NullAudioHandle), mLastPos(0, 0, 0), mWorkingQueryBox(NeverBuilt), mScaledBox(0, 0, 0, 0, 0, 0),
      mMoveByNesting(0)
 {
    mTypeMask |= PlayerObjectType;
@@ -142,6 +142,11 @@ void Player::onRemove()
    setControlObject(nullptr);
    scriptOnRemove();
    leaveScene();
+   if (mMovingBubblesSound != NullAudioHandle)
+      alxStopSource(mMovingBubblesSound);
+   if (mWaterBreathSound != NullAudioHandle)
+      alxStopSource(mWaterBreathSound);
+   mMovingBubblesSound = mWaterBreathSound = NullAudioHandle;
    for (SimObjectRef<ParticleEmitter> &emitter : mSplashEmitter)
    {
       if (emitter)
@@ -313,6 +318,7 @@ void Player::advanceTime(F32 dt)
    Parent::advanceTime(dt);
    updateActionThread();
    updateAnimation(dt);
+   updateClientEffects(dt);
    mLastPos = getPosition();
    if (isClientControlObject())
    {

@@ -52,6 +52,7 @@
 #include "game/playerData.h"
 #include "game/shapeBase.h"
 
+class AudioProfile;
 class ParticleEmitter;
 class TSThread;
 
@@ -351,6 +352,29 @@ public:
    /// pulled back out of what its muzzle is sunk in.
    void getWeaponRenderTransform(U32 slot, MatrixF *transform);
 
+   // Footsteps, landing and water effects, on clients (playerEffects.cpp).
+   /// A foot trigger (1 left, 2 right): the sound by the ground under the
+   /// foot, a puff and a footprint on terrain; the profile played, null
+   /// for none (nothing within 2 below the foot, or a right foot under
+   /// water).
+   const AudioProfile *playFootstep(U32 foot);
+   /// The landing sound by the ground under the player; the profile played
+   /// or null.
+   const AudioProfile *playLandingSound();
+   /// Whether a water block of a water liquid holds the point.
+   bool isInWaterLiquid(const Point3F &point) const;
+   /// A drop into water since the last frame, fast and steep enough: the
+   /// entry sound and splash; true when one happened.
+   bool updateWaterSplash();
+   /// Bubbles after entering and foam where the player crosses the
+   /// surface, dt seconds of them.
+   void updateFoam(F32 dt);
+   /// The moving-bubbles and breathing loops while fully under water.
+   void updateUnderwaterSounds();
+   AudioHandle getWaterBreathSound() const { return mWaterBreathSound; }
+   AudioHandle getMovingBubblesSound() const { return mMovingBubblesSound; }
+   ParticleEmitter *getSplashEmitter(U32 index) const;
+
    /// Server, after each move: "onLeaveMissionArea" / "onEnterMissionArea"
    /// and the mission regions.
    void updateMissionArea();
@@ -396,6 +420,10 @@ protected:
    /// Whether this is one's own player in first person with the switch
    /// for drawing it off.
    bool isHiddenFirstPerson(bool firstPersonSwitch) const;
+   void makeFootPuff(const Point3F &footPoint, const ColorF colours[2]);
+   /// Once a client frame: the landing sound asked for, the splash, foam,
+   /// bubbles and the underwater loops.
+   void updateClientEffects(F32 dt);
 
    Delta mDelta;
    Point3F mHead;
@@ -430,6 +458,10 @@ protected:
    F32 mStateDamage;
    SimObjectRef<ParticleEmitter> mSplashEmitter[PlayerData::NumSplashEmitters];
    Point3F mLastWaterPos;
+   /// Seconds since the last water-entry splash.
+   F32 mBubbleEmitterTime;
+   AudioHandle mMovingBubblesSound;
+   AudioHandle mWaterBreathSound;
    Point3F mLastPos;
    DeathState mDeathState;
 

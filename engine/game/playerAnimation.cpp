@@ -186,8 +186,10 @@ void Player::updateActionThread()
    if (isGhost() && mShapeInstance)
    {
       // The foot triggers (left 1, right 2) are read once each.
-      mShapeInstance->getTriggerState(1);
-      mShapeInstance->getTriggerState(2);
+      if (mShapeInstance->getTriggerState(1))
+         playFootstep(1);
+      if (mShapeInstance->getTriggerState(2))
+         playFootstep(2);
    }
 
    if (mMountPending > 0)

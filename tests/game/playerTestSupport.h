@@ -79,6 +79,8 @@ public:
    void setContactTimer(S32 ticks) { mContactTimer = ticks; }
    void setFalling(bool falling) { mFalling = falling; }
    void setDeltaDt(F32 dt) { mDelta.dt = dt; }
+   void setLastPos(const Point3F &position) { mLastPos = position; }
+   void makeSplashEmitters() { createSplashEmitters(); }
 };
 
 /// Bit-for-bit equal points.
