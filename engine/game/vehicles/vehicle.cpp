@@ -5,8 +5,6 @@
 #include "console/consoleTypes.h"
 #include "core/bitStream.h"
 #include "game/gameConnection.h"
-#include "game/item.h"
-#include "game/trigger.h"
 #include "math/mathIO.h"
 #include "math/mathRoutineTable.h"
 #include "sim/container.h"
@@ -244,14 +242,9 @@ void Vehicle::processTick(const Move *move)
    if (isServerObject() && getAIMove(&aiMove))
       move = &aiMove;
 
-   if (delta.warpCount < delta.warpTicks)
+   if (RigidSimulation::advanceWarp(delta, getPosition()))
    {
-      delta.warpCount++;
-      delta.pos = getPosition().plus(delta.warpOffset);
-      delta.rot[0] = delta.rot[1];
-      delta.rot[1].slerp(delta.warpRot[0], delta.warpRot[1], F32(delta.warpCount) / F32(delta.warpTicks));
       setPosition(delta.pos, delta.rot[1]);
-      delta.posVec = delta.warpOffset.times(-1.0f);
       return;
    }
 
@@ -271,7 +264,7 @@ void Vehicle::processTick(const Move *move)
 
    delta.posVec = rigid.position;
    delta.rot[0] = rigid.orientation;
-   updateWorkingCollisionSet(getCollisionMask());
+   RigidSimulation::updateWorkingCollisionSet(*this, convex, rigid, getCollisionMask());
    const S32 steps = dataBlock->integration;
    if (steps >= 1)
    {
@@ -289,17 +282,6 @@ void Vehicle::processTick(const Move *move)
    updateLiquidState();
 }
 
-void Vehicle::updateWorkingCollisionSet(U32 mask)
-{
-   Box3F box = convex.getBoxInTransform(getTransform(), getScale());
-   const F32 len = ((rigid.linearVelocity.length() + 50.0f) * TickSeconds) * 1.1f + 0.1f;
-   box.min.subtractInPlace(Point3F(len, len, len));
-   box.max.addInPlace(Point3F(len, len, len));
-   suspendCollision();
-   convex.rebuildWorkingList(box, mask);
-   resumeCollision();
-}
-
 void Vehicle::updatePos(F32 dt)
 {
    const Point3F before = rigid.linearVelocity;
@@ -310,86 +292,33 @@ void Vehicle::updatePos(F32 dt)
    if (!rigid.atRest)
    {
       collided = updateCollision(dt);
-      if (collisionList.count != 0)
-      {
-         const F32 energy = rigid.getKineticEnergy();
-         const F32 fall = 20.0f * dt;
-         const F32 k = 0.5f * rigid.mass * fall * fall;
-         if (k * 0.5f > energy && ++restCount > RestSteps)
-            rigid.setAtRest();
-      }
-      else
-         restCount = 0;
+      RigidSimulation::testRest(rigid, collisionList, restCount, dt);
    }
    if (!rigid.atRest)
       rigid.integrate(dt);
 
+   const RigidSimulation::Tuning tuning = getTuning();
    if (isGhost())
-      playStepSounds(collided, before);
+      RigidSimulation::playStepSounds(*this, rigid, tuning, inLiquid, collided, before);
    else
-      reportStep(collided, before);
+      RigidSimulation::reportStep(*this, dataBlock, convex, rigid, tuning, inLiquid, collided, before);
 }
 
-void Vehicle::playStepSounds(bool collided, const Point3F &before)
+RigidSimulation::Tuning Vehicle::getTuning() const
 {
-   if (collided)
-   {
-      const F32 change = rigid.linearVelocity.minus(before).length();
-      AudioProfile *sound = nullptr;
-      if (change >= dataBlock->hardImpactSpeed)
-         sound = dataBlock->hardImpactSound;
-      else if (change >= dataBlock->softImpactSpeed)
-         sound = dataBlock->softImpactSound;
-      if (sound)
-         alxPlayProfile(sound, &getTransform());
-   }
-
-   const F32 speed = rigid.linearVelocity.length();
-   AudioProfile *const *sounds = dataBlock->waterSound;
-   if (!inLiquid && mWaterCoverage >= 0.8f)
-   {
-      AudioProfile *sound = nullptr;
-      if (speed >= dataBlock->hardSplashSoundVelocity)
-         sound = sounds[VehicleData::ImpactHard];
-      else if (speed >= dataBlock->mediumSplashSoundVelocity)
-         sound = sounds[VehicleData::ImpactMedium];
-      else if (speed >= dataBlock->softSplashSoundVelocity)
-         sound = sounds[VehicleData::ImpactSoft];
-      if (sound)
-         alxPlayProfile(sound, &getTransform());
-      inLiquid = true;
-   }
-   else if (inLiquid && mWaterCoverage < 0.8f)
-   {
-      if (speed >= dataBlock->exitSplashSoundVelocity && sounds[VehicleData::ExitWater])
-         alxPlayProfile(sounds[VehicleData::ExitWater], &getTransform());
-      inLiquid = false;
-   }
-}
-
-void Vehicle::reportStep(bool collided, const Point3F &before)
-{
-   notifyOverlappingObjects();
-   notifyCollision();
-
-   const Point3F change = rigid.linearVelocity.minus(before);
-   if (collided && change.length() > dataBlock->minImpactSpeed)
-      onImpact(change);
-
-   char type[16];
-   snprintf(type, sizeof(type), "%d", S32(mLiquidType));
-   if (!inLiquid && mWaterCoverage != 0)
-   {
-      char coverage[32];
-      snprintf(coverage, sizeof(coverage), "%g", mWaterCoverage);
-      Con::callMethod(dataBlock, 4, "onEnterLiquid", getIdText(), coverage, type);
-      inLiquid = true;
-   }
-   else if (inLiquid && mWaterCoverage == 0)
-   {
-      Con::callMethod(dataBlock, 3, "onLeaveLiquid", getIdText(), type);
-      inLiquid = false;
-   }
+   const VehicleData &d = *dataBlock;
+   return {d.collisionTol,
+           d.contactTol,
+           d.minImpactSpeed,
+           d.softImpactSpeed,
+           d.hardImpactSpeed,
+           d.softImpactSound,
+           d.hardImpactSound,
+           d.waterSound,
+           d.exitSplashSoundVelocity,
+           d.softSplashSoundVelocity,
+           d.mediumSplashSoundVelocity,
+           d.hardSplashSoundVelocity};
 }
 
 //-----------------------------------------------------------------------------
@@ -397,132 +326,7 @@ void Vehicle::reportStep(bool collided, const Point3F &before)
 
 bool Vehicle::updateCollision(F32 dt)
 {
-   rigid.getTransform(convexTransform);
-   collisionList.count = 0;
-   const F32 tolerance = dataBlock->collisionTol;
-   CollisionState *state = convex.nearestCollisionState(convexTransform, getScale(), tolerance);
-   if (state && state->dist <= tolerance)
-      convex.collectContacts(convexTransform, getScale(), &collisionList, tolerance);
-   const bool collided = resolveCollisions();
-   resolveContacts(dt);
-   return collided;
-}
-
-bool Vehicle::resolveCollisions()
-{
-   const F32 collisionTol = dataBlock->collisionTol;
-   const F32 contactTol = dataBlock->contactTol;
-   bool collided = false;
-   // Bounded: opposing contacts (a body wedged with restitution 1) could
-   // otherwise re-activate each other for ever.
-   for (S32 pass = 0; pass < MaxImpactPasses; pass++)
-   {
-      bool resolved = false;
-      for (U32 i = 0; i < collisionList.count; i++)
-      {
-         const CollisionContact &contact = collisionList.contacts[i];
-         if (!(contact.distance < collisionTol))
-            continue;
-         Point3F r, v;
-         rigid.getOriginVector(contact.point, r);
-         rigid.getVelocity(r, v);
-         if (mathDot(v, contact.normal) < -contactTol)
-         {
-            rigid.resolveCollision(contact.point, contact.normal);
-            resolved = true;
-            if (isServerObject())
-               if (SceneObject *object = static_cast<SceneObject *>(contact.object))
-                  if (object->getTypeMask() & ShapeBaseObjectType)
-                     if (ShapeBase *shape = dynamic_cast<ShapeBase *>(object))
-                        queueCollision(shape, v.minus(shape->getVelocity()));
-         }
-      }
-      if (!resolved)
-         break;
-      collided = true;
-   }
-   return collided;
-}
-
-void Vehicle::resolveContacts(F32 dt)
-{
-   const F32 collisionTol = dataBlock->collisionTol;
-   const F32 contactTol = dataBlock->contactTol;
-   Point3F impulseSum, momentSum;
-   bool any = false;
-   for (U32 i = 0; i < collisionList.count; i++)
-   {
-      const CollisionContact &contact = collisionList.contacts[i];
-      if (!(contact.distance < collisionTol))
-         continue;
-      Point3F r, v;
-      rigid.getOriginVector(contact.point, r);
-      rigid.getVelocity(r, v);
-      const F32 vn = mathDot(v, contact.normal);
-      if (!(std::fabs(vn) < contactTol))
-         continue;
-      const F32 zero = 2.0f * std::fabs(rigid.getZeroImpulse(r, contact.normal));
-      const F32 force = zero * ((collisionTol - contact.distance) - vn / contactTol);
-      Point3F impulse = contact.normal.times(force);
-      const Point3F sliding = v.minus(contact.normal.times(vn));
-      const F32 g = sliding.length();
-      if (force > 0 && g != 0)
-      {
-         const Point3F against = sliding.times(-1.0f / g);
-         const F32 stop = g * rigid.getZeroImpulse(r, against);
-         const F32 rub = force * rigid.friction;
-         impulse.addInPlace(against.times(rub < stop ? rub : stop));
-      }
-      impulseSum.addInPlace(impulse);
-      momentSum.addInPlace(mathCross(r, impulse));
-      any = true;
-   }
-   if (!any)
-      return;
-   rigid.linearMomentum.addInPlace(impulseSum.times(dt));
-   rigid.angularMomentum.addInPlace(momentSum.times(dt));
-   rigid.updateVelocity();
-}
-
-namespace
-{
-   struct OverlapVisit
-   {
-      Vehicle *vehicle;
-   };
-
-   void visitOverlap(SceneObject *object, void *key)
-   {
-      Vehicle *vehicle = static_cast<OverlapVisit *>(key)->vehicle;
-      const U32 type = object->getTypeMask();
-      if (type & Vehicle::TriggerObjectType)
-      {
-         if (Trigger *trigger = dynamic_cast<Trigger *>(object))
-            trigger->tryEnterObject(vehicle);
-         return;
-      }
-      ShapeBase *shape = dynamic_cast<ShapeBase *>(object);
-      if (!shape)
-         return;
-      if (type & Vehicle::CorpseObjectType)
-         vehicle->queueCollision(shape, vehicle->getVelocity().minus(shape->getVelocity()));
-      else if (Item *item = dynamic_cast<Item *>(shape))
-      {
-         // An item the driver dropped is exempt from its own vehicle.
-         if (item->getCollisionObject() != vehicle)
-            vehicle->queueCollision(item, vehicle->getVelocity().minus(item->getVelocity()));
-      }
-   }
-}
-
-void Vehicle::notifyOverlappingObjects()
-{
-   Container *container = getContainer();
-   if (!container)
-      return;
-   const Box3F box = convex.getBoxInTransform(getTransform(), getScale());
-   OverlapVisit visit = {this};
-   container->forEachObjectInBox(box, TriggerObjectType | ItemObjectType | CorpseObjectType, visitOverlap, &visit);
+   return RigidSimulation::updateCollision(*this, rigid, convex, convexTransform, collisionList, getTuning(), dt);
 }
 
 //-----------------------------------------------------------------------------
@@ -532,14 +336,7 @@ void Vehicle::interpolateTick(F32 dt)
 {
    Parent::interpolateTick(dt);
    MatrixF drawn;
-   if (dt != 0)
-   {
-      QuaternionF rotation;
-      rotation.slerp(delta.rot[1], delta.rot[0], dt);
-      transformOf(delta.pos.plus(delta.posVec.times(dt)), rotation, drawn);
-   }
-   else
-      transformOf(delta.pos, delta.rot[1], drawn);
+   RigidSimulation::interpolate(delta, dt, drawn);
    setRenderMatrix(drawn);
    delta.dt = dt;
 }
@@ -628,7 +425,7 @@ void Vehicle::unpackUpdate(NetConnection *connection, BitStream *stream)
       rigid.updateInertialTensor();
       rigid.updateVelocity();
       if (isProperlyAdded())
-         setUpWarp(position, orientation, previousSpeed);
+         RigidSimulation::setUpWarp(delta, rigid, position, orientation, previousSpeed);
       else
       {
          delta.dt = 0;
@@ -648,46 +445,6 @@ void Vehicle::unpackUpdate(NetConnection *connection, BitStream *stream)
       const F32 fraction = stream->readUnitFloat(8);
       ShapeBaseData *data = getShapeDataBlock();
       setEnergyLevel(fraction * (data ? data->maxEnergy : 0));
-   }
-}
-
-void Vehicle::setUpWarp(const Point3F &position, const QuaternionF &orientation, F32 previousSpeed)
-{
-   const Point3F current = delta.pos.plus(delta.posVec.times(delta.dt));
-   delta.warpOffset = position.minus(current);
-   const F32 perTick = (rigid.linearVelocity.length() + previousSpeed) * 0.5f * TickSeconds;
-   F32 ticks;
-   if (perTick == 0)
-      ticks = delta.dt + 3;
-   else
-   {
-      const F32 d = delta.warpOffset.length() / perTick;
-      if (d > 3)
-         ticks = delta.dt + 3;
-      else if (d <= delta.dt)
-         ticks = delta.dt;
-      else
-         ticks = std::ceil(d - delta.dt) + delta.dt;
-   }
-
-   if (delta.dt != 0)
-   {
-      const F32 k = delta.dt / ticks;
-      delta.pos = current.plus(delta.warpOffset.times(k));
-      delta.posVec = current.minus(delta.pos).dividedBy(delta.dt);
-      QuaternionF drawn;
-      drawn.slerp(delta.rot[1], delta.rot[0], delta.dt);
-      delta.rot[1].slerp(drawn, orientation, k);
-      delta.rot[0].extrapolateEnd(delta.rot[1], drawn, delta.dt);
-   }
-
-   delta.warpCount = 0;
-   delta.warpTicks = S32(std::floor(ticks));
-   if (delta.warpTicks > 0)
-   {
-      delta.warpOffset = position.minus(delta.pos).dividedBy(F32(delta.warpTicks));
-      delta.warpRot[0] = delta.rot[1];
-      delta.warpRot[1] = orientation;
    }
 }
 

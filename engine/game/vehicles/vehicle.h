@@ -46,22 +46,10 @@
 #include "game/rigid.h"
 #include "game/shapeBase.h"
 #include "game/shapeBaseConvex.h"
+#include "game/vehicles/rigidSimulation.h"
 #include "game/vehicles/vehicleData.h"
 
 class ParticleEmitter;
-
-/// The render and warp record of a vehicle.
-struct VehicleDelta
-{
-   F32 dt = 1.0f;
-   Point3F pos;
-   Point3F posVec;
-   QuaternionF rot[2];
-   S32 warpTicks = 0;
-   S32 warpCount = 0;
-   Point3F warpOffset;
-   QuaternionF warpRot[2];
-};
 
 class Vehicle : public ShapeBase
 {
@@ -86,11 +74,11 @@ public:
    enum
    {
       /// Consecutive slow steps with contacts before the body rests.
-      RestSteps = 10,
+      RestSteps = RigidSimulation::RestSteps,
       /// Ticks a ghost runs on its last move without an update.
       PredictionTicks = 30,
       /// The most impact passes one step makes over its contacts.
-      MaxImpactPasses = 16,
+      MaxImpactPasses = RigidSimulation::MaxImpactPasses,
    };
    static constexpr F32 TickSeconds = 0.032f;
 
@@ -163,16 +151,8 @@ protected:
    void updatePos(F32 dt);
    /// The collision query at the rigid body's transform; true on an impact.
    bool updateCollision(F32 dt);
-   bool resolveCollisions();
-   void resolveContacts(F32 dt);
-   void updateWorkingCollisionSet(U32 mask);
-   void notifyOverlappingObjects();
-   /// Client: impact and water sounds after a step.
-   void playStepSounds(bool collided, const Point3F &before);
-   /// Server: onImpact, onEnterLiquid and onLeaveLiquid after a step.
-   void reportStep(bool collided, const Point3F &before);
-   /// The client's walk from where it is drawn to a received state.
-   void setUpWarp(const Point3F &position, const QuaternionF &orientation, F32 previousSpeed);
+   /// What the shared simulation steps read of the datablock.
+   RigidSimulation::Tuning getTuning() const;
    /// Client: the datablock's dust, damage and splash emitters; released
    /// to fade out on their own.
    void createEmitters();
