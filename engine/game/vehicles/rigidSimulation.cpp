@@ -6,6 +6,7 @@
 #include "game/shapeBase.h"
 #include "game/trigger.h"
 #include "sim/container.h"
+#include "ts/tsShapeInstance.h"
 
 #include <cmath>
 #include <cstdio>
@@ -311,5 +312,68 @@ namespace RigidSimulation
       }
       else
          transformOf(delta.pos, delta.rot[1], out);
+   }
+
+   void getChaseCameraTransform(ShapeBase &self, F32 *pos, bool cameraRoll, const Point3F &lagOffset, MatrixF *transform)
+   {
+      if (self.isServerObject() && self.getShapeInstance())
+         self.getShapeInstance()->updateNodeTransforms(true);
+      const F32 fraction = pos ? *pos : 0.0f;
+      MatrixF eye;
+      self.getRenderEyeTransform(&eye);
+      if (fraction == 0)
+      {
+         *transform = eye;
+         return;
+      }
+      F32 minDist, maxDist;
+      Point3F offset;
+      MatrixF rotation;
+      self.getCameraParameters(&minDist, &maxDist, &offset, &rotation);
+
+      MatrixF view = eye;
+      if (!cameraRoll)
+      {
+         // Level: the eye's heading with the world's up.
+         const Point3F forward = eye.getColumn(1);
+         Point3F side = mathCross(forward, Point3F(0, 0, 1));
+         side.normalizeIfNonZero();
+         Point3F up = mathCross(side, forward);
+         up.normalizeIfNonZero();
+         view.identity();
+         view.setColumn(0, side);
+         view.setColumn(1, forward);
+         view.setColumn(2, up);
+      }
+      view.postMultiply(rotation);
+
+      Point3F back;
+      eye.transformVectorTo(Point3F(0, -(maxDist - minDist) * fraction, 0), back);
+      Point3F start = eye.getPosition();
+      ShapeBaseData *data = self.getShapeDataBlock();
+      TSShapeInstance *instance = self.getShapeInstance();
+      if (instance && data && data->cameraNode >= 0 && U32(data->cameraNode) < instance->nodeTransforms.size())
+         self.getRenderTransform().transformPointTo(instance->nodeTransforms[U32(data->cameraNode)].getPosition(), start);
+
+      const Point3F reach = offset.plus(lagOffset);
+      ShapeBase *mount = self.getObjectMount();
+      self.suspendCollision();
+      if (mount)
+         mount->suspendCollision();
+      Point3F place = start.plus(back).plus(reach);
+      RayHit hit;
+      Container *container = self.getContainer();
+      const U32 blocking = ~U32(ShapeBase::GameBaseObjectType | ShapeBase::WaterObjectType);
+      if (container && container->castRay(start, place, blocking, &hit))
+      {
+         const F32 length = back.length();
+         const F32 h = hit.t - 0.1f * (length > 0 ? -mathDot(back, hit.normal) / length : 0.0f);
+         place = h > 0 ? start.plus(reach).plus(back.times(h)) : eye.getPosition();
+      }
+      if (mount)
+         mount->resumeCollision();
+      self.resumeCollision();
+      *transform = view;
+      transform->setPosition(place);
    }
 }

@@ -93,6 +93,11 @@ namespace RigidSimulation
    /// The walk from where the body is drawn to a received state.
    void setUpWarp(VehicleDelta &delta, const RigidBody &rigid, const Point3F &position, const QuaternionF &orientation,
                   F32 previousSpeed);
+   /// The chase camera: pulled back from the camera node (or the eye)
+   /// along the eye's view by the fraction *pos of the distance range, kept
+   /// level unless cameraRoll, and stopped short of what it would pass into.
+   void getChaseCameraTransform(ShapeBase &self, F32 *pos, bool cameraRoll, const Point3F &lagOffset,
+                                MatrixF *transform);
    /// Where the body is drawn dt (1 .. 0) back from the end of the tick.
    void interpolate(const VehicleDelta &delta, F32 dt, MatrixF &out);
 }

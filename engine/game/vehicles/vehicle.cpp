@@ -534,61 +534,6 @@ void Vehicle::getCameraParameters(F32 *minDist, F32 *maxDist, Point3F *offset, M
 
 void Vehicle::getCameraTransform(F32 *pos, MatrixF *transform)
 {
-   if (isServerObject() && mShapeInstance)
-      mShapeInstance->updateNodeTransforms(true);
-   const F32 fraction = pos ? *pos : 0.0f;
-   MatrixF eye;
-   getRenderEyeTransform(&eye);
-   if (fraction == 0)
-   {
-      *transform = eye;
-      return;
-   }
-   F32 minDist, maxDist;
-   Point3F offset;
-   MatrixF rotation;
-   getCameraParameters(&minDist, &maxDist, &offset, &rotation);
-
-   MatrixF view = eye;
-   if (!dataBlock || !dataBlock->cameraRoll)
-   {
-      // Level: the eye's heading with the world's up.
-      const Point3F forward = eye.getColumn(1);
-      Point3F side = mathCross(forward, Point3F(0, 0, 1));
-      side.normalizeIfNonZero();
-      Point3F up = mathCross(side, forward);
-      up.normalizeIfNonZero();
-      view.identity();
-      view.setColumn(0, side);
-      view.setColumn(1, forward);
-      view.setColumn(2, up);
-   }
-   view.postMultiply(rotation);
-
-   Point3F back;
-   eye.transformVectorTo(Point3F(0, -(maxDist - minDist) * fraction, 0), back);
-   Point3F start = eye.getPosition();
-   ShapeBaseData *data = getShapeDataBlock();
-   if (mShapeInstance && data && data->cameraNode >= 0 && U32(data->cameraNode) < mShapeInstance->nodeTransforms.size())
-      getRenderTransform().transformPointTo(mShapeInstance->nodeTransforms[U32(data->cameraNode)].getPosition(), start);
-
-   const Point3F reach = offset.plus(cameraLagOffset);
-   suspendCollision();
-   if (mMountObject)
-      mMountObject->suspendCollision();
-   Point3F place = start.plus(back).plus(reach);
-   RayHit hit;
-   Container *container = getContainer();
-   const U32 blocking = ~U32(GameBaseObjectType | WaterObjectType);
-   if (container && container->castRay(start, place, blocking, &hit))
-   {
-      const F32 length = back.length();
-      const F32 h = hit.t - 0.1f * (length > 0 ? -mathDot(back, hit.normal) / length : 0.0f);
-      place = h > 0 ? start.plus(reach).plus(back.times(h)) : eye.getPosition();
-   }
-   if (mMountObject)
-      mMountObject->resumeCollision();
-   resumeCollision();
-   *transform = view;
-   transform->setPosition(place);
+   const bool roll = !dataBlock || dataBlock->cameraRoll;
+   RigidSimulation::getChaseCameraTransform(*this, pos, roll, cameraLagOffset, transform);
 }
