@@ -141,8 +141,8 @@ public:
    /// height above the position down to the position.
    bool findWaterSurface(Point3F *surface);
    /// The emitter's colours from the terrain's first material's property
-   /// entry, when "MaterialPropertyMap" has one.
-   static void takeTerrainColours(ParticleEmitter *emitter, SceneObject *terrain);
+   /// entry, when "MaterialPropertyMap" has one (true then).
+   static bool takeTerrainColours(ParticleEmitter *emitter, SceneObject *terrain);
 
    RigidBody rigid;
 

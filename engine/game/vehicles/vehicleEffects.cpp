@@ -68,18 +68,19 @@ void Vehicle::releaseEmitters()
    waterWakeHandle = NullAudioHandle;
 }
 
-void Vehicle::takeTerrainColours(ParticleEmitter *emitter, SceneObject *terrain)
+bool Vehicle::takeTerrainColours(ParticleEmitter *emitter, SceneObject *terrain)
 {
    TerrainBlock *block = dynamic_cast<TerrainBlock *>(terrain);
    MaterialPropertyMap *map = nullptr;
    if (!block || !Sim::findObject("MaterialPropertyMap", map))
-      return;
+      return false;
    const MaterialPropertyMap::MapEntry *entry = map->entryAt(block->getMaterialPropertySlot(0));
    if (!entry)
-      return;
+      return false;
    const ColorF clear(1, 1, 1, 0);
    const ColorF colours[4] = {entry->color[0], entry->color[1], clear, clear};
    emitter->setColors(colours);
+   return true;
 }
 
 void Vehicle::updateDustTrail(F32 dt)
