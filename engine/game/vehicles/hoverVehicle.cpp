@@ -6,6 +6,7 @@
 #include "core/bitStream.h"
 #include "game/fx/particleEmitter.h"
 #include "game/fx/particleEmitterData.h"
+#include "game/vehicles/jetEffects.h"
 #include "sim/container.h"
 #include "sim/netConnection.h"
 #include "ts/tsShape.h"
@@ -42,29 +43,12 @@ namespace
       if (handle != NullAudioHandle)
          alxSetSourceTransform(handle, transform);
    }
-
-   U32 milliseconds(F32 ms)
-   {
-      return ms > 0 ? U32(ms) : 0;
-   }
-
-   /// A thread's position moves by dt x its time scale over the running
-   /// transition's duration, or its sequence's.
-   void advanceThread(TSThread *thread, F32 dt)
-   {
-      if (!thread || !thread->sequence)
-         return;
-      const F32 duration = thread->inTransition ? thread->transition.duration : thread->sequence->duration;
-      if (duration > 0)
-         thread->advance(dt * thread->timeScale / duration);
-   }
 }
 
 HoverVehicle::HoverVehicle()
    : hoverData(nullptr), dustTrailEmitter(nullptr), floating(false), thrustLevel(0), forwardThrust(0),
      reverseThrust(0), leftThrust(0), rightThrust(0), jetSoundHandle(NullAudioHandle),
-     engineSoundHandle(NullAudioHandle), floatSoundHandle(NullAudioHandle), thrustDirection(ThrustNone),
-     activateThread(nullptr), maintainThread(nullptr), activateSequence(-1), maintainSequence(-1), maintaining(false)
+     engineSoundHandle(NullAudioHandle), floatSoundHandle(NullAudioHandle), thrustDirection(ThrustNone)
 {
    mNetFlags |= Ghostable;
    for (ParticleEmitter *&emitter : jetEmitter)
@@ -96,20 +80,7 @@ bool HoverVehicle::onAdd()
             dustTrailEmitter = nullptr;
          }
       }
-      activateSequence = -1;
-      maintainSequence = -1;
-      if (mShapeInstance)
-      {
-         const TSShape *shape = mShapeInstance->getShape();
-         activateSequence = shape->findSequence(shape->findName("activateBack"));
-         maintainSequence = shape->findSequence(shape->findName("maintainBack"));
-         if (activateSequence >= 0)
-         {
-            activateThread = mShapeInstance->createThread();
-            mShapeInstance->setThreadSequence(activateThread, activateSequence, 0);
-            activateThread->timeScale = 0;
-         }
-      }
+      thrustAnimation.start(mShapeInstance, "activateBack", "maintainBack");
    }
    return true;
 }
@@ -307,9 +278,9 @@ void HoverVehicle::advanceTime(F32 dt)
    if (!hoverData)
       return;
    updateSounds();
-   if (activateThread)
+   if (thrustAnimation.activate)
    {
-      updateThrustAnimation(dt);
+      thrustAnimation.update(mShapeInstance, thrustDirection == ThrustForward, dt);
       updateJets(dt);
    }
    updateHoverDust(dt);
@@ -338,72 +309,24 @@ void HoverVehicle::updateSounds()
       stopSound(floatSoundHandle);
 }
 
-void HoverVehicle::updateThrustAnimation(F32 dt)
-{
-   if (maintaining && thrustDirection != ThrustForward)
-   {
-      // Back out of the held pose from its end.
-      mShapeInstance->setPos(activateThread, 1);
-      mShapeInstance->deleteThread(maintainThread);
-      maintainThread = nullptr;
-      maintaining = false;
-   }
-   if (!maintaining)
-      activateThread->timeScale = thrustDirection == ThrustForward ? 1.0f : -1.0f;
-   advanceThread(activateThread, dt);
-   advanceThread(maintainThread, dt);
-   if (!maintaining && activateThread->timeScale > 0 && activateThread->getPos() >= 1 && maintainSequence >= 0)
-   {
-      mShapeInstance->setPos(activateThread, 0);
-      activateThread->timeScale = 0;
-      maintainThread = mShapeInstance->createThread();
-      mShapeInstance->setThreadSequence(maintainThread, maintainSequence, 0);
-      maintainThread->timeScale = 1;
-      maintaining = true;
-   }
-}
-
 void HoverVehicle::releaseJets(S32 group)
 {
    for (S32 i = group * 2; i < group * 2 + 2; i++)
-   {
-      if (jetEmitter[i])
-         jetEmitter[i]->deleteWhenEmpty();
-      jetEmitter[i] = nullptr;
-   }
+      JetEffects::release(jetEmitter[i]);
 }
 
 void HoverVehicle::updateJets(F32 dt)
 {
    for (S32 group = 0; group < HoverVehicleData::MaxJetEmitters; group++)
    {
-      ParticleEmitterData *data = hoverData->jetEmitter[group];
-      if (!jetting || thrustDirection != group || !data || !mShapeInstance)
+      if (!jetting || thrustDirection != group)
       {
          releaseJets(group);
          continue;
       }
       for (S32 i = group * 2; i < group * 2 + 2; i++)
-      {
-         const S32 node = hoverData->jetNode[i];
-         if (node < 0 || U32(node) >= mShapeInstance->nodeTransforms.size())
-            continue;
-         if (!jetEmitter[i])
-         {
-            jetEmitter[i] = new ParticleEmitter;
-            jetEmitter[i]->setDataBlock(data);
-            if (!jetEmitter[i]->registerObject())
-            {
-               delete jetEmitter[i];
-               jetEmitter[i] = nullptr;
-               continue;
-            }
-         }
-         MatrixF nozzle = getRenderTransform();
-         nozzle.postMultiply(mShapeInstance->nodeTransforms[U32(node)]);
-         jetEmitter[i]->emitAtPoint(nozzle.getPosition(), true, nozzle.getColumn(1), getVelocity(),
-                                    milliseconds(dt * 1000));
-      }
+         JetEffects::emitFromNode(jetEmitter[i], hoverData->jetEmitter[group], mShapeInstance, hoverData->jetNode[i],
+                                  getRenderTransform(), getVelocity(), JetEffects::milliseconds(dt * 1000));
    }
 }
 
@@ -425,7 +348,7 @@ void HoverVehicle::updateHoverDust(F32 dt)
       return;
    const Point3F at = hit.point.plus(hoverData->dustTrailOffset);
    dustTrailEmitter->emitAtPoint(at, true, normalised(getVelocity()), getVelocity(),
-                                 milliseconds(speed / hoverData->dustTrailFreqMod * dt * 1000));
+                                 JetEffects::milliseconds(speed / hoverData->dustTrailFreqMod * dt * 1000));
 }
 
 //-----------------------------------------------------------------------------

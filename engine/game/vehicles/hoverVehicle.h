@@ -20,6 +20,7 @@
 //           reads as none)
 #pragma once
 #include "game/vehicles/hoverVehicleData.h"
+#include "game/vehicles/jetEffects.h"
 #include "game/vehicles/vehicle.h"
 
 class TSThread;
@@ -81,14 +82,13 @@ public:
    HoverVehicleData *getHoverData() const { return hoverData; }
    /// The emitter of jet nozzle i (0 .. 5), or null.
    ParticleEmitter *getJetEmitter(S32 i) const { return jetEmitter[i]; }
-   TSThread *getActivateThread() const { return activateThread; }
-   bool isMaintaining() const { return maintaining; }
+   TSThread *getActivateThread() const { return thrustAnimation.activate; }
+   bool isMaintaining() const { return thrustAnimation.maintaining; }
 
 protected:
    /// The righting turning moment towards what the stabilisers found.
    Point3F rightingMoment(const MatrixF &transform) const;
    void updateSounds();
-   void updateThrustAnimation(F32 dt);
    void updateJets(F32 dt);
    void updateHoverDust(F32 dt);
    void releaseJets(S32 group);
@@ -105,11 +105,7 @@ protected:
    AudioHandle engineSoundHandle;
    AudioHandle floatSoundHandle;
    S32 thrustDirection;
-   TSThread *activateThread;
-   TSThread *maintainThread;
-   S32 activateSequence;
-   S32 maintainSequence;
-   bool maintaining;
+   JetEffects::ThrustAnimation thrustAnimation;
    ParticleEmitter *jetEmitter[HoverVehicleData::MaxJetNodes];
    Stabiliser stabilisers[2];
 };
