@@ -209,7 +209,11 @@ bool PathedInterior::onAdd()
          placeOnPath();
       }
    }
-   return enterScene();
+   if (!enterScene())
+      return false;
+   if (!isGhost())
+      scriptOnAdd();
+   return true;
 }
 
 void PathedInterior::onRemove()
@@ -227,6 +231,8 @@ void PathedInterior::onRemove()
             break;
          }
    }
+   else
+      scriptOnRemove();
    leaveScene();
    Parent::onRemove();
 }

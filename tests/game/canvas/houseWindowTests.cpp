@@ -40,7 +40,7 @@ TEST_F(HouseWindowTest, CtrlMTellsTheMoversZoneAndCtrlUAddsTheHousesParts)
       EXPECT_TRUE(waitForOutput(game, line)) << line << "\n" << game.output();
    key("ctrl+u");
    for (const char *line : {"Created entity: WayPoint: WayPointMarker", "Failed to register entity: StaticShape: LampPostData",
-                            "Invalid game class for entity: ScriptObject", "Warning, could not register door. Door skipped!"})
+                            "Invalid game class for entity: ScriptObject", "Door: FrontDoor stands in its doorway."})
       EXPECT_TRUE(waitForOutput(game, line)) << line << "\n" << game.output();
    EXPECT_EQ(game.output().find("Unable to load interior"), std::string::npos) << game.output();
    EXPECT_EQ(game.output().find("does not match version"), std::string::npos) << game.output();

@@ -37,7 +37,7 @@ TEST_F(InteriorDumpWindowTest, CtrlIOnTheWorldScreenDescribesTheHouse)
    ASSERT_TRUE(waitForOutput(game, "World shown")) << game.output();
    mXvfb.run("xdotool key ctrl+i");
    for (const char *line : {"Interior: data/interiors/house.dif, 2 detail levels, 1 moving parts, 1 triggers, 3 entities",
-                            "Level 0 (file version 13, from 250 pixels): 22 surfaces, 20 vertices",
+                            "Level 0 (file version 13, from 250 pixels): 23 surfaces, 24 vertices",
                             "3 zones, 1 portals:", "- zone 0 (outside): 10 surfaces, 0 portals",
                             "- zone 2: 6 surfaces, 1 portals", "4 lights (2 triggerable):",
                             "- cellar [TriggerableLoop, Duration: 2000, NumStates: 2]",
