@@ -57,7 +57,8 @@ namespace
 
       // The door's group: a path of markers (ms to the next one each) and
       // the door at (10, 0, 0).
-      PathedInterior *door(std::initializer_list<U32> spans = {1000, 0}, S32 index = 0)
+      PathedInterior *door(std::initializer_list<U32> spans = {1000, 0}, S32 index = 0,
+                           const Point3F &step = Point3F(0, 4, 0))
       {
          mGroup = new SimGroup;
          EXPECT_TRUE(mGroup->registerObject());
@@ -72,7 +73,7 @@ namespace
             marker->setDataField(StringTable->insert("msToNext"), nullptr, std::to_string(span).c_str());
             marker->setDataField(StringTable->insert("smoothingType"), nullptr, "Linear");
             MatrixF at;
-            at.setPosition(Point3F(0, 4.0f * i, 0));
+            at.setPosition(step.times(F32(i)));
             marker->setTransform(at);
             EXPECT_TRUE(marker->registerObject());
             path->addObject(marker);
@@ -252,4 +253,95 @@ TEST_F(PathedInteriorTest, APathTheClientLacksIsAnInvalidPacket)
    EXPECT_STREQ(NetConnection::getPacketError(), "Invalid packet.");
    EXPECT_EQ(ghost.getPathKey(), -1);
    NetConnection::clearPacketError();
+}
+
+//-----------------------------------------------------------------------------
+// Seen in the window.
+
+#include "platform/platformGL.h"
+#include "platform/platformProcess.h"
+#include "platform/platformVideo.h"
+#include "platform/platformWindow.h"
+#include "sceneGraph/sceneGraph.h"
+#include "testing/glTestWindow.h"
+#include "testing/sceneCamera.h"
+#include "testing/xvfbDisplay.h"
+
+namespace
+{
+   class PathedInteriorWindowTest : public PathedInteriorTest
+   {
+   protected:
+      void SetUp() override
+      {
+         ASSERT_TRUE(mXvfb.start());
+         PathedInteriorTest::SetUp();
+         Platform::init();
+         openGLTestWindow("Door Test");
+         ASSERT_NE(Platform::getMainWindow(), 0u);
+         Platform::getWindowSize(mWidth, mHeight);
+         writeTexture("game/interiors/wall.png", 200);
+      }
+
+      void TearDown() override
+      {
+         PathedInteriorTest::TearDown();
+         if (TextureManager::isActive())
+         {
+            TextureManager::preDestroy();
+            TextureManager::destroy();
+         }
+         Platform::shutdown();
+      }
+
+      // From (10.5, -6, 1.5) looking along +y at the door; the columns of
+      // the middle row where something is drawn.
+      std::vector<S32> drawnColumns()
+      {
+         loadSceneCamera(sceneCamera(Point3F(10.5f, -6, 1.5f), Point3F(0, 1, 0), Point3F(0, 0, 1)), mWidth, mHeight);
+         glClearColor(1, 0, 1, 1);
+         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+         glDepthFunc(GL_LEQUAL);
+         gClientSceneGraph->renderScene();
+         glFinish();
+         std::vector<U8> row(size_t(mWidth) * 3);
+         glPixelStorei(GL_PACK_ALIGNMENT, 1);
+         glReadPixels(0, mHeight / 2, mWidth, 1, GL_RGB, GL_UNSIGNED_BYTE, row.data());
+         std::vector<S32> columns;
+         for (S32 x = 0; x < mWidth; x++)
+            if (!(row[x * 3] == 255 && row[x * 3 + 1] == 0 && row[x * 3 + 2] == 255))
+               columns.push_back(x);
+         return columns;
+      }
+
+      XvfbDisplay mXvfb;
+      S32 mWidth = 0, mHeight = 0;
+   };
+}
+
+TEST_F(PathedInteriorWindowTest, TheDoorsPixelsMoveAsItOpens)
+{
+   // Sideways across the view: markers (0, 0, 0) and (4, 0, 0).
+   PathedInterior *moving = door({1000, 0}, 0, Point3F(4, 0, 0));
+   ASSERT_NE(moving, nullptr);
+   moving->setPathPosition(0);
+   gClientPathManager->setPath(0, *gServerPathManager->getPath(0));
+
+   GhostDoor *ghost = new GhostDoor;
+   send(moving, ghost, PathedInterior::InitialMask | PathedInterior::CurrentMask);
+   ghost->setDataBlock(mData);
+   ASSERT_TRUE(ghost->registerObject());
+
+   moving->setTargetPosition(1000);
+   S32 lastLeft = -1;
+   for (U32 frame = 0; frame < 4; frame++)
+   {
+      const std::vector<S32> columns = drawnColumns();
+      ASSERT_FALSE(columns.empty()) << "frame " << frame << " at " << ghost->getPathTime() << " ms";
+      EXPECT_GT(columns.front(), lastLeft) << "frame " << frame;
+      lastLeft = columns.front();
+      tick(moving, 4);
+      send(moving, ghost, PathedInterior::CurrentMask);
+   }
+   ghost->deleteObject();
 }
