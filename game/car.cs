@@ -28,8 +28,8 @@ if (!$Net::clientOnly && isFile("shapes/car.dts"))
    {
       shapeFile = isFile("shapes/tire.dts") ? "shapes/tire.dts" : "";
       radius = 0.5;
-      staticFriction = 4;
-      kineticFriction = 1.25;
+      staticFriction = 1.5;
+      kineticFriction = 1;
       lateralForce = 18000;
       lateralDamping = 4000;
       longitudinalForce = 18000;
@@ -47,6 +47,8 @@ if (!$Net::clientOnly && isFile("shapes/car.dts"))
       category = "Vehicles";
       shapeFile = "shapes/car.dts";
       mass = 200;
+      // Low, so that it leans in a hard turn rather than rolling over.
+      massCenter = "0 0 -0.4";
       integration = 4;
       maxSteeringAngle = $Car::limit;
       maxWheelSpeed = 30;
@@ -215,24 +217,28 @@ function serverCmdCarBeside(%client, %tries)
    echo("Car: client " @ %client @ "'s player stands beside the car; E gets in.");
 }
 
-/// The state both sides compare once the car stands still.
+/// The state both sides compare once the car stands still: the bits of its
+/// rigid body's position and of its heading (the orientation's z and w).
+/// Held by its springs, the body never comes to rest: the last bits of its
+/// momentum, roll and pitch go on flickering, those of its place do not.
 function carState(%car)
 {
-   return %car.getTransform() SPC %car.getVelocity();
+   %bits = vehicleStateBits(%car);
+   return getWords(%bits, 0, 2) SPC getWords(%bits, 5, 6);
 }
 
 new ScriptObject(CarClientState);
 new ScriptObject(CarServerState);
 
-/// Each copy prints where the car it drives came to rest ("Car stopped at
-/// ... (the client's prediction)"), the server where the car did ("Server:
-/// the car stopped at"); the two agree.
+/// Each copy prints the state of the car it drives once it rests ("Car
+/// stopped, state ... (the client's prediction)"), the server the car's
+/// ("Server: the car stopped, state"): the two agree bit for bit.
 function carStateWatch()
 {
    if (carDrivenHere() && driveStopped(CarClientState, carState(ServerConnection.getControlObject())))
-      echo("Car stopped at " @ CarClientState.driveState @ " (the client's prediction)");
+      echo("Car stopped, state " @ CarClientState.driveState @ " (the client's prediction)");
    if (!$Net::clientOnly && isObject(Car) && driveStopped(CarServerState, carState(Car)))
-      echo("Server: the car stopped at " @ CarServerState.driveState);
+      echo("Server: the car stopped, state " @ CarServerState.driveState);
    schedule(16, 0, carStateWatch);
 }
 carStateWatch();
