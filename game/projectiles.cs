@@ -4,8 +4,9 @@
 // glowing mark there; shots across water splash where they cross it. "alt
 // g" lobs a "DemoGrenade" ahead of the mover: it falls under gravity,
 // bounces on the ground for a second and a half until it arms, then
-// explodes at its next touch with a scorch mark. The server prints each
-// explosion's place ("onExplode").
+// explodes at its next touch with a scorch mark; the right button does the
+// same through the mover's launcher, a second image on trigger 1. The
+// server prints each explosion's place ("onExplode").
 
 if (!$Net::clientOnly)
 {
@@ -73,3 +74,35 @@ function lobGrenade(%val)
 }
 
 screenKeyHold("Play", "alt g", lobGrenade, "lob a grenade ahead of the mover: it bounces, arms and explodes");
+
+// The launcher sits where the gun does (image slot 1): trigger 1 going down
+// lobs a grenade, and it waits for the trigger to come up again.
+if (!$Net::clientOnly && isFile("shapes/gun.dts"))
+   datablock ShapeBaseImageData(DemoLauncherImage)
+   {
+      shapeFile = "shapes/gun.dts";
+      mountPoint = 0;
+      stateName[0] = "Ready";
+      stateTransitionOnTriggerDown[0] = "Fire";
+      stateName[1] = "Fire";
+      stateFire[1] = true;
+      stateScript[1] = "onFire";
+      stateTimeoutValue[1] = 0.5;
+      stateTransitionOnTimeout[1] = "Reload";
+      stateName[2] = "Reload";
+      stateTransitionOnTriggerUp[2] = "Ready";
+   };
+
+function DemoLauncherImage::onFire(%data, %obj, %slot)
+{
+   echo("Launcher of " @ %obj @ " lobs a grenade");
+   fireDemoShot(%obj, %slot, DemoGrenade, 0.6);
+}
+
+// Trigger 1 is held while its count is odd.
+function launcherTrigger(%val)
+{
+   $mvTriggerCount1++;
+}
+
+DriveMap.bind(mouse, button1, launcherTrigger);

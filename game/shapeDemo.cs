@@ -62,6 +62,8 @@ function moverTakeGun(%mover)
    if (isObject(DemoGunImage) && %mover.mountImage(DemoGunImage, 0))
       echo("Mover " @ %mover.getId() @ " carries " @ %mover.getMountedImage(0).getName() @ " in slot 0 (state " @
            %mover.getImageState(0) @ ")");
+   if (isObject(DemoLauncherImage))
+      %mover.mountImage(DemoLauncherImage, 1);
 }
 
 function DemoMoverData::onDamage(%data, %obj, %delta)

@@ -330,11 +330,12 @@ void DemoMover::processTick(const Move *move)
    {
       markDirty(StateMask);
       // The triggers the mover's box meets hear of it, the movers it touches
-      // too (once a 250 ms), and the gun follows trigger 0.
+      // too (once a 250 ms); the gun follows trigger 0, the launcher trigger 1.
       gServerContainer.forEachObjectInBox(getWorldBox(), Trigger::TriggerObjectType, enterTrigger, this);
       gServerContainer.forEachObjectInBox(getWorldBox(), PlayerObjectType | ItemObjectType, touchMover, this);
       notifyCollision();
       setImageTriggerState(0, move->trigger[0]);
+      setImageTriggerState(1, move->trigger[1]);
    }
 }
 

@@ -2,7 +2,8 @@
 // copy over UDP on 127.0.0.1, each on its own private Xvfb; in the drive
 // view the joined copy draws its mover with the gun on top, a real click of
 // the left button fires it once on both sides (the server's "onFire" and the
-// client's shot carry the same count), and "alt c" cloaks the mover, whose
+// client's shot carry the same count), a click of the right button lobs a
+// grenade from the launcher, and "alt c" cloaks the mover, whose
 // top then fades toward the backdrop. The joined copy draws its mover's
 // ghost as a copy playing alone draws its own mover: the same pixels round
 // the middle of the view.
@@ -139,6 +140,12 @@ TEST(MoverGunWindowTest, AClickFiresOnceOnBothSidesAndTheCloakFadesTheMover)
    const int serverShots = lastNumberAfter(server->output(), "slot 0: shot ");
    EXPECT_EQ(serverShots, 1) << server->output();
    EXPECT_EQ(lastNumberAfter(client->output(), "'s gun fires: shot "), serverShots) << client->output();
+
+   // The right button: the launcher on trigger 1 lobs a grenade (this copy
+   // has no terrain for it to land on); the gun does not fire.
+   clientDisplay.run("xdotool click 3");
+   ASSERT_TRUE(waitForOutput(*server, " lobs a grenade")) << server->output();
+   EXPECT_EQ(lastNumberAfter(server->output(), "slot 0: shot "), serverShots) << server->output();
 
    // The cloak: the top's colour gives way to what lies behind it (the
    // other copy's mover, also in view, keeps its own).
