@@ -4,7 +4,11 @@
 // 800 x 600 window under Xvfb with Mesa's software renderer, seen from
 // inside (among the rooms) and from outside (150 away, 20 up), lightmapped
 // and vertex-lit. The anchor is the terrain's own frame of the same view;
-// the goal is the building's frame within that time.
+// the goal is the building's frame within that time. Then the same building
+// with a mirror through its middle, 40 high, of two panes back to back (so
+// the orbiting outside view always sees one, and draws the scene a second
+// time in it): the anchor is the lightmapped outside frame without it; the
+// goal is below 2.2 times that.
 //
 //    build-rel/bench/bench_interiorFrames
 #include "benchViewFrames.h"
@@ -22,6 +26,7 @@
 #include "game/main/demoView.h"
 #include "interior/interiorInstance.h"
 #include "interior/interiorPrefs.h"
+#include "interior/mirrorSubObject.h"
 #include "interior/writer/difText.h"
 #include "platform/platformGL.h"
 #include "platform/platformProcess.h"
@@ -58,8 +63,10 @@ namespace
    const int Frames = 20;
    const int Rooms = 29;
 
-   // 29 x 29 rooms 3 apart, every surface in zone 1.
-   std::string buildingText()
+   // 29 x 29 rooms 3 apart, every surface in zone 1 (which holds every
+   // point of x >= 0, the outside views' cameras too); the mirror stands in
+   // zone 1 and its surfaces are in no zone's list.
+   std::string buildingText(bool mirror = false)
    {
       std::string text = "level 13\n   box 0 0 0 " + std::to_string(Rooms * 3) + " " + std::to_string(Rooms * 3) +
                          " 3\n";
@@ -72,24 +79,52 @@ namespace
               std::to_string(Rooms * Rooms * 6) + "\n   zonesurfaces";
       for (int i = 0; i < Rooms * Rooms * 6; i++)
          text += " " + std::to_string(i);
-      return text + "\n   node 0 z1 s0\n   leaf 0 1\n   leafsurfaces 0\nend\n";
+      text += "\n   node 0 z1 s0\n   leaf 0 1\n   leafsurfaces 0\n";
+      if (mirror)
+      {
+         // Two panes back to back through the middle (x = 43.5), 40 high,
+         // so that the orbiting camera always faces one of them.
+         const int surfaces = Rooms * Rooms * 6, vertices = Rooms * Rooms * 8;
+         const std::string side = std::to_string(Rooms * 3), middle = std::to_string(Rooms * 1.5);
+         for (int pane = 0; pane < 2; pane++)
+         {
+            const std::string x = pane == 0 ? "43.51" : "43.49";
+            text += pane == 0 ? "   plane 1 0 0 -43.51\n" : "   plane -1 0 0 43.49\n";
+            text += "   vertex " + x + " 0 0\n   vertex " + x + " " + side + " 0\n   vertex " + x + " 0 40\n" +
+                    "   vertex " + x + " " + side + " 40\n   winding";
+            // Clockwise seen from the pane's front, as the frustum fitting
+            // takes portal outlines.
+            const int order[2][4] = {{1, 0, 3, 2}, {0, 1, 2, 3}};
+            for (int i = 0; i < 4; i++)
+               text += " " + std::to_string(vertices + pane * 4 + order[pane][i]);
+            text += "\n   surface " + std::to_string((surfaces + pane) * 4) + " 4 " + std::to_string(surfaces + pane) +
+                    " 0 0\n   mirror 0 1 0.5 1 " + std::to_string(surfaces + pane) + " " + x + " " + middle + " 20\n";
+         }
+      }
+      return text + "end\n";
    }
 
-   bool writeFiles()
+   bool writeBuilding(const char *name, bool mirror)
    {
       difWriter::Dif dif;
       difWriter::Breakage breakage;
       std::string error;
-      if (!difWriter::parseDifText(buildingText(), &dif, &breakage, &error))
+      if (!difWriter::parseDifText(buildingText(mirror), &dif, &breakage, &error))
       {
          printf("the building does not parse: %s\n", error.c_str());
          return false;
       }
       const std::vector<uint8_t> bytes = difWriter::write(dif);
-      if (std::system("mkdir -p game/interiors") != 0)
-         return false;
-      std::ofstream("game/interiors/rooms.dif", std::ios::binary)
+      std::ofstream(name, std::ios::binary)
          .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+      return true;
+   }
+
+   bool writeFiles()
+   {
+      if (std::system("mkdir -p game/interiors") != 0 || !writeBuilding("game/interiors/rooms.dif", false) ||
+          !writeBuilding("game/interiors/mirrored.dif", true))
+         return false;
       GBitmap wall(16, 16);
       for (U32 i = 0; i < 16 * 16 * 3; i++)
          wall.getBits()[i] = U8(160 + (i % 7) * 10);
@@ -99,10 +134,10 @@ namespace
 
    // The server's building and its ghost in the client scene, as a
    // connection would make it.
-   InteriorInstance *placeBuilding(InteriorInstance *&server)
+   InteriorInstance *placeBuilding(InteriorInstance *&server, const char *file = "game/interiors/rooms.dif")
    {
       server = new InteriorInstance;
-      server->setInteriorFile("game/interiors/rooms.dif");
+      server->setInteriorFile(file);
       MatrixF place;
       place.setPosition(Point3F(-Rooms * 1.5f, -Rooms * 1.5f, 0));
       server->setTransform(place);
@@ -195,18 +230,37 @@ int main()
       printf("the building was not added\n");
       return 1;
    }
+   double plainOutsideMs = 0;
    for (bool vertexLit : {false, true})
       for (U32 i = 0; i < 2; i++)
       {
          InteriorPrefs::vertexLighting = vertexLit;
          setViewOrbit(view, cases[i].radius, cases[i].height);
          const double ms = millisecondsPerFrame(view, Frames);
+         if (!vertexLit && i == 1)
+            plainOutsideMs = ms;
          printf("%d-surface building from %s, %s: %6.2f ms per frame with the terrain; anchor: the terrain alone "
                 "%6.2f ms (%.2fx; goal: within it)\n",
                 Rooms * Rooms * 6, cases[i].where, vertexLit ? "vertex-lit" : "lightmapped", ms, terrainMs[i],
                 ms / terrainMs[i]);
       }
+   InteriorPrefs::vertexLighting = false;
+   ghost->deleteObject();
+   server->deleteObject();
 
+   ghost = placeBuilding(server, "game/interiors/mirrored.dif");
+   if (!ghost)
+   {
+      printf("the mirrored building was not added\n");
+      return 1;
+   }
+   setViewOrbit(view, cases[1].radius, cases[1].height);
+   const U32 clearsBefore = MirrorSubObject::getStencilClearCount();
+   const double mirroredMs = millisecondsPerFrame(view, Frames);
+   printf("the same building with a mirror through it, from outside: %6.2f ms per frame (%u frames showed it); "
+          "anchor: without the mirror %6.2f ms (%.2fx; goal: below 2.2x)\n",
+          mirroredMs, MirrorSubObject::getStencilClearCount() - clearsBefore, plainOutsideMs,
+          mirroredMs / plainOutsideMs);
    ghost->deleteObject();
    server->deleteObject();
    Sim::shutdown();

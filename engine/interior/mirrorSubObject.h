@@ -8,7 +8,9 @@
 // the mirror's plane, into the mirror's pixels only (the stencil buffer
 // marks them), and the mirror's surfaces are then drawn over the reflection
 // with their texture, lightmap and opacity. Mirror surfaces belong to no
-// zone's surface list, so the building itself never draws them.
+// zone's surface list, so the building itself never draws them, and their
+// outlines wind clockwise seen from the front, as portal polygons do (the
+// frustum fitting sees no other).
 #pragma once
 #include "interior/interiorSubObject.h"
 #include "math/mathPlane.h"
