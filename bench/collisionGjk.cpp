@@ -1,53 +1,80 @@
-// GJK distance queries per second between a box and convex hulls of 8 to 64
-// vertices, and the rebuild of a working list that holds 1,000 convexes.
+// GJK distance queries per second between a box and the collision hulls of
+// shapes with 8 to 64 vertices (points on a sphere), the support vertex found
+// as the shapes' convexes find it (climbing the hull from the last answer)
+// and, as the anchor, by scanning every vertex; and the rebuild of a working
+// list that holds 1,000 convexes.
 #include "collision/boxConvex.h"
 #include "collision/gjkCollisionState.h"
+#include "console/console.h"
+#include "core/memStream.h"
+#include "core/stringTable.h"
+#include "game/shapeBaseConvex.h"
 #include "math/mathRandom.h"
 #include "math/mathRoutineTable.h"
+#include "ts/sampleShapes.h"
+#include "ts/tsShape.h"
 #include "../tests/collision/collisionStandIns.h"
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 namespace
 {
 
-// A hull given by its vertices: the support point is the farthest vertex.
+// A shape's collision hull as its convex sees it.
 class HullConvex : public Convex
 {
 public:
-   std::vector<Point3F> points;
+   TSShape::DetailHull hull;
+   S32 hint = 0;
 
    Point3F getSupportPoint(const VectorF &d) override
    {
-      const Point3F *best = &points[0];
-      F32 bestDot = mathDot(*best, d);
-      for (const Point3F &p : points)
-      {
-         F32 dot = mathDot(p, d);
-         if (dot > bestDot)
-         {
-            bestDot = dot;
-            best = &p;
-         }
-      }
-      return *best;
+      hint = hullSupportVertex(hull, d, hint);
+      return hull.vertices[U32(hint)];
    }
 };
 
+// The hull of a shape whose collision mesh has count points on a sphere.
+TSShape::DetailHull sphereHull(S64 count)
+{
+   MRandomLCG random(7);
+   std::vector<shapeWriter::Point> points;
+   while (S64(points.size()) < count)
+   {
+      Point3F p(random.nextFloatInRange(-1, 1), random.nextFloatInRange(-1, 1), random.nextFloatInRange(-1, 1));
+      if (p.lengthSquared() < 0.01f)
+         continue;
+      mathNormalize3F(p);
+      points.push_back({p.x, p.y, p.z});
+   }
+   shapeWriter::Shape description = sampleShapes::sampleShape(25);
+   sampleShapes::addMaterials(description, 1);
+   description.objects[0].meshCount = 1;
+   description.meshes = {sampleShapes::convexHullMesh(points)};
+   std::vector<uint8_t> bytes = shapeWriter::write(description);
+   MemStream stream(U32(bytes.size()), bytes.data(), true, false);
+   std::unique_ptr<TSShape> shape(static_cast<TSShape *>(TSShape::createFromStream(stream)));
+   const TSShape::DetailHull *hull = shape ? shape->getDetailHull(0) : nullptr;
+   if (!hull || hull->vertexCount != count || !hull->convex)
+   {
+      std::fprintf(stderr, "the %d-point hull did not build\n", int(count));
+      std::exit(1);
+   }
+   return *hull;
+}
+
 const S32 PlacementCount = 64;
 
-void GjkBoxToHull(benchmark::State &state)
+void gjkBoxToHull(benchmark::State &state, bool climb)
 {
    MRandomLCG random(7);
    HullConvex hull;
-   for (S64 i = 0; i < state.range(0); i++)
-   {
-      Point3F p(random.nextFloatInRange(-1, 1), random.nextFloatInRange(-1, 1), random.nextFloatInRange(-1, 1));
-      mathNormalize3F(p);
-      hull.points.push_back(p);
-   }
+   hull.hull = sphereHull(state.range(0));
+   hull.hull.convex = climb;
    BoxConvex box;
    box.halfSize.set(1, 1, 1);
 
@@ -77,7 +104,19 @@ void GjkBoxToHull(benchmark::State &state)
    }
    state.SetItemsProcessed(state.iterations());
 }
+
+void GjkBoxToHull(benchmark::State &state)
+{
+   gjkBoxToHull(state, true);
+}
 BENCHMARK(GjkBoxToHull)->Arg(8)->Arg(16)->Arg(32)->Arg(64);
+
+// The anchor: the same hulls scanned vertex by vertex.
+void GjkBoxToHullScanned(benchmark::State &state)
+{
+   gjkBoxToHull(state, false);
+}
+BENCHMARK(GjkBoxToHullScanned)->Arg(8)->Arg(16)->Arg(32)->Arg(64);
 
 // 1,000 box owners on a 10 x 10 x 10 lattice, all inside the mover's query
 // box; each iteration rebuilds the mover's working list (the pieces exist
@@ -112,4 +151,11 @@ BENCHMARK(WorkingListRebuild);
 
 }
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+   StringTable::createGlobal();
+   Con::init();
+   benchmark::Initialize(&argc, argv);
+   benchmark::RunSpecifiedBenchmarks();
+   return 0;
+}

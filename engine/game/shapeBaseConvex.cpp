@@ -7,7 +7,7 @@
 #include "ts/tsShape.h"
 #include "ts/tsShapeInstance.h"
 
-ShapeBaseConvex::ShapeBaseConvex() : shapeBase(nullptr), hullIndex(0), node(-1), transform(nullptr)
+ShapeBaseConvex::ShapeBaseConvex() : shapeBase(nullptr), hullIndex(0), node(-1), transform(nullptr), supportHint(0)
 {
    kind = ShapeConvexKind;
 }
@@ -56,20 +56,71 @@ namespace
    }
 }
 
-S32 hullSupportVertex(const TSShape::DetailHull &hull, const VectorF &direction)
+namespace
 {
-   S32 best = 0;
-   F32 bestDot = mathDot(hull.vertices[0], direction);
-   for (S32 i = 1; i < hull.vertexCount; i++)
+   /// Up to this many vertices a scan beats the climb.
+   const S32 ScannedHullVertices = 24;
+}
+
+S32 hullSupportVertex(const TSShape::DetailHull &hull, const VectorF &direction, S32 start)
+{
+   // No direction ties every vertex: the first, as the scan finds. A small
+   // hull is scanned faster than it is climbed.
+   const bool none = direction.x == 0.0f && direction.y == 0.0f && direction.z == 0.0f;
+   if (!hull.convex || none || hull.vertexCount <= ScannedHullVertices)
    {
-      const F32 dot = mathDot(hull.vertices[U32(i)], direction);
-      if (dot > bestDot)
+      S32 best = 0;
+      F32 bestDot = mathDot(hull.vertices[0], direction);
+      for (S32 i = 1; i < hull.vertexCount; i++)
       {
+         const F32 dot = mathDot(hull.vertices[U32(i)], direction);
+         if (dot > bestDot)
+         {
+            bestDot = dot;
+            best = i;
+         }
+      }
+      return best;
+   }
+   // Climb: to the neighbour farthest along the direction, or to an equally
+   // far one of a lower index, until none is; on a convex hull that is the
+   // first of the farthest vertices, as a scan of them all would find.
+   S32 best = start >= 0 && start < hull.vertexCount ? start : 0;
+   F32 bestDot = mathDot(hull.vertices[U32(best)], direction);
+   // The extreme vertices on the direction's side of each axis start nearer
+   // when the start is stale.
+   const F32 components[3] = {direction.x, direction.y, direction.z};
+   for (U32 axis = 0; axis < 3; axis++)
+   {
+      const S32 extreme = hull.extremes[2 * axis + (components[axis] < 0.0f ? 1 : 0)];
+      const F32 dot = mathDot(hull.vertices[U32(extreme)], direction);
+      if (dot > bestDot || (dot == bestDot && extreme < best))
+      {
+         best = extreme;
          bestDot = dot;
-         best = i;
       }
    }
-   return best;
+   for (;;)
+   {
+      const U16 *neighbourhood = hull.getNeighbourhood(best);
+      const U32 count = neighbourhood[0];
+      S32 next = best;
+      F32 nextDot = bestDot;
+      for (U32 k = 1; k <= count; k++)
+      {
+         const S32 vertex = neighbourhood[k];
+         const F32 dot = mathDot(hull.vertices[U32(vertex)], direction);
+         if (dot > nextDot || (dot == nextDot && vertex < next))
+         {
+            next = vertex;
+            nextDot = dot;
+         }
+      }
+      if (next == best)
+         return best;
+      best = next;
+      bestDot = nextDot;
+   }
 }
 
 void addHullFeatures(const TSShape::DetailHull &hull, const MatrixF &matrix, const VectorF &direction,
@@ -120,7 +171,11 @@ S32 hullNode(const TSShape &shape, S32 detail)
 Point3F ShapeBaseConvex::getSupportPoint(const VectorF &direction)
 {
    const TSShape::DetailHull *hull = hullOf(shapeBase, detail());
-   return hull ? hull->vertices[U32(hullSupportVertex(*hull, direction))] : Point3F(0, 0, 0);
+   if (!hull)
+      return Point3F(0, 0, 0);
+   // Successive directions of one query are close: climb from the last answer.
+   supportHint = hullSupportVertex(*hull, direction, supportHint);
+   return hull->vertices[U32(supportHint)];
 }
 
 void ShapeBaseConvex::getFeatures(const MatrixF &matrix, const VectorF &direction, ConvexFeatureSet *set)

@@ -23,8 +23,10 @@
 class ShapeBase;
 
 /// The hull vertex farthest along direction (the first of equals); the hull
-/// has at least one vertex.
-S32 hullSupportVertex(const TSShape::DetailHull &hull, const VectorF &direction);
+/// has at least one vertex. A convex hull of more than a few dozen vertices
+/// is climbed from the start vertex (a near answer, such as the last one,
+/// makes it quick), any other scanned.
+S32 hullSupportVertex(const TSShape::DetailHull &hull, const VectorF &direction, S32 start = 0);
 /// The neighbourhood of the hull's vertex nearest direction into set: its
 /// vertices through matrix, its edges, its faces with normals rotated by it.
 void addHullFeatures(const TSShape::DetailHull &hull, const MatrixF &matrix, const VectorF &direction,
@@ -61,4 +63,7 @@ public:
 private:
    /// The shape detail level of the hull, -1 when the owner has none.
    S32 detail() const;
+
+   /// The last support vertex, where the next search starts.
+   S32 supportHint;
 };

@@ -363,7 +363,10 @@ Box3F TSStaticConvex::getWorldBox()
 Point3F TSStaticConvex::getSupportPoint(const VectorF &direction)
 {
    const TSShape::DetailHull *hull = hullOf(owner, hullIndex);
-   return hull ? hull->vertices[U32(hullSupportVertex(*hull, direction))] : Point3F(0, 0, 0);
+   if (!hull)
+      return Point3F(0, 0, 0);
+   supportHint = hullSupportVertex(*hull, direction, supportHint);
+   return hull->vertices[U32(supportHint)];
 }
 
 void TSStaticConvex::getFeatures(const MatrixF &matrix, const VectorF &direction, ConvexFeatureSet *set)

@@ -51,6 +51,10 @@ public:
    /// The instance node carrying the hull, -1 for none.
    S32 node;
    Box3F box;
+
+private:
+   /// The last support vertex, where the next search starts.
+   S32 supportHint = 0;
 };
 
 class TSStatic : public SceneObject

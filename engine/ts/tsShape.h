@@ -200,9 +200,16 @@ public:
    // wraps): V, V vertex indices, E, E pairs of positions in that vertex
    // list (smaller vertex index first), F, F groups of (face index, the
    // positions of its three vertices); V + 2E + 4F + 3 entries.
+   // A hull is convex when every face's plane has all the vertices on one
+   // side; then the vertex farthest along a direction is reached by
+   // climbing from neighbourhood to neighbourhood.
    struct DetailHull
    {
       S32 vertexCount = 0;
+      bool convex = false;
+      /// The vertices farthest along +x, -x, +y, -y, +z and -z: where a
+      /// climb starts when they are nearer the answer than its start.
+      S32 extremes[6] = {0, 0, 0, 0, 0, 0};
       Vector<Point3F> vertices;
       Vector<Point3F> normals;
       Vector<U32> neighbourhoodStarts;

@@ -17,6 +17,8 @@
 #include "ts/tsMaterialList.h"
 #include "ts/tsMesh.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 void TSShape::init()
@@ -440,6 +442,36 @@ void TSShape::buildDetailHull(S32 detail)
          for (U32 c = 0; c < 3; c++)
             out.pushBack(U16(vertexList.indexOf(corners[3 * f + c])));
       }
+   }
+
+   // Convex when every face's plane has all the vertices on one side of it
+   // (within a thousandth of the hull's size), whichever way it faces.
+   F32 extent = 0.0f;
+   for (const Point3F &p : hull->vertices)
+      extent = std::max(extent, std::max(std::fabs(p.x), std::max(std::fabs(p.y), std::fabs(p.z))));
+   const F32 tolerance = 0.001f * (extent > 0.0f ? extent : 1.0f);
+   hull->convex = faceCount > 0;
+   for (U32 f = 0; f < faceCount && hull->convex; f++)
+   {
+      const Point3F &normal = hull->normals[f];
+      const F32 plane = mathDot(normal, hull->vertices[corners[3 * f]]);
+      bool front = false, back = false;
+      for (const Point3F &p : hull->vertices)
+      {
+         const F32 side = mathDot(normal, p) - plane;
+         front = front || side > tolerance;
+         back = back || side < -tolerance;
+      }
+      hull->convex = !(front && back);
+   }
+   for (U32 axis = 0; axis < 6; axis++)
+   {
+      const Point3F along(axis / 2 == 0 ? 1.0f : 0.0f, axis / 2 == 1 ? 1.0f : 0.0f, axis / 2 == 2 ? 1.0f : 0.0f);
+      const Point3F direction = along.times(axis & 1 ? -1.0f : 1.0f);
+      S32 &best = hull->extremes[axis];
+      for (S32 v = 1; v < hull->vertexCount; v++)
+         if (mathDot(hull->vertices[U32(v)], direction) > mathDot(hull->vertices[U32(best)], direction))
+            best = v;
    }
    detailHulls[U32(detail)] = hull;
 }

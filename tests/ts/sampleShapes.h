@@ -7,7 +7,9 @@
 #pragma once
 #include "ts/writer/shapeWriter.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace sampleShapes
 {
@@ -110,5 +112,60 @@ namespace sampleShapes
          material.reflectanceMap = int32_t(shape.materials.size());
          shape.materials.push_back(material);
       }
+   }
+
+   // The convex hull of points (in general position, each on the hull, as
+   // points on a sphere are) as one triangle list of material 0, each
+   // triangle wound counter-clockwise seen from outside; found by testing
+   // every triple, so meant for a few dozen points.
+   inline shapeWriter::Mesh convexHullMesh(const std::vector<shapeWriter::Point> &points)
+   {
+      shapeWriter::Mesh mesh;
+      mesh.verts = points;
+      mesh.vertsPerFrame = int32_t(points.size());
+      const size_t n = points.size();
+      auto sub = [](const shapeWriter::Point &a, const shapeWriter::Point &b) {
+         return shapeWriter::Point{a.x - b.x, a.y - b.y, a.z - b.z};
+      };
+      for (size_t a = 0; a < n; a++)
+         for (size_t b = a + 1; b < n; b++)
+            for (size_t c = b + 1; c < n; c++)
+            {
+               const shapeWriter::Point u = sub(points[b], points[a]), v = sub(points[c], points[a]);
+               const shapeWriter::Point normal = {u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+               int above = 0, below = 0;
+               for (size_t k = 0; k < n; k++)
+               {
+                  const shapeWriter::Point w = sub(points[k], points[a]);
+                  const float side = normal.x * w.x + normal.y * w.y + normal.z * w.z;
+                  above += side > 1e-6f;
+                  below += side < -1e-6f;
+               }
+               if (above && below)
+                  continue;
+               // All on one side: a hull face, wound so its normal points out.
+               const bool flip = above > 0;
+               mesh.indices.push_back(uint16_t(a));
+               mesh.indices.push_back(uint16_t(flip ? c : b));
+               mesh.indices.push_back(uint16_t(flip ? b : c));
+            }
+      for (size_t i = 0; i < n; i++)
+      {
+         mesh.norms.push_back({0, 0, 1});
+         mesh.texCoords.push_back(0.0f);
+         mesh.texCoords.push_back(0.0f);
+      }
+      mesh.primitives = {shapeWriter::Primitive{0, uint16_t(mesh.indices.size()), 0}};
+      float bounds[6] = {points[0].x, points[0].y, points[0].z, points[0].x, points[0].y, points[0].z};
+      for (const shapeWriter::Point &p : points)
+      {
+         bounds[0] = std::min(bounds[0], p.x), bounds[1] = std::min(bounds[1], p.y), bounds[2] = std::min(bounds[2], p.z);
+         bounds[3] = std::max(bounds[3], p.x), bounds[4] = std::max(bounds[4], p.y), bounds[5] = std::max(bounds[5], p.z);
+      }
+      for (int i = 0; i < 6; i++)
+         mesh.bounds[i] = bounds[i];
+      mesh.center = {(bounds[0] + bounds[3]) / 2, (bounds[1] + bounds[4]) / 2, (bounds[2] + bounds[5]) / 2};
+      mesh.radius = 2;
+      return mesh;
    }
 }
