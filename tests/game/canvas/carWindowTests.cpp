@@ -4,7 +4,8 @@
 // xdotool) gives it to the player, W held drives it forward and it rolls to
 // a stop once released. Started with "-walk -atCar", the walking player
 // stands beside the car: E gets it in, W with D held drives the car through
-// a right turn, and E gets it out again.
+// a right turn, and E gets it out again. The AI car drives its loop east of
+// it, reaching one corner after another.
 #include "testing/gameWindowTest.h"
 
 #include <cstdlib>
@@ -60,6 +61,34 @@ TEST_F(CarWindowTest, DrivenCarMovesForwardAndStopsWhenReleased)
    // The car is parked facing south (-y).
    EXPECT_LT(y, y0 - 1) << game.output();
    EXPECT_NEAR(x, x0, 1.0f) << game.output();
+   key("ctrl+q");
+   EXPECT_EQ(game.waitForExit(30), 0) << game.output();
+}
+
+TEST_F(CarWindowTest, TheAICarDrivesItsLoopCornerByCorner)
+{
+   EngineProcess game({"main.cs", "-window"}, "game.txt");
+   mWindow = findWindow(game);
+   ASSERT_NE(mWindow, 0u);
+   ASSERT_TRUE(waitForOutput(game, "AI car: drives the loop from ")) << game.output();
+   // From the last corner, (40, -115), to the first, (40, -80), then east
+   // to (70, -80): each within 4 units on both axes, the car on its wheels.
+   const struct
+   {
+      const char *line;
+      float x, y;
+   } corners[] = {{"AI car: corner 0 reached at ", 40, -80}, {"AI car: corner 1 reached at ", 70, -80}};
+   for (const auto &corner : corners)
+   {
+      SCOPED_TRACE(corner.line);
+      ASSERT_TRUE(gameWindow::waitFor([&] { return game.output().find(corner.line) != std::string::npos; }, 60000))
+         << game.output();
+      float x, y, z;
+      ASSERT_TRUE(placeAfter(game.output(), corner.line, &x, &y, &z));
+      EXPECT_NEAR(x, corner.x, 4.5f) << game.output();
+      EXPECT_NEAR(y, corner.y, 4.5f) << game.output();
+   }
+   EXPECT_EQ(game.output().find("AI car: stuck"), std::string::npos) << game.output();
    key("ctrl+q");
    EXPECT_EQ(game.waitForExit(30), 0) << game.output();
 }
