@@ -3,12 +3,19 @@
 // a hilly terrain, printed as text: milliseconds per server tick over their
 // first 3 s (falling, landing, tumbling against each other) and over their
 // first 10 s (as they come to rest), with 1 and with 4 integration steps a
-// tick, beside the anchor of 4 ms a tick.
+// tick, beside the anchor of 4 ms a tick. Then a mixed car park: 32 hover
+// bikes and 32 flyers thrusting forward over the hills and 200 crates
+// (RigidShape) dropped among them, milliseconds per server tick over 10 s
+// beside the same anchor.
 #include "console/console.h"
 #include "console/simManager.h"
 #include "core/resManager.h"
 #include "core/stringTable.h"
 #include "game/main/demoBody.h"
+#include "game/moveManager.h"
+#include "game/rigidShape.h"
+#include "game/vehicles/flyingVehicle.h"
+#include "game/vehicles/hoverVehicle.h"
 #include "game/sceneryShapes.h"
 #include "sceneGraph/sceneGraph.h"
 #include "sceneGraph/sceneRoot.h"
@@ -85,6 +92,72 @@ namespace
       }
       return ms;
    }
+
+   template <class T> T *place(const char *dataBlock, const Point3F &at)
+   {
+      T *object = new T;
+      object->setDataBlock(GameBase::findDataBlock(dataBlock));
+      MatrixF transform;
+      transform.setPosition(at);
+      object->setTransform(transform);
+      if (!object->registerObject())
+      {
+         delete object;
+         return nullptr;
+      }
+      return object;
+   }
+
+   /// Milliseconds per tick of 32 bikes, 32 flyers and 200 crates over
+   /// Ticks; -1 when one would not register.
+   double runMixed()
+   {
+      Con::evaluateText("datablock HoverVehicleData(BenchBike) { shapeFile = \"game/shapes/crate.dts\"; mass = 40;"
+                        "integration = 4; drag = 0; dragForce = 4; mainThrustForce = 600; strafeThrustForce = 300;"
+                        "stabLenMin = 1.5; stabLenMax = 2.5; stabSpringConstant = 900; stabDampingConstant = 200;"
+                        "gyroDrag = 40; normalForce = 60; restorativeForce = 40; };"
+                        "datablock FlyingVehicleData(BenchFlyer) { shapeFile = \"game/shapes/crate.dts\"; mass = 40;"
+                        "integration = 4; drag = 0; minDrag = 20; rotationalDrag = 60; maneuveringForce = 1200;"
+                        "horizontalSurfaceForce = 3; verticalSurfaceForce = 3; autoAngularForce = 120;"
+                        "hoverHeight = 4; };"
+                        "datablock RigidShapeData(BenchCrate) { shapeFile = \"game/shapes/crate.dts\"; mass = 4;"
+                        "integration = 4; dragForce = 0.05; bodyRestitution = 0.2; bodyFriction = 0.5; };",
+                        false, nullptr);
+      std::vector<Vehicle *> vehicles;
+      std::vector<RigidShape *> crates;
+      for (int i = 0; i < 32; i++)
+      {
+         const F32 x = F32(i % 8) * 6 - 60, y = F32(i / 8) * 6 - 60;
+         vehicles.push_back(place<HoverVehicle>("BenchBike", Point3F(x, y, 30)));
+         vehicles.push_back(place<FlyingVehicle>("BenchFlyer", Point3F(x + 60, y, 34)));
+      }
+      for (int i = 0; i < 200; i++)
+         crates.push_back(place<RigidShape>("BenchCrate", Point3F(F32(i % 20) * 2.2f - 20, F32(i / 20) * 2.2f + 20,
+                                                                  32 + F32(i % 2) * 3)));
+      for (Vehicle *vehicle : vehicles)
+         if (!vehicle)
+            return -1;
+      for (RigidShape *crate : crates)
+         if (!crate)
+            return -1;
+      Move forward = NullMove;
+      forward.y = 1;
+      const auto start = std::chrono::steady_clock::now();
+      for (int tick = 0; tick < Ticks; tick++)
+      {
+         for (Vehicle *vehicle : vehicles)
+            vehicle->processTick(&forward);
+         for (RigidShape *crate : crates)
+            crate->processTick(nullptr);
+      }
+      const double ms =
+         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / Ticks;
+      for (Vehicle *vehicle : vehicles)
+         vehicle->deleteObject();
+      for (RigidShape *crate : crates)
+         crate->deleteObject();
+      return ms;
+   }
 }
 
 int main()
@@ -127,6 +200,10 @@ int main()
                   "over the first 3 s, %.3f ms over 10 s (%d resting by then); anchor %.1f ms\n",
                   Side * Side, integration, busy, ms, resting, AnchorMs);
    }
+
+   std::printf("vehicles: 32 hover bikes and 32 flyers thrusting over the hills, 200 crates dropped among them: "
+               "%.3f ms per server tick over 10 s; anchor %.1f ms\n",
+               runMixed(), AnchorMs);
 
    terrain->deleteObject();
    Sim::shutdown();
