@@ -89,15 +89,15 @@ TEST_F(GameBaseTest, ScriptSetsAndReadsTheDataBlockWithItsMessages)
 TEST_F(GameBaseTest, ClassNameSplicesANamespaceBetweenTheNameAndTheClass)
 {
    eval("function GameBaseData::who(%this) { return \"engine\"; }"
-        "function Crate::who(%this) { return \"crate\"; }");
+        "function CrateKind::who(%this) { return \"crate\"; }");
    eval("datablock GameBaseData(PlainData) { category = \"Misc\"; };"
-        "datablock GameBaseData(CrateData) { className = \"Crate\"; };"
+        "datablock GameBaseData(CrateData) { className = \"CrateKind\"; };"
         "datablock GameBaseData(SameData) { className = \"gamebasedata\"; };");
    EXPECT_EQ(eval("return PlainData.who();"), "engine");
    EXPECT_EQ(eval("return CrateData.who();"), "crate");
    EXPECT_EQ(eval("return SameData.who();"), "engine");
    EXPECT_EQ(eval("return PlainData.className;"), "GameBaseData");
-   EXPECT_EQ(eval("return CrateData.className;"), "Crate");
+   EXPECT_EQ(eval("return CrateData.className;"), "CrateKind");
    eval("function CrateData::who(%this) { return \"own\"; }");
    EXPECT_EQ(eval("return CrateData.who();"), "own");
 
