@@ -7,11 +7,14 @@
 // so that it lands hard and recovers ("Your player landed hard and
 // recovers"). Once a walking player stands still, the server prints where
 // it stopped ("Server: the player of client <id> stopped at <place>
-// <velocity>"), the copy that walks it prints its prediction ("Player
-// stopped at <place> <velocity> (the client's prediction)") and the other
-// copies where its ghost came to rest ("Ghost player <id> stopped at
-// <place>"): they agree, also with "-loss 0.1". On a joining copy space
-// jumps while it walks.
+// <velocity> bits <the bits of place, velocity and head>"), the copy that
+// walks it prints its prediction ("Player stopped at ... (the client's
+// prediction)") and the other copies where its ghost came to rest ("Ghost
+// player <id> stopped at <place>"): they agree to the bit, also with "-loss
+// 0.1". The walking copy also counts the full control states its server
+// sends ("Control states from the server: <n>": the first, then one for
+// each correction of its prediction). On a joining copy space jumps while
+// it walks.
 
 $Walkers::besideWalker = "6 -70";
 $Walkers::updateTime = 50;   // ms between the looks at the players
@@ -80,7 +83,7 @@ activatePackage(Walkers);
 
 function walkersPlayerState(%player)
 {
-   return %player.getPosition() SPC %player.getVelocity();
+   return %player.getPosition() SPC %player.getVelocity() SPC "bits" SPC playerStateBits(%player);
 }
 
 // The server's side: where each client's walking player came to rest.
@@ -127,6 +130,12 @@ function walkersClientUpdate()
          %player.walkersLanded = %hard;
          if (%player != %own && driveStopped(%player, %player.getPosition()))
             echo("Ghost player " @ %player @ " stopped at " @ %player.driveState);
+      }
+      %corrections = controlStateCount(ServerConnection);
+      if (%corrections != $Walkers::controlStates)
+      {
+         $Walkers::controlStates = %corrections;
+         echo("Control states from the server: " @ %corrections);
       }
       if (isObject(%own) && %own.getClassName() $= "Player" &&
           driveStopped(WalkersClientState, walkersPlayerState(%own)))

@@ -493,6 +493,7 @@ bool GameConnection::readControlState(BitStream &stream)
          control->readPacketData(this, &stream);
          if (!stream.isValid())
             return false;
+         mControlStateCount++;
          if (first)
             Con::callMethod(this, 1, "initialControlSet");
       }

@@ -97,6 +97,9 @@ public:
    // The control object.
    void setControlObject(GameBase *object);
    GameBase *getControlObject() const { return mControlObject; }
+   /// Client: how many full control states the server has sent (the first
+   /// one, then each correction of a prediction).
+   U32 getControlStateCount() const { return mControlStateCount; }
    void setCameraObject(GameBase *object);
    /// The camera object when there is no control object, or when one is set
    /// and the view is not first person; otherwise the control object.
@@ -275,6 +278,7 @@ private:
    F32 mDamageFlash;
    F32 mWhiteOut;
    U32 mClientControlChecksum;
+   U32 mControlStateCount = 0;
    S32 mMissionCRC;
    U32 mLastDeliveredTime;
    bool mLagIconShown;

@@ -537,7 +537,9 @@ TEST(NetGameWindowTest, AJoinedCopyWalksAPlayerThatTheServerStopsWhereItPredicte
    // A copy joins with "-walk" and gets a player of its own beside the
    // host's walker. Real keys run it over the hills, turn it with the mouse
    // and jump it; once they stop, the server's player stands where the
-   // joined copy predicted (also with a tenth of the packets dropped), the
+   // joined copy predicted, its place, velocity and head equal to the bit
+   // (also with a tenth of the packets dropped; without loss no correction
+   // comes after the keys are up), the
    // host's ghost of it rests there too, and a drop from 20 units up makes
    // it land hard on both copies.
    for (const char *loss : {"0", "0.1"})
@@ -573,6 +575,8 @@ TEST(NetGameWindowTest, AJoinedCopyWalksAPlayerThatTheServerStopsWhereItPredicte
       clientDisplay.run("xdotool keydown w && sleep 1 && xdotool mousemove_relative -- 60 0 && sleep 0.5 && "
                         "xdotool key space && sleep 1.2 && xdotool keydown a && sleep 0.4 && xdotool keyup a && "
                         "sleep 0.6 && xdotool keyup w");
+      // The keys are up: from here on the server has nothing to correct.
+      const size_t keysUp = client->output().size();
       const std::string clientMarker = "Player stopped at ", serverMarker = "Server: the player of client ";
       ASSERT_TRUE(waitForOutput(*client, clientMarker)) << client->output();
       ASSERT_TRUE(waitForOutput(*server, serverMarker)) << server->output();
@@ -581,8 +585,16 @@ TEST(NetGameWindowTest, AJoinedCopyWalksAPlayerThatTheServerStopsWhereItPredicte
       const std::string predicted = lastAfter(client->output(), clientMarker);
       std::string authoritative = lastAfter(server->output(), serverMarker);
       authoritative = authoritative.substr(authoritative.find(" stopped at ") + 12);
+      // Place, velocity and head to the bit: the hexadecimal bits of each.
+      ASSERT_NE(authoritative.find(" bits "), std::string::npos) << server->output();
       EXPECT_EQ(predicted.substr(0, predicted.find(" (the client's")), authoritative)
          << client->output() << server->output();
+      EXPECT_LT(client->output().find("Control states from the server: "), keysUp) << "the first one" << client->output();
+      if (std::string(loss) == "0")
+      {
+         EXPECT_EQ(client->output().find("Control states from the server: ", keysUp), std::string::npos)
+            << "a correction after the keys stopped\n" << client->output();
+      }
       float place[4];
       ASSERT_TRUE(readState(authoritative, place)) << server->output();
       EXPECT_GT(place[1], -70 + 8) << "it ran north from beside the walker\n" << server->output();
