@@ -398,7 +398,10 @@ void MissionAreaEditor::onMouseDown(const GuiEventInfo &event)
       return;
    if (!mEnableEditing || mEnableMirroring)
    {
-      setControlObjPos(screenToWorld(Point2F(F32(event.mousePoint.x), F32(event.mousePoint.y))));
+      // Without a terrain no map was laid out: no world point lies under
+      // the mouse, and the object stays where it is.
+      if (mTerrain.get() && mMapScale.x != 0.0f && mMapScale.y != 0.0f)
+         setControlObjPos(screenToWorld(Point2F(F32(event.mousePoint.x), F32(event.mousePoint.y))));
       return;
    }
    mEditFlags = hitTest(event.mousePoint, getScreenArea());

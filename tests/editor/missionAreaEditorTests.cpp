@@ -79,6 +79,13 @@ TEST_F(MissionAreaEditorTest, WithoutATerrainTheEditorWakesButSetsNoArea)
    EXPECT_EQ(call("return Map.getArea();"), "-256 -256 512 512");
    eval("Map.updateTerrain();");
    EXPECT_TRUE(capture.has("MissionAreaEditor::cUpdateTerrain: no terrain found!"));
+
+   // With editing off a click on the cross moves nothing: no map lies under it.
+   GameBase *control = makeControlObject(Point3F(30, 40, 50));
+   eval("Map.enableEditing = false;");
+   editor->onMouseDown(at(Point2F(100, 100)));
+   EXPECT_EQ(control->getTransform().getPosition().x, 30.0f);
+   EXPECT_EQ(control->getTransform().getPosition().z, 50.0f);
 }
 
 TEST_F(MissionAreaEditorTest, AMissingCursorFailsTheAdd)
