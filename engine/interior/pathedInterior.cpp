@@ -29,8 +29,8 @@
 #include <cstdlib>
 #include <cstring>
 
-ImplementConsoleClass(PathedInteriorData);
-ImplementConsoleClass(PathedInterior);
+ImplementDataBlockClass(PathedInteriorData);
+ImplementNetObjectClass(PathedInterior);
 
 namespace
 {
