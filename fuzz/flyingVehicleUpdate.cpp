@@ -1,8 +1,9 @@
 // Fuzzes what a client reads of a flying vehicle: when the first byte is odd
-// its control state (Vehicle's readPacketData), else a ghost update
+// its control state (FlyingVehicle::readPacketData), else a ghost update
 // (FlyingVehicle::unpackUpdate). The ghost is bound to a registered datablock
 // without a shape. Checks that a packet is refused with an update's message
-// or leaves a finite rigid state and a thrust direction of 0 to 2 (forward, backward, up).
+// or leaves a finite rigid state and a thrust direction of 0 to 2 (forward,
+// backward, up).
 #include "core/bitStream.h"
 #include "fuzzCheck.h"
 #include "fuzzConsole.h"

@@ -8,6 +8,7 @@
 #include "game/fx/particleEmitter.h"
 #include "game/fx/particleEmitterData.h"
 #include "game/fx/particlePool.h"
+#include "core/stringTable.h"
 #include "game/missionArea.h"
 #include "game/vehicles/flyingVehicle.h"
 
@@ -18,6 +19,13 @@
 
 namespace
 {
+   /// A mission area as a client receives it.
+   class GhostArea : public MissionArea
+   {
+   public:
+      GhostArea() { mNetFlags |= IsGhost; }
+   };
+
    class TestFlyer : public FlyingVehicle
    {
    public:
@@ -171,6 +179,28 @@ TEST_F(FlyingVehicleTest, FlightCeilingFadesTheThrustAndCutsTheJets)
       object->deleteObject();
       MissionArea::getServerObject()->deleteObject();
    }
+}
+
+TEST_F(FlyingVehicleTest, ClientPredictsUnderTheCeilingOfTheMissionAreaItReceived)
+{
+   GameConnection *toServer = new GameConnection;
+   ASSERT_TRUE(toServer->registerObject());
+   NetConnection::setServerConnection(toServer);
+   GhostArea *area = new GhostArea;
+   area->setDataField(StringTable->insert("flightCeiling"), nullptr, "100");
+   area->setDataField(StringTable->insert("flightCeilingRange"), nullptr, "0");
+   ASSERT_TRUE(area->registerObject());
+   toServer->addObject(area);
+   ASSERT_EQ(MissionArea::getServerObject(), nullptr) << "no server here";
+
+   TestFlyer *ghost = flyer(Point3F(0, 0, 150), true);
+   TestFlyer *server = flyer(Point3F(0, 0, 150));
+   ghost->updateMove(&NullMove);
+   server->updateMove(&NullMove);
+   EXPECT_EQ(ghost->getCeilingFactor(), 0.0f);
+   EXPECT_EQ(server->getCeilingFactor(), 1.0f) << "the server's own area is what counts there";
+   NetConnection::setServerConnection(nullptr);
+   toServer->deleteObject();
 }
 
 TEST_F(FlyingVehicleTest, SteeringDecaysBelowTheAutoSpeedAndHoldsAboveIt)

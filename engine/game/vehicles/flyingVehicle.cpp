@@ -8,6 +8,7 @@
 #include "game/missionArea.h"
 #include "platform/platformString.h"
 #include "sim/container.h"
+#include "console/simSet.h"
 #include "sim/netConnection.h"
 
 #include <cmath>
@@ -16,6 +17,19 @@ ImplementNetObjectClass(FlyingVehicle);
 
 namespace
 {
+   /// The mission area whose ceiling the vehicle flies under: on a client
+   /// the ghost of the server's, so that its prediction fades as the
+   /// server's simulation does.
+   MissionArea *flightArea(bool ghost)
+   {
+      if (ghost)
+         if (GameConnection *connection = GameConnection::getServerConnection())
+            for (U32 i = 0; i < connection->size(); i++)
+               if (MissionArea *area = dynamic_cast<MissionArea *>(connection->at(i)))
+                  return area;
+      return MissionArea::getServerObject();
+   }
+
    void stopSound(AudioHandle &handle)
    {
       if (handle != NullAudioHandle)
@@ -90,7 +104,7 @@ void FlyingVehicle::updateMove(const Move *move)
       steering.set(steering.x * flyingData->autoInputDamping, steering.y * flyingData->autoInputDamping);
 
    ceilingFactor = 1;
-   if (MissionArea *area = MissionArea::getServerObject())
+   if (MissionArea *area = flightArea(isGhost()))
    {
       const F32 ceiling = area->getFlightCeiling();
       const F32 range = area->getFlightCeilingRange();
