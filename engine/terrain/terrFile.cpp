@@ -1,6 +1,7 @@
 #include "terrain/terrFile.h"
 
 #include "console/console.h"
+#include "core/fileReplacement.h"
 #include "core/fileStream.h"
 #include "core/resourceLoaders.h"
 #include "core/stream.h"
@@ -295,14 +296,14 @@ bool TerrainFile::save(const char *fileName)
 {
    if (!fileName || !ResourceManager)
       return false;
-   FileStream stream;
-   if (!ResourceManager->openWritableFile(stream, fileName, File::Write))
+   // The old file stays as it was unless the whole new one was written.
+   FileReplacement replacement;
+   if (!replacement.open(fileName))
    {
       Con::printError("TerrainFile::save - cannot write %s.", fileName);
       return false;
    }
-   const bool written = write(stream);
-   return stream.closeAfterWriting() && written;
+   return write(replacement.stream()) && replacement.commit();
 }
 
 //-----------------------------------------------------------------------------

@@ -1,6 +1,11 @@
 // The terrain editor's undo and redo, mirroring, empty squares, the base
 // material stack, the material list and the script methods' errors.
 #include "terrainEditorTestSupport.h"
+#include "testing/fileSizeLimit.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace
 {
@@ -188,5 +193,33 @@ TEST_F(TerrainEditorTest, NotAttachedMessagesNameTheOperation)
       EXPECT_TRUE(capture.hasError(std::string("TerrainEditor::") + name + ": not attached to a terrain block!"))
          << name;
    EXPECT_EQ(call("return TE.getTerrainMaterials();"), "");
+}
+} // namespace
+
+namespace
+{
+std::string fileText(const char *path)
+{
+   std::ifstream in(path, std::ios::binary);
+   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The editor's save goes through the block: a save that cannot finish (a
+// file-size limit here) leaves the saved terrain as it was.
+TEST_F(TerrainEditorUndoTest, AFailedTerrainSaveKeepsTheOldFile)
+{
+   ASSERT_EQ(std::system("mkdir -p out"), 0);
+   ASSERT_EQ(call("return Terrain.save(\"out/edited.ter\");"), "1");
+   const std::string saved = fileText("out/edited.ter");
+   ASSERT_GT(saved.size(), 196608u);
+   edit(1, 1, 321.0f);
+   {
+      FileSizeLimit limit(4096);
+      EXPECT_EQ(call("return Terrain.save(\"out/edited.ter\");"), "0");
+   }
+   EXPECT_EQ(fileText("out/edited.ter"), saved);
+   EXPECT_FALSE(std::ifstream("out/edited.ter.tmp").good());
+   ASSERT_EQ(call("return Terrain.save(\"out/edited.ter\");"), "1");
+   EXPECT_NE(fileText("out/edited.ter"), saved);
 }
 } // namespace
