@@ -24,9 +24,13 @@ function startTerrain()
       echo("Terrain: data/terrains/hills.ter is missing (tools/run-engine.sh writes it); the ground stays flat.");
       return;
    }
+   // The terrain editor's save (saved/hills.ter) stands in for the original.
+   %file = isFile("saved/hills.ter") ? "saved/hills.ter" : "data/terrains/hills.ter";
+   if (%file $= "saved/hills.ter")
+      echo("Terrain: the terrain editor's saved/hills.ter stands in for data/terrains/hills.ter.");
    // Runs of empty squares: (first square) | (count << 16), squares
    // numbered row by row from the block's corner at (-1024, -1024).
-   new TerrainBlock(Terrain) { terrainFile = "data/terrains/hills.ter"; squareSize = 8;
+   new TerrainBlock(Terrain) { terrainFile = %file; squareSize = 8;
                                emptySquares = "164223 164479";
                                detailTexture = "data/terrains/detail.png"; };
    echo("Terrain: four hills and a hole; the highest hill stands " @ getTerrainHeight("40 40") @
