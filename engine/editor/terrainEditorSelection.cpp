@@ -8,7 +8,7 @@
 //------------------------------------------------------------------------------
 // Selection
 
-Selection::Selection() : mHashListSize(HashSize)
+Selection::Selection()
 {
    mHashLists.resize(HashSize);
    for (S32 &head : mHashLists)

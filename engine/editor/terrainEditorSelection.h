@@ -66,8 +66,7 @@ public:
    const Vector<S32> &bucketHeads() const { return mHashLists; }
 
 private:
-   Vector<S32> mHashLists;
-   U32 mHashListSize;
+   Vector<S32> mHashLists;   ///< HashSize bucket heads
 };
 
 class Brush : public Selection
