@@ -102,13 +102,13 @@ void selectionFigures()
       squares[i].height = F32(i % 97);
    }
    Selection selection;
-   volatile S32 found = 0;
+   volatile U32 found = 0;
    const double ours = bestSeconds([&] {
       selection.reset();
       for (const GridInfo &info : squares)
          selection.add(info);
       for (const GridInfo &info : squares)
-         found = found + selection.find(info.gridPos);
+         found = found + U32(selection.find(info.gridPos));
       for (const GridInfo &info : squares)
          selection.remove(info.gridPos);
    });
@@ -119,7 +119,7 @@ void selectionFigures()
       for (const GridInfo &info : squares)
          map.emplace(key(info.gridPos), info);
       for (const GridInfo &info : squares)
-         found = found + S32(map.count(key(info.gridPos)));
+         found = found + U32(map.count(key(info.gridPos)));
       for (const GridInfo &info : squares)
          map.erase(key(info.gridPos));
    });

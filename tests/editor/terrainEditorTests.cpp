@@ -24,6 +24,15 @@ TEST_F(TerrainEditorTest, WithoutATerrainTheMouseChangesNothingAndPostsNoTick)
    EXPECT_TRUE(capture.hasError("TerrainEditor::undoAction: not attached to a terrain block!"));
 }
 
+TEST_F(TerrainEditorTest, AddingFailsWithoutTheArrowCursor)
+{
+   eval("EditorArrowCursor.delete(); new GuiControl(EditorArrowCursor);");
+   PrintCapture capture;
+   eval("new TerrainEditor(TE2);");
+   EXPECT_TRUE(capture.hasError("TerrainEditor::onAdd: failed to load cursor"));
+   EXPECT_EQ(Sim::findObject("TE2"), nullptr);
+}
+
 TEST_F(TerrainEditorTest, AttachRefusesWhatIsNotAServerTerrain)
 {
    {
