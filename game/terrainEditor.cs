@@ -7,7 +7,7 @@
 // second the brush's shape, and the two fields its width and height in
 // squares (Return takes them). Holding the left button runs the action
 // under the brush every 30 ms: raiseHeight lifts the ground while it is
-// held. ctrl z and ctrl y undo and redo, alt t reports the ground under
+// held. ctrl z and ctrl y undo and redo, alt e reports the ground under
 // the brush, ctrl s saves the terrain to saved/hills.ter (which the next
 // run loads) and the mission to saved/mission.mis; "World" goes back to
 // the world editor, F11 leaves both.
@@ -134,7 +134,7 @@ TerrainEditorMap.bindCmd(keyboard, "ctrl z", "terrainEditorUndo();", "");
 TerrainEditorMap.bindCmd(keyboard, "ctrl y", "terrainEditorRedo();", "");
 TerrainEditorMap.bindCmd(keyboard, "ctrl s", "terrainEditorSave();", "");
 screenKeyNote("Play", "ctrl z, y, s", "in the terrain editor: undo and redo a stroke, save the terrain and the mission");
-terrainEditorKey("alt t", "terrainEditorReport(\"brush\");", "report the ground under the brush");
+terrainEditorKey("alt e", "terrainEditorReport(\"brush\");", "report the ground under the brush");
 TerrainEditorMap.bindCmd(keyboard, "F11", "terrainEditorClose(false);", "");
 
 function terrainEditorOpen()

@@ -82,12 +82,12 @@ protected:
       })) << game.output();
    }
 
-   // The height alt t reports under the brush, after the report count-th.
+   // The height alt e reports under the brush, after the report count-th.
    float reportedHeight(EngineProcess &game, const std::string &what = "brush")
    {
       const size_t before = occurrences(game.output(), "Terrain editor: " + what + " at square");
       if (what == "brush")
-         key("alt+t");
+         key("alt+e");
       EXPECT_TRUE(gameWindow::waitFor(
          [&] { return occurrences(game.output(), "Terrain editor: " + what + " at square") > before; }))
          << game.output();
