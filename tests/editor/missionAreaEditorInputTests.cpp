@@ -6,7 +6,7 @@
 // the red outline and the handles following; the mirror line, footprints,
 // the camera wedge and the cross of a map without terrain are drawn where
 // they belong. A click on a group's plus box opens it and a click on an item
-// selects it and runs the tree's command.
+// selects it (its name in the highlight colour) and runs the tree's command.
 #include "editor/missionAreaEditorTestSupport.h"
 #include "gui/guiCanvasInputTestSupport.h"
 
@@ -14,6 +14,7 @@
 #include "sim/sceneTestObjects.h"
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace
@@ -83,6 +84,20 @@ protected:
       EXPECT_EQ(at(x + 3, y - 3), 0xFFFFFFu) << x << ", " << y;
       EXPECT_EQ(at(x, y), 0x000000u) << x << ", " << y;
       EXPECT_EQ(at(x + 2, y + 2), 0x000000u) << x << ", " << y;
+   }
+
+   // Pixels in [x0, x1) x [y0, y1) that pass the test, or of exactly the colour.
+   S32 countIn(S32 x0, S32 y0, S32 x1, S32 y1, const std::function<bool(U32)> &test) const
+   {
+      S32 count = 0;
+      for (S32 y = y0; y < y1; y++)
+         for (S32 x = x0; x < x1; x++)
+            count += test(at(x, y));
+      return count;
+   }
+   S32 countIn(S32 x0, S32 y0, S32 x1, S32 y1, U32 rgb) const
+   {
+      return countIn(x0, y0, x1, y1, [rgb](U32 pixel) { return pixel == rgb; });
    }
 
    // The pointer pressed at one point, dragged through the others, released.
@@ -276,6 +291,14 @@ TEST_F(MissionAreaInputTest, APlusBoxOpensAGroupAndAnItemClickSelectsAndPlacesIt
    pump(2);
    draw();
    EXPECT_EQ(call("return Creator.getSelected();"), call("return $crate;"));
+   // Names: a group holding items in dark red, items in dark blue, the
+   // selected one in the highlight colour.
+   EXPECT_GT(countIn(c + 16, b, c + 80, b + 11, 0x800000u), 0);
+   EXPECT_GT(countIn(c + 27, b + 11, c + 90, b + 22, 0xFFFF00u), 0);
+   // Dark blue over white blends to equal red and green well below blue.
+   auto navy = [](U32 rgb) { return red(rgb) == green(rgb) && blue(rgb) - red(rgb) > 60; };
+   EXPECT_EQ(countIn(c + 27, b + 11, c + 90, b + 22, navy), 0);
+   EXPECT_GT(countIn(c + 27, b + 22, c + 90, b + 33, navy), 0);
    EXPECT_EQ(call("return isObject(PlacedCrate);"), "1");
    EXPECT_EQ(call("return isObject(PlacedRock);"), "0");
 }
