@@ -40,38 +40,49 @@ void TerrainEditor::buildSelectionVertices(const Selection &selection, const Col
                                            const ColorF &outside, Vector<SelectionVertex> &out) const
 {
    out.clear();
-   out.reserve(selection.size() * 4);
+   if (!mTerrain)
+      return;
+   out.resize(selection.size() * 4);
+   const TerrainFile *file = mTerrain->getFile();
+   const F32 size = F32(mTerrain->getSquareSize());
+   const Point3F origin = mTerrain->getPosition();
+   // The world point of a grid vertex, its height from the wrapped vertex.
+   auto place = [&](SelectionVertex &vertex, S32 x, S32 y) {
+      vertex.x = size * F32(x) + origin.x;
+      vertex.y = size * F32(y) + origin.y;
+      vertex.z = F32(file->getHeight(x, y)) / 32.0f;
+   };
    static const S32 Corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
    static const F32 VertexCorners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+   SelectionVertex *vertex = out.address();
    for (const GridInfo &info : selection)
    {
-      Point3F origin;
-      const bool onTerrain = squareToWorld(info.gridPos, origin);
+      const S32 x = info.gridPos.x, y = info.gridPos.y;
+      const bool onTerrain = x >= 0 && x < TerrainFile::BlockSize && y >= 0 && y < TerrainFile::BlockSize;
       ColorF colour = outside;
       if (onTerrain)
       {
-         if (info.weight < 0.0f || info.weight > 1.0f)
+         const F32 w = info.weight;
+         if (w < 0.0f || w > 1.0f)
             colour = full;
          else
-         {
-            const F32 w = info.weight;
             colour = ColorF(empty.red * (1 - w) + full.red * w, empty.green * (1 - w) + full.green * w,
                             empty.blue * (1 - w) + full.blue * w, empty.alpha * (1 - w) + full.alpha * w);
-         }
       }
-      for (U32 c = 0; c < 4; c++)
+      SelectionVertex coloured;
+      setColour(coloured, colour);
+      for (U32 c = 0; c < 4; c++, vertex++)
       {
-         SelectionVertex vertex;
-         Point3F point;
          if (mRenderVertexSelection)
-            point.set(origin.x + VertexCorners[c][0], origin.y + VertexCorners[c][1], origin.z);
+         {
+            place(*vertex, x, y);
+            vertex->x += VertexCorners[c][0];
+            vertex->y += VertexCorners[c][1];
+         }
          else
-            squareToWorld(Point2I(info.gridPos.x + Corners[c][0], info.gridPos.y + Corners[c][1]), point);
-         vertex.x = point.x;
-         vertex.y = point.y;
-         vertex.z = point.z;
-         setColour(vertex, colour);
-         out.pushBack(vertex);
+            place(*vertex, x + Corners[c][0], y + Corners[c][1]);
+         for (U32 k = 0; k < 4; k++)
+            vertex->rgba[k] = coloured.rgba[k];
       }
    }
 }
