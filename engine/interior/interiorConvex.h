@@ -33,3 +33,12 @@ private:
    // of equals), -1 for a hull without points.
    S32 supportPosition(const VectorF &direction) const;
 };
+
+class SceneObject;
+
+// Adds to the querying convex's working list, once each, the hulls of the
+// level (placed by owner: its transform and scale) whose bounds meet the
+// world box; vehicles take the vehicle hulls when the level has them. The
+// new pieces join the owner's ring.
+void collectInteriorConvexes(SceneObject *owner, Interior *interior, Convex *ring, const Box3F &box,
+                             Convex *querying);

@@ -739,49 +739,5 @@ void InteriorInstance::collectConvexes(const Box3F &box, Convex *querying)
 {
    if (!getNumDetailLevels())
       return;
-   Interior *interior = getResource()->detailLevels[0];
-   Convex *ring = getConvexList();
-   ring->deleteUnreferenced();
-
-   const Point3F &scale = getScale();
-   if (scale.x == 0.0f || scale.y == 0.0f || scale.z == 0.0f)
-      return;
-   Box3F local = box;
-   mathMatrixTransformBox(getWorldTransform(), local.min, local.max);
-   local.min.set(local.min.x / scale.x, local.min.y / scale.y, local.min.z / scale.z);
-   local.max.set(local.max.x / scale.x, local.max.y / scale.y, local.max.z / scale.z);
-   if (!local.overlaps(getObjBox()))
-      return;
-
-   const SceneObject *asker = dynamic_cast<SceneObject *>(querying->object);
-   const bool vehicle =
-      asker && (asker->getTypeMask() & VehicleObjectType) && !interior->vehicleConvexHulls.empty();
-   Vector<U16> hulls;
-   if (vehicle)
-      interior->getIntersectingVehicleHulls(local, hulls);
-   else
-      interior->getIntersectingHulls(local, hulls);
-
-   for (U16 found : hulls)
-   {
-      const S32 index = vehicle ? ~S32(found) : S32(found);
-      bool known = false;
-      for (ConvexWorkingLink *link = querying->workingList.workNext; link != &querying->workingList && !known;
-           link = link->workNext)
-      {
-         const Convex *other = link->convex;
-         known = other->kind == InteriorConvexKind && other->object == this &&
-                 static_cast<const InteriorConvex *>(other)->hullIndex == index;
-      }
-      if (known)
-         continue;
-      const Interior::ConvexHull &hull = vehicle ? interior->vehicleConvexHulls[found] : interior->convexHulls[found];
-      InteriorConvex *convex = new InteriorConvex;
-      convex->object = this;
-      convex->interior = interior;
-      convex->hullIndex = index;
-      convex->box = Box3F(hull.minX, hull.minY, hull.minZ, hull.maxX, hull.maxY, hull.maxZ);
-      ring->addToRing(convex);
-      querying->appendWorkingConvex(convex);
-   }
+   collectInteriorConvexes(this, getResource()->detailLevels[0], getConvexList(), box, querying);
 }

@@ -12,6 +12,7 @@
 #include "dgl/dgl.h"
 #include "game/dataBlockIds.h"
 #include "interior/interior.h"
+#include "interior/interiorConvex.h"
 #include "interior/interiorRes.h"
 #include "lightingSystem/lightManager.h"
 #include "math/mathFinite.h"
@@ -233,6 +234,7 @@ void PathedInterior::onRemove()
    }
    else
       scriptOnRemove();
+   getConvexList()->deleteUnreferenced();
    leaveScene();
    Parent::onRemove();
 }
@@ -548,6 +550,12 @@ bool PathedInterior::castRay(const Point3F &start, const Point3F &end, RayHit *h
       return false;
    hit->object = this;
    return mInterior->castRay(start, end, hit);
+}
+
+void PathedInterior::collectConvexes(const Box3F &box, Convex *querying)
+{
+   if (mInterior)
+      collectInteriorConvexes(this, mInterior, getConvexList(), box, querying);
 }
 
 bool PathedInterior::collectPolys(AbstractPolyList *list, const Box3F &box, const SphereF &)

@@ -90,6 +90,8 @@ public:
    void renderObject(SceneState *state, SceneRenderImage *image) override;
    bool castRay(const Point3F &start, const Point3F &end, RayHit *hit) override;
    bool collectPolys(AbstractPolyList *list, const Box3F &box, const SphereF &sphere) override;
+   // The moving interior's hulls, where the door stands now.
+   void collectConvexes(const Box3F &box, Convex *querying) override;
 
    // Clamped into 0..duration; both times jump there (marks 0x60).
    void setPathPosition(S32 ms);

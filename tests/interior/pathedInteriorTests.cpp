@@ -2,6 +2,7 @@
 // ((0, 0, 0) to (0, 4, 0), straight), stepped by its ticks on the server and
 // replicated into a ghost.
 #include "interior/interiorInstanceFixture.h"
+#include "collision/convex.h"
 #include "interior/pathedInterior.h"
 #include "sim/netConnection.h"
 #include "sim/pathManager.h"
@@ -16,10 +17,15 @@ namespace
    // The building file with its door: one room as the moving interior.
    std::string doorFile()
    {
-      return interiorTest::roomLevel(13) + "subinterior 13\n   room 0 0 0 1 2 3 0 0\n   texgen 1 0 0 0  0 1 0 0\n"
+      return interiorTest::roomLevel(13) + "subinterior 13\n   box 0 0 0 1 2 3\n   room 0 0 0 1 2 3 0 0\n   texgen 1 0 0 0  0 1 0 0\n"
                                            "   material wall\n   lightmap 4 4 200 180 160\n   zone 0 0 0 0\n"
                                            "   zone 0 0 0 6\n   zonesurfaces 0 1 2 3 4 5\n   node 0 z1 s0\n"
-                                           "   leaf 0 1\n   leafsurfaces 0\nend\n";
+                                           "   leaf 0 1\n   leafsurfaces 0\n"
+                                           // Its one hull, for convex collision.
+                                           "   hull 0 8 0 1 0 2 0 3 0 6 0 0 0 0\n   hullpoints 0 1 2 3 4 5 6 7\n"
+                                           "   featureoffsets 0 0 0 0 0 0 0 0\n   featurestrings 0\n"
+                                           "   hullsurfaces 0 1 2 3 4 5\n   hullplanes 0 1 2 3 4 5\n"
+                                           "   gridrefs 0\n   gridall 0 1\nend\n";
    }
 
    class GhostDoor : public PathedInterior
@@ -253,6 +259,28 @@ TEST_F(PathedInteriorTest, APathTheClientLacksIsAnInvalidPacket)
    EXPECT_STREQ(NetConnection::getPacketError(), "Invalid packet.");
    EXPECT_EQ(ghost.getPathKey(), -1);
    NetConnection::clearPacketError();
+}
+
+TEST_F(PathedInteriorTest, TheDoorsHullCollidesWhereTheDoorStandsNow)
+{
+   PathedInterior *moving = door();
+   ASSERT_NE(moving, nullptr);
+   // The doorway: where the closed door stands, (10, 0, 0) to (11, 2, 3).
+   const Box3F doorway(10.2f, 0.5f, 0.5f, 10.8f, 1.5f, 2.5f);
+   auto pieces = [&] {
+      Convex querying;
+      moving->collectConvexes(doorway, &querying);
+      U32 count = 0;
+      for (ConvexWorkingLink *link = querying.workingList.workNext; link != &querying.workingList;
+           link = link->workNext)
+         count++;
+      querying.clearWorkingList();
+      return count;
+   };
+   moving->setPathPosition(0);
+   EXPECT_EQ(pieces(), 1u) << "closed";
+   moving->setPathPosition(1000);
+   EXPECT_EQ(pieces(), 0u) << "open: the door stands 4 along";
 }
 
 //-----------------------------------------------------------------------------

@@ -828,6 +828,15 @@ namespace difWriter
                l.grid[index][0] = u();
                l.grid[index][1] = u();
             }
+            else if (k == "gridall")
+            {
+               const uint32_t start = u(), count = u();
+               for (auto &cell : l.grid)
+               {
+                  cell[0] = start;
+                  cell[1] = count;
+               }
+            }
             else if (k == "gridrefs")
                numbers(l.gridRefs);
             else if (k == "gridmode")

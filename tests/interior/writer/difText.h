@@ -32,7 +32,8 @@
 //      featurestrings B... | hullpoints I... | hullplanes I...
 //      featureoffsets I... | hullsurfaces I... | polyplanes I...
 //      polypoints I... | polystrings B...
-//      gridcell INDEX START COUNT | gridrefs I... | gridmode N
+//      gridcell INDEX START COUNT | gridall START COUNT (every cell) |
+//      gridrefs I... | gridmode N
 //      ambient R G B A R G B A
 //      mesh ... end
 //         primitive MATERIAL LIGHTMAP FIRST COUNT [translucent]
