@@ -219,7 +219,7 @@ void EditTSCtrl::renderScene(const RectI &updateRect)
          SimObject *object = Sim::findObject(id);
          if (!object || !object->isMethod("onEditorRender"))
             continue;
-         Con::callMethod(object, 5, "onEditorRender", editor, object->isSelected() ? "true" : "false",
+         Con::callMethod(object, 4, "onEditorRender", editor, object->isSelected() ? "true" : "false",
                          object->isExpanded() ? "true" : "false");
          // A callback that deleted the view ends the pass; only the GL
          // state is put back.

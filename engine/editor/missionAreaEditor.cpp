@@ -201,7 +201,7 @@ void MissionAreaEditor::onUpdate()
    const RectI &area = mMissionArea->getArea();
    char text[64];
    std::snprintf(text, sizeof(text), "%d %d %d %d", area.point.x, area.point.y, area.extent.x, area.extent.y);
-   Con::callMethod(this, 3, "onUpdate", text);
+   Con::callMethod(this, 2, "onUpdate", text);
 }
 
 //------------------------------------------------------------------------------
@@ -553,7 +553,7 @@ void MissionAreaEditor::centerWorld()
    {
       char text[96];
       std::snprintf(text, sizeof(text), "%g %g %g", -F64(cx), -F64(cy), -0.0);
-      Con::callMethod(this, 3, "onWorldOffset", text);
+      Con::callMethod(this, 2, "onWorldOffset", text);
    }
    area.point.set(area.point.x - cx, area.point.y - cy);
    setArea(area);

@@ -191,7 +191,7 @@ void WorldEditor::onEditorEnable()
 
 void WorldEditor::updateGuiInfo()
 {
-   Con::callMethod(callbackTarget(), 3, "onGuiUpdate", "");
+   Con::callMethod(callbackTarget(), 2, "onGuiUpdate", "");
 }
 
 //------------------------------------------------------------------------------
@@ -209,7 +209,7 @@ void WorldEditor::callbackWithId(SimObject *target, const char *method, SimObjec
 {
    char text[16];
    strFormat(text, sizeof(text), "%u", id);
-   Con::callMethod(target, 3, method, text);
+   Con::callMethod(target, 2, method, text);
 }
 
 SceneObject *WorldEditor::getClientObject(SceneObject *object)
@@ -302,7 +302,7 @@ void WorldEditor::clearSelection()
 {
    if (mSelectionLocked)
       return;
-   Con::callMethod(this, 2, "onClearSelection");
+   Con::callMethod(this, 1, "onClearSelection");
    mSelection->clear();
 }
 

@@ -518,7 +518,7 @@ bool GuiTextEditCtrl::tabKey(bool backward, const GuiEventInfo &event)
 {
    if (!mTabComplete)
       return passToParent(event);
-   Con::callMethod(this, 3, "onTabComplete", backward ? "1" : "0");
+   Con::callMethod(this, 2, "onTabComplete", backward ? "1" : "0");
    return true;
 }
 
@@ -591,7 +591,7 @@ bool GuiTextEditCtrl::handleReturn()
    }
    if (isMethod("onReturn"))
    {
-      Con::callMethod(this, 2, "onReturn");
+      Con::callMethod(this, 1, "onReturn");
       if (!stillHere(id, this))
          return true;
    }
@@ -689,7 +689,7 @@ void GuiTextEditCtrl::focusLost()
       return;
    if (isMethod("onValidate"))
    {
-      Con::callMethod(this, 2, "onValidate");
+      Con::callMethod(this, 1, "onValidate");
       if (!stillHere(id, this))
          return;
    }

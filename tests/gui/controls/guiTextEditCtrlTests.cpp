@@ -284,13 +284,15 @@ TEST_F(TextEditTest, GetTextAndTheHistoryNeverEndInsideACharacter)
 
 TEST_F(TextEditTest, ReturnRunsAltCommandAndOnReturnAndEscapeItsCommand)
 {
-   eval("function Edit::onReturn(%this) { $returned = %this.getText(); }");
+   // onReturn gets the control alone: a second parameter stays empty.
+   eval("function Edit::onReturn(%this, %extra) { $returned = %this.getText(); $extra = \"[\" @ %extra @ \"]\"; }");
    GuiTextEditCtrl *edit = editor("AltCommand = \"$alt = $ThisControl;\"; escapeCommand = \"$escaped = 1;\";");
    ASSERT_NE(edit, nullptr);
    type(edit, "go");
    edit->onKeyDown(key(KEY_RETURN));
    EXPECT_EQ(Con::getVariableInt("$alt"), S32(edit->getId()));
    EXPECT_STREQ(Con::getVariableString("$returned"), "go");
+   EXPECT_STREQ(Con::getVariableString("$extra"), "[]");
    edit->onKeyDown(key(KEY_ESCAPE));
    EXPECT_EQ(Con::getVariableInt("$escaped"), 1);
 }
