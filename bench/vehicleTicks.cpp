@@ -6,7 +6,9 @@
 // tick, beside the anchor of 4 ms a tick. Then a mixed car park: 32 hover
 // bikes and 32 flyers thrusting forward over the hills and 200 crates
 // (RigidShape) dropped among them, milliseconds per server tick over 10 s
-// beside the same anchor.
+// beside the same anchor. Then 32 four-wheeled cars (the game's car,
+// WheeledVehicle) driving over the hills at full throttle, weaving: ms per
+// server tick over 10 s beside the same anchor.
 #include "console/console.h"
 #include "console/simManager.h"
 #include "core/resManager.h"
@@ -16,16 +18,21 @@
 #include "game/rigidShape.h"
 #include "game/vehicles/flyingVehicle.h"
 #include "game/vehicles/hoverVehicle.h"
+#include "game/vehicles/wheeledVehicle.h"
 #include "game/sceneryShapes.h"
 #include "sceneGraph/sceneGraph.h"
 #include "sceneGraph/sceneRoot.h"
 #include "terrain/terrData.h"
 #include "testing/memoryTerrain.h"
+#include "ts/writer/shapeText.h"
+#include "ts/writer/shapeWriter.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -158,6 +165,86 @@ namespace
          crate->deleteObject();
       return ms;
    }
+   const int Cars = 32;
+
+   /// Writes the game's car (game/shapes/car.txt) as game/shapes/car.dts.
+   bool writeCar()
+   {
+      std::ifstream in(std::string(CRELIX_GAME_DIRECTORY) + "/shapes/car.txt");
+      std::stringstream text;
+      text << in.rdbuf();
+      shapeWriter::Shape shape;
+      shapeWriter::Breakage breakage;
+      std::string error;
+      if (!shapeWriter::parseShapeText(text.str(), &shape, &breakage, &error))
+      {
+         std::printf("vehicles: car: %s\n", error.c_str());
+         return false;
+      }
+      const std::vector<uint8_t> bytes = shapeWriter::write(shape);
+      std::ofstream("game/shapes/car.dts", std::ios::binary)
+         .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+      return true;
+   }
+
+   /// Milliseconds per tick of the cars driving over the hills; moved: their
+   /// mean distance from where they landed.
+   double drive(double *moved)
+   {
+      Con::evaluateText("datablock WheeledVehicleTire(BenchTire) { radius = 0.5; staticFriction = 1.5;"
+                        " kineticFriction = 1; lateralForce = 18000; lateralDamping = 4000;"
+                        " longitudinalForce = 18000; longitudinalDamping = 4000; };"
+                        "datablock WheeledVehicleSpring(BenchSpring) { length = 0.5; force = 2800; damping = 300;"
+                        " antiSwayForce = 3; };"
+                        "datablock WheeledVehicleData(BenchCar) { shapeFile = \"game/shapes/car.dts\"; mass = 200;"
+                        " massCenter = \"0 0 -0.4\"; integration = 4; maxSteeringAngle = 0.6; maxWheelSpeed = 30;"
+                        " engineCrelix = 4000; engineBrake = 2400; brakeCrelix = 8000; bodyFriction = 0.5;"
+                        " bodyRestitution = 0.2; };",
+                        false, nullptr);
+      std::vector<WheeledVehicle *> cars;
+      for (int i = 0; i < Cars; i++)
+      {
+         WheeledVehicle *car = new WheeledVehicle;
+         car->setDataBlock(GameBase::findDataBlock("BenchCar"));
+         MatrixF place;
+         place.setPosition(Point3F(F32(i % 8) * 8 - 28, F32(i / 8) * 10 - 15, 28));
+         car->setTransform(place);
+         if (!car->registerObject())
+            return -1;
+         for (S32 w = 0; w < car->getWheelCount(); w++)
+         {
+            car->setWheelTire(w, "BenchTire");
+            car->setWheelSpring(w, "BenchSpring");
+         }
+         cars.push_back(car);
+      }
+      // Landed on their springs first.
+      for (int tick = 0; tick < 60; tick++)
+         for (WheeledVehicle *car : cars)
+            car->processTick(&NullMove);
+      std::vector<Point3F> landed;
+      for (WheeledVehicle *car : cars)
+         landed.push_back(car->getPosition());
+      const auto start = std::chrono::steady_clock::now();
+      for (int tick = 0; tick < Ticks; tick++)
+      {
+         Move move = NullMove;
+         move.y = 1;
+         // Weaving: the steering swings from side to side every 3 s or so.
+         move.yaw = 0.03f * std::sin(F32(tick) * 0.07f);
+         for (WheeledVehicle *car : cars)
+            car->processTick(&move);
+      }
+      const double ms =
+         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / Ticks;
+      *moved = 0;
+      for (int i = 0; i < Cars; i++)
+      {
+         *moved += cars[i]->getPosition().minus(landed[i]).length() / Cars;
+         cars[i]->deleteObject();
+      }
+      return ms;
+   }
 }
 
 int main()
@@ -204,6 +291,15 @@ int main()
    std::printf("vehicles: 32 hover bikes and 32 flyers thrusting over the hills, 200 crates dropped among them: "
                "%.3f ms per server tick over 10 s; anchor %.1f ms\n",
                runMixed(), AnchorMs);
+
+   if (writeCar())
+   {
+      double moved = 0;
+      const double ms = drive(&moved);
+      std::printf("vehicles: %d four-wheeled cars driving over the hills, integration 4: %.3f ms per server tick "
+                  "over 10 s (%.0f units each on average); anchor %.1f ms\n",
+                  Cars, ms, moved, AnchorMs);
+   }
 
    terrain->deleteObject();
    Sim::shutdown();

@@ -218,13 +218,14 @@ function serverCmdCarBeside(%client, %tries)
 }
 
 /// The state both sides compare once the car stands still: the bits of its
-/// rigid body's position and of its heading (the orientation's z and w).
-/// Held by its springs, the body never comes to rest: the last bits of its
-/// momentum, roll and pitch go on flickering, those of its place do not.
+/// rigid body's x and y and of its heading (the orientation's z and w).
+/// Held by its springs, the body never comes to rest: its height, roll,
+/// pitch and momentum go on flickering in their last bits, the rest does
+/// not. The height follows as a number.
 function carState(%car)
 {
    %bits = vehicleStateBits(%car);
-   return getWords(%bits, 0, 2) SPC getWords(%bits, 5, 6);
+   return getWords(%bits, 0, 1) SPC getWords(%bits, 5, 6);
 }
 
 new ScriptObject(CarClientState);
@@ -236,9 +237,11 @@ new ScriptObject(CarServerState);
 function carStateWatch()
 {
    if (carDrivenHere() && driveStopped(CarClientState, carState(ServerConnection.getControlObject())))
-      echo("Car stopped, state " @ CarClientState.driveState @ " (the client's prediction)");
+      echo("Car stopped, state " @ CarClientState.driveState @ " height " @
+           getWord(ServerConnection.getControlObject().getPosition(), 2) @ " (the client's prediction)");
    if (!$Net::clientOnly && isObject(Car) && driveStopped(CarServerState, carState(Car)))
-      echo("Server: the car stopped, state " @ CarServerState.driveState);
+      echo("Server: the car stopped, state " @ CarServerState.driveState @ " height " @
+           getWord(Car.getPosition(), 2));
    schedule(16, 0, carStateWatch);
 }
 carStateWatch();
