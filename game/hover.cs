@@ -1,6 +1,7 @@
-// The hover bike, the flyer and the crates of the car park. The serving copy
+// The hover bike, the flyer and the crates by the car. The serving copy
 // parks a hover bike (a HoverVehicle on shapes/hoverbike.dts) and a flyer (a
-// FlyingVehicle on shapes/flyer.dts) beside the car, stacks three crates (a
+// FlyingVehicle on shapes/flyer.dts) east of the car, out of the way of its
+// drive south, stacks three crates (a
 // RigidShape each on shapes/crate.dts) by them and holds a fourth in mid-air
 // with freezeSim. tools/run-engine.sh writes the shapes from their
 // descriptions; without them there is none of this.
@@ -25,10 +26,10 @@
 // the server its own ("Server: the bike stopped, state"): the copies agree
 // bit for bit.
 
-$Hover::bikePlace = "24 -62";
-$Hover::flyerPlace = "8 -62";
-$Hover::crateStack = "20 -74";
-$Hover::floatingCrate = "12 -74";
+$Hover::bikePlace = "40 -60";
+$Hover::flyerPlace = "48 -60";
+$Hover::crateStack = "44 -72";
+$Hover::floatingCrate = "52 -72";
 
 if (!$Net::clientOnly && isFile("shapes/hoverbike.dts"))
 {
