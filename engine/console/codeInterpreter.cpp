@@ -358,12 +358,16 @@ namespace
    };
 
    // Appending to a variable in place. The code of %s = %s @ x is: load %s,
-   // advance, x, rewind, select %s, store. The text already in the variable
-   // then need not be copied back: only x is. The shape must be exact (load
-   // directly followed by the advance, the rewind that comes back to the
-   // loaded text directly followed by the select and the store) and the
-   // variable unchanged meanwhile (its version); anything else takes the
-   // plain store.
+   // advance, x, rewind, select %s, store; a chain %s = %s @ x @ y has an
+   // advance, y and a rewind more after the first rewind. The text already
+   // in the variable then need not be copied back: only x and y are. The
+   // shape must be exact (load directly followed by the advance, each rewind
+   // that comes back to the loaded text directly followed by the next
+   // advance or by the select and the store) and the variable unchanged
+   // meanwhile (its version); anything else takes the plain store. Loads
+   // within x (above the loaded text) leave the append alone; any other
+   // advance to the loaded text's level ends it, so a rewind that joins
+   // there is always the chain's own.
    struct AppendInPlace
    {
       enum State
@@ -382,8 +386,16 @@ namespace
       U32 index = 0;
       State state = None;
 
+      // True while x of the append is being made, above the loaded text.
+      bool within(const ScriptStringStack& strings) const
+      {
+         return state == Advanced && strings.getStartDepth() >= depth;
+      }
+
       void loaded(VariableTable::Entry* entry, const ScriptStringStack& strings, U32 loadIndex)
       {
+         if (within(strings))
+            return;
          variable = entry;
          version = entry->mVersion;
          start = strings.getStart();
@@ -392,14 +404,22 @@ namespace
          state = Loaded;
       }
 
+      // Any other load of a text: one within x leaves the append alone.
+      void replaced(const ScriptStringStack& strings)
+      {
+         if (!within(strings))
+            state = None;
+      }
+
+      // After an advance (`advanceIndex` ~0u for one that never starts x).
       void advanced(const ScriptStringStack& strings, U32 advanceIndex)
       {
-         if (state == Loaded && advanceIndex == index + 1)
+         if ((state == Loaded || state == Joined) && advanceIndex == index + 1)
          {
             depth = strings.getStartDepth();
             state = Advanced;
          }
-         else if (state == Loaded)
+         else if (!(state == Advanced && strings.getStartDepth() > depth))
             state = None;
       }
 
@@ -1960,7 +1980,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             if (variable && variable->holdsIntegerText() && Interpreter::fastPaths())
             {
                strings.setKnownInteger(variable->mIntValue);
-               run->append.state = AppendInPlace::None;
+               run->append.replaced(strings);
             }
             else
             {
@@ -1968,7 +1988,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
                if (variable && variable->mType == VariableTable::Entry::TypeInternalString)
                   run->append.loaded(variable, strings, ip - 1);
                else
-                  run->append.state = AppendInPlace::None;
+                  run->append.replaced(strings);
             }
             CRELIX_NEXT();
 
@@ -2490,10 +2510,12 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
 
          CRELIX_CASE(StringAdvanceComma):
             strings.beginNextWithChar('_');
+            run->append.advanced(strings, ~0u);
             CRELIX_NEXT();
 
          CRELIX_CASE(StringAdvanceNul):
             strings.beginNextWithChar(0);
+            run->append.advanced(strings, ~0u);
             CRELIX_NEXT();
 
          CRELIX_CASE(StringRewind):
@@ -2617,7 +2639,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             if (entry && entry->holdsIntegerText())
             {
                strings.setKnownInteger(entry->mIntValue);
-               run->append.state = AppendInPlace::None;
+               run->append.replaced(strings);
             }
             else
             {
@@ -2625,7 +2647,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
                if (entry && entry->mType == VariableTable::Entry::TypeInternalString)
                   run->append.loaded(entry, strings, start + 2);
                else
-                  run->append.state = AppendInPlace::None;
+                  run->append.replaced(strings);
             }
             variable = entry;
             ip = start + 3;
@@ -2896,7 +2918,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
          const S32 value = entry->mIntValue; \
          CRELIX_NUMBER_PUSH(frame, (at) + 4, ScriptStringStack::isNumberedArgument(value), value, \
                             strings.pushIntArgument(value)); \
-         run->append.state = AppendInPlace::None; \
+         run->append.replaced(strings); \
       } \
       else \
       { \
@@ -2905,7 +2927,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
          if (entry && entry->mType == VariableTable::Entry::TypeInternalString) \
             run->append.loaded(entry, strings, (at) + 2); \
          else \
-            run->append.state = AppendInPlace::None; \
+            run->append.replaced(strings); \
          strings.pushArgument(); \
       } \
       variable = entry; \
@@ -3018,7 +3040,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
             VariableTable::Entry* const entry = CRELIX_SELECT_AT(start);
             // A load followed by SelectObject, not by an advance, never
             // starts an append in place.
-            run->append.state = AppendInPlace::None;
+            run->append.replaced(strings);
             if (entry && entry->holdsIntegerText())
             {
                // The text on the stack is the variable's number: an id.
@@ -3436,7 +3458,7 @@ static const char* runLoop(ScriptRun* const baseRun, U32 ip)
    do \
    { \
       variable = CRELIX_SELECT_AT(start); \
-      run->append.state = AppendInPlace::None; \
+      run->append.replaced(strings); \
       if (variable && variable->holdsIntegerText()) \
       { \
          const S32 id = variable->mIntValue; \

@@ -197,7 +197,10 @@ void VariableTable::Entry::setTextAfterPrefix(const char *text, U32 length, U32 
       noteBufferSize(size);
       mBufferSize = size;
    }
-   memMove(mText + prefixLength, text + prefixLength, length - prefixLength + 1);
+   // The text is the given length (the string stack need not have written
+   // a terminator after an empty part): the terminator is written.
+   memMove(mText + prefixLength, text + prefixLength, length - prefixLength);
+   mText[length] = 0;
 }
 
 void VariableTable::Entry::setBoundInt(S32 value)

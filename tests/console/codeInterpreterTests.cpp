@@ -514,7 +514,7 @@ TEST_F(Interpreter_, ATextThatDoublesItselfStopsAtTheLimit)
 
 TEST_F(Interpreter_, AppendingToAVariableKeepsEveryShapeRight)
 {
-   expectResults({
+   const std::vector<Case> cases = {
       { "%s = \"\"; for (%i = 0; %i < 40; %i++) %s = %s @ (%i % 10); return %s;", "0123456789012345678901234567890123456789" },
       { "%s = \"a\"; %s = %s SPC \"b\"; %s = %s TAB \"c\"; %s = %s NL \"d\"; return %s;", "a b\tc\nd" },
       { "%s = \"ab\"; %s = \"x\" @ %s; return %s;", "xab" },
@@ -535,7 +535,32 @@ TEST_F(Interpreter_, AppendingToAVariableKeepsEveryShapeRight)
       { "%s = \"ab\"; %s = %s @ eval(\"%s = 5; return 7;\") @ %s; return %s;", "ab75" },
       { "%s = 7; %i = 1; %s = %s @ (%i = %i + 1) @ %s; return %s;", "727" },
       { "%s = \"\"; %i = \"\"; for (%k = 0; %k < 300; %k++) %s = %s @ (%i = %i @ \"x\"); return strlen(%s) SPC strlen(%i);", "45150 300" },
-   });
+      // Chains of appends, with numbers, arrays, the variable itself and
+      // nested chains among the parts, and parts that change the variable.
+      { "function none(%a) { %k = 1; } function left(%x) { %q = \"ab\" @ %x; none(%x - 1); return; }"
+        "function below(%x) { %r = \"[\" @ left(%x) @ \"]\"; none(%x + 1); %r = %r @ left(%x); %q = \"long\"; none(%x * 2); return %r; }"
+        "return below(5);", "[]" },
+      { "function nothing(%o, %x) { %o = %x * 3; return; } %r = \"[ab]\"; %p = 4; %r = %r @ nothing(%p, %p); return %r;", "[ab]" },
+      { "function nothing(%o, %x) { %o = %x * 3; return; } %r = \"[ab]\"; %p = \"q\"; %r = %r @ nothing(%p, %p); return %r;", "[ab]" },
+      { "function some(%o, %x) { return %x; } %r = \"[ab]\"; %p = \"q\"; %r = %r @ some(%p, %p) @ \"z\"; return %r;", "[ab]qz" },
+      { "%s = \"a\"; for (%i = 0; %i < 5; %i++) %s = %s @ \"x\" @ %i; return %s;", "ax0x1x2x3x4" },
+      { "%s = \"a\"; %i = 2; %s = %s SPC %i TAB \"y\" NL %i @ \"z\"; return %s;", "a 2\ty\n2z" },
+      { "%s = \"ab\"; %s = %s @ \"-\" @ %s @ \"-\" @ %s; return %s;", "ab-ab-ab" },
+      { "%s = \"a\"; %t = \"b\"; %s = %s @ (%t @ \"c\" @ %t) @ \"d\"; return %s;", "abcbd" },
+      { "%a[1] = \"q\"; %s = \"a\"; %s = %s @ %a[1] @ \"!\" @ %a[1]; return %s;", "aq!q" },
+      { "function clobber() { $g = \"zzzz\"; return \"!\"; } $g = \"ab\"; $g = $g @ \"c\" @ clobber() @ \"d\"; return $g;", "abc!d" },
+      { "%s = \"ab\"; %s = %s @ \"c\" @ (%s = \"q\") @ \"r\"; return %s;", "abcqr" },
+      { "%s = \"ab\"; %s = %s @ \"c\" @ eval(\"%s = 5;\") @ %s; return %s;", "abc5" },
+      { "%s = \"ab\"; %t = %s @ \"x\"; %s = \"lit\" @ %t @ \"y\"; return %s;", "litabxy" },
+      { "%s = \"ab\"; %s = %s @ \"c\"; %t = %s @ \"d\" @ \"e\"; return %s @ \"|\" @ %t;", "abc|abcde" },
+   };
+   for (bool fast : { true, false })
+   {
+      Interpreter::setFastPaths(fast);
+      expectResults(cases);
+   }
+   Interpreter::setFastPaths(true);
+   EXPECT_EQ("3000", eval("%s = \"\"; for (%i = 0; %i < 1000; %i++) %s = %s @ \"ab\" @ %i % 10; return strlen(%s);"));
    // A long text grown by appends reads back whole.
    EXPECT_EQ("4000", eval("%s = \"\"; for (%i = 0; %i < 1000; %i++) %s = %s @ \"abcd\"; return strlen(%s);"));
 }
