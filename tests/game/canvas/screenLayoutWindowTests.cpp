@@ -172,7 +172,8 @@ TEST(QuietLogWindowTest, AStartOfTheGameLogsNoErrorOrWarning)
    // The engine's errors and warnings say what failed, could not be done or
    // is unknown; a script's say where they were (file and line).
    std::string faults;
-   for (const char *word : {"ailed", "rror", "arning", "Could not", "Unable to", "nknown command", ".cs ("})
+   // ("Error" and "error" rather than "rror", which "mirrors.cs" holds.)
+   for (const char *word : {"ailed", "Error", "error", "arning", "Could not", "Unable to", "nknown command", ".cs ("})
       faults += linesWith(log, word);
    EXPECT_EQ(faults, "") << "lines of console.log that report a fault";
 }
