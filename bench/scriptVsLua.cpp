@@ -90,6 +90,13 @@ namespace
          "return build(40000)",
       },
       {
+         "string chain %s @ \"x\" @ %i (5k)",
+         "function chain(%n) { %s = \"\"; for (%i = 0; %i < %n; %i++) %s = %s @ \"x\" @ %i; return strlen(%s) @ \":\" @ getSubStr(%s, 1000, 8); }",
+         "return chain(5000);",
+         "local function chain(n) local s = '' for i = 0, n - 1 do s = s .. 'x' .. i end return #s .. ':' .. s:sub(1001, 1008) end\n"
+         "return chain(5000)",
+      },
+      {
          "field access (300k)",
          "$benchFields = new ScriptObject() { x = 1; y = 3; z = 0; };"
          "function fieldLoop(%n) { %o = $benchFields; %o.z = 0;"
