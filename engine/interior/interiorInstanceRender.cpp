@@ -43,9 +43,8 @@ namespace
 
 U32 InteriorInstance::chooseDetailLevel(SceneState *state, const Point3F &camera)
 {
+   // (A value that is not a number becomes 0.3.)
    InteriorPrefs::detailAdjust = std::fmin(std::fmax(InteriorPrefs::detailAdjust, 0.3f), 1.0f);
-   if (!(InteriorPrefs::detailAdjust >= 0.3f))
-      InteriorPrefs::detailAdjust = 1.0f; // not a number
    const U32 levels = getNumDetailLevels();
    if (levels <= 1)
       return 0;

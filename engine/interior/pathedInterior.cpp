@@ -451,13 +451,9 @@ void PathedInterior::unpackUpdate(NetConnection *connection, BitStream *stream)
    const U32 bits = timeBits();
    if (stream->readBit())
    {
-      const F64 before = mCurrentTime;
       mCurrentTime = stream->readUInt(S32(bits));
       if (isProperlyAdded() && mPathKey >= 0)
-      {
          placeOnPath();
-         updateSounds(mCurrentTime != before);
-      }
    }
    if (stream->readBit())
    {
@@ -467,7 +463,14 @@ void PathedInterior::unpackUpdate(NetConnection *connection, BitStream *stream)
          mTargetTime = S32(stream->readUInt(S32(bits)));
    }
    if (!stream->isValid())
+   {
       refuse();
+      return;
+   }
+   // The server sends the time only while it changes: the door moves until
+   // the time it received is its target.
+   if (isProperlyAdded() && mPathKey >= 0)
+      updateSounds(mTargetTime < 0 ? duration() > 0 : mCurrentTime != F64(mTargetTime));
 }
 
 void PathedInterior::updateSounds(bool moving)

@@ -9,8 +9,9 @@
 // path camera does (straight or spline by the marker's smoothing) and offset
 // the base position minus P when the path key was resolved. A path of
 // duration 0 never moves. Clients play the datablock's "StartSound" when the
-// received time starts moving, "SustainSound" looping while it moves and
-// "StopSound" when it stops.
+// received time starts moving towards its target, "SustainSound" (looping
+// by its description) while it moves and "StopSound" when the received time
+// reaches the target.
 //
 // Ghost update, after GameBase's (dirty bits 0x2 initial, 0x20 target,
 // 0x40 current time):
@@ -127,7 +128,8 @@ private:
    U32 timeBits() const;
    // Translation := P(current time) + offset.
    void placeOnPath();
-   // Client: the sounds for the time moving from one value to another.
+   // Client: the start and sustain sounds when the door starts moving, the
+   // stop sound when it stops.
    void updateSounds(bool moving);
    void rebuildSpline();
 
