@@ -1,6 +1,7 @@
 // Players over the network: a copy that joins another's server with
 // "-walk" asks it for a player of its own, which stands beside the host's
-// Walker (player.cs) and which the joining copy predicts as it walks it.
+// Walker (player.cs), 3 units south of a ledge 0.4 high, and which the
+// joining copy predicts as it walks it.
 // Each copy sees the other's player as a ghost that runs, turns its head
 // and plays its landing after a hard fall ("Ghost player <id> landed hard
 // and plays its landing"); "ctrl e" drops one's own player from 20 units up
@@ -27,6 +28,11 @@ function serverCmdWalk(%client)
    %x = getWord($Walkers::besideWalker, 0);
    %y = getWord($Walkers::besideWalker, 1);
    %ground = isObject(Terrain) ? getTerrainHeight(%x SPC %y) : 0;
+   if (!isObject(WalkersLedge) && isFile("shapes/block.dts"))
+      // A ledge 0.4 high across the way north, which a joining player
+      // climbs as it sets off.
+      new TSStatic(WalkersLedge) { shapeName = "shapes/block.dts"; position = %x SPC (%y + 4) SPC %ground;
+                                   scale = "8 2 0.4"; };
    %client.walker = new Player() { dataBlock = DemoPlayer; position = %x SPC %y SPC %ground; };
    %client.setControlObject(%client.walker);
    echo("Server: client " @ %client @ " walks player " @ %client.walker);

@@ -537,7 +537,8 @@ TEST(NetGameWindowTest, AJoinedCopyWalksAPlayerThatTheServerStopsWhereItPredicte
    // A copy joins with "-walk" and gets a player of its own beside the
    // host's walker. Real keys run it over the hills, turn it with the mouse
    // and jump it; once they stop, the server's player stands where the
-   // joined copy predicted, its place, velocity and head equal to the bit
+   // joined copy predicted (it climbed the ledge north of its start on the
+   // way), its place, velocity and head equal to the bit
    // (also with a tenth of the packets dropped; without loss no correction
    // comes after the keys are up), the
    // host's ghost of it rests there too, and a drop from 20 units up makes
