@@ -1,4 +1,5 @@
 #include "game/shapeBase.h"
+#include "game/shapeShadowCaster.h"
 #include "game/shapeImage.h"
 
 #include "console/console.h"
@@ -94,6 +95,7 @@ ShapeBase::~ShapeBase()
    if (mControllingObject)
       mControllingObject->setControlObject(nullptr);
    clearCollisionTimeouts();
+   delete mShadows;
    delete mShapeInstance;
 }
 

@@ -92,6 +92,7 @@ class ShapeBaseImageData;
 struct ShapeBaseImageStateData;
 class TSShapeInstance;
 class TSThread;
+class ShapeShadowCaster;
 struct qnLightRecord;
 
 class ShapeBase : public GameBase
@@ -578,6 +579,8 @@ protected:
    void endFade();
 
    TSShapeInstance *mShapeInstance;
+   /// The lighting system's shadows of the object, made at its first shadow.
+   ShapeShadowCaster *mShadows = nullptr;
    TSThread *mDamageThread;
    TSThread *mHulkThread;
    F32 mDamage;

@@ -14,6 +14,7 @@
 #include "dgl/textureManager.h"
 #include "game/gameConnection.h"
 #include "game/gameProcess.h"
+#include "game/shapeShadowCaster.h"
 #include "lightingSystem/lightManager.h"
 #include "platform/platformGL.h"
 #include "platform/profiler.h"
@@ -261,8 +262,14 @@ void ShapeBase::renderMountedImage(SceneState *state, ShapeImageRenderImage *ima
    glPopMatrix();
 }
 
-void ShapeBase::renderShadow(F32, F32)
+void ShapeBase::renderShadow(F32 distance, F32 fog)
 {
-   // The shadow set of the lighting system draws here once shadows come;
-   // the datablock's shadowEnable decides.
+   ShapeBaseData *data = getShapeDataBlock();
+   if (!data || !data->shadowEnable || !mShapeInstance)
+      return;
+   if (!mShadows)
+      mShadows = ShapeShadowCaster::make();
+   if (mShadows)
+      mShadows->render(this, mShapeInstance, distance, fog, data->fullShadowLevel, data->noShadowLevel,
+                       data->shadowNode, data->shadowCanMove, data->shadowCanAnimate);
 }

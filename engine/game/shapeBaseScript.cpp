@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "console/simManager.h"
 #include "game/gameConnection.h"
+#include "game/shadow.h"
 #include "math/mathQuaternion.h"
 #include "platform/platformString.h"
 
@@ -330,5 +331,6 @@ ConsoleFunction(setShadowDetailLevel, void, 2, 2, "setShadowDetailLevel(val 0...
       return;
    // The shadows read the level when they are drawn.
    sShadowDetailLevel = level;
+   Shadow::setGlobalDetailLevel(level);
    Con::setVariableFloat("pref::Shadows", level);
 }

@@ -581,6 +581,16 @@ namespace
    }
 }
 
+bool LightManager::useDynamicShadows()
+{
+   return prefs.useDynamicShadows;
+}
+
+bool LightManager::multipleDynamicShadows()
+{
+   return prefs.multipleDynamicShadows;
+}
+
 bool LightManager::canBlendTerrainDynamicLighting()
 {
    const S32 units = multitextureUsable() ? gGLState.maxTextureUnits : 1;

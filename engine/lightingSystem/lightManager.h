@@ -118,6 +118,10 @@ public:
 
    // GL helpers -------------------------------------------------------------
    static bool canBlendTerrainDynamicLighting();
+   /// "$pref::LightManager::qnUseDynamicShadows" and
+   /// "$pref::LightManager::qnMultipleDynamicShadows".
+   static bool useDynamicShadows();
+   static bool multipleDynamicShadows();
    static bool canUseDetailMaps();
    /// The current texture unit combines RGB = texture x previous at scale 2
    /// and alpha = texture x previous; nothing without texture combining.

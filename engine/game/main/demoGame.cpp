@@ -25,7 +25,7 @@
 #include "gui/core/guiCanvas.h"
 #include "interior/interiorInstance.h"
 #include "interior/interiorLMManager.h"
-#include "lightingSystem/objectShadows.h"
+#include "lightingSystem/qnObjectShadows.h"
 #include "math/mathRoutineTable.h"
 #include "platform/platformAssert.h"
 #include "platform/platformCPU.h"
@@ -433,7 +433,7 @@ void DemoGame::processTimeEvent(const TimeEvent *event)
             NetConnection::processClientSide();
       }
       U32 realNow = Platform::getRealMilliseconds();
-      ObjectShadows::upkeep(realNow);
+      qnObjectShadows::cleanupAll(realNow);
 
       // A new game frame begins where it would be drawn, drawn or not: what
       // is prepared now, or read from the server before the next time event,
