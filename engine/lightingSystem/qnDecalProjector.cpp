@@ -42,6 +42,9 @@ bool qnDecalProjector::onAdd()
    recomputeWorldBox();
    setRenderMatrix(mObjToWorld);
    enterScene();
+   // A ghost's first update arrives before it is added: its decal is placed
+   // now, under the id it keeps.
+   updateClientDecal();
    return true;
 }
 
@@ -98,8 +101,15 @@ void qnDecalProjector::projectDecal()
 
 void qnDecalProjector::updateClientDecal()
 {
-   if (!isClientObject() || !mDecalData || !gDecalManager)
+   if (!isClientObject() || !isProperlyAdded() || !mDecalData || !gDecalManager)
       return;
+   // A game that is its own server shares the server's datablock, whose
+   // texture no client preload has loaded yet.
+   if (mDecalData->textureHandle.isNull())
+   {
+      char error[256] = "";
+      mDecalData->preload(false, error, sizeof(error));
+   }
    gDecalManager->removeObjectDecals(getDecalOwner());
    if (mHasProjection)
       gDecalManager->placeOwnedDecal(mProjectionPoint, mObjToWorld.getColumn(0), mProjectionNormal, getScale(),

@@ -46,7 +46,8 @@ public:
 
    /// Server: recasts the ray and records the hit.
    void projectDecal();
-   /// Client ghost: replaces its decal.
+   /// Client ghost: replaces its decal (once added: decals are owned by the
+   /// ghost's id).
    void updateClientDecal();
 
    DecalData *getDecalData() const { return mDecalData; }

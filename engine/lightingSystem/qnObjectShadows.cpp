@@ -17,11 +17,12 @@ namespace
 {
    U32 (*shadowClock)() = Platform::getRealMilliseconds;
 
-   /// Every set that holds shadows.
+   /// Every set that holds shadows; never destroyed, since light records
+   /// that outlive it at exit still ask it to forget them.
    Vector<qnObjectShadows *> &registeredSets()
    {
-      static Vector<qnObjectShadows *> sets;
-      return sets;
+      static Vector<qnObjectShadows *> *sets = new Vector<qnObjectShadows *>;
+      return *sets;
    }
    U32 lastCleanup = 0;
 

@@ -263,3 +263,22 @@ TEST_F(DecalProjectorTest, WithoutADecalManagerNothingIsPlaced)
    gDecalManager = manager;
    EXPECT_EQ(gDecalManager->getDecalCount(), 0u);
 }
+
+TEST_F(DecalProjectorTest, AGhostsFirstUpdateBeforeItIsAddedStillLeavesOneDecalAfterMoves)
+{
+   // A connection reads a new ghost's first update before adding it.
+   PlacementGround ground(false, 0x4, 0.0f);
+   qnDecalProjector *server = serverProjector(placed(Point3F(0, 0, 5), F32(M_PI)));
+   GhostProjector *client = new GhostProjector;
+   client->setDataBlock(mark);
+   send(server, client);
+   EXPECT_EQ(gDecalManager->getDecalCount(), 0u);
+   ASSERT_TRUE(client->registerObject());
+   Sim::getRootGroup()->addObject(client);
+   EXPECT_EQ(gDecalManager->getDecalCount(), 1u);
+   server->setTransform(placed(Point3F(2, 0, 5), F32(M_PI)));
+   send(server, client);
+   EXPECT_EQ(gDecalManager->getDecalCount(), 1u);
+   client->deleteObject();
+   EXPECT_EQ(gDecalManager->getDecalCount(), 0u);
+}

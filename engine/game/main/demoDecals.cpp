@@ -17,6 +17,7 @@
 #include "sim/decalManager.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace
 {
@@ -84,4 +85,31 @@ ConsoleFunction(placeDemoDecal, bool, 3, 4,
 ConsoleFunction(getDemoDecalCount, S32, 1, 1, "() The number of decals the client's decal manager holds.")
 {
    return gDecalManager ? S32(gDecalManager->getDecalCount()) : 0;
+}
+
+namespace
+{
+   const DecalRecord *demoDecal(const char *index)
+   {
+      const S32 i = S32(strtol(index, nullptr, 10));
+      return gDecalManager && i >= 0 && U32(i) < gDecalManager->getDecalCount() ? gDecalManager->getDecal(U32(i))
+                                                                                 : nullptr;
+   }
+}
+
+ConsoleFunction(getDemoDecalCentre, const char *, 2, 2, "(int index) The centre of the client's decal number index.")
+{
+   const DecalRecord *decal = demoDecal(argv[1]);
+   if (!decal)
+      return "";
+   const Point3F centre = decal->corners[0].plus(decal->corners[2]).times(0.5f);
+   char *text = Con::allocReturnBuffer(64);
+   strFormat(text, 64, "%g %g %g", centre.x, centre.y, centre.z);
+   return text;
+}
+
+ConsoleFunction(getDemoDecalTexture, const char *, 2, 2, "(int index) The texture name of the client's decal number index.")
+{
+   const DecalRecord *decal = demoDecal(argv[1]);
+   return decal && decal->data && decal->data->textureName ? decal->data->textureName : "";
 }

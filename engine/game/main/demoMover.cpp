@@ -40,6 +40,9 @@ namespace
 
 DemoMoverData::DemoMoverData() : texture(StringTable->insert("")), trailDecal(nullptr), trailDecalId(0)
 {
+   // Shadows as a vehicle's, once the game enables them.
+   fullShadowLevel = 0.7f;
+   noShadowLevel = 0.2f;
 }
 
 void DemoMoverData::declareFields()
