@@ -25,6 +25,7 @@ namespace
       return *sets;
    }
    U32 lastCleanup = 0;
+   U32 maskRenders = 0;
 
    /// Milliseconds from a stored time to now; a stored time ahead of now
    /// (the clock went back) is taken as 0.
@@ -181,6 +182,11 @@ void qnObjectShadows::forgetLight(const qnLightRecord *light)
    }
 }
 
+U32 qnObjectShadows::getMaskRenderCount()
+{
+   return maskRenders;
+}
+
 U32 qnObjectShadows::getRegisteredCount()
 {
    return registeredSets().size();
@@ -333,6 +339,7 @@ void qnObjectShadows::drawObject(Shadow &shadow, ShapeBase *object, TSShapeInsta
 {
    const Point3F &scale = object->getScale();
    const Point3F unitScale(1, 1, 1);
+   maskRenders++;
    shadow.clearMask();
    shadow.selectDetail(instance, distance, std::max(scale.x, std::max(scale.y, scale.z)));
    shadow.renderToMask(instance, object->getRenderTransform(), reference, scale);

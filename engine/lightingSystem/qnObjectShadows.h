@@ -98,6 +98,8 @@ public:
    /// A light record is going: every set frees its shadows for it.
    static void forgetLight(const qnLightRecord *light);
    static U32 getRegisteredCount();
+   /// Shadow masks drawn since start (a texture rebuilt each).
+   static U32 getMaskRenderCount();
 
    /// The strength a light's shadow takes from its colour: s x 0.5 for a
    /// colour from an attached object, else s x its largest channel; then x
