@@ -7,13 +7,16 @@
 // and from the lamps, which swing as it drives past them.
 
 $Lights::shaftTexture = "lightsShaft";
-// One shadow per object, between its two best lights (it swings as the
-// object passes a lamp), in small masks: shadows cost little of a frame.
+// Dynamic shadows start off ("alt q" turns them on): one shadow per object,
+// between its two best lights (it swings as the object passes a lamp), in
+// small masks.
+$pref::LightManager::qnUseDynamicShadows = false;
 $pref::LightManager::qnMultipleDynamicShadows = false;
 $pref::LightManager::qnDynamicShadowQuality = 4;
 $Lights::logoTexture = "lightsLogo";
 
-if (!$Net::clientOnly)
+// The lights stand by the house (its file comes from tools/run-engine.sh).
+if (!$Net::clientOnly && isFile($Interior::houseFile))
 {
    // The mover casts dynamic shadows.
    DriveData.shadowEnable = true;
@@ -23,9 +26,7 @@ if (!$Net::clientOnly)
    datablock qnLightObjectData(HouseLampLight)
    {
       LightOn = true;
-      StaticLight = true;
-      EffectsDTSObjects = true;
-      Radius = 9;
+      Radius = 6;
       Colour = "1 0.85 0.6 1";
    };
    datablock qnLightObjectData(MoverLampLight)
@@ -72,9 +73,11 @@ if (!$Net::clientOnly)
       FootColour = "1 0.95 0.8 0.3";
       TailColour = "0 0 0 0";
    });
-   %ground = getTerrainHeight("3 -10");
-   MissionGroup.add(new qnDecalProjector(LogoProjector)
-      { dataBlock = LightsLogoDecal; position = "3 -10" SPC (%ground + 4); rotation = "1 0 0 180"; });
+   // The logo needs ground under it (the terrain file, tools/run-engine.sh).
+   %above = "3 -10" SPC (getTerrainHeight("3 -10") + 4);
+   if (containerRayCast(%above, VectorSub(%above, "0 0 100"), 12) !$= "0")
+      MissionGroup.add(new qnDecalProjector(LogoProjector)
+         { dataBlock = LightsLogoDecal; position = %above; rotation = "1 0 0 180"; });
    echo("Lights: a lamp in the house, a spot lamp on each mover, a campfire light coloured by the smoke, " @
         "a light shaft through the window and a logo on the ground.");
 }
@@ -82,7 +85,7 @@ if (!$Net::clientOnly)
 // Each mover carries a spot lamp.
 function lightsMountLamp(%mover)
 {
-   if (!isObject(%mover) || isObject(%mover.lamp))
+   if (!isObject(%mover) || isObject(%mover.lamp) || !isObject(MoverLampLight))
       return;
    %mover.lamp = new qnLightObject() { dataBlock = MoverLampLight; position = %mover.getPosition(); };
    MissionGroup.add(%mover.lamp);
@@ -163,6 +166,14 @@ function lightsReport()
    echo("Lights: " @ %logos @ " logo decal(s)" @ (%logos ? ", the last at " @ %centre : "") @ ".");
 }
 
+function lightsToggleShadows()
+{
+   $pref::LightManager::qnUseDynamicShadows = !$pref::LightManager::qnUseDynamicShadows;
+   echo("Lights: dynamic shadows " @ ($pref::LightManager::qnUseDynamicShadows ? "on" : "off") @ ".");
+}
+
+screenKey("Play", "alt q", "lightsToggleShadows();",
+          "the dynamic shadows of the movers, items and the car on or off (off at start)");
 screenKey("Play", "alt o", "commandToServer('LightsMoveLogo');",
           "the logo's projector moves 2 units east (the server moves it; every client's logo follows)");
 screenKey("Play", "alt e", "lightsReport();", "prints where this copy sees its mover's lamp and the logo");

@@ -88,7 +88,7 @@ void volumeLight::loadTexture()
    if (!isClientObject())
       return;
    if (mTextureName && mTextureName[0])
-      mTexture.set(mTextureName);
+      mTexture.set(mTextureName, TextureKind::Mipped);
    else
       mTexture.release();
 }

@@ -39,12 +39,14 @@ namespace
       return engine;
    }
 
-   /// The game's shapes and its terrain, which the logo's ray meets.
+   /// The game's shapes, its terrain (which the logo's ray meets) and the
+   /// house the lights stand by.
    bool writeShapesAndTerrain(const std::string &directory)
    {
       return std::system(("cd '" + directory + "' && for d in shapes/*.txt; do '" + CRELIX_SHAPEWRITER +
                           "' \"$d\" \"${d%.txt}.dts\" >/dev/null || exit 1; done && '" + CRELIX_TERRAINWRITER +
-                          "' data/terrains/hills.txt data/terrains/hills.ter >/dev/null")
+                          "' data/terrains/hills.txt data/terrains/hills.ter >/dev/null && '" + CRELIX_DIFWRITER +
+                          "' data/interiors/house.txt data/interiors/house.dif >/dev/null")
                             .c_str()) == 0;
    }
 
