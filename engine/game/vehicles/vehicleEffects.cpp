@@ -44,9 +44,9 @@ namespace
 
 void Vehicle::createEmitters()
 {
-   const char *name = dataBlock && dataBlock->getName() ? dataBlock->getName() : "";
    if (!dataBlock)
       return;
+   const char *name = dataBlock->getName() ? dataBlock->getName() : "";
    dustEmitter = makeEmitter(dataBlock->dustEmitter, "Could not register dust emitter for class: %s", name);
    for (S32 i = 0; i < VehicleData::VC_NUM_DAMAGE_EMITTERS; i++)
       damageEmitterList[i] =
