@@ -163,13 +163,25 @@ screenKey("Play", "e", "carDoor();", "get the walking player into the car standi
 function carSteerStep()
 {
    $Car::steering = false;
+   %held = $Car::left || $Car::right;
+   if (!carDrivenHere())
+   {
+      // The car may not be this copy's yet (getting in takes a packet):
+      // a held key steers once it is.
+      if (%held)
+      {
+         $Car::steering = true;
+         schedule($Car::steerTime, 0, carSteerStep);
+      }
+      return;
+   }
    %want = ($Car::right - $Car::left) * $Car::limit;
    %change = %want - $Car::steer;
    if (%change > $Car::steerRate)
       %change = $Car::steerRate;
    else if (%change < -$Car::steerRate)
       %change = -$Car::steerRate;
-   if (%change == 0 || !carDrivenHere())
+   if (%change == 0 && !%held)
       return;
    $Car::steer += %change;
    $mvYaw += %change;
@@ -271,18 +283,14 @@ package CarKeys
    // A and D steer the car; the mouse turns it as it turns the mover.
    function driveLeft(%val)
    {
-      if (carDrivenHere())
-         carSteer(-1, %val);
-      else
-         Parent::driveLeft(%val);
+      carSteer(-1, %val);
+      Parent::driveLeft(carDrivenHere() ? 0 : %val);
    }
 
    function driveRight(%val)
    {
-      if (carDrivenHere())
-         carSteer(1, %val);
-      else
-         Parent::driveRight(%val);
+      carSteer(1, %val);
+      Parent::driveRight(carDrivenHere() ? 0 : %val);
    }
 
    function driveTurn(%val)

@@ -8,9 +8,11 @@
 // it, reaching one corner after another.
 #include "testing/gameWindowTest.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -122,6 +124,8 @@ TEST_F(CarDoorWindowTest, EGetsThePlayerInWASDDriveThroughATurnAndEGetsItOut)
 
    key("e");
    ASSERT_TRUE(waitForOutput(game, "Car: the player got in")) << game.output();
+   // The car becomes this copy's control object with the next packet.
+   std::this_thread::sleep_for(std::chrono::milliseconds(300));
    // Facing south, a right turn heads west (-x).
    mXvfb.run("xdotool keydown w && sleep 0.8 && xdotool keydown d && sleep 0.5 && xdotool keyup d && sleep 0.3 && "
              "xdotool keyup w");
