@@ -158,6 +158,23 @@ const Vector<ColorI> *InteriorInstance::getDetailVertexColors(U32 level) const
    return level < mVertexColors.size() ? mVertexColors[level] : nullptr;
 }
 
+Vector<ColorI> *InteriorInstance::getVertexColors(U32 level, bool alarm)
+{
+   Vector<Vector<ColorI> *> &lists = alarm ? mAlarmVertexColors : mVertexColors;
+   return level < lists.size() ? lists[level] : nullptr;
+}
+
+void InteriorInstance::rebuildVertexColors()
+{
+   for (U32 level = 0; level < getNumDetailLevels(); level++)
+   {
+      Interior *interior = getDetailLevel(level);
+      Vector<ColorI> *normal = getVertexColors(level, false), *alarm = getVertexColors(level, true);
+      if (interior && normal && alarm)
+         interior->computeVertexColors(mLightmapHandle, *normal, *alarm);
+   }
+}
+
 const InteriorInstance::InstanceLightData *InteriorInstance::getLightData(U32 level) const
 {
    return level < mLightData.size() ? mLightData[level] : nullptr;

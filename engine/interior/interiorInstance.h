@@ -152,6 +152,11 @@ public:
    void addDetailLevel(Interior *interior, Vector<ColorI> *vertexColors);
    // The vertex colours of a level, or null for none or no such level.
    const Vector<ColorI> *getDetailVertexColors(U32 level) const;
+   // The level's normal or alarm vertex colours for writing (scene
+   // lighting's cache), or null for no such level.
+   Vector<ColorI> *getVertexColors(U32 level, bool alarm);
+   // Every level's vertex colours again from the instance's light maps.
+   void rebuildVertexColors();
 
    const char *getInteriorFile() const { return mInteriorFile; }
    void setInteriorFile(const char *name);

@@ -27,13 +27,16 @@
 #include "interior/interior.h"
 #include "interior/interiorInstance.h"
 #include "interior/interiorLMManager.h"
+#include "lightingSystem/interiorProxy.h"
 #include "lightingSystem/lightManager.h"
 #include "lightingSystem/qnLightingStats.h"
 #include "lightingSystem/qnShadowObjects.h"
+#include "lightingSystem/terrainProxy.h"
 #include "platform/platformTime.h"
 #include "sceneGraph/sceneGraph.h"
 #include "sim/container.h"
 #include "sim/sceneObject.h"
+#include "terrain/terrData.h"
 
 namespace
 {
@@ -75,8 +78,16 @@ namespace
          Canvas->repaint();
    }
 
-   SceneLighting::ObjectProxy *makeNoProxy(SceneObject *)
+   /// An interior instance's or a terrain block's proxy; other interior
+   /// kinds (a pathed interior) get none.
+   SceneLighting::ObjectProxy *makeObjectProxy(SceneObject *object)
    {
+      if (InteriorInstance *instance = dynamic_cast<InteriorInstance *>(object))
+         return new SceneLighting::InteriorProxy(instance);
+      if (object->getTypeMask() & InteriorObjectType)
+         return nullptr;
+      if (TerrainBlock *block = dynamic_cast<TerrainBlock *>(object))
+         return new SceneLighting::TerrainProxy(block);
       return nullptr;
    }
 
@@ -96,7 +107,7 @@ U32 SceneLighting::smMissionCRC = 0;
 bool SceneLighting::smVertexLightingSnapshot = false;
 F32 SceneLighting::smLightingProgress = 0.0f;
 bool SceneLighting::smTerminateLighting = false;
-SceneLighting::ProxyMaker SceneLighting::smProxyMaker = makeNoProxy;
+SceneLighting::ProxyMaker SceneLighting::smProxyMaker = makeObjectProxy;
 
 //-----------------------------------------------------------------------------
 // Object proxies

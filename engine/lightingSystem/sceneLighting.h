@@ -88,6 +88,9 @@ public:
       U32 mValidationCRC;
    };
 
+   class InteriorProxy;
+   class TerrainProxy;
+
    /// Makes the proxy of one terrain or interior object found in the client
    /// container, or null for an object that gets none.
    typedef ObjectProxy *(*ProxyMaker)(SceneObject *object);
@@ -127,6 +130,9 @@ public:
 
    const char *getLightingFileName() const { return mLightingFileName; }
    const Vector<ObjectProxy *> &getProxies() const { return mProxies; }
+   /// The objects of the current pass (in the CRX pass, of the current
+   /// directional light).
+   const Vector<ObjectProxy *> &getCurrentObjects() const { return mCurrentObjects; }
    const Vector<qnLightRecord *> &getLights() const { return mLights; }
    /// The persist settings of this run (vertex-lighting snapshot, profile
    /// quality), for the chunks it writes and reads.

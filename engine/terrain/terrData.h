@@ -194,6 +194,7 @@ public:
    // the block; null for none.
    void setLightMap(GBitmap *lightMap);
    const GBitmap *getLightMap() const { return mLightMap; }
+   GBitmap *getLightMap() { return mLightMap; }
    // The renderer's copies of the light map, kept here and made again on
    // demand (terrRender.cpp): a flat one it blends with while the card
    // applies the light map, and the light map registered as a texture.
