@@ -218,6 +218,7 @@ bool Interior::prepareForRendering(const char *path)
    if (!loaded)
       return false;
    gInteriorLMManager.addInterior(lightmapHandle, lightmaps.size(), this);
+   detailMapping.loadDetailTextures(materialList);
 
    MaterialPropertyMap *propertyMap = nullptr;
    Sim::findObject("MaterialPropertyMap", propertyMap);

@@ -20,6 +20,7 @@
 #pragma once
 #include "core/tVector.h"
 #include "dgl/textureManager.h"
+#include "lightingSystem/qnDetailMapping.h"
 #include "math/mathBox.h"
 #include "math/mathColor.h"
 #include "math/mathPlane.h"
@@ -402,6 +403,9 @@ public:
    Vector<WindingRun> vehicleWindingRuns;
 
    Vector<ConstructorSimpleMesh *> staticMeshes;
+
+   // The detail textures of the materials, drawn over the lightmapped path.
+   qnDetailMapping detailMapping;
 
    U16 queryStamp;
 

@@ -64,6 +64,11 @@ namespace
          InteriorBatch::flush();
          bindOnUnit(materialUnit(), material);
          gState.boundMaterial = material;
+         if (gState.layout == InteriorBatch::Lightmapped && gState.setup.interior)
+         {
+            gState.setup.interior->detailMapping.bindDetailTextures(surface.textureIndex);
+            glActiveTextureARB(materialUnit());
+         }
       }
       if (gState.layout != InteriorBatch::Lightmapped || !gState.setup.lightmapOf ||
           index >= gState.setup.lightmapOf->size())
@@ -232,6 +237,8 @@ namespace InteriorBatch
          glClientActiveTextureARB(GL_TEXTURE0_ARB);
          glEnableClientState(GL_TEXTURE_COORD_ARRAY);
          glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), &v->u);
+         if (gState.setup.interior)
+            gState.setup.interior->detailMapping.beginDetailPass(&v->s, sizeof(Vertex));
       }
       else
       {
@@ -260,6 +267,8 @@ namespace InteriorBatch
          glDisableClientState(GL_COLOR_ARRAY);
       if (layout == Lightmapped)
       {
+         if (gState.setup.interior)
+            gState.setup.interior->detailMapping.endDetailPass();
          glClientActiveTextureARB(GL_TEXTURE1_ARB);
          glDisableClientState(GL_TEXTURE_COORD_ARRAY);
          glClientActiveTextureARB(GL_TEXTURE0_ARB);
