@@ -278,7 +278,7 @@ screenKeyHold("Everywhere", "F7", takePanorama, "a panorama: three screenshots t
 // and pole cameras, the bots, the torch and sun flare, the sky and sun, the
 // storm's lightning, the lake, the weather (rain, snow, fireballs and the lava pool), the editor view, the start screen's player view and shape viewer, and the
 // player that walks. A new layer adds its name here.
-$Game::layers = "net bans netChat circling decals drive hud shapeDemo paths sound emitters ambient world terrain interior house houseLights hallway foliage particles explosions projectiles lighting missionObjects items bodies car aiCar hover camera flyThrough bots fxLights lights sky storm water weather editorView worldEditor areaEditor terrainEditor playerView showTool player walkers playerLife sceneLighting terraformer";
+$Game::layers = "net bans netChat circling decals drive hud shapeDemo paths sound emitters ambient world terrain interior house houseLights hallway foliage particles explosions projectiles lighting missionObjects items bodies car aiCar hover camera flyThrough bots fxLights lights sky storm water weather editorView worldEditor areaEditor terrainEditor playerView showTool player walkers playerLife sceneLighting sceneLight terraformer";
 for ($Game::at = 0; $Game::at < getWordCount($Game::layers); $Game::at++)
    exec(getWord($Game::layers, $Game::at) @ ".cs");
 

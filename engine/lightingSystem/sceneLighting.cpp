@@ -79,9 +79,13 @@ namespace
    }
 
    /// An interior instance's or a terrain block's proxy; other interior
-   /// kinds (a pathed interior) get none.
+   /// kinds (a pathed interior) get none, and neither does an object that
+   /// was never registered (a proxy's reference to it would not hear of its
+   /// deletion).
    SceneLighting::ObjectProxy *makeObjectProxy(SceneObject *object)
    {
+      if (!object->isProperlyAdded())
+         return nullptr;
       if (InteriorInstance *instance = dynamic_cast<InteriorInstance *>(object))
          return new SceneLighting::InteriorProxy(instance);
       if (object->getTypeMask() & InteriorObjectType)
