@@ -20,9 +20,10 @@ namespace
       "}\n"
       "GlobalActionMap.bindCmd(keyboard, \"F12\", \"eyeViewPlace();\", \"\");\n";
 
-   /// The mission terrain's grass (data/terrains/grass.png under its light):
-   /// green well above red and blue.
-   bool isGrass(const Rgb &p) { return p.g > p.r + 30 && p.g > p.b + 30; }
+   /// The mission terrain's grass (data/terrains/grass.png under its light,
+   /// which leaves slopes turned from the low sun at its ambient): green a
+   /// fifth above red and well above blue.
+   bool isGrass(const Rgb &p) { return p.g > p.r + p.r / 5 && p.g > p.b + 30; }
 }
 
 class EyeViewWindowTest : public GameWindowTest
