@@ -47,6 +47,9 @@ TEST_F(PlayerWalkWindowTest, HoldingWRunsForwardAndSpaceJumps)
    ASSERT_NE(mWindow, 0u);
    ASSERT_TRUE(waitForOutput(game, "Walking the player")) << game.output();
    ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return game.output(); })) << game.output();
+   // The mission is lit as it loads, in steps that hold the client's
+   // events meanwhile: the walk's timings are taken after it.
+   ASSERT_TRUE(waitForOutput(game, "The mission is lit.")) << game.output();
    key("F2");
    ASSERT_TRUE(waitForOutput(game, "Screen: Play.")) << game.output();
 

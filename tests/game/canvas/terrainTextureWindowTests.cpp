@@ -36,6 +36,9 @@ TEST_F(TerrainTextureWindowTest, CtrlKShowsTheRelitLightMapAndBlendedBlocks)
    ASSERT_NE(mWindow, 0u);
    ASSERT_TRUE(waitForOutput(game, "Terrain: four hills and a hole")) << game.output();
    ASSERT_TRUE(gameWindow::waitForSplashEnd([&] { return game.output(); })) << game.output();
+   // The mission's lighting writes the terrain's light map when it ends:
+   // the window's relight comes after it.
+   ASSERT_TRUE(waitForOutput(game, "The mission is lit.")) << game.output();
    ASSERT_TRUE(gameWindow::openGallery(mXvfb, [&] { return game.output(); })) << game.output();
    key("ctrl+k");
    ASSERT_TRUE(waitForOutput(game, "Terrain window shown: the light map relit and four block textures"))
