@@ -1,10 +1,16 @@
 // The engine heap against the system allocator: pairs of allocation and free
-// of small blocks, and a mixed working set of live blocks.
+// of small blocks, and a mixed working set of live blocks. After the
+// benchmarks, paired rounds of memoryAlloc/memoryFree and malloc/free pairs
+// print the engine's time per pair beside malloc's and the median of the
+// rounds' ratios (the goal is at most 1.5).
 #include "platform/memoryHeap.h"
 #include "platform/platformMemory.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -79,4 +85,62 @@ BENCHMARK(systemPairs)->Arg(16)->Arg(200)->Arg(4000);
 BENCHMARK(engineHeapWorkingSet);
 BENCHMARK(systemWorkingSet);
 
-BENCHMARK_MAIN();
+namespace
+{
+   const int Rounds = 21;
+   const int PairsPerRound = 200000;
+
+   template <class Pair>
+   double nanosecondsPerPair(Pair pair)
+   {
+      const auto start = std::chrono::steady_clock::now();
+      for (int i = 0; i < PairsPerRound; i++)
+         pair();
+      const auto end = std::chrono::steady_clock::now();
+      return std::chrono::duration<double, std::nano>(end - start).count() / PairsPerRound;
+   }
+
+   double median(std::vector<double> values)
+   {
+      std::sort(values.begin(), values.end());
+      return values[values.size() / 2];
+   }
+
+   void pairedRounds(U32 size)
+   {
+      auto engine = [size] {
+         void *p = memoryAlloc(size, false);
+         benchmark::DoNotOptimize(p);
+         memoryFree(p);
+      };
+      auto system = [size] {
+         void *p = std::malloc(size);
+         benchmark::DoNotOptimize(p);
+         std::free(p);
+      };
+      std::vector<double> engineTimes, systemTimes, ratios;
+      for (int round = 0; round < Rounds; round++)
+      {
+         const double e = nanosecondsPerPair(engine);
+         const double m = nanosecondsPerPair(system);
+         engineTimes.push_back(e);
+         systemTimes.push_back(m);
+         ratios.push_back(e / m);
+      }
+      std::printf("memoryAlloc/memoryFree %4u bytes: %.1f ns a pair; anchor malloc/free %.1f ns; ratio %.2f "
+                  "(goal: at most 1.5)\n",
+                  unsigned(size), median(engineTimes), median(systemTimes), median(ratios));
+   }
+}
+
+int main(int argc, char **argv)
+{
+   benchmark::Initialize(&argc, argv);
+   if (benchmark::ReportUnrecognizedArguments(argc, argv))
+      return 1;
+   benchmark::RunSpecifiedBenchmarks();
+   benchmark::Shutdown();
+   for (U32 size : {16u, 200u, 4000u})
+      pairedRounds(size);
+   return 0;
+}

@@ -11,6 +11,7 @@
 namespace
 {
    const U32 FreeBlock = 0;
+   const U32 CachedBlock = 4;
    const U32 FirstInPool = 1;
    const U32 LastInPool = 2;
    /// The high half of every block's links word: a freed pointer that does
@@ -25,6 +26,14 @@ namespace
    U64 roundUp(U64 size)
    {
       return (size + (Align - 1)) & ~U64(Align - 1);
+   }
+
+   /// How many freed blocks of a payload size its cache holds: enough for
+   /// bursts of small objects, while all caches together hold a few megabytes
+   /// at most.
+   U32 cacheLimit(U32 size)
+   {
+      return size <= 256 ? 64 : size <= 1024 ? 16 : 4;
    }
 }
 
@@ -114,6 +123,12 @@ void MemoryHeap::releaseAll()
    mPools = nullptr;
    mNodePools = nullptr;
    mFreeNodes = nullptr;
+   for (U32 i = 0; i < CacheClasses; i++)
+   {
+      mCache[i] = nullptr;
+      mCacheCount[i] = 0;
+   }
+   mCachedBlocks = 0;
    initialise();
 }
 
@@ -133,15 +148,32 @@ void *MemoryHeap::alloc(U32 size, bool array)
    U32 n = U32(rounded);
 
    Block *block;
-   if (Node *node = bestFit(n))
+   if (n <= CachedPayloadBytes && mCache[n / Align - 1])
    {
-      block = node->first;
-      removeFree(block);
+      U32 c = n / Align - 1;
+      block = mCache[c];
+      mCache[c] = freeLinks(block)->nextFree;
+      mCacheCount[c]--;
+      mCachedBlocks--;
    }
    else
-      block = newBlockPool(n);
-
-   split(block, n);
+   {
+      Node *node = bestFit(n);
+      if (!node && mCachedBlocks)
+      {
+         // Cached blocks may merge into a fit; try that before a new pool.
+         flushCache();
+         node = bestFit(n);
+      }
+      if (node)
+      {
+         block = node->first;
+         removeFree(block);
+      }
+      else
+         block = newBlockPool(n);
+      split(block, n);
+   }
    block->flags = array ? 3 : 1;
 
    if (mBreakAt != -1 && mAllocationCount == U32(mBreakAt))
@@ -155,7 +187,7 @@ void *MemoryHeap::alloc(U32 size, bool array)
 bool MemoryHeap::checkAllocated(const void *payload)
 {
    const Block *block = Block::of(payload);
-   bool ok = (block->links & MagicMask) == BlockMagic && block->flags != FreeBlock;
+   bool ok = (block->links & MagicMask) == BlockMagic && (block->flags == 1 || block->flags == 3);
    AssertFatal(ok, "MemoryHeap - freeing or resizing memory that is not an allocated block of the heap");
    return ok;
 }
@@ -165,6 +197,39 @@ void MemoryHeap::free(void *payload)
    if (!payload || !checkAllocated(payload))
       return;
    Block *block = Block::of(payload);
+   if (block->size <= CachedPayloadBytes)
+   {
+      U32 c = block->size / Align - 1;
+      if (mCacheCount[c] < cacheLimit(block->size))
+      {
+         block->flags = CachedBlock;
+         freeLinks(block)->nextFree = mCache[c];
+         mCache[c] = block;
+         mCacheCount[c]++;
+         mCachedBlocks++;
+         return;
+      }
+   }
+   releaseToTree(block);
+}
+
+void MemoryHeap::flushCache()
+{
+   for (U32 c = 0; mCachedBlocks && c < CacheClasses; c++)
+   {
+      while (Block *block = mCache[c])
+      {
+         mCache[c] = freeLinks(block)->nextFree;
+         mCacheCount[c]--;
+         mCachedBlocks--;
+         releaseToTree(block);
+      }
+   }
+}
+
+/// Marks a block free and merges it with its free neighbours into the tree.
+void MemoryHeap::releaseToTree(Block *block)
+{
    block->flags = FreeBlock;
 
    Block *next = block->next();
@@ -654,10 +719,11 @@ namespace
    }
 }
 
-void MemoryHeap::visitFreeBlocks(void (*visit)(U32 size, void *user), void *user) const
+void MemoryHeap::visitFreeBlocks(void (*visit)(U32 size, void *user), void *user)
 {
    if (!mRoot)
       return;
+   flushCache();
    auto each = [&](const Node *node, U32)
    {
       for (Block *b = node->first; b; b = freeLinks(b)->nextFree)
@@ -666,13 +732,14 @@ void MemoryHeap::visitFreeBlocks(void (*visit)(U32 size, void *user), void *user
    walkTree(mRoot, &mNil, 1, each);
 }
 
-void MemoryHeap::getFreeStats(FreeClassStats *classes, FreeClassStats &total) const
+void MemoryHeap::getFreeStats(FreeClassStats *classes, FreeClassStats &total)
 {
    for (U32 i = 0; i < FreeClassCount; i++)
       classes[i] = FreeClassStats{16u << i, 0, 0, 0, 1000};
    total = FreeClassStats{0, 0, 0, 0, 1000};
    if (!mRoot)
       return;
+   flushCache();
 
    auto each = [&](const Node *node, U32 depth)
    {
@@ -709,10 +776,39 @@ void MemoryHeap::getFreeStats(FreeClassStats *classes, FreeClassStats &total) co
    }
 }
 
-bool MemoryHeap::validate() const
+bool MemoryHeap::validate()
 {
    if (!mRoot)
       return true;
+   if (!checkCache())
+      return false;
+   flushCache();
+   return checkPools();
+}
+
+/// Every cached block is a block of the heap, marked cached, of its list's
+/// size, and the counts agree with the lists.
+bool MemoryHeap::checkCache() const
+{
+   U32 total = 0;
+   for (U32 c = 0; c < CacheClasses; c++)
+   {
+      U32 count = 0;
+      for (Block *b = mCache[c]; b; b = freeLinks(b)->nextFree)
+      {
+         if ((b->links & MagicMask) != BlockMagic || b->flags != CachedBlock || b->size != (c + 1) * Align ||
+             ++count > mCacheCount[c])
+            return false;
+      }
+      if (count != mCacheCount[c])
+         return false;
+      total += count;
+   }
+   return total == mCachedBlocks;
+}
+
+bool MemoryHeap::checkPools() const
+{
    U32 freeInPools = 0;
    for (Pool *pool = mPools; pool; pool = pool->next)
    {

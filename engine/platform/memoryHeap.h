@@ -14,13 +14,23 @@
 // pool size leaves no outgrown pools behind. A heap is not locked: callers that
 // share one across threads lock around it (platformMemory does).
 //
+// Small blocks (payloads up to CachedPayloadBytes) are not merged back at once
+// when freed: each size has a short list of freed blocks of its own, and an
+// allocation of that size takes the newest of them, so that the common
+// allocate-and-free pattern skips the tree. Cached blocks stay out of the tree
+// and out of the free reports: they go back to the tree (merging with their
+// neighbours) before the heap takes a new pool and whenever the free blocks
+// are visited, counted or validated. Freeing a cached block again is the same
+// fatal assertion as any double free.
+//
 // Layout on every build (no pointer is stored in a block header, so headers
 // are 16 bytes and payloads stay 16-byte aligned on 64-bit machines too):
 //
 //   pool:  | pool header, 32 bytes | block | block | ... |   (blocks tile it)
 //   block: | U32 payload | U32 previous payload | U32 flags | U32 links |
 //          | payload (multiple of 16 bytes) ...                          |
-//   flags: 0 free, 1 allocated, 3 allocated through the array form
+//   flags: 0 free, 1 allocated, 3 allocated through the array form,
+//          4 freed and held in its size's cache
 //   links: bit 0 first block of its pool, bit 1 last block of its pool,
 //          bits 16-31 a fixed mark of the heap's blocks
 //   a free payload begins with the next and previous free block of its size.
@@ -33,6 +43,8 @@ public:
    static const U32 MinPoolBytes = 8 * 1024 * 1024;   ///< smallest pool data size
    static const U32 HeaderBytes = 16;                 ///< block header before each payload
    static const U32 NodesPerPool = 2048;              ///< size-tree nodes carved per node pool
+   static const U32 CachedPayloadBytes = 4096;        ///< largest payload kept in a size cache
+   static const U32 CacheClasses = CachedPayloadBytes / 16;
 
    /// Size-class statistics of the free blocks, as "FreeMemoryDump" prints them.
    struct FreeClassStats
@@ -52,7 +64,8 @@ public:
    /// any constructor of the program runs.
    constexpr MemoryHeap()
       : mPools(nullptr), mNodePools(nullptr), mFreeNodes(nullptr), mRoot(nullptr),
-        mAllocationCount(0), mBreakAt(-1), mOutOfMemory(nullptr), mNil()
+        mAllocationCount(0), mBreakAt(-1), mOutOfMemory(nullptr), mNil(), mCache(), mCacheCount(),
+        mCachedBlocks(0)
    {
    }
    ~MemoryHeap();
@@ -76,12 +89,20 @@ public:
    void setBreakAlloc(S32 n) { mBreakAt = n; }
 
    /// Calls visit(payload size, user) for every free block, by ascending size.
-   void visitFreeBlocks(void (*visit)(U32 size, void *user), void *user) const;
-   /// Fills classes[FreeClassCount] and the totals over them.
-   void getFreeStats(FreeClassStats *classes, FreeClassStats &total) const;
-   /// Checks the pools, the neighbour links and the red-black tree; false on
-   /// the first inconsistency.
-   bool validate() const;
+   /// Cached blocks go back to the tree first.
+   void visitFreeBlocks(void (*visit)(U32 size, void *user), void *user);
+   /// Fills classes[FreeClassCount] and the totals over them; cached blocks
+   /// go back to the tree first.
+   void getFreeStats(FreeClassStats *classes, FreeClassStats &total);
+   /// Checks the size caches, then returns their blocks to the tree and checks
+   /// the pools, the neighbour links and the red-black tree; false on the first
+   /// inconsistency.
+   bool validate();
+
+   /// Returns every cached block to the tree, merging it with free neighbours.
+   void flushCache();
+   /// Number of freed blocks held in the size caches.
+   U32 getCachedBlockCount() const { return mCachedBlocks; }
 
    /// Returns every pool to the system (the out-of-memory stop and tests).
    void releaseAll();
@@ -93,6 +114,9 @@ private:
    struct FreeLinks;
    static FreeLinks *freeLinks(Block *block);
    static bool checkAllocated(const void *payload);
+   void releaseToTree(Block *block);
+   bool checkCache() const;
+   bool checkPools() const;
    struct Node
    {
       U32 key;          ///< payload size shared by the blocks of this node
@@ -136,4 +160,7 @@ private:
    S32 mBreakAt;
    OutOfMemoryHandler mOutOfMemory;
    Node mNil;                    ///< sentinel for every missing child and the root's parent
+   Block *mCache[CacheClasses];  ///< freed blocks of payload 16 * (i + 1), newest first
+   U16 mCacheCount[CacheClasses];
+   U32 mCachedBlocks;
 };

@@ -1,12 +1,13 @@
 #include "platform/memoryManager.h"
 #include "console/console.h"
-#include "platform/mutex.h"
 #include "platform/platformMemory.h"
 #include "platform/platformProcess.h"
 #include "platform/profiler.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
+#include <sched.h>
 
 namespace
 {
@@ -103,25 +104,48 @@ namespace
       storage.heap.releaseAll();
    }
 
-   /// The heap lock, created by the first allocation (from the system
-   /// allocator) and never freed.
-   void *heapLock = nullptr;
+   /// The heap lock: a recursive spin lock on the owning thread's mark.
+   /// Threads other than the engine's (the GL driver's, the sound library's)
+   /// allocate too, but rarely at once, so taking it is one atomic exchange
+   /// when nobody holds it. A waiter spins briefly, then yields its time
+   /// slice. It is recursive because the out-of-memory report allocates while
+   /// the failing allocation holds it. Everything here is constant-initialised,
+   /// so it works before any constructor of the program runs.
+   std::atomic<const void *> heapOwner{nullptr};
+   U32 heapDepth = 0;          ///< held only by the owner
+   bool heapReady = false;     ///< the out-of-memory handler is installed
+   thread_local char threadMark;
 
    class HeapLock
    {
    public:
       HeapLock()
       {
-         if (!heapLock)
+         const void *me = &threadMark;
+         if (heapOwner.load(std::memory_order_relaxed) == me)
          {
-            heapLock = Mutex::create();
+            heapDepth++;
+            return;
+         }
+         for (U32 tries = 0;; tries++)
+         {
+            const void *expected = nullptr;
+            if (heapOwner.compare_exchange_weak(expected, me, std::memory_order_acquire, std::memory_order_relaxed))
+               break;
+            if (tries >= 64)
+               sched_yield();
+         }
+         heapDepth = 1;
+         if (!heapReady)
+         {
+            heapReady = true;
             storage.heap.setOutOfMemoryHandler(outOfMemory);
          }
-         Mutex::lock(heapLock, true);
       }
       ~HeapLock()
       {
-         Mutex::unlock(heapLock);
+         if (--heapDepth == 0)
+            heapOwner.store(nullptr, std::memory_order_release);
       }
    };
 
@@ -163,7 +187,7 @@ void *memoryAlloc(U32 size, bool array)
 {
    if (size == 0)
       return nullptr;
-   PROFILE_SCOPE(MemoryAlloc);
+   PROFILE_HOT_SCOPE(MemoryAlloc);
    HeapLock lock;
    return storage.heap.alloc(size, array);
 }
@@ -172,7 +196,7 @@ void memoryFree(void *memory)
 {
    if (!memory)
       return;
-   PROFILE_SCOPE(MemoryFree);
+   PROFILE_HOT_SCOPE(MemoryFree);
    HeapLock lock;
    storage.heap.free(memory);
 }
@@ -186,7 +210,7 @@ void *memoryRealloc(U32 size, void *memory)
    }
    if (!memory)
       return memoryAlloc(size, false);
-   PROFILE_SCOPE(MemoryRealloc);
+   PROFILE_HOT_SCOPE(MemoryRealloc);
    HeapLock lock;
    return storage.heap.realloc(size, memory);
 }

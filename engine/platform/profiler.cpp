@@ -9,6 +9,7 @@
 #include <x86intrin.h>
 
 Profiler *gProfiler = nullptr;
+std::atomic<bool> Profiler::sMayRecord{false};
 
 /// Per thread and block name.
 struct ProfilerNameTotals
@@ -305,6 +306,7 @@ void Profiler::enable(bool enabled)
    // Instances are only ever added at the head and live until the profiler
    // goes, so the list can be walked without the dump lock; holding it here
    // would take the locks in the opposite order to a dump.
+   sMayRecord.store(enabled, std::memory_order_relaxed);
    ProfilerInstance *list;
    {
       MutexHandle lock(mDumpLock);
@@ -331,6 +333,8 @@ void Profiler::dumpAll()
 
 void Profiler::requestDump(ProfilerInstance *instance)
 {
+   // A dump turns recording back on for the instance when it ends.
+   sMayRecord.store(true, std::memory_order_relaxed);
    MutexHandle lock(instance->lock);
    instance->dumpRequested = true;
    __atomic_store_n(&instance->changePending, 1, __ATOMIC_RELEASE);

@@ -19,6 +19,8 @@
 #include "platform/threadStorage.h"
 #include "platform/types.h"
 
+#include <atomic>
+
 class ProfilerRoot
 {
 public:
@@ -57,6 +59,9 @@ public:
 
    /// Recording on or off for every thread, from its next outermost block.
    void enable(bool enabled);
+   /// False while no thread records or is about to (no enable or dump since
+   /// the last disable): hot blocks skip the profiler then.
+   static bool mayRecord() { return sMayRecord.load(std::memory_order_relaxed); }
    /// Dumps every thread: idle ones at once, busy ones when their outermost
    /// block ends.
    void dumpAll();
@@ -73,6 +78,7 @@ private:
    void *mDumpLock;
    bool mPrinting;
    bool mDestroying;
+   static std::atomic<bool> sMayRecord;
 };
 
 /// The profiler, or null before it is built and after it is destroyed.
@@ -97,8 +103,31 @@ private:
    ProfilerInstance *mInstance;
 };
 
+/// A block on a path too hot for a thread-local lookup per call (the heap's):
+/// entered only while recording may be on. Skipping it otherwise changes
+/// nothing a dump shows, since nothing is recorded then.
+class ProfilerHotScope
+{
+public:
+   explicit ProfilerHotScope(ProfilerRoot &root)
+      : mInstance(gProfiler && Profiler::mayRecord() ? Profiler::enter(root) : nullptr)
+   {
+   }
+   ~ProfilerHotScope()
+   {
+      if (mInstance && gProfiler)
+         Profiler::leave(mInstance);
+   }
+
+private:
+   ProfilerInstance *mInstance;
+};
+
 #define PROFILE_CONCAT_INNER(a, b) a##b
 #define PROFILE_CONCAT(a, b) PROFILE_CONCAT_INNER(a, b)
 #define PROFILE_SCOPE(name)                                                                        \
    static ProfilerRoot PROFILE_CONCAT(profilerRoot, __LINE__)(#name);                             \
    ProfilerScope PROFILE_CONCAT(profilerScope, __LINE__)(PROFILE_CONCAT(profilerRoot, __LINE__))
+#define PROFILE_HOT_SCOPE(name)                                                                    \
+   static ProfilerRoot PROFILE_CONCAT(profilerRoot, __LINE__)(#name);                             \
+   ProfilerHotScope PROFILE_CONCAT(profilerScope, __LINE__)(PROFILE_CONCAT(profilerRoot, __LINE__))

@@ -8,7 +8,7 @@
 
 namespace
 {
-   std::vector<U32> freeSizes(const MemoryHeap &heap)
+   std::vector<U32> freeSizes(MemoryHeap &heap)
    {
       std::vector<U32> sizes;
       heap.visitFreeBlocks([](U32 size, void *user) { static_cast<std::vector<U32> *>(user)->push_back(size); },
@@ -16,7 +16,7 @@ namespace
       return sizes;
    }
 
-   bool hasFreeBlock(const MemoryHeap &heap, U32 size)
+   bool hasFreeBlock(MemoryHeap &heap, U32 size)
    {
       for (U32 s : freeSizes(heap))
          if (s == size)
@@ -99,10 +99,12 @@ TEST(MemoryHeap, BlockWithLessThanThirtyTwoSpareBytesIsHandedOutWhole)
    void *gap = heap.alloc(48, false);
    void *b = heap.alloc(16, false);
    heap.free(gap);
+   heap.flushCache();   // into the tree, where best fit looks
    void *p = heap.alloc(32, false);   // best fit is the 48-byte hole: 16 spare
    EXPECT_EQ(p, gap);
    EXPECT_EQ(MemoryHeap::payloadSize(p), 48u);
    heap.free(p);
+   heap.flushCache();
    void *q = heap.alloc(16, false);   // 32 spare: split
    EXPECT_EQ(q, gap);
    EXPECT_EQ(MemoryHeap::payloadSize(q), 16u);
@@ -128,6 +130,7 @@ TEST(MemoryHeap, BestFitTakesTheSmallestBlockThatIsLargeEnough)
    EXPECT_NE(keep[3], nullptr);
    for (void *h : holes)
       heap.free(h);
+   heap.flushCache();
    EXPECT_EQ(heap.alloc(100, false), holes[2]);   // 128 beats 256
    EXPECT_EQ(heap.alloc(64, false), holes[1]);    // an exact fit
    EXPECT_TRUE(heap.validate());
@@ -345,4 +348,86 @@ TEST(MemoryHeap, FreeingABlockTwiceOrForeignMemoryIsCaughtAndChangesNothing)
    EXPECT_TRUE(heap.validate());
    heap.free(keep);
    heap.free(after);
+}
+
+TEST(MemoryHeap, AFreedSmallBlockServesTheNextAllocationOfItsSize)
+{
+   MemoryHeap heap;
+   void *keep = heap.alloc(16, false);
+   void *p = heap.alloc(200, false);
+   heap.free(p);
+   EXPECT_EQ(heap.getCachedBlockCount(), 1u);
+   void *q = heap.alloc(200, true);
+   EXPECT_EQ(q, p);
+   EXPECT_EQ(MemoryHeap::blockFlags(q), 3u);
+   EXPECT_EQ(heap.getAllocationCount(), 3u);
+   heap.free(q);
+   heap.free(keep);
+   EXPECT_TRUE(heap.validate());
+}
+
+TEST(MemoryHeap, FreeReportsAndValidationSeeCachedBlocksMergedIntoTheTree)
+{
+   MemoryHeap heap;
+   void *a = heap.alloc(16, false);
+   void *b = heap.alloc(48, false);
+   void *c = heap.alloc(16, false);
+   const std::vector<U32> oneRemainder = freeSizes(heap);
+   ASSERT_EQ(oneRemainder.size(), 1u);
+   heap.free(b);
+   heap.free(c);
+   // b and c merge with each other and with the pool's free remainder.
+   EXPECT_EQ(freeSizes(heap), std::vector<U32>{oneRemainder[0] + 48 + 16 + 2 * Header});
+   EXPECT_EQ(heap.getCachedBlockCount(), 0u);
+
+   MemoryHeap::FreeClassStats classes[MemoryHeap::FreeClassCount];
+   MemoryHeap::FreeClassStats total;
+   heap.free(a);
+   heap.getFreeStats(classes, total);
+   EXPECT_EQ(total.count, 1u);
+   EXPECT_TRUE(heap.validate());
+}
+
+TEST(MemoryHeap, CachedBlocksMergeToServeABiggerRequestBeforeANewPoolIsTaken)
+{
+   MemoryHeap heap;
+   const U32 Count = 64;
+   void *small[Count];
+   for (void *&p : small)
+      p = heap.alloc(16, false);
+   // Take the pool's whole remainder, so that the tree is empty.
+   void *rest = heap.alloc(freeSizes(heap).at(0), false);
+   EXPECT_TRUE(freeSizes(heap).empty());
+   for (void *p : small)
+      heap.free(p);
+   EXPECT_EQ(heap.getCachedBlockCount(), Count);
+   // Only the 64 neighbours merged can hold it.
+   void *big = heap.alloc(Count * (16 + Header) - Header, false);
+   EXPECT_EQ(big, small[0]);
+   EXPECT_TRUE(heap.validate());
+   heap.free(big);
+   heap.free(rest);
+}
+
+TEST(MemoryHeap, FreeingACachedBlockAgainIsCaughtAndItIsHandedOutOnce)
+{
+   AssertRecorder recorder;
+   MemoryHeap heap;
+   void *keep = heap.alloc(16, false);
+   void *p = heap.alloc(32, false);
+   heap.free(p);
+   ASSERT_EQ(heap.getCachedBlockCount(), 1u);
+   heap.free(p);
+   EXPECT_EQ(recorder.count, 1);
+   EXPECT_EQ(heap.realloc(64, p), nullptr);
+   EXPECT_EQ(recorder.count, 2);
+   EXPECT_EQ(heap.getCachedBlockCount(), 1u);
+   void *first = heap.alloc(32, false);
+   void *second = heap.alloc(32, false);
+   EXPECT_EQ(first, p);
+   EXPECT_NE(second, p);
+   EXPECT_TRUE(heap.validate());
+   heap.free(first);
+   heap.free(second);
+   heap.free(keep);
 }
