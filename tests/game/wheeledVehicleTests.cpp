@@ -2,6 +2,7 @@
 // and their warnings, the ray-cast suspension, the engine and the brakes on
 // each wheel's spin, resting, driving on a floor, and what the ghost update
 // and the control state carry.
+#include "groundBlock.h"
 #include "shapeBaseTestSupport.h"
 
 #include "collision/boxConvex.h"
@@ -17,65 +18,6 @@
 
 namespace
 {
-   /// A static box of static-shape type that rays hit on their way in.
-   class GroundBlock : public SceneObject
-   {
-   public:
-      GroundBlock(const Box3F &box, bool client)
-      {
-         if (client)
-            mNetFlags |= IsGhost;
-         mTypeMask = 0x2000;
-         mObjBox = box;
-         SceneObject::setTransform(MatrixF());
-      }
-      bool onAdd() override
-      {
-         if (!SceneObject::onAdd())
-            return false;
-         enterScene();
-         return true;
-      }
-      void onRemove() override
-      {
-         leaveScene();
-         SceneObject::onRemove();
-      }
-      void collectConvexes(const Box3F &box, Convex *querying) override
-      {
-         if (!box.overlaps(getWorldBox()))
-            return;
-         for (ConvexWorkingLink *link = querying->workingList.workNext; link != &querying->workingList;
-              link = link->workNext)
-            if (link->convex->object == this)
-               return;
-         BoxConvex *piece = new BoxConvex;
-         piece->kind = BoxConvexKind;
-         piece->object = this;
-         piece->center = mObjBox.getCenter();
-         piece->halfSize = mObjBox.max.minus(mObjBox.min).times(0.5f);
-         mConvexList.addToRing(piece);
-         querying->appendWorkingConvex(piece);
-      }
-      /// The top face only: the rays come down onto it.
-      bool castRay(const Point3F &start, const Point3F &end, RayHit *hit) override
-      {
-         const F32 top = mObjBox.max.z;
-         if (!(start.z >= top && end.z < top))
-            return false;
-         const F32 t = (start.z - top) / (start.z - end.z);
-         const Point3F at = start.plus(end.minus(start).times(t));
-         if (at.x < mObjBox.min.x || at.x > mObjBox.max.x || at.y < mObjBox.min.y || at.y > mObjBox.max.y)
-            return false;
-         hit->t = t;
-         hit->point = at;
-         hit->normal.set(0, 0, 1);
-         hit->object = this;
-         hit->material = 0;
-         return true;
-      }
-   };
-
    class TestCar : public WheeledVehicle
    {
    public:
