@@ -344,12 +344,16 @@ TEST_F(WheeledVehicleTest, GhostUpdateCarriesTheWheelsAndRefusesAnUnknownTire)
    }
    EXPECT_EQ(ghost->getWheel(1).avel, 7.25f);
 
-   // The tire's id replaced by one that names the spring.
-   object->getWheel(0).tire = reinterpret_cast<WheeledVehicleTire *>(object->getWheel(0).spring);
+   // The tire's id replaced by that of a tire which is gone by the time
+   // the update arrives.
+   WheeledVehicleTire *stray = new WheeledVehicleTire;
+   ASSERT_TRUE(stray->registerObject());
+   object->getWheel(0).tire = stray;
    U8 buffer[512] = {};
    BitStream out(buffer, sizeof(buffer));
    object->packUpdate(connection(), 0xFFFFFFFF, &out);
    object->getWheel(0).tire = ghost->getWheel(0).tire;
+   stray->deleteObject();
    BitStream in(buffer, sizeof(buffer));
    connection()->setPacketError("%s", "");
    ghost->unpackUpdate(connection(), &in);
