@@ -124,7 +124,7 @@ package LightsLayer
 activatePackage(LightsLayer);
 
 // "alt o" has the server move the logo's projector 2 units east (every
-// client's logo follows); "alt e" prints where this copy sees its mover's
+// client's logo follows); "alt a" prints where this copy sees its mover's
 // lamp and the logo.
 function serverCmdLightsMoveLogo(%client)
 {
@@ -176,4 +176,4 @@ screenKey("Play", "alt q", "lightsToggleShadows();",
           "the dynamic shadows of the movers, items and the car on or off (off at start)");
 screenKey("Play", "alt o", "commandToServer('LightsMoveLogo');",
           "the logo's projector moves 2 units east (the server moves it; every client's logo follows)");
-screenKey("Play", "alt e", "lightsReport();", "prints where this copy sees its mover's lamp and the logo");
+screenKey("Play", "alt a", "lightsReport();", "prints where this copy sees its mover's lamp and the logo");

@@ -2,7 +2,7 @@
 // the game and a joining copy, each on its own private Xvfb, on 127.0.0.1.
 // The joined mover carries the spot lamp the server attached to it: driven
 // forward, the lamp the joined copy draws keeps its place on the mover. The
-// server moves the logo's projector ("alt o" on the joined copy asks it; "alt e" has it report),
+// server moves the logo's projector ("alt o" on the joined copy asks it; "alt a" has it report),
 // and the joined copy's one logo decal moves with it.
 #include "testing/engineProcess.h"
 #include "testing/gameWindow.h"
@@ -112,7 +112,7 @@ TEST(LightsWindowTest, TheJoinedMoversLampRidesOnItAndTheLogoFollowsItsProjector
    Point mover, lamp;
    ASSERT_TRUE(gameWindow::waitFor(
       [&] {
-         clientDisplay.run("xdotool key alt+e");
+         clientDisplay.run("xdotool key alt+a");
          const int n = count(client->output(), lampLine);
          if (n == 0)
             return false;
@@ -140,7 +140,7 @@ TEST(LightsWindowTest, TheJoinedMoversLampRidesOnItAndTheLogoFollowsItsProjector
    EXPECT_TRUE(gameWindow::waitFor(
       [&] {
          const int reports = count(client->output(), lampLine);
-         clientDisplay.run("xdotool key alt+e");
+         clientDisplay.run("xdotool key alt+a");
          if (!gameWindow::waitFor([&] { return count(client->output(), lampLine) > reports; }, 2000))
             return false;
          // The last report names one logo, 2 east.
