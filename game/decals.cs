@@ -29,15 +29,32 @@ function startDecals()
                     makeDemoDecalTexture("demoGlowMark", "255 140 30");
 }
 
-// A new mark when the place is $Decals::spacing from the trail's last one;
-// $Decals::laid[%trail] counts the trail's marks.
+// A mark every $Decals::spacing along the way from the trail's last mark to
+// the place, however far the trail went since the last call (a slow frame
+// still leaves every mark; a jump of more than 16 marks starts afresh
+// there); $Decals::laid[%trail] counts the trail's marks.
 function decalTrail(%trail, %data, %place)
 {
    if (!$Decals::ready || %data $= "")
       return;
    %place = getWord(%place, 0) SPC getWord(%place, 1) SPC $Decals::groundZ;
-   if ($Decals::last[%trail] !$= "" && VectorDist($Decals::last[%trail], %place) < $Decals::spacing)
+   %last = $Decals::last[%trail];
+   %distance = %last $= "" ? 0 : VectorDist(%last, %place);
+   if (%last $= "" || %distance > 16 * $Decals::spacing)
+   {
+      decalTrailMark(%trail, %data, %place);
       return;
+   }
+   %step = VectorScale(VectorNormalize(VectorSub(%place, %last)), $Decals::spacing);
+   for (%travelled = $Decals::spacing; %travelled <= %distance; %travelled += $Decals::spacing)
+   {
+      %last = VectorAdd(%last, %step);
+      decalTrailMark(%trail, %data, %last);
+   }
+}
+
+function decalTrailMark(%trail, %data, %place)
+{
    $Decals::last[%trail] = %place;
    if (placeDemoDecal(%data, %place))
       $Decals::laid[%trail]++;
