@@ -154,16 +154,17 @@ TEST(RigidShapeNet, KnockedCrateRestsOnTheClientExactlyWhereTheServerSays)
    ASSERT_FALSE(serverRest.empty()) << server;
    EXPECT_EQ(clientRest, serverRest) << client << server;
    // The scene transform of the ghost is where its warp towards the
-   // received state ended: the same place, the same turn to within a
-   // rounding.
+   // received state ended: the same place to within a rounding (the warp
+   // steps there in its own arithmetic, which an optimised build rounds
+   // differently in the last digits).
    const std::string transform = after(server, "server transform: ");
    std::istringstream words(transform), clientWords(after(client, "client transform: "));
    float x, y, z, cx = 0, cy = 0, cz = 0;
    words >> x >> y >> z;
    clientWords >> cx >> cy >> cz;
-   EXPECT_EQ(cx, x);
-   EXPECT_EQ(cy, y);
-   EXPECT_EQ(cz, z);
+   EXPECT_NEAR(cx, x, 1e-4f);
+   EXPECT_NEAR(cy, y, 1e-4f);
+   EXPECT_NEAR(cz, z, 1e-4f);
    EXPECT_NEAR(z, 1.0f, 0.15f) << transform;
    EXPECT_GT(x, 1.0f) << "the knock moved it on: " << transform;
    EXPECT_EQ(after(client, "client held crate at: "), "6 6 5") << client;

@@ -127,12 +127,21 @@ TEST(ScriptedCamerasWindowTest, ABotAndTheFlyThroughStopAtTheSameBitsAndThePoleC
    ASSERT_TRUE(waitForOutput(*server, "flies through on path camera")) << server->output();
    ASSERT_TRUE(waitForOutput(*client, "Flying through on path camera")) << client->output();
 
-   // The bot's mover stops at the same bits on both copies.
+   // The bot's mover stops at the same bits on both copies. A client whose
+   // updates come late under load may see its ghost stand still for a
+   // moment before the last ones arrive, so it is the last stop each copy
+   // prints that must agree.
    ASSERT_TRUE(waitForOutput(*server, "Server: Bot 1's mover stopped at ")) << server->output();
    ASSERT_TRUE(waitForOutput(*client, "\nBot 1's mover stopped at ")) << client->output();
-   EXPECT_EQ(lastPlaceAfter(client->output(), "\nBot 1's mover stopped at "),
-             lastPlaceAfter(server->output(), "Server: Bot 1's mover stopped at "))
-      << client->output() << server->output();
+   std::string clientStop, serverStop;
+   EXPECT_TRUE(gameWindow::waitFor(
+      [&] {
+         clientStop = lastPlaceAfter(client->output(), "\nBot 1's mover stopped at ");
+         serverStop = lastPlaceAfter(server->output(), "Server: Bot 1's mover stopped at ");
+         return clientStop == serverStop;
+      },
+      10000))
+      << clientStop << " against " << serverStop << "\n" << client->output() << server->output();
 
    // The fly-through holds on its last knot, on both copies.
    ASSERT_TRUE(waitForOutput(*server, "Fly-through at knot 6: ")) << server->output();
